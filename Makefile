@@ -1,0 +1,47 @@
+# Overhead: `make run` builds and starts the application, `make test` runs every test.
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
+
+.PHONY: all deps configure build run test sanitize sanitize-asan sanitize-tsan bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/overhead
+
+test: build
+	@bash scripts/run-tests $(BUILD) $(JOBS)
+
+# The same suites under AddressSanitizer + UndefinedBehaviorSanitizer, then
+# ThreadSanitizer for the suites that start threads.
+sanitize: sanitize-asan sanitize-tsan
+
+sanitize-asan: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVERHEAD_BUILD_BENCH=OFF \
+	  -DOVERHEAD_SANITIZE=address,undefined
+	@cmake --build build-asan -j $(JOBS)
+	@UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0 \
+	  bash scripts/run-tests build-asan $(JOBS)
+
+sanitize-tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVERHEAD_BUILD_BENCH=OFF \
+	  -DOVERHEAD_SANITIZE=thread
+	@cmake --build build-tsan -j $(JOBS)
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  bash scripts/run-tests build-tsan $(JOBS) -L threads
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan

@@ -1,0 +1,117 @@
+#include "app/AppDelegate.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QWindow>
+
+#include "app/GlobalVar.h"
+#include "platform/Localized.h"
+#include "platform/SysLog.h"
+
+namespace {
+AppDelegate* g_delegate = nullptr;
+}
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) { g_delegate = this; }
+
+AppDelegate::~AppDelegate() {
+    if (g_delegate == this) g_delegate = nullptr;
+}
+
+AppDelegate* AppDelegate::shared() { return g_delegate; }
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // Colour pickers offer opacity; callers pass QColorDialog::ShowAlphaChannel.
+    localizeMenuTitles();
+    auto& g = gv();
+    g.setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+    g.setIndexOfSelectedWBPage(-1);
+}
+
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
+    SysLog("<* applicationShouldTerminateAfterLastWindowClosed *>");
+    return true;
+}
+
+bool AppDelegate::isNeedSaveAllPages() const {
+    // No page can be unsaved until the whiteboard keeps pages.
+    return false;
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    SysLog("<* applicationShouldTerminate *>");
+    if (!isNeedSaveAllPages()) return TerminateNow;
+    return TerminateLater;
+}
+
+void AppDelegate::applicationWillTerminate() { SysLog("<* applicationWillTerminate *>"); }
+
+void AppDelegate::requestQuit() {
+    if (quitting_) return;
+    if (applicationShouldTerminate() == TerminateNow) replyToApplicationShouldTerminate(true);
+}
+
+void AppDelegate::replyToApplicationShouldTerminate(bool terminate) {
+    if (!terminate || quitting_) return;
+    quitting_ = true;
+    QCoreApplication::quit();
+}
+
+void AppDelegate::installMenuBar(QMainWindow* window) {
+    QMenuBar* bar = window->menuBar();
+    bar->clear();
+    menuItem_App = bar->addMenu(QString());
+    menuItem_AboutApp = menuItem_App->addAction(QString(), this, [window] {
+        QMessageBox::about(window, Localized("App_Title"), Localized("App_Title"));
+    });
+    menuItem_App->addSeparator();
+    menuItem_HideApp = menuItem_App->addAction(QString(), this, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->showMinimized();
+    });
+    menuItem_HideOthers = menuItem_App->addAction(QString(), this, [window] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != window) w->showMinimized();
+    });
+    menuItem_ShowAll = menuItem_App->addAction(QString(), this, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isMinimized()) w->showNormal();
+    });
+    menuItem_App->addSeparator();
+    menuItem_QuitApp = menuItem_App->addAction(QString(), this, [this] { requestQuit(); });
+    menuItem_QuitApp->setShortcut(QKeySequence::Quit);
+    menuItem_QuitApp->setShortcutContext(Qt::ApplicationShortcut);
+
+    menuItem_View = bar->addMenu(QString());
+    menuItem_Window = bar->addMenu(QString());
+    menuItem_Minimize = menuItem_Window->addAction(QString(), window, [window] { window->showMinimized(); });
+    menuItem_Zoom = menuItem_Window->addAction(QString(), window, [window] {
+        window->isMaximized() ? window->showNormal() : window->showMaximized();
+    });
+    menuItem_Window->addSeparator();
+    menuItem_BringAllToFront = menuItem_Window->addAction(QString(), this, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->raise();
+    });
+    menuItem_Help = bar->addMenu(QString());
+    localizeMenuTitles();
+}
+
+void AppDelegate::localizeMenuTitles() {
+    const QString app = Localized("App_Title");
+    if (menuItem_App) menuItem_App->setTitle(app);
+    if (menuItem_AboutApp) menuItem_AboutApp->setText(QString("%1 %2").arg(Localized("Menu_About"), app));
+    if (menuItem_HideApp) menuItem_HideApp->setText(Localized("Menu_Hide"));
+    if (menuItem_HideOthers) menuItem_HideOthers->setText(Localized("Menu_HideOthers"));
+    if (menuItem_ShowAll) menuItem_ShowAll->setText(Localized("Menu_ShowAll"));
+    if (menuItem_QuitApp) menuItem_QuitApp->setText(QString("%1 %2").arg(Localized("Menu_Quit"), app));
+    if (menuItem_View) menuItem_View->setTitle(Localized("Menu_View"));
+    if (menuItem_Window) menuItem_Window->setTitle(Localized("Menu_Window"));
+    if (menuItem_Minimize) menuItem_Minimize->setText(Localized("Menu_Minimize"));
+    if (menuItem_Zoom) menuItem_Zoom->setText(Localized("Menu_Zoom"));
+    if (menuItem_BringAllToFront) menuItem_BringAllToFront->setText(Localized("Menu_BringAllToFront"));
+    if (menuItem_Help) menuItem_Help->setTitle(Localized("Menu_Help"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The application delegate: menu titles, the quit hooks, the whiteboard page
+// list reset at launch.
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+
+class QMainWindow;
+class QMenuBar;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    enum TerminateReply { TerminateNow, TerminateCancel, TerminateLater };
+
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+    static AppDelegate* shared();
+
+    void applicationDidFinishLaunching();
+    bool applicationSupportsSecureRestorableState() const { return true; }
+    bool applicationShouldTerminateAfterLastWindowClosed();
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    bool isNeedSaveAllPages() const;
+
+    // Quit as the Quit menu item does: ask applicationShouldTerminate, then end the event loop.
+    void requestQuit();
+    // Answers a deferred termination (TerminateLater).
+    void replyToApplicationShouldTerminate(bool terminate);
+
+    // The application menus of a window (every mode window carries them).
+    void installMenuBar(QMainWindow* window);
+
+    QPointer<QMenu> menuItem_App, menuItem_View, menuItem_Window, menuItem_Help;
+    QPointer<QAction> menuItem_AboutApp, menuItem_HideApp, menuItem_HideOthers, menuItem_ShowAll, menuItem_QuitApp,
+        menuItem_Minimize, menuItem_Zoom, menuItem_BringAllToFront;
+
+private:
+    void localizeMenuTitles();
+    bool quitting_ = false;
+};

@@ -1,0 +1,36 @@
+#include "app/Application.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/AppDelegate.h"
+#include "app/Startup.h"
+#include "platform/Localized.h"
+#include "platform/Storyboard.h"
+
+void prepareApplication() {
+    QCoreApplication::setApplicationName("Overhead");
+    installTranslations();
+    registerApplicationStoryboard();
+}
+
+WindowController* launchStartupWindow(AppDelegate* delegate) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, delegate, [delegate] {
+        if (delegate->applicationShouldTerminateAfterLastWindowClosed()) delegate->requestQuit();
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, delegate, [delegate] { delegate->applicationWillTerminate(); });
+    auto* startup = new WindowController;
+    startup->setAttribute(Qt::WA_DeleteOnClose);
+    startup->show();
+    QTimer::singleShot(0, delegate, [delegate] { delegate->applicationDidFinishLaunching(); });
+    return startup;
+}
+
+int ApplicationMain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    prepareApplication();
+    AppDelegate delegate;
+    launchStartupWindow(&delegate);
+    return app.exec();
+}

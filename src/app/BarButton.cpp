@@ -1,0 +1,139 @@
+#include "app/BarButton.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+QColor colorWithRGB(uint32_t rgb) {
+    auto channel = [](uint32_t v) { return static_cast<float>(static_cast<double>(v & 0xFF) / 255.0); };
+    return QColor::fromRgbF(channel(rgb >> 16), channel(rgb >> 8), channel(rgb), 1.0f);
+}
+
+BarButton::BarButton(QWidget* parent) : QPushButton(parent) { commonInitialize(); }
+
+BarButton::BarButton(const QString& title, QWidget* parent) : QPushButton(title, parent) { commonInitialize(); }
+
+void BarButton::commonInitialize() {
+    const uint32_t border[4] = {0xC4C5CC, 0xC4C5CC, 0xC4C5CC, 0x6482FA};
+    const uint32_t title[4] = {0x616266, 0x616266, 0x616266, 0x5574F2};
+    const uint32_t fill[4] = {0xF2F3FA, 0xF2F3FA, 0xE8E9EB, 0xE0E7FF};
+    for (int i = 0; i < 4; ++i) {
+        borderColor_[i] = colorWithRGB(border[i]);
+        titleColors_[i] = colorWithRGB(title[i]);
+        fill_[i] = colorWithRGB(fill[i]);
+        borderWidth_[i] = kDefaultBorderWidth[i];
+    }
+    canSelected_ = true;
+    setFlat(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover, false);
+    appliedTitle_ = titleColors_[0];
+    updateButtonApperaceWithState(buttonState_);
+}
+
+void BarButton::setButtonState(uint64_t state) {
+    if (state == buttonState_) return;
+    buttonState_ = state;
+    selected_ = (state == 3);
+    updateButtonApperaceWithState(state);
+}
+
+void BarButton::setCanSelected(bool on) {
+    canSelected_ = on;
+    updateButtonApperaceWithState(buttonState_);
+}
+
+void BarButton::setHasBorder(bool on) {
+    hasBorder_ = on;
+    updateButtonApperaceWithState(buttonState_);
+}
+
+void BarButton::setTitle(const QString& title) {
+    setText(title);
+    appliedTitle_ = titleColors_[0];
+    update();
+}
+
+void BarButton::updateButtonApperaceWithState(uint64_t state) {
+    ++redraws_;
+    if (state > 3) {
+        appliedTitle_ = appliedFill_ = appliedBorderColor_ = QColor();
+        appliedBorderWidth_ = appliedCorner_ = 0;
+        update();
+        return;
+    }
+    const int s = static_cast<int>(state);
+    if (!images_[s].isNull()) defaultImage_ = images_[s];
+    if (!text().isEmpty()) appliedTitle_ = titleColors_[s];
+    if (hasBorder_) {
+        appliedCorner_ = corner_[s];
+        appliedBorderWidth_ = borderWidth_[s];
+        appliedBorderColor_ = borderColor_[s];
+    } else {
+        appliedCorner_ = 0;
+        appliedBorderWidth_ = 0;
+        appliedBorderColor_ = Qt::transparent;
+    }
+    appliedFill_ = fill_[s];
+    update();
+}
+
+void BarButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF r = QRectF(rect()).adjusted(appliedBorderWidth_ / 2, appliedBorderWidth_ / 2, -appliedBorderWidth_ / 2,
+                                       -appliedBorderWidth_ / 2);
+    QPainterPath path;
+    path.addRoundedRect(r, appliedCorner_, appliedCorner_);
+    if (appliedFill_.isValid()) p.fillPath(path, appliedFill_);
+    if (appliedBorderWidth_ > 0 && appliedBorderColor_.isValid()) {
+        p.setPen(QPen(appliedBorderColor_, appliedBorderWidth_));
+        p.drawPath(path);
+    }
+    QRect content = rect();
+    if (!defaultImage_.isNull()) {
+        QSize sz = defaultImage_.size().scaled(content.size(), Qt::KeepAspectRatio);
+        if (defaultImage_.width() <= content.width() && defaultImage_.height() <= content.height())
+            sz = defaultImage_.size();
+        QRect target(QPoint(0, 0), sz);
+        target.moveCenter(content.center());
+        p.drawPixmap(target, defaultImage_);
+    }
+    if (!text().isEmpty()) {
+        p.setPen(appliedTitle_.isValid() ? appliedTitle_ : palette().color(QPalette::ButtonText));
+        p.drawText(content, Qt::AlignCenter, text());
+    }
+}
+
+void BarButton::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    if (isEnabled() && !selected_) setButtonState(1);
+}
+
+void BarButton::leaveEvent(QEvent*) {
+    hover_ = false;
+    if (!selected_) setButtonState(0);
+}
+
+void BarButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    if (isEnabled() && !selected_) setButtonState(2);
+}
+
+void BarButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    if (!isEnabled()) return;
+    if (canSelected_ && hover_) {
+        setButtonState(selected_ ? 0 : 3);
+    } else if (!selected_) {
+        setButtonState(0);
+    }
+    if (hover_ && isEnabled()) {
+        QPointer<BarButton> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) emit self->action(self);
+        });
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The push button of every tool bar: four looks (0 normal, 1 hover,
+// 2 pressed, 3 selected), its own mouse tracking, an optional on/off toggle,
+// and its action sent on the next turn of the event loop after a release.
+
+#include <QColor>
+#include <QPixmap>
+#include <QPushButton>
+#include <cstdint>
+
+QColor colorWithRGB(uint32_t rgb);
+
+class BarButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit BarButton(QWidget* parent = nullptr);
+    explicit BarButton(const QString& title, QWidget* parent = nullptr);
+
+    uint64_t buttonState() const { return buttonState_; }
+    void setButtonState(uint64_t state);
+    bool canSelected() const { return canSelected_; }
+    void setCanSelected(bool on);
+    bool hasBorder() const { return hasBorder_; }
+    void setHasBorder(bool on);
+    bool selected() const { return selected_; }
+    bool hover() const { return hover_; }
+    void setTitle(const QString& title);
+    QString title() const { return text(); }
+
+    // Per-state looks, index 0 normal, 1 hover, 2 pressed, 3 selected.
+    void setCornerRadius(int state, double r) { corner_[idx(state)] = r; }
+    void setBorderWidth(int state, double w) { borderWidth_[idx(state)] = w > 0 ? w : kDefaultBorderWidth[idx(state)]; }
+    void setBorderColor(int state, const QColor& c) { borderColor_[idx(state)] = c; }
+    void setTitleColor(int state, const QColor& c) { titleColors_[idx(state)] = c; }
+    void setBackgroundColor(int state, const QColor& c) { fill_[idx(state)] = c; }
+    void setNormalImage(const QPixmap& p) { images_[0] = p; }
+    void setHoverImage(const QPixmap& p) { images_[1] = p; }
+    void setHighlightImage(const QPixmap& p) { images_[2] = p; }
+    void setSelectedImage(const QPixmap& p) { images_[3] = p; }
+    QColor normalColor() const { return titleColors_[0]; }
+
+    // What the button shows now (for its owner and for tests).
+    QColor currentTitleColor() const { return appliedTitle_; }
+    QColor currentFillColor() const { return appliedFill_; }
+    QColor currentBorderColor() const { return appliedBorderColor_; }
+    double currentBorderWidth() const { return appliedBorderWidth_; }
+    double currentCornerRadius() const { return appliedCorner_; }
+    QPixmap defaultImage() const { return defaultImage_; }
+    int redrawCount() const { return redraws_; }
+
+    void updateButtonApperaceWithState(uint64_t state);
+
+signals:
+    // The button's action; sent after a completed click.
+    void action(BarButton* sender);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent*) override {}
+    void keyReleaseEvent(QKeyEvent*) override {}
+
+private:
+    static constexpr double kDefaultBorderWidth[4] = {1, 1, 1, 2};
+    static int idx(int s) { return s < 0 ? 0 : (s > 3 ? 3 : s); }
+    void commonInitialize();
+
+    uint64_t buttonState_ = 0;
+    bool canSelected_ = true;
+    bool hasBorder_ = false;
+    bool selected_ = false;
+    bool hover_ = false;
+    double corner_[4] = {0, 0, 0, 0};
+    double borderWidth_[4] = {1, 1, 1, 2};
+    QColor borderColor_[4];
+    QColor titleColors_[4];
+    QColor fill_[4];
+    QPixmap images_[4];
+    QPixmap defaultImage_;
+
+    QColor appliedTitle_, appliedFill_, appliedBorderColor_;
+    double appliedBorderWidth_ = 0, appliedCorner_ = 0;
+    int redraws_ = 0;
+};

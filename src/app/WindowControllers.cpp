@@ -1,0 +1,101 @@
+#include "app/WindowControllers.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+#include <QWindow>
+
+#include "app/AppDelegate.h"
+#include "app/GlobalVar.h"
+#include "platform/Localized.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SysLog.h"
+
+ModeWindowController::ModeWindowController(const ModeWindowEvents& events, QWidget* content, QWidget* parent)
+    : QMainWindow(parent), events_(events) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (content) setCentralWidget(content);
+    resizeSettle_.setSingleShot(true);
+    resizeSettle_.setInterval(kLiveResizeSettleMs);
+    connect(&resizeSettle_, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
+    if (AppDelegate::shared()) AppDelegate::shared()->installMenuBar(this);
+    windowDidLoad();
+}
+
+void ModeWindowController::windowDidLoad() {
+    setWindowTitle(Localized("App_Title"));
+    auto& g = gv();
+    double w = g.fWindowWidth(), h = g.fWindowHeight();
+    if (w == 0 || h == 0) {
+        w = 1024;
+        h = 768;
+    }
+    // Keep the origin; only the size changes.
+    const QPoint origin = pos();
+    resize(static_cast<int>(w), static_cast<int>(h));
+    move(origin);
+}
+
+void ModeWindowController::windowDidEndLiveResize() {
+    NotificationCenter::defaultCenter().post(events_.didEndLiveResize);
+}
+
+void ModeWindowController::windowWillMiniaturize() {
+    SysLog(events_.willMiniaturizeLog);
+    NotificationCenter::defaultCenter().post(events_.willMiniaturize);
+}
+
+void ModeWindowController::windowDidChangeScreen() {
+    if (!events_.didChangeScreen.empty()) NotificationCenter::defaultCenter().post(events_.didChangeScreen);
+}
+
+void ModeWindowController::windowWillEnterFullScreen() {
+    if (!events_.willEnterFullScreen.empty()) NotificationCenter::defaultCenter().post(events_.willEnterFullScreen);
+}
+
+void ModeWindowController::windowWillExitFullScreen() {
+    if (!events_.willExitFullScreen.empty()) NotificationCenter::defaultCenter().post(events_.willExitFullScreen);
+}
+
+void ModeWindowController::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (isVisible() && e->oldSize().isValid()) resizeSettle_.start();
+}
+
+void ModeWindowController::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!screenHooked_ && windowHandle()) {
+        screenHooked_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { windowDidChangeScreen(); });
+    }
+}
+
+void ModeWindowController::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+        if (isMinimized() && !(old & Qt::WindowMinimized)) windowWillMiniaturize();
+        const bool full = isFullScreen();
+        if (full != wasFullScreen_) {
+            wasFullScreen_ = full;
+            full ? windowWillEnterFullScreen() : windowWillExitFullScreen();
+        }
+    }
+    QMainWindow::changeEvent(e);
+}
+
+MainWindowController::MainWindowController(QWidget* content, QWidget* parent)
+    : ModeWindowController({"MyMainViewWindowDidEndLiveResizeNotification", "MyVM_WindowWillMiniaturize",
+                            "VM_WindowController_windowWillMiniaturize", "", "", ""},
+                           content, parent) {}
+
+SplitScreenWindowController::SplitScreenWindowController(QWidget* content, QWidget* parent)
+    : ModeWindowController({"MySplitScreenWindow_WindowDidEndLiveResizeNotification", "MySS_WindowWillMiniaturize",
+                            "SS_WindowController_windowWillMiniaturize", "", "", ""},
+                           content, parent) {}
+
+WhiteBoardWindowController::WhiteBoardWindowController(QWidget* content, QWidget* parent)
+    : ModeWindowController({"MyWhiteboardWindow_WindowDidEndLiveResizeNotification", "MyWB_WindowWillMiniaturize",
+                            "WB_WindowController_windowWillMiniaturize",
+                            "MyWhiteboardWindow_WindowDidChangeScreenNotification",
+                            "MyWhiteboardWindow_WindowWillEnterFullScreenNotification",
+                            "MyWhiteboardWindow_WindowWillExitFullScreenNotification"},
+                           content, parent) {}

@@ -1,0 +1,66 @@
+#pragma once
+// Window controllers of the three mode windows: they title the window, give
+// it its opening size and turn window events into notifications.
+
+#include <QMainWindow>
+#include <QTimer>
+#include <string>
+
+class QScreen;
+
+struct ModeWindowEvents {
+    std::string didEndLiveResize;
+    std::string willMiniaturize;
+    std::string willMiniaturizeLog;
+    // Whiteboard only; empty elsewhere.
+    std::string didChangeScreen;
+    std::string willEnterFullScreen;
+    std::string willExitFullScreen;
+};
+
+class ModeWindowController : public QMainWindow {
+    Q_OBJECT
+public:
+    ModeWindowController(const ModeWindowEvents& events, QWidget* content, QWidget* parent = nullptr);
+    void windowDidLoad();
+    QWidget* contentViewController() const { return centralWidget(); }
+
+    // The window events, also called directly by tests.
+    void windowDidEndLiveResize();
+    void windowWillMiniaturize();
+    void windowDidChangeScreen();
+    void windowWillEnterFullScreen();
+    void windowWillExitFullScreen();
+
+    // A live resize counts as ended once no resize has come for this long.
+    static constexpr int kLiveResizeSettleMs = 250;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    ModeWindowEvents events_;
+    QTimer resizeSettle_;
+    bool wasFullScreen_ = false;
+    bool screenHooked_ = false;
+};
+
+class MainWindowController : public ModeWindowController {
+    Q_OBJECT
+public:
+    explicit MainWindowController(QWidget* content, QWidget* parent = nullptr);
+};
+
+class SplitScreenWindowController : public ModeWindowController {
+    Q_OBJECT
+public:
+    explicit SplitScreenWindowController(QWidget* content, QWidget* parent = nullptr);
+};
+
+class WhiteBoardWindowController : public ModeWindowController {
+    Q_OBJECT
+public:
+    explicit WhiteBoardWindowController(QWidget* content, QWidget* parent = nullptr);
+};

@@ -1,0 +1,64 @@
+#include "platform/Alerts.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <mutex>
+
+#include "platform/Dispatch.h"
+#include "platform/Localized.h"
+
+namespace {
+
+class MessageBoxPresenter : public AlertPresenter {
+public:
+    int present(const Alert& alert, QWidget* parent) override {
+        QMessageBox box(parent);
+        box.setTextFormat(Qt::PlainText);  // names from cameras and files are never rich text
+        box.setText(alert.messageText);
+        box.setInformativeText(alert.informativeText);
+        switch (alert.style) {
+        case Alert::Style::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Alert::Style::Informational: box.setIcon(QMessageBox::Information); break;
+        case Alert::Style::Critical: box.setIcon(QMessageBox::Critical); break;
+        }
+        QStringList titles = alert.buttons.isEmpty() ? QStringList{Localized("OK")} : alert.buttons;
+        QList<QAbstractButton*> buttons;
+        for (int i = 0; i < titles.size(); ++i)
+            buttons.append(box.addButton(titles[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+        box.exec();
+        int idx = static_cast<int>(buttons.indexOf(box.clickedButton()));
+        return idx < 0 ? static_cast<int>(titles.size()) - 1 : idx;
+    }
+};
+
+std::mutex g_mutex;
+std::shared_ptr<AlertPresenter> g_presenter;
+
+std::shared_ptr<AlertPresenter> presenter() {
+    std::lock_guard l(g_mutex);
+    if (!g_presenter) g_presenter = std::make_shared<MessageBoxPresenter>();
+    return g_presenter;
+}
+
+}  // namespace
+
+int showAlert(const Alert& alert, QWidget* parent) {
+    int result = 0;
+    auto p = presenter();
+    runOnMainThread([&] { result = p->present(alert, parent); }, true);
+    return result;
+}
+
+int showMessage(const QString& message, const QString& informative, QWidget* parent) {
+    Alert a;
+    a.messageText = message;
+    a.informativeText = informative;
+    return showAlert(a, parent);
+}
+
+void setAlertPresenter(std::shared_ptr<AlertPresenter> p) {
+    std::lock_guard l(g_mutex);
+    g_presenter = std::move(p);
+}

@@ -1,0 +1,129 @@
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <pthread.h>
+
+namespace {
+thread_local std::string t_threadName;
+thread_local const SerialQueue* t_currentQueue = nullptr;
+std::atomic<int> g_namedThreads{0};
+}  // namespace
+
+void setCurrentThreadName(const std::string& name) {
+    t_threadName = name;
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+std::string currentThreadName() {
+    if (!t_threadName.empty()) return t_threadName;
+    return isMainThread() ? std::string("main") : std::string();
+}
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+    thread_ = std::thread([this] {
+        setCurrentThreadName(label_);
+        t_currentQueue = this;
+        loop();
+    });
+}
+
+SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();  // the last owner went away inside one of its own tasks
+    else if (thread_.joinable())
+        thread_.join();
+}
+
+void SerialQueue::loop() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty()) return;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+}
+
+void SerialQueue::async(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    cv_.notify_one();
+}
+
+void SerialQueue::sync(const std::function<void()>& task) {
+    if (isCurrent()) {
+        task();
+        return;
+    }
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    async([&] {
+        task();
+        std::lock_guard lock(m);
+        finished = true;
+        done.notify_one();
+    });
+    std::unique_lock lock(m);
+    done.wait(lock, [&] { return finished; });
+}
+
+bool SerialQueue::isCurrent() const { return t_currentQueue == this; }
+
+size_t SerialQueue::pending() const {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+}
+
+void startNamedThread(const std::string& name, std::function<void()> body) {
+    ++g_namedThreads;
+    std::thread([name, body = std::move(body)] {
+        setCurrentThreadName(name);
+        body();
+        --g_namedThreads;
+    }).detach();
+}
+
+int runningNamedThreads() { return g_namedThreads.load(); }
+
+bool isMainThread() {
+    auto* app = QCoreApplication::instance();
+    if (!app) return true;
+    return QThread::currentThread() == app->thread();
+}
+
+void runOnMainThread(const std::function<void()>& fn, bool wait) {
+    auto* app = QCoreApplication::instance();
+    if (!app || isMainThread()) {
+        fn();
+        return;
+    }
+    if (wait)
+        QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    else
+        QMetaObject::invokeMethod(app, fn, Qt::QueuedConnection);
+}
+
+bool pollUntil(const std::function<bool()>& pred, std::chrono::milliseconds interval,
+               std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return pred();
+        std::this_thread::sleep_for(interval);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the suites.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Processes Qt events until pred() holds or the time-out passes.
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+void pumpFor(int ms);
+
+// Collects system-log lines while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& line) const;         // an exact line
+    bool containsText(const std::string& fragment) const;  // a fragment of any line
+    size_t count(const std::string& line) const;
+    void clear();
+
+private:
+    int id_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// Points HOME and the XDG folders at a fresh temporary folder while it lives.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return dir_.path(); }
+    QString sharedPublic() const;  // where the application keeps its files
+    QString documents() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_[4];
+};
