@@ -38,7 +38,7 @@ sanitize-tsan: deps
 	  -DOVERHEAD_SANITIZE=thread
 	@cmake --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  bash scripts/run-tests build-tsan $(JOBS) -L threads
+	  bash scripts/run-tests build-tsan $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+#include "app/BarButton.h"
+#include "support/TestUtil.h"
+
+namespace {
+void enter(BarButton& b) {
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&b, &e);
+}
+void leave(BarButton& b) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(&b, &e);
+}
+void press(BarButton& b) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&b, &e);
+}
+void release(BarButton& b) {
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&b, &e);
+}
+}  // namespace
+
+TEST(BarButton, SelectableButtonTogglesAndSendsItsActionOnTheNextTurn) {
+    BarButton b("Pen");
+    b.resize(40, 40);
+    std::vector<uint64_t> statesSeen;
+    QObject::connect(&b, &BarButton::action, [&](BarButton* s) { statesSeen.push_back(s->buttonState()); });
+    enter(b);
+    EXPECT_EQ(b.buttonState(), 1u);
+    press(b);
+    EXPECT_EQ(b.buttonState(), 2u);
+    release(b);
+    EXPECT_EQ(b.buttonState(), 3u);
+    EXPECT_TRUE(b.selected());
+    EXPECT_TRUE(statesSeen.empty());  // deferred
+    pumpFor(20);
+    press(b);
+    EXPECT_EQ(b.buttonState(), 3u);  // a selected button shows no pressed state
+    release(b);
+    EXPECT_EQ(b.buttonState(), 0u);
+    pumpFor(20);
+    EXPECT_EQ(statesSeen, (std::vector<uint64_t>{3, 0}));
+}
+
+TEST(BarButton, ReleaseAfterExitNeitherTogglesNorActs) {
+    BarButton b("Snapshot");
+    int actions = 0;
+    QObject::connect(&b, &BarButton::action, [&](BarButton*) { ++actions; });
+    enter(b);
+    press(b);
+    leave(b);
+    release(b);
+    pumpFor(20);
+    EXPECT_EQ(b.buttonState(), 0u);
+    EXPECT_FALSE(b.selected());
+    EXPECT_EQ(actions, 0);
+}
+
+TEST(BarButton, PlainButtonReturnsToNormalAndDisabledButtonNeverActs) {
+    BarButton b("Record");
+    b.setCanSelected(false);
+    int actions = 0;
+    QObject::connect(&b, &BarButton::action, [&](BarButton*) { ++actions; });
+    enter(b);
+    press(b);
+    release(b);
+    pumpFor(20);
+    EXPECT_EQ(b.buttonState(), 0u);
+    EXPECT_EQ(actions, 1);
+
+    b.setEnabled(false);
+    b.setButtonState(0);
+    enter(b);
+    EXPECT_EQ(b.buttonState(), 0u);
+    press(b);
+    release(b);
+    pumpFor(20);
+    EXPECT_EQ(actions, 1);
+}
+
+TEST(BarButton, SameStateTwiceRedrawsOnceAndImagesCarryOver) {
+    BarButton b;
+    QPixmap normal(8, 8), selected(8, 8);
+    normal.fill(Qt::red);
+    selected.fill(Qt::blue);
+    b.setNormalImage(normal);
+    b.setSelectedImage(selected);
+    b.setButtonState(3);
+    const int redraws = b.redrawCount();
+    b.setButtonState(3);
+    EXPECT_EQ(b.redrawCount(), redraws);
+    EXPECT_TRUE(b.selected());
+    EXPECT_EQ(b.defaultImage().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    b.setButtonState(1);  // hover has no image of its own: keeps the selected one
+    EXPECT_EQ(b.defaultImage().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    b.setButtonState(0);
+    EXPECT_EQ(b.defaultImage().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST(BarButton, LooksFollowTheStateAndTheBorderSwitch) {
+    BarButton b("Title");
+    b.setButtonState(3);
+    EXPECT_EQ(b.currentTitleColor(), colorWithRGB(0x5574F2));
+    EXPECT_EQ(b.currentFillColor(), colorWithRGB(0xE0E7FF));
+    EXPECT_EQ(b.currentBorderWidth(), 0.0);  // no border by default
+    b.setHasBorder(true);
+    EXPECT_EQ(b.currentBorderWidth(), 2.0);
+    EXPECT_EQ(b.currentBorderColor(), colorWithRGB(0x6482FA));
+    b.setTitle("New");  // a new title is painted in the normal colour until the next change
+    EXPECT_EQ(b.currentTitleColor(), colorWithRGB(0x616266));
+    b.setButtonState(2);
+    EXPECT_EQ(b.currentFillColor(), colorWithRGB(0xE8E9EB));
+    EXPECT_EQ(b.currentBorderWidth(), 1.0);
+}
+
+TEST(BarButton, ColorWithRGBSplitsTheChannels) {
+    QColor c = colorWithRGB(0x6482FA);
+    EXPECT_FLOAT_EQ(static_cast<float>(c.redF()), 100.0f / 255.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(c.greenF()), 130.0f / 255.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(c.blueF()), 250.0f / 255.0f);
+    EXPECT_EQ(c.alphaF(), 1.0);
+}

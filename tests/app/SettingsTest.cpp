@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "app/GlobalVar.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
+#include "platform/Plist.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray plistWithVersion(const QString& versionXml) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + versionXml.toUtf8() +
+           "<key>App</key><dict><key>StartConnectionType</key><dict><key>Current</key><string>2</string>"
+           "</dict></dict></dict></plist>";
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(home.sharedPublic());
+        gv().setStringOfPath_SharedPublic(home.sharedPublic());
+    }
+    QString userCopy() const { return home.sharedPublic() + "/Settings.plist"; }
+    TempHome home;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, FirstStartInstallsTheFactoryCopyByteForByteOwnerOnly) {
+    setupSettingsPlist();
+    EXPECT_EQ(readAll(userCopy()), readAll(factorySettingsPath()));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(userCopy()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(gv().plistSettingsPath_SharedPublic(), userCopy());
+    EXPECT_EQ(gv().strSettings_ExportLog_Current(), "0");
+    getSettingsPlist_ToGlobalVar();
+    EXPECT_EQ(gv().nConnectionType(), 0);
+    EXPECT_EQ(gv().arraySettings_Snapshot_OutputFormat_Contents(), (QStringList{"JPG", "BMP", "PNG", "TIFF"}));
+    EXPECT_FALSE(gv().strSettings_Recording_EnableMicrophone_Current().isNull());
+}
+
+TEST_F(SettingsStoreTest, UserCopyIsReplacedOnlyWhenOlderThanTheFactoryCopy) {
+    // The factory copy is version 1.
+    struct Case {
+        QString versionXml;
+        bool replaced;
+    } cases[] = {
+        {"<key>Version</key><integer>0</integer>", true},
+        {"", true},  // no version counts as 0
+        {"<key>Version</key><string>0</string>", true},
+        {"<key>Version</key><integer>1</integer>", false},
+        {"<key>Version</key><string>2</string>", false},
+        {"<key>Version</key><integer>4</integer>", false},
+    };
+    const QByteArray factory = readAll(factorySettingsPath());
+    for (const Case& c : cases) {
+        const QByteArray user = plistWithVersion(c.versionXml);
+        writeBytes(userCopy(), user);
+        setupSettingsPlist();
+        EXPECT_EQ(readAll(userCopy()), c.replaced ? factory : user) << c.versionXml.toStdString();
+    }
+}
+
+TEST_F(SettingsStoreTest, UnreadableUserCopyIsReplacedAndStartUpGoesOn) {
+    for (const QByteArray& junk : {QByteArray("not a property list"), QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Ver"),
+                                    QByteArray()}) {
+        writeBytes(userCopy(), junk);
+        setupSettingsPlist();
+        EXPECT_EQ(readAll(userCopy()), readAll(factorySettingsPath()));
+        ASSERT_TRUE(gv().plistSettingsData());
+    }
+}
+
+TEST_F(SettingsStoreTest, CopyWithoutGroupsLoadsAsMissingValuesWithoutCrashing) {
+    writeBytes(userCopy(), "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Version</key>"
+                           "<integer>9</integer><key>Settings</key><string>oops</string></dict></plist>");
+    setupSettingsPlist();
+    getSettingsPlist_ToGlobalVar();
+    EXPECT_TRUE(gv().strSettings_General_ShowTooltip_Current().isNull());
+    EXPECT_TRUE(gv().strSettings_ExportLog_Current().isNull());
+    EXPECT_TRUE(gv().arraySettings_Recording_OutputFormat_Contents().isEmpty());
+    EXPECT_EQ(gv().nConnectionType(), 0);
+    // Writers never create dictionaries.
+    EXPECT_FALSE(storeSettingValue({"Settings", "Recording", "EnableMic", "Current"}, "0"));
+}
+
+TEST_F(SettingsStoreTest, StartConnectionTypeGivesTheConnectionType) {
+    writeBytes(userCopy(), plistWithVersion("<key>Version</key><integer>5</integer>"));
+    setupSettingsPlist();
+    getSettingsPlist_ToGlobalVar();
+    EXPECT_EQ(gv().strApp_StartConnectionType_Current(), "2");
+    EXPECT_EQ(gv().nConnectionType(), 2);
+}
+
+TEST_F(SettingsStoreTest, AChangeIsOnDiskWithEveryOtherValueAsInMemory) {
+    setupSettingsPlist();
+    ASSERT_TRUE(storeSettingValue({"App", "StartConnectionType", "Current"}, "1"));
+    QVariant onDisk;
+    ASSERT_TRUE(readPlistFile(userCopy(), &onDisk));
+    EXPECT_EQ(onDisk.toMap(), gv().plistSettingsData()->snapshot());
+    EXPECT_EQ(gv().plistSettingsData()->string({"App", "StartConnectionType", "Current"}), "1");
+    EXPECT_EQ(settingValue({"App", "StartConnectionType", "Default"}), "0");
+    EXPECT_FALSE(storeSettingValue({"App", "NoSuchGroup", "Current"}, "1"));
+}
+
+TEST_F(SettingsStoreTest, ConcurrentWritersEachSaveACompleteFile) {
+    setupSettingsPlist();
+    const QStringList keys[] = {{"Settings", "General", "ShowTooltip", "Current"},
+                                {"Settings", "General", "EnablePTZView", "Current"},
+                                {"Settings", "PIP", "MergePosition", "Current"},
+                                {"App", "StopMotion_FPS_Index"}};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 25; ++i) storeSettingValue(keys[w], QString::number(i));
+        });
+    for (auto& t : writers) t.join();
+    QVariant onDisk;
+    ASSERT_TRUE(readPlistFile(userCopy(), &onDisk));
+    auto store = gv().plistSettingsData();
+    for (const QStringList& k : keys) EXPECT_EQ(store->string(k), "24");
+    EXPECT_EQ(onDisk.toMap(), store->snapshot());
+}

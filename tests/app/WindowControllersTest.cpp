@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <vector>
+
+#include "app/GlobalVar.h"
+#include "app/WindowControllers.h"
+#include "platform/NotificationCenter.h"
+#include "support/TestUtil.h"
+
+namespace {
+struct Recorder {
+    std::vector<std::string> names;
+    void listen(const std::vector<std::string>& list) {
+        for (auto& n : list)
+            NotificationCenter::defaultCenter().addObserver(this, n, [this](const Notification& x) { names.push_back(x.name); });
+    }
+    ~Recorder() { NotificationCenter::defaultCenter().removeObserver(this); }
+};
+}  // namespace
+
+TEST(ModeWindow, OpensAtTheLastResizedSizeOrAt1024By768) {
+    struct Case {
+        double w, h;
+        QSize expected;
+    } cases[] = {{0, 0, {1024, 768}}, {1300, 900, {1300, 900}}, {1300, 0, {1024, 768}}, {0, 900, {1024, 768}}};
+    for (auto& c : cases) {
+        gv().setFWindowWidth(c.w);
+        gv().setFWindowHeight(c.h);
+        SplitScreenWindowController w(new QLabel("pane"));
+        EXPECT_EQ(w.size(), c.expected) << c.w << "x" << c.h;
+        EXPECT_EQ(w.windowTitle(), "Overhead");
+    }
+    gv().setFWindowWidth(0);
+    gv().setFWindowHeight(0);
+}
+
+TEST(ModeWindow, WhiteboardEventsPostTheirOwnNames) {
+    Recorder rec;
+    rec.listen({"MyWB_WindowWillMiniaturize", "MyWhiteboardWindow_WindowWillEnterFullScreenNotification",
+                "MyWhiteboardWindow_WindowWillExitFullScreenNotification",
+                "MyWhiteboardWindow_WindowDidChangeScreenNotification",
+                "MyWhiteboardWindow_WindowDidEndLiveResizeNotification", "MyVM_WindowWillMiniaturize",
+                "MySS_WindowWillMiniaturize"});
+    LogCapture log;
+    WhiteBoardWindowController w(new QLabel("page"));
+    w.show();
+    w.windowWillMiniaturize();
+    EXPECT_EQ(rec.names, std::vector<std::string>{"MyWB_WindowWillMiniaturize"});
+    EXPECT_TRUE(log.contains("WB_WindowController_windowWillMiniaturize"));
+    rec.names.clear();
+    w.showFullScreen();
+    pumpFor(50);
+    w.showNormal();
+    pumpFor(50);
+    EXPECT_EQ(rec.names, (std::vector<std::string>{"MyWhiteboardWindow_WindowWillEnterFullScreenNotification",
+                                                   "MyWhiteboardWindow_WindowWillExitFullScreenNotification"}));
+}
+
+TEST(ModeWindow, EndOfALiveResizeIsPostedOnceAfterTheResizesSettle) {
+    Recorder rec;
+    rec.listen({"MyMainViewWindowDidEndLiveResizeNotification"});
+    MainWindowController w(new QLabel("live"));
+    w.show();
+    pumpFor(ModeWindowController::kLiveResizeSettleMs + 50);
+    rec.names.clear();
+    for (int i = 0; i < 5; ++i) w.resize(1100 + i * 10, 800);
+    pumpFor(ModeWindowController::kLiveResizeSettleMs + 100);
+    EXPECT_EQ(rec.names, std::vector<std::string>{"MyMainViewWindowDidEndLiveResizeNotification"});
+}
