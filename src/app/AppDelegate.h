@@ -27,6 +27,7 @@ public:
 
     // Quit as the Quit menu item does: ask applicationShouldTerminate, then end the event loop.
     void requestQuit();
+    bool isQuitting() const { return quitting_; }
     // Answers a deferred termination (TerminateLater).
     void replyToApplicationShouldTerminate(bool terminate);
 

@@ -17,6 +17,8 @@ void prepareApplication() {
 WindowController* launchStartupWindow(AppDelegate* delegate) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, delegate, [delegate] {
+        // Quitting closes the windows itself; only a user's close of the last one asks here.
+        if (delegate->isQuitting()) return;
         if (delegate->applicationShouldTerminateAfterLastWindowClosed()) delegate->requestQuit();
     });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, delegate, [delegate] { delegate->applicationWillTerminate(); });

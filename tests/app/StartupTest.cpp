@@ -196,8 +196,6 @@ TEST(Startup, QuitMenuItemAndClosingTheLastWindowEndTheEventLoop) {
         EXPECT_FALSE(timedOut) << way;
         EXPECT_TRUE(log.contains("<* applicationShouldTerminate *>")) << way;
         EXPECT_TRUE(log.contains("<* applicationWillTerminate *>")) << way;
-        if (way == 1) {
-            EXPECT_TRUE(log.contains("<* applicationShouldTerminateAfterLastWindowClosed *>"));
-        }
+        EXPECT_EQ(log.count("<* applicationShouldTerminateAfterLastWindowClosed *>"), way == 1 ? 1u : 0u);
     }
 }
