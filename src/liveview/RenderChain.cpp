@@ -1,0 +1,239 @@
+#include "liveview/RenderChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+namespace RenderChain {
+namespace {
+
+// The one edge between the design's y-up geometry and OpenCV's pixel rows: a
+// y-up forward map from a picture of height srcH to one of height dstH, as
+// an OpenCV forward matrix on pixel indexes (pixel centres at +0.5).
+cv::Matx23d toPixelIndexMatrix(const AffineYUp& f, double srcH, double dstH) {
+    const double ma = f.a * 0.5 + f.b * (srcH - 0.5) + f.tx - 0.5;
+    const double mb = dstH - f.c * 0.5 - f.d * (srcH - 0.5) - f.ty - 0.5;
+    return {f.a, -f.b, ma, -f.c, f.d, mb};
+}
+
+bool near(double v, double target) { return std::abs(v - target) < 1e-9; }
+
+// Applies a map whose matrix only exchanges or mirrors axes with the
+// move that keeps the picture in place: exact pixels, no resampling.
+bool applyAxisMap(const cv::Mat& src, const cv::Matx23d& m, cv::Size dstSize, cv::Mat& dst) {
+    const double w = src.cols, h = src.rows;
+    auto is = [&](double a, double b, double c, double d, double tx, double ty) {
+        return near(m(0, 0), a) && near(m(0, 1), b) && near(m(1, 0), c) && near(m(1, 1), d) &&
+               near(m(0, 2), tx) && near(m(1, 2), ty);
+    };
+    if (is(1, 0, 0, 1, 0, 0)) {
+        dst = src;
+    } else if (is(0, -1, 1, 0, h - 1, 0)) {
+        cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE);
+    } else if (is(-1, 0, 0, -1, w - 1, h - 1)) {
+        cv::rotate(src, dst, cv::ROTATE_180);
+    } else if (is(0, 1, -1, 0, 0, w - 1)) {
+        cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE);
+    } else if (is(1, 0, 0, -1, 0, h - 1)) {
+        cv::flip(src, dst, 0);
+    } else if (is(-1, 0, 0, 1, w - 1, 0)) {
+        cv::flip(src, dst, 1);
+    } else {
+        return false;
+    }
+    return dst.size() == dstSize;
+}
+
+cv::Mat warp(const cv::Mat& src, const AffineYUp& f, cv::Size dstSize) {
+    const cv::Matx23d m = toPixelIndexMatrix(f, src.rows, dstSize.height);
+    cv::Mat dst;
+    if (applyAxisMap(src, m, dstSize, dst)) return dst;
+    cv::warpAffine(src, dst, m, dstSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return dst;
+}
+
+double snap(double v) { return std::abs(v) < 1e-9 ? 0.0 : v; }
+
+}  // namespace
+
+Rect zoomCropRect(int W, int H, float zoom) {
+    const double z = static_cast<double>(zoom);
+    const double wz = W * z, hz = H * z;
+    const int32_t dx = static_cast<int32_t>(wz - W);
+    const int32_t dy = static_cast<int32_t>(hz - H);
+    return makeRect(dx / 2, dy / 2, W, H);
+}
+
+cv::Mat zoomAndCrop(const cv::Mat& frame, float zoom) {
+    if (!(zoom > 1.0f) || frame.empty()) return frame;
+    const Rect crop = zoomCropRect(frame.cols, frame.rows, zoom);
+    const double z = static_cast<double>(zoom);
+    // Scale about the origin, then shift the crop's corner to the origin.
+    AffineYUp f;
+    f.a = z;
+    f.d = z;
+    f.tx = -crop.origin.x;
+    f.ty = -crop.origin.y;
+    return warp(frame, f, cv::Size(frame.cols, frame.rows));
+}
+
+AffineYUp rotateMoveTransform(int64_t rotateIndex, int W, int H) {
+    AffineYUp f;
+    auto rotation = [&](double radians) {
+        const double c = snap(std::cos(radians)), s = snap(std::sin(radians));
+        f.a = c;
+        f.b = -s;
+        f.c = s;
+        f.d = c;
+    };
+    switch (rotateIndex) {
+    case RotateIndex_90: rotation(4.71238898038469); f.tx = 0; f.ty = W; break;
+    case RotateIndex_180: rotation(3.141592653589793); f.tx = W; f.ty = H; break;
+    case RotateIndex_270: rotation(1.5707963267948966); f.tx = H; f.ty = 0; break;
+    case RotateIndex_Flip: f.a = 1; f.d = -1; f.tx = 0; f.ty = H; break;
+    case RotateIndex_Mirror: f.a = -1; f.d = 1; f.tx = W; f.ty = 0; break;
+    default: break;
+    }
+    return f;
+}
+
+Size rotatedSize(int64_t rotateIndex, int W, int H) {
+    if (rotateIndex == RotateIndex_90 || rotateIndex == RotateIndex_270) return {double(H), double(W)};
+    return {double(W), double(H)};
+}
+
+cv::Mat rotateAndMove(const cv::Mat& picture, int64_t rotateIndex) {
+    if (picture.empty()) return picture;
+    const Size out = rotatedSize(rotateIndex, picture.cols, picture.rows);
+    return warp(picture, rotateMoveTransform(rotateIndex, picture.cols, picture.rows),
+                cv::Size(int(out.width), int(out.height)));
+}
+
+Point pipInsetOrigin(int64_t pipPos, Size m, Size i) {
+    switch (pipPos) {
+    case PIPPos_UpperLeft: return {0, m.height - i.height};
+    case PIPPos_UpperRight: return {m.width - i.width, m.height - i.height};
+    case PIPPos_BottomRight: return {m.width - i.width, 0};
+    case PIPPos_BottomLeft:
+    default: return {0, 0};
+    }
+}
+
+cv::Mat combinePIP(const cv::Mat& main, const cv::Mat& inset, int64_t pipPos) {
+    cv::Mat out = main.clone();
+    if (inset.empty() || main.empty()) return out;
+    const Point o = pipInsetOrigin(pipPos, {double(main.cols), double(main.rows)},
+                                   {double(inset.cols), double(inset.rows)});
+    const QRectF r = toTopLeft(makeRect(o.x, o.y, inset.cols, inset.rows), main.rows);
+    const cv::Rect target(int(std::lround(r.x())), int(std::lround(r.y())), inset.cols, inset.rows);
+    const cv::Rect visible = target & cv::Rect(0, 0, main.cols, main.rows);
+    if (visible.empty()) return out;
+    inset(cv::Rect(visible.x - target.x, visible.y - target.y, visible.width, visible.height))
+        .copyTo(out(visible));
+    return out;
+}
+
+DisplayGeometry displayGeometry(int64_t previewScale, int clipW, int clipH, int Wi, int Hi) {
+    DisplayGeometry g;
+    if (previewScale == PreviewScale_Fit && Wi > 0 && Hi > 0) {
+        g.scale = std::min(static_cast<float>(clipW) / static_cast<float>(Wi),
+                           static_cast<float>(clipH) / static_cast<float>(Hi));
+    } else {
+        g.scale = 1.0f;
+    }
+    g.dispW = Wi * static_cast<double>(g.scale);
+    g.dispH = Hi * static_cast<double>(g.scale);
+    // The bitmap covers the extent, rounded out; a float's last bit of
+    // excess does not add a column.
+    g.bitmapW = std::max(1, static_cast<int>(std::ceil(g.dispW - 1e-3)));
+    g.bitmapH = std::max(1, static_cast<int>(std::ceil(g.dispH - 1e-3)));
+    const double x = clipW >= g.dispW ? (clipW - g.dispW) * 0.5 : 0.0;
+    const double y = clipH >= g.dispH ? (clipH - g.dispH) * 0.5 : 0.0;
+    g.rectRenderStream = makeRect(static_cast<float>(x), static_cast<float>(y), g.dispW, g.dispH);
+    return g;
+}
+
+cv::Mat scaleForDisplay(const cv::Mat& picture, const DisplayGeometry& g) {
+    if (picture.empty()) return picture;
+    if (g.bitmapW == picture.cols && g.bitmapH == picture.rows) return picture;
+    cv::Mat out;
+    const bool shrinking = g.bitmapW < picture.cols;
+    cv::resize(picture, out, cv::Size(g.bitmapW, g.bitmapH), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+Point firstRenderScrollTarget(int64_t previewScale, Size image, int clipW, int clipH) {
+    if (previewScale == PreviewScale_Fit) return {0, 0};
+    const double x = image.width >= clipW ? (image.width - clipW) * 0.5 : 0.0;
+    const double y = image.height >= clipH ? (image.height - clipH) * 0.5 : 0.0;
+    return {x, y};
+}
+
+Rect clipViewFrameForDocument(Size doc, Size clip) {
+    const double x = doc.width < clip.width ? (clip.width - doc.width) * 0.5 : 0.0;
+    const double y = doc.height < clip.height ? (doc.height - clip.height) * 0.5 : 0.0;
+    return makeRect(x, y, clip.width, clip.height);
+}
+
+QPointF documentOriginInViewport(Size doc, Size clip) {
+    // A shorter document sits at the top of the clip view; shifting the clip
+    // view down by -y puts it in the middle.
+    const Rect frame = clipViewFrameForDocument(doc, clip);
+    return {frame.origin.x, -frame.origin.y};
+}
+
+QPointF scrollValuesForTarget(Point target, Size doc, Size clip) {
+    // The visible rectangle (target, clip) of a y-up document, seen from the top.
+    const QRectF visible = toTopLeft(makeRect(target.x, target.y, clip.width, clip.height), doc.height);
+    return {std::max(0.0, visible.x()), std::max(0.0, visible.y())};
+}
+
+cv::Size recordingOutputSize(int formatW, int formatH, bool softwareRotate, int64_t rotateIndex) {
+    if (softwareRotate && (rotateIndex == RotateIndex_90 || rotateIndex == RotateIndex_270))
+        return {formatH, formatW};
+    return {formatW, formatH};
+}
+
+void renderIntoBuffer(const cv::Mat& picture, cv::Mat& buffer) {
+    buffer.setTo(cv::Scalar(0, 0, 0, 255));
+    if (picture.empty() || buffer.empty()) return;
+    // Bottom-left corners together: in rows, the picture's last row on the buffer's.
+    const int w = std::min(picture.cols, buffer.cols);
+    const int h = std::min(picture.rows, buffer.rows);
+    picture(cv::Rect(0, picture.rows - h, w, h)).copyTo(buffer(cv::Rect(0, buffer.rows - h, w, h)));
+}
+
+Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
+    const int W = frame.cols, H = frame.rows;
+    // Frames still arriving in the old size after a format change.
+    if (W != p.formatW || H != p.formatH) return Outcome::DroppedWrongSize;
+
+    if (p.rotateIndex != s.rotateBackup) {
+        s.rotateBackup = p.rotateIndex;
+        s.firstRender = true;
+    }
+    if (p.clipW != s.clipWBackup || p.clipH != s.clipHBackup) {
+        s.clipWBackup = p.clipW;
+        s.clipHBackup = p.clipH;
+        s.firstRender = true;
+    }
+    if (p.previewStatus != s.previewBackup) {
+        s.previewBackup = p.previewStatus;
+        s.firstRender = true;
+    }
+
+    if (!p.freeze) s.stream = frame;
+    if (s.stream.empty()) return Outcome::NothingToShow;
+
+    r.crop = zoomAndCrop(s.stream, p.zoom);
+    r.rotateMove = rotateAndMove(r.crop, s.rotateBackup);
+    if (p.pipOn && p.merge && !p.pipResized.empty())
+        r.combinePIP = combinePIP(r.rotateMove, p.pipResized, p.pipPos);
+    else
+        r.combinePIP = r.rotateMove;  // every stage is a picture of its own, never written again
+    r.geometry = displayGeometry(p.previewStatus, p.clipW, p.clipH, r.rotateMove.cols, r.rotateMove.rows);
+    r.disp = scaleForDisplay(r.rotateMove, r.geometry);
+    return Outcome::Rendered;
+}
+
+}  // namespace RenderChain
