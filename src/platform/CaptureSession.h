@@ -1,0 +1,214 @@
+#pragma once
+// Capture sessions: device inputs feed video data, audio data and still-photo
+// outputs; each data output hands its samples to a delegate on the delegate's
+// serial queue. Video comes from the device's shared VideoStream; microphone
+// samples from PortAudio (or a fake tone) on the session's own thread.
+//
+// A device that goes away while a session runs stops the session and posts
+// kCaptureSessionRuntimeErrorNotification with the error code as the object
+// text ("-11808").
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/CaptureDevice.h"
+#include "platform/VideoStream.h"
+
+class SerialQueue;
+class CaptureSession;
+
+inline constexpr const char* kCaptureSessionRuntimeErrorNotification = "CaptureSessionRuntimeErrorNotification";
+inline constexpr const char* kCaptureSessionPresetHigh = "High";
+
+class CaptureOutput;
+
+// The link between an input port and an output, by media type.
+class CaptureConnection {
+public:
+    explicit CaptureConnection(MediaType type) : mediaType_(type) {}
+    MediaType mediaType() const { return mediaType_; }
+
+private:
+    MediaType mediaType_;
+};
+
+class CaptureOutputSampleBufferDelegate {
+public:
+    virtual ~CaptureOutputSampleBufferDelegate() = default;
+    virtual void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput* output,
+                                                                  const SampleBufferPtr& sampleBuffer,
+                                                                  CaptureConnection* connection) = 0;
+};
+
+class CaptureOutput : public std::enable_shared_from_this<CaptureOutput> {
+public:
+    virtual ~CaptureOutput() = default;
+    virtual MediaType mediaType() const = 0;
+    CaptureConnection* connectionWithMediaType(MediaType type) {
+        return type == connection_.mediaType() ? &connection_ : nullptr;
+    }
+
+protected:
+    explicit CaptureOutput(MediaType type) : connection_(type) {}
+    CaptureConnection connection_;
+};
+
+// Common to the video and audio data outputs: a delegate on a serial queue.
+class CaptureDataOutput : public CaptureOutput {
+public:
+    // The delegate is called on `queue`; pass nullptrs to detach. Neither is owned.
+    void setSampleBufferDelegate(CaptureOutputSampleBufferDelegate* delegate, SerialQueue* queue);
+    // Internal: a sample from the session's input.
+    void deliver(const SampleBufferPtr& sample);
+
+protected:
+    explicit CaptureDataOutput(MediaType type) : CaptureOutput(type) {}
+    virtual bool coalesces() const { return false; }
+
+private:
+    void drain();
+    std::mutex mutex_;
+    CaptureOutputSampleBufferDelegate* delegate_ = nullptr;
+    SerialQueue* queue_ = nullptr;
+    SampleBufferPtr pending_;  // the newest undelivered frame when coalescing
+    bool scheduled_ = false;
+};
+
+class CaptureVideoDataOutput : public CaptureDataOutput {
+public:
+    static std::shared_ptr<CaptureVideoDataOutput> make();
+    MediaType mediaType() const override { return MediaType::Video; }
+    // With late frames discarded only the newest frame waits for the delegate.
+    void setAlwaysDiscardsLateVideoFrames(bool discard) { discardLate_ = discard; }
+    bool alwaysDiscardsLateVideoFrames() const { return discardLate_; }
+    // Frames are always 32-bit BGRA; the setting is kept for callers that ask.
+    void setVideoPixelFormat(uint32_t fourCharCode) { pixelFormat_ = fourCharCode; }
+    uint32_t videoPixelFormat() const { return pixelFormat_; }
+
+protected:
+    CaptureVideoDataOutput() : CaptureDataOutput(MediaType::Video) {}
+    bool coalesces() const override { return discardLate_; }
+
+private:
+    std::atomic<bool> discardLate_{true};
+    std::atomic<uint32_t> pixelFormat_{fourCC("BGRA")};
+};
+
+class CaptureAudioDataOutput : public CaptureDataOutput {
+public:
+    static std::shared_ptr<CaptureAudioDataOutput> make();
+    MediaType mediaType() const override { return MediaType::Audio; }
+
+protected:
+    CaptureAudioDataOutput() : CaptureDataOutput(MediaType::Audio) {}
+};
+
+// Keeps the newest frame of its session for stills.
+class CapturePhotoOutput : public CaptureOutput {
+public:
+    static std::shared_ptr<CapturePhotoOutput> make();
+    MediaType mediaType() const override { return MediaType::Video; }
+    SampleBufferPtr latestFrame() const;
+    void deliver(const SampleBufferPtr& sample);
+
+protected:
+    CapturePhotoOutput() : CaptureOutput(MediaType::Video) {}
+
+private:
+    mutable std::mutex mutex_;
+    SampleBufferPtr latest_;
+};
+
+class CaptureDeviceInput {
+public:
+    // nullptr for no device or one that is no longer connected.
+    static std::shared_ptr<CaptureDeviceInput> deviceInputWithDevice(const CaptureDevicePtr& device);
+    const CaptureDevicePtr& device() const { return device_; }
+    MediaType mediaType() const { return device_->mediaType; }
+
+private:
+    explicit CaptureDeviceInput(CaptureDevicePtr device) : device_(std::move(device)) {}
+    CaptureDevicePtr device_;
+};
+
+// The hidden system preview of a session; kept only so callers can hold one.
+struct CaptureVideoPreviewLayer {
+    std::weak_ptr<CaptureSession> session;
+    bool hidden = true;
+};
+
+class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
+public:
+    static std::shared_ptr<CaptureSession> make();
+    ~CaptureSession();
+
+    bool canSetSessionPreset(const QString& preset) const;
+    void setSessionPreset(const QString& preset) { preset_ = preset; }
+    QString sessionPreset() const { return preset_; }
+
+    bool canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const;
+    void addInput(const std::shared_ptr<CaptureDeviceInput>& input);
+    void removeInput(const std::shared_ptr<CaptureDeviceInput>& input);
+    bool canAddOutput(const std::shared_ptr<CaptureOutput>& output) const;
+    void addOutput(const std::shared_ptr<CaptureOutput>& output);
+    void removeOutput(const std::shared_ptr<CaptureOutput>& output);
+    std::vector<std::shared_ptr<CaptureDeviceInput>> inputs() const;
+    std::vector<std::shared_ptr<CaptureOutput>> outputs() const;
+
+    void beginConfiguration() {}
+    void commitConfiguration() {}
+
+    // Synchronous; callers run them on the session's own serial queue.
+    void startRunning();
+    void stopRunning();
+    bool isRunning() const { return running_.load(); }
+    // The run-time error that stopped the session, 0 if none.
+    int lastErrorCode() const { return lastError_.load(); }
+
+private:
+    CaptureSession() = default;
+    class VideoSink;
+    class Microphone;
+    void videoFrame(const SampleBufferPtr& sample);
+    void audioSamples(const SampleBufferPtr& sample);
+    void runtimeError(int code);
+    struct Detached {
+        std::shared_ptr<VideoStream> stream;
+        std::shared_ptr<VideoSink> sink;
+        std::unique_ptr<Microphone> microphone;
+        void release();
+    };
+    Detached detachLocked();
+    void wireInputLocked(const std::shared_ptr<CaptureDeviceInput>& input);
+
+    mutable std::recursive_mutex mutex_;
+    QString preset_;
+    std::vector<std::shared_ptr<CaptureDeviceInput>> inputs_;
+    std::vector<std::shared_ptr<CaptureOutput>> outputs_;
+    std::shared_ptr<VideoSink> videoSink_;
+    std::shared_ptr<VideoStream> videoStream_;
+    std::unique_ptr<Microphone> microphone_;
+    std::atomic<bool> running_{false};
+    std::atomic<int> lastError_{0};
+};
+
+// Active format and frame durations of a camera (applied to its shared
+// stream: a change while streaming restarts it with the new format).
+namespace CaptureDeviceConfiguration {
+bool lockForConfiguration(const CaptureDevicePtr& device);
+void unlockForConfiguration(const CaptureDevicePtr& device);
+void setActiveFormat(const CaptureDevicePtr& device, const CaptureDeviceFormatPtr& format);
+void setActiveVideoMinFrameDuration(const CaptureDevicePtr& device, MediaTime duration);
+void setActiveVideoMaxFrameDuration(const CaptureDevicePtr& device, MediaTime duration);
+CaptureDeviceFormatPtr activeFormat(const CaptureDevicePtr& device);
+MediaTime activeVideoMinFrameDuration(const CaptureDevicePtr& device);
+}  // namespace CaptureDeviceConfiguration
+
+// Fake microphones produce a 440 Hz tone in blocks of this many frames.
+inline constexpr int kFakeMicrophoneBlockFrames = 1024;

@@ -1,0 +1,509 @@
+#include "platform/VideoStream.h"
+
+#include <QString>
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/Dispatch.h"
+#include "platform/SysLog.h"
+
+namespace {
+
+// Used when neither the device nor its format names a frame rate.
+constexpr MediaTime kDefaultFrameDuration{1, 30, MediaTime::kValid, 0};
+// How long one wait for a V4L2 buffer lasts before the stop flag is looked at again.
+constexpr int kV4L2PollIntervalMs = 200;
+constexpr int kV4L2BufferCount = 4;
+
+int xioctl(int fd, unsigned long request, void* arg) {
+    int r;
+    do r = ioctl(fd, request, arg);
+    while (r == -1 && errno == EINTR);
+    return r;
+}
+
+bool isDeviceGone(int err) { return err == ENODEV || err == ENXIO || err == EIO; }
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<QString, std::shared_ptr<VideoStream>>& registry() {
+    static std::map<QString, std::shared_ptr<VideoStream>> r;
+    return r;
+}
+
+void hookFakeRemovals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FakeCaptureBackend::addRemovalListener([](const CaptureDevicePtr& dev) {
+            if (!dev) return;
+            std::shared_ptr<VideoStream> stream;
+            {
+                std::lock_guard l(registryMutex());
+                auto it = registry().find(dev->uniqueID);
+                if (it != registry().end() && it->second->device() == dev) stream = it->second;
+            }
+            if (stream) stream->reportDeviceLost();
+        });
+    });
+}
+
+MediaTime timeForFrame(int64_t index, const MediaTime& frameDuration) {
+    return MediaTime::make(index * frameDuration.value, frameDuration.timescale);
+}
+
+MediaTime hostTimeNow() {
+    using namespace std::chrono;
+    const auto ns = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+    return MediaTime::make(ns, 1000000000);
+}
+
+}  // namespace
+
+bool decodeFrameToBGRA(uint32_t pf, const uint8_t* data, size_t bytes, int width, int height, int bytesPerLine,
+                       cv::Mat& out) {
+    if (!data || bytes == 0 || width <= 0 || height <= 0) return false;
+    try {
+        switch (pf) {
+        case V4L2_PIX_FMT_MJPEG:
+        case V4L2_PIX_FMT_JPEG: {
+            const cv::Mat encoded(1, int(bytes), CV_8UC1, const_cast<uint8_t*>(data));
+            const cv::Mat bgr = cv::imdecode(encoded, cv::IMREAD_COLOR);
+            if (bgr.empty()) return false;
+            cv::cvtColor(bgr, out, cv::COLOR_BGR2BGRA);
+            return true;
+        }
+        case V4L2_PIX_FMT_YUYV:
+        case V4L2_PIX_FMT_UYVY: {
+            const int stride = bytesPerLine > 0 ? bytesPerLine : width * 2;
+            if (bytes < size_t(stride) * height) return false;
+            const cv::Mat packed(height, width, CV_8UC2, const_cast<uint8_t*>(data), size_t(stride));
+            cv::cvtColor(packed, out, pf == V4L2_PIX_FMT_YUYV ? cv::COLOR_YUV2BGRA_YUY2 : cv::COLOR_YUV2BGRA_UYVY);
+            return true;
+        }
+        case V4L2_PIX_FMT_NV12: {
+            const int stride = bytesPerLine > 0 ? bytesPerLine : width;
+            if ((width & 1) || (height & 1) || bytes < size_t(stride) * height * 3 / 2) return false;
+            const cv::Mat planes(height * 3 / 2, width, CV_8UC1, const_cast<uint8_t*>(data), size_t(stride));
+            cv::cvtColor(planes, out, cv::COLOR_YUV2BGRA_NV12);
+            return true;
+        }
+        default: return false;
+        }
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+const std::vector<cv::Vec4b>& testPatternBarColours() {
+    static const std::vector<cv::Vec4b> bars = {
+        {255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {0, 255, 0, 255},
+        {255, 0, 255, 255},   {0, 0, 255, 255},   {255, 0, 0, 255},   {0, 0, 0, 255},
+    };
+    return bars;
+}
+
+cv::Mat makeTestPatternFrame(int width, int height, int64_t frameIndex) {
+    cv::Mat frame(height, width, CV_8UC4);
+    const auto& bars = testPatternBarColours();
+    const int n = int(bars.size());
+    for (int i = 0; i < n; ++i) {
+        const int x0 = width * i / n, x1 = width * (i + 1) / n;
+        const cv::Vec4b c = bars[size_t(i)];
+        frame(cv::Rect(x0, 0, x1 - x0, height)).setTo(cv::Scalar(c[0], c[1], c[2], c[3]));
+    }
+    // Bottom quarter: grey band with a white block that crosses it in two seconds at 30 fps.
+    const int bandTop = height * 3 / 4;
+    frame(cv::Rect(0, bandTop, width, height - bandTop)).setTo(cv::Scalar(64, 64, 64, 255));
+    const int block = std::max(1, (height - bandTop) / 2);
+    const int travel = std::max(1, width - block);
+    const int x = int((frameIndex * 8) % travel);
+    frame(cv::Rect(x, bandTop + (height - bandTop - block) / 2, block, block)).setTo(cv::Scalar(255, 255, 255, 255));
+    // Frame counter in a black box.
+    const double scale = std::max(0.4, height / 360.0);
+    const std::string text = std::to_string(frameIndex);
+    int baseline = 0;
+    const cv::Size ts = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, scale, 2, &baseline);
+    const cv::Rect box(0, 0, std::min(width, ts.width + 8), std::min(height, ts.height + baseline + 8));
+    frame(box).setTo(cv::Scalar(0, 0, 0, 255));
+    cv::putText(frame, text, cv::Point(4, 4 + ts.height), cv::FONT_HERSHEY_SIMPLEX, scale,
+                cv::Scalar(255, 255, 255, 255), 2, cv::LINE_AA);
+    return frame;
+}
+
+// ---------------------------------------------------------------------------
+
+std::shared_ptr<VideoStream> VideoStream::forDevice(const CaptureDevicePtr& device) {
+    if (!device) return nullptr;
+    hookFakeRemovals();
+    std::lock_guard l(registryMutex());
+    auto& slot = registry()[device->uniqueID];
+    if (!slot) {
+        slot.reset(new VideoStream(device));
+    } else if (slot->device() != device && !slot->isStreaming()) {
+        // The same camera listed again (re-plugged): stream from the new record.
+        std::lock_guard sl(slot->mutex_);
+        slot->device_ = device;
+        slot->failed_ = false;
+        slot->format_.reset();
+        slot->minFrameDuration_ = slot->maxFrameDuration_ = MediaTime{};
+    }
+    return slot;
+}
+
+VideoStream::VideoStream(CaptureDevicePtr device) : device_(std::move(device)) {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+VideoStream::~VideoStream() {
+    {
+        std::unique_lock l(mutex_);
+        sinks_.clear();
+        stopLocked(l);
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+CaptureDevicePtr VideoStream::device() const {
+    std::lock_guard l(mutex_);
+    return device_;
+}
+
+bool VideoStream::isStreaming() const { return running_.load() && !failed_.load(); }
+
+void VideoStream::addSink(const std::shared_ptr<VideoStreamSink>& sink) {
+    std::unique_lock l(mutex_);
+    for (const auto& w : sinks_)
+        if (w.lock() == sink) return;
+    sinks_.push_back(sink);
+    if (!running_) startLocked();
+}
+
+void VideoStream::removeSink(const VideoStreamSink* sink) {
+    std::unique_lock l(mutex_);
+    std::erase_if(sinks_, [&](const std::weak_ptr<VideoStreamSink>& w) {
+        auto s = w.lock();
+        return !s || s.get() == sink;
+    });
+    if (sinks_.empty()) stopLocked(l);
+}
+
+CaptureDeviceFormatPtr VideoStream::activeFormat() const {
+    std::lock_guard l(mutex_);
+    return effectiveFormat();
+}
+MediaTime VideoStream::activeMinFrameDuration() const {
+    std::lock_guard l(mutex_);
+    return effectiveFrameDuration();
+}
+MediaTime VideoStream::activeMaxFrameDuration() const {
+    std::lock_guard l(mutex_);
+    if (maxFrameDuration_.isValid()) return maxFrameDuration_;
+    auto f = effectiveFormat();
+    return f && f->maxFrameDuration().isValid() ? f->maxFrameDuration() : kDefaultFrameDuration;
+}
+
+CaptureDeviceFormatPtr VideoStream::effectiveFormat() const {
+    if (format_) return format_;
+    if (device_ && !device_->formats.empty()) return device_->formats.front();
+    return nullptr;
+}
+
+MediaTime VideoStream::effectiveFrameDuration() const {
+    if (minFrameDuration_.isValid() && minFrameDuration_.value > 0) return minFrameDuration_;
+    auto f = effectiveFormat();
+    if (f && f->minFrameDuration().isValid() && f->minFrameDuration().value > 0) return f->minFrameDuration();
+    return kDefaultFrameDuration;
+}
+
+void VideoStream::configure(const CaptureDeviceFormatPtr& format, MediaTime minFD, MediaTime maxFD) {
+    std::unique_lock l(mutex_);
+    const bool same = format_ == format && minFrameDuration_ == minFD && maxFrameDuration_ == maxFD;
+    format_ = format;
+    minFrameDuration_ = minFD;
+    maxFrameDuration_ = maxFD;
+    if (same || !running_) return;
+    // Stream off, new format and interval, stream on.
+    stopLocked(l);
+    if (!sinks_.empty()) startLocked();
+}
+
+bool VideoStream::lockForConfiguration() {
+    auto dev = device();
+    if (!dev || !dev->isConnected()) return false;
+    configLock_.lock();
+    return true;
+}
+
+void VideoStream::unlockForConfiguration() { configLock_.unlock(); }
+
+void VideoStream::setAutomatic(bool automatic) { automatic_ = automatic; }
+
+bool VideoStream::deliverFrame(const cv::Mat& bgra) {
+    if (!running_ || failed_) return false;
+    auto sample = std::make_shared<SampleBuffer>();
+    sample->mediaType = MediaType::Video;
+    sample->image = bgra.clone();
+    const MediaTime fd = activeMinFrameDuration();
+    sample->presentationTimeStamp = timeForFrame(delivered_.load(), fd);
+    sample->decodeTimeStamp = sample->presentationTimeStamp;
+    sample->duration = fd;
+    deliver(sample);
+    return true;
+}
+
+void VideoStream::reportDeviceLost() {
+    if (failed_.exchange(true)) return;
+    if (running_) fail(kCaptureErrorDeviceWasDisconnected);
+}
+
+bool VideoStream::shouldRun(uint64_t generation) const {
+    return running_.load() && generation_.load() == generation && !failed_.load();
+}
+
+void VideoStream::startLocked() {
+    if (!device_ || failed_) return;
+    running_ = true;
+    const uint64_t gen = ++generation_;
+    if (thread_.joinable()) thread_.join();
+    uint64_t drain;
+    while (::read(wakeFd_, &drain, sizeof drain) > 0) {
+    }
+    auto self = shared_from_this();
+    const bool fake = device_->isFake;
+    thread_ = std::thread([self, gen, fake] {
+        setCurrentThreadName(fake ? "CaptureStream_Fake" : "CaptureStream_V4L2");
+        if (fake)
+            self->runFake(gen);
+        else
+            self->runV4L2(gen);
+    });
+}
+
+void VideoStream::stopLocked(std::unique_lock<std::mutex>& lock) {
+    if (!running_ && !thread_.joinable()) return;
+    running_ = false;
+    ++generation_;
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+    std::thread t = std::move(thread_);
+    lock.unlock();
+    if (t.joinable()) {
+        // A sink that stops its session from inside a delivery is on this thread.
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
+            t.join();
+    }
+    lock.lock();
+}
+
+void VideoStream::deliver(const SampleBufferPtr& sample) {
+    std::vector<std::shared_ptr<VideoStreamSink>> sinks;
+    {
+        std::lock_guard l(mutex_);
+        for (const auto& w : sinks_)
+            if (auto s = w.lock()) sinks.push_back(s);
+    }
+    ++delivered_;
+    for (const auto& s : sinks) s->videoStreamDidOutput(sample);
+}
+
+void VideoStream::fail(int code) {
+    failed_ = true;
+    std::vector<std::shared_ptr<VideoStreamSink>> sinks;
+    {
+        std::lock_guard l(mutex_);
+        for (const auto& w : sinks_)
+            if (auto s = w.lock()) sinks.push_back(s);
+    }
+    for (const auto& s : sinks) s->videoStreamDidFail(code);
+}
+
+void VideoStream::runFake(uint64_t gen) {
+    int64_t index = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (shouldRun(gen)) {
+        CaptureDeviceFormatPtr format;
+        MediaTime fd;
+        {
+            std::lock_guard l(mutex_);
+            format = effectiveFormat();
+            fd = effectiveFrameDuration();
+        }
+        const auto period = std::chrono::nanoseconds(int64_t(1e9 * double(fd.value) / double(fd.timescale)));
+        if (automatic_) {
+            const int w = format ? format->width : 640, h = format ? format->height : 480;
+            auto sample = std::make_shared<SampleBuffer>();
+            sample->image = makeTestPatternFrame(w, h, index);
+            sample->presentationTimeStamp = timeForFrame(index, fd);
+            sample->decodeTimeStamp = sample->presentationTimeStamp;
+            sample->duration = fd;
+            ++index;
+            if (!shouldRun(gen)) break;
+            deliver(sample);
+        }
+        next += period;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now) next = now;  // late: no burst to catch up
+        struct pollfd p {wakeFd_, POLLIN, 0};
+        const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count());
+        ::poll(&p, 1, std::max(0, ms));
+    }
+}
+
+void VideoStream::runV4L2(uint64_t gen) {
+    CaptureDevicePtr dev;
+    CaptureDeviceFormatPtr format;
+    MediaTime fd;
+    {
+        std::lock_guard l(mutex_);
+        dev = device_;
+        format = format_;  // no explicit choice: the driver's current format
+        fd = minFrameDuration_;
+        if (!fd.isValid() && format) fd = format->minFrameDuration();
+    }
+    const QString node = dev->nodePath.isEmpty() ? dev->uniqueID : dev->nodePath;
+    const int fd4l = ::open(node.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd4l < 0) {
+        const int err = errno;
+        SysLogf("<* capture: cannot open %s (%s) *>", node.toLocal8Bit().constData(), strerror(err));
+        if (isDeviceGone(err) || err == ENOENT) fail(kCaptureErrorDeviceWasDisconnected);
+        return;
+    }
+    struct Mapped {
+        void* start = MAP_FAILED;
+        size_t length = 0;
+    };
+    std::vector<Mapped> buffers;
+    auto cleanup = [&] {
+        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        xioctl(fd4l, VIDIOC_STREAMOFF, &type);
+        for (auto& b : buffers)
+            if (b.start != MAP_FAILED) munmap(b.start, b.length);
+        v4l2_requestbuffers req{};
+        req.count = 0;
+        req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        req.memory = V4L2_MEMORY_MMAP;
+        xioctl(fd4l, VIDIOC_REQBUFS, &req);
+        ::close(fd4l);
+    };
+    auto failWith = [&](const char* step) {
+        const int err = errno;
+        SysLogf("<* capture: %s failed on %s (%s) *>", step, node.toLocal8Bit().constData(), strerror(err));
+        cleanup();
+        if (isDeviceGone(err)) fail(kCaptureErrorDeviceWasDisconnected);
+    };
+
+    v4l2_format vf{};
+    vf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (format) {
+        vf.fmt.pix.width = uint32_t(format->width);
+        vf.fmt.pix.height = uint32_t(format->height);
+        vf.fmt.pix.pixelformat =
+            format->v4l2PixelFormat ? format->v4l2PixelFormat : v4l2PixelFormatForCodeType(format->codeType);
+        vf.fmt.pix.field = V4L2_FIELD_ANY;
+        if (xioctl(fd4l, VIDIOC_S_FMT, &vf) < 0) return failWith("VIDIOC_S_FMT");
+    } else if (xioctl(fd4l, VIDIOC_G_FMT, &vf) < 0) {
+        return failWith("VIDIOC_G_FMT");
+    }
+    const uint32_t pixfmt = vf.fmt.pix.pixelformat;
+    const int width = int(vf.fmt.pix.width), height = int(vf.fmt.pix.height);
+    const int bytesPerLine = int(vf.fmt.pix.bytesperline);
+
+    if (fd.isValid() && fd.value > 0) {
+        v4l2_streamparm parm{};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        parm.parm.capture.timeperframe.numerator = uint32_t(fd.value);
+        parm.parm.capture.timeperframe.denominator = uint32_t(fd.timescale);
+        xioctl(fd4l, VIDIOC_S_PARM, &parm);  // a driver without frame-rate control keeps its own
+    }
+
+    v4l2_requestbuffers req{};
+    req.count = kV4L2BufferCount;
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    if (xioctl(fd4l, VIDIOC_REQBUFS, &req) < 0 || req.count < 1) return failWith("VIDIOC_REQBUFS");
+    buffers.resize(req.count);
+    for (uint32_t i = 0; i < req.count; ++i) {
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        b.index = i;
+        if (xioctl(fd4l, VIDIOC_QUERYBUF, &b) < 0) return failWith("VIDIOC_QUERYBUF");
+        buffers[i].length = b.length;
+        buffers[i].start = mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd4l, b.m.offset);
+        if (buffers[i].start == MAP_FAILED) return failWith("mmap");
+        if (xioctl(fd4l, VIDIOC_QBUF, &b) < 0) return failWith("VIDIOC_QBUF");
+    }
+    v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(fd4l, VIDIOC_STREAMON, &type) < 0) return failWith("VIDIOC_STREAMON");
+
+    int64_t index = 0;
+    while (shouldRun(gen)) {
+        struct pollfd p[2] = {{fd4l, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int r = ::poll(p, 2, kV4L2PollIntervalMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (!shouldRun(gen)) break;
+        if (r == 0) continue;
+        if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            if (!dev->isConnected() || access(node.toLocal8Bit().constData(), F_OK) != 0) errno = ENODEV;
+            else errno = EIO;
+            return failWith("poll");
+        }
+        if (!(p[0].revents & POLLIN)) continue;
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        if (xioctl(fd4l, VIDIOC_DQBUF, &b) < 0) {
+            if (errno == EAGAIN) continue;
+            return failWith("VIDIOC_DQBUF");
+        }
+        // Late frames are discarded: when more buffers are ready, only the newest is decoded.
+        for (;;) {
+            v4l2_buffer newer{};
+            newer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            newer.memory = V4L2_MEMORY_MMAP;
+            if (xioctl(fd4l, VIDIOC_DQBUF, &newer) < 0) break;
+            xioctl(fd4l, VIDIOC_QBUF, &b);
+            b = newer;
+        }
+        cv::Mat bgra;
+        const bool ok = !(b.flags & V4L2_BUF_FLAG_ERROR) &&
+                        decodeFrameToBGRA(pixfmt, static_cast<const uint8_t*>(buffers[b.index].start), b.bytesused,
+                                          width, height, bytesPerLine, bgra);
+        if (xioctl(fd4l, VIDIOC_QBUF, &b) < 0 && isDeviceGone(errno)) return failWith("VIDIOC_QBUF");
+        if (!ok) continue;
+        auto sample = std::make_shared<SampleBuffer>();
+        sample->image = std::move(bgra);
+        const MediaTime dur = fd.isValid() && fd.value > 0 ? fd : kDefaultFrameDuration;
+        sample->presentationTimeStamp =
+            MediaTime::make(int64_t(b.timestamp.tv_sec) * 1000000 + b.timestamp.tv_usec, 1000000);
+        if (b.timestamp.tv_sec == 0 && b.timestamp.tv_usec == 0) sample->presentationTimeStamp = hostTimeNow();
+        sample->decodeTimeStamp = sample->presentationTimeStamp;
+        sample->duration = dur;
+        ++index;
+        deliver(sample);
+    }
+    cleanup();
+}
+
+std::shared_ptr<VideoStream> FakeVideoFeed::streamOf(const QString& fakeID) {
+    auto dev = FakeCaptureBackend::device(fakeID);
+    return dev ? VideoStream::forDevice(dev) : nullptr;
+}

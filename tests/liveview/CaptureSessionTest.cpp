@@ -1,0 +1,239 @@
+// Capture sessions on fake cameras and microphones, and the frame decoders.
+
+#include <gtest/gtest.h>
+
+#include <linux/videodev2.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+// Collects what a data output hands its delegate.
+class Collector : public CaptureOutputSampleBufferDelegate {
+public:
+    void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput*, const SampleBufferPtr& sb,
+                                                          CaptureConnection* connection) override {
+        std::lock_guard l(mutex);
+        samples.push_back(sb);
+        if (connection) lastType = connection->mediaType();
+        cv.notify_all();
+    }
+    size_t count() {
+        std::lock_guard l(mutex);
+        return samples.size();
+    }
+    SampleBufferPtr last() {
+        std::lock_guard l(mutex);
+        return samples.empty() ? nullptr : samples.back();
+    }
+    bool waitFor(size_t n, int ms = 3000) {
+        std::unique_lock l(mutex);
+        return cv.wait_for(l, std::chrono::milliseconds(ms), [&] { return samples.size() >= n; });
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<SampleBufferPtr> samples;
+    MediaType lastType = MediaType::Video;
+};
+
+CaptureDevicePtr fakeCamera(const QString& id, std::vector<CaptureDeviceFormat> formats) {
+    FakeCaptureDeviceSpec spec;
+    spec.fakeID = id;
+    spec.localizedName = "Fake " + id;
+    spec.formats = std::move(formats);
+    return FakeCaptureBackend::addDevice(spec);
+}
+
+struct VideoRig {
+    std::shared_ptr<CaptureSession> session = CaptureSession::make();
+    std::shared_ptr<CaptureVideoDataOutput> output = CaptureVideoDataOutput::make();
+    SerialQueue queue{"VideoDataOutputQueue_Test"};
+    Collector collector;
+    explicit VideoRig(const CaptureDevicePtr& cam) {
+        session->addInput(CaptureDeviceInput::deviceInputWithDevice(cam));
+        output->setSampleBufferDelegate(&collector, &queue);
+        session->addOutput(output);
+    }
+    ~VideoRig() {
+        session->stopRunning();
+        output->setSampleBufferDelegate(nullptr, nullptr);
+        queue.sync([] {});
+    }
+};
+
+}  // namespace
+
+TEST(CaptureSession, FakeCameraDeliversTheMovingPatternAtTheActiveFormat) {
+    auto cam = fakeCamera("cs-pattern", {FakeCaptureBackend::makeFormat("dmb1", 320, 180, 60, 60),
+                                         FakeCaptureBackend::makeFormat("dmb1", 160, 90, 60, 60)});
+    VideoRig rig(cam);
+    rig.session->startRunning();
+    ASSERT_TRUE(rig.session->isRunning());
+    ASSERT_TRUE(rig.collector.waitFor(3));
+    auto first = rig.collector.samples.front(), third = rig.collector.samples[2];
+    EXPECT_EQ(rig.collector.lastType, MediaType::Video);
+    EXPECT_EQ(first->image.type(), CV_8UC4);
+    EXPECT_EQ(first->image.size(), cv::Size(320, 180)) << "the first format until one is chosen";
+    // Bars in the upper part; the block moves between frames.
+    const auto& bars = testPatternBarColours();
+    EXPECT_EQ(first->image.at<cv::Vec4b>(90, 320 / 16 + 320 / 8 * 3), bars[3]);
+    EXPECT_GT(cv::norm(first->image, third->image, cv::NORM_L1), 0);
+    EXPECT_GT(third->presentationTimeStamp.seconds(), first->presentationTimeStamp.seconds());
+
+    // Format change while streaming: stream off, set, stream on.
+    ASSERT_TRUE(CaptureDeviceConfiguration::lockForConfiguration(cam));
+    CaptureDeviceConfiguration::setActiveFormat(cam, cam->formats[1]);
+    CaptureDeviceConfiguration::setActiveVideoMinFrameDuration(cam, MediaTime::make(1, 60));
+    CaptureDeviceConfiguration::unlockForConfiguration(cam);
+    EXPECT_EQ(CaptureDeviceConfiguration::activeFormat(cam), cam->formats[1]);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto s = rig.collector.last();
+        return s && s->image.size() == cv::Size(160, 90);
+    }));
+}
+
+TEST(CaptureSession, OneStreamPerDeviceSharedBySessions) {
+    auto cam = fakeCamera("cs-shared", {FakeCaptureBackend::makeFormat("yuvs", 64, 48, 100, 100)});
+    auto stream = VideoStream::forDevice(cam);
+    auto a = std::make_unique<VideoRig>(cam);
+    VideoRig b(cam);
+    a->session->startRunning();
+    b.session->startRunning();
+    EXPECT_EQ(VideoStream::forDevice(cam), stream);
+    ASSERT_TRUE(a->collector.waitFor(2));
+    ASSERT_TRUE(b.collector.waitFor(2));
+    a.reset();  // one session stops: the other keeps its picture
+    EXPECT_TRUE(stream->isStreaming());
+    const size_t before = b.collector.count();
+    EXPECT_TRUE(b.collector.waitFor(before + 2));
+    b.session->stopRunning();
+    EXPECT_FALSE(stream->isStreaming());
+}
+
+TEST(CaptureSession, LateFramesAreDiscardedKeepingTheNewest) {
+    auto cam = fakeCamera("cs-late", {FakeCaptureBackend::makeFormat("dmb1", 32, 24, 30, 30)});
+    auto stream = VideoStream::forDevice(cam);
+    stream->setAutomatic(false);
+    VideoRig rig(cam);
+    rig.session->startRunning();
+    // Hold the delegate queue while five frames arrive.
+    std::promise<void> release;
+    rig.queue.async([f = release.get_future().share()] { f.wait(); });
+    for (int i = 0; i < 5; ++i) {
+        cv::Mat m(24, 32, CV_8UC4, cv::Scalar(i, i, i, 255));
+        ASSERT_TRUE(stream->deliverFrame(m));
+    }
+    release.set_value();
+    rig.queue.sync([] {});
+    ASSERT_EQ(rig.collector.count(), 1u);
+    EXPECT_EQ(rig.collector.last()->image.at<cv::Vec4b>(0, 0)[0], 4);
+    stream->setAutomatic(true);
+}
+
+TEST(CaptureSession, UnpluggedCameraStopsTheSessionWithError11808) {
+    auto cam = fakeCamera("cs-unplug", {FakeCaptureBackend::makeFormat("dmb1", 32, 24, 100, 100)});
+    VideoRig rig(cam);
+    std::atomic<int> posts{0};
+    std::string code;
+    int owner;
+    NotificationCenter::defaultCenter().addObserver(&owner, kCaptureSessionRuntimeErrorNotification,
+                                                    [&](const Notification& n) {
+                                                        code = n.object;
+                                                        ++posts;
+                                                    });
+    rig.session->startRunning();
+    ASSERT_TRUE(rig.collector.waitFor(1));
+    FakeCaptureBackend::removeDevice("cs-unplug");
+    EXPECT_TRUE(pumpUntil([&] { return posts.load() == 1; }));
+    EXPECT_EQ(code, "-11808");
+    EXPECT_FALSE(rig.session->isRunning());
+    EXPECT_EQ(rig.session->lastErrorCode(), kCaptureErrorDeviceWasDisconnected);
+    EXPECT_FALSE(CaptureDeviceConfiguration::lockForConfiguration(cam)) << "a gone device cannot be configured";
+    EXPECT_EQ(CaptureDeviceInput::deviceInputWithDevice(cam), nullptr);
+    NotificationCenter::defaultCenter().removeObserver(&owner);
+}
+
+TEST(CaptureSession, FakeMicrophoneSamplesReachTheAudioQueue) {
+    FakeCaptureDeviceSpec spec;
+    spec.fakeID = "cs-mic";
+    spec.mediaType = MediaType::Audio;
+    spec.audioSampleRate = 48000;
+    spec.audioChannels = 2;
+    auto mic = FakeCaptureBackend::addDevice(spec);
+    auto session = CaptureSession::make();
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(mic));
+    auto out = CaptureAudioDataOutput::make();
+    SerialQueue queue("AudioDataOutputQueue_Test");
+    Collector collector;
+    out->setSampleBufferDelegate(&collector, &queue);
+    session->addOutput(out);
+    session->startRunning();
+    ASSERT_TRUE(collector.waitFor(2));
+    session->stopRunning();
+    out->setSampleBufferDelegate(nullptr, nullptr);
+    queue.sync([] {});
+    const auto s0 = collector.samples[0], s1 = collector.samples[1];
+    EXPECT_EQ(collector.lastType, MediaType::Audio);
+    EXPECT_EQ(s0->channels, 2);
+    EXPECT_EQ(s0->frameCount(), kFakeMicrophoneBlockFrames);
+    EXPECT_EQ(s1->presentationTimeStamp.value, kFakeMicrophoneBlockFrames);
+    int16_t peak = 0;
+    for (int16_t v : s0->samples) peak = std::max<int16_t>(peak, v);
+    EXPECT_GT(peak, 4000) << "a tone, not silence";
+    FakeCaptureBackend::removeDevice("cs-mic");
+}
+
+TEST(FrameDecoding, MJPEGYUYVAndNV12BecomeBGRA) {
+    // A flat colour survives every decoder within rounding.
+    const cv::Vec3b bgr(40, 120, 200);
+    cv::Mat src(16, 16, CV_8UC3, cv::Scalar(bgr[0], bgr[1], bgr[2]));
+    auto close = [&](const cv::Mat& out, int tolerance) {
+        ASSERT_EQ(out.type(), CV_8UC4);
+        ASSERT_EQ(out.size(), cv::Size(16, 16));
+        const cv::Vec4b p = out.at<cv::Vec4b>(8, 8);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], bgr[c], tolerance) << c;
+        EXPECT_EQ(p[3], 255);
+    };
+    std::vector<uint8_t> jpeg;
+    cv::imencode(".jpg", src, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
+    cv::Mat out;
+    ASSERT_TRUE(decodeFrameToBGRA(V4L2_PIX_FMT_MJPEG, jpeg.data(), jpeg.size(), 16, 16, 0, out));
+    close(out, 6);
+
+    // YUV of the colour (BT.601 limited range, as the converters expect).
+    cv::Mat yuv;
+    cv::cvtColor(src, yuv, cv::COLOR_BGR2YUV);  // full-range is close enough for a flat colour check
+    cv::Mat i420;
+    cv::cvtColor(src, i420, cv::COLOR_BGR2YUV_I420);
+    const uint8_t Y = i420.at<uint8_t>(0, 0), U = i420.at<uint8_t>(16, 0), V = i420.at<uint8_t>(20, 0);
+    // YUYV with a padded stride of 40 bytes per line.
+    std::vector<uint8_t> yuyv(40 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; x += 2) {
+            uint8_t* p = &yuyv[size_t(y * 40 + x * 2)];
+            p[0] = Y, p[1] = U, p[2] = Y, p[3] = V;
+        }
+    ASSERT_TRUE(decodeFrameToBGRA(V4L2_PIX_FMT_YUYV, yuyv.data(), yuyv.size(), 16, 16, 40, out));
+    close(out, 6);
+    std::vector<uint8_t> nv12(16 * 16 * 3 / 2);
+    std::fill(nv12.begin(), nv12.begin() + 256, Y);
+    for (size_t i = 256; i < nv12.size(); i += 2) nv12[i] = U, nv12[i + 1] = V;
+    ASSERT_TRUE(decodeFrameToBGRA(V4L2_PIX_FMT_NV12, nv12.data(), nv12.size(), 16, 16, 16, out));
+    close(out, 6);
+
+    // Short or unknown data is refused, not read past its end.
+    EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_YUYV, yuyv.data(), 100, 16, 16, 40, out));
+    EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_MJPEG, jpeg.data(), 10, 16, 16, 0, out));
+    EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_H264, jpeg.data(), jpeg.size(), 16, 16, 0, out));
+}
