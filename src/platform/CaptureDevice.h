@@ -26,7 +26,7 @@ QString fourCCString(uint32_t code);
 
 // The four-character code the application expects for a V4L2 pixel format:
 // YUYV "yuvs", UYVY "2vuy", MJPG "dmb1", NV12 "420v"; other formats keep
-// their V4L2 code read most significant byte first (e.g. H264 -> "462H").
+// their V4L2 characters in order (H264 stays "H264").
 uint32_t codeTypeForV4L2PixelFormat(uint32_t v4l2PixelFormat);
 // Inverse of the table above; 0 for a code outside it.
 uint32_t v4l2PixelFormatForCodeType(uint32_t codeType);
