@@ -1,0 +1,204 @@
+#include "stream/NetAVParseHandler.h"
+
+#include <climits>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "platform/Dispatch.h"
+#include "platform/SysLog.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultNetworkTimeout{5000};
+std::atomic<int64_t> g_networkTimeoutMs{kDefaultNetworkTimeout.count()};
+
+int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The network set-up is done once per pane class, as each class is first used.
+void networkSetupOnce(int pane) {
+    static std::once_flag once[5];
+    std::call_once(once[pane], [] {
+        SysLog("< av_register_all >");
+        avformat_network_init();
+    });
+}
+
+}  // namespace
+
+void NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds timeout) {
+    g_networkTimeoutMs = timeout.count() > 0 ? timeout.count() : kDefaultNetworkTimeout.count();
+}
+
+std::chrono::milliseconds NetAVParseHandler::networkTimeout() {
+    return std::chrono::milliseconds(g_networkTimeoutMs.load());
+}
+
+NetAVParseHandler::NetAVParseHandler(int pane) : m_pane(pane >= 1 && pane <= 4 ? pane : 1) {
+    networkSetupOnce(m_pane);
+}
+
+NetAVParseHandler::~NetAVParseHandler() {
+    // A handler that was never started still owns its open input.
+    freeAllResources();
+}
+
+std::shared_ptr<NetAVParseHandler> NetAVParseHandler::initWithPath(int pane, const QString& path) {
+    auto handler = std::make_shared<NetAVParseHandler>(pane);
+    handler->prepareParseWithPath(path);
+    return handler;
+}
+
+std::string NetAVParseHandler::queueLabel() const { return "parse_queue" + std::to_string(m_pane); }
+
+void NetAVParseHandler::armDeadline() {
+    m_deadlineNs = steadyNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(networkTimeout()).count();
+}
+
+int NetAVParseHandler::interruptCallback(void* opaque) {
+    auto* self = static_cast<NetAVParseHandler*>(opaque);
+    if (self->m_isStopParse.load()) return 1;
+    return steadyNowNs() > self->m_deadlineNs.load() ? 1 : 0;
+}
+
+AVFormatContext* NetAVParseHandler::createFormatContextbyFilePath(const QString& path) {
+    if (path.isEmpty()) return nullptr;
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rtsp_transport", "tcp", 0);
+    // Socket I/O time-out of the RTSP connection, in microseconds.
+    av_dict_set_int(&options, "timeout", static_cast<int64_t>(networkTimeout().count()) * 1000, 0);
+
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        av_dict_free(&options);
+        return nullptr;
+    }
+    ctx->interrupt_callback.callback = &NetAVParseHandler::interruptCallback;
+    ctx->interrupt_callback.opaque = this;
+
+    armDeadline();
+    const QByteArray utf8 = path.toUtf8();
+    int result = avformat_open_input(&ctx, utf8.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0) return nullptr;  // FFmpeg has released the context
+
+    armDeadline();
+    result = avformat_find_stream_info(ctx, nullptr);
+    // An input without streams has nothing to choose from: treated as a failed open.
+    if (result < 0 || ctx->nb_streams == 0) {
+        avformat_close_input(&ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+void NetAVParseHandler::prepareParseWithPath(const QString& path) {
+    AVFormatContext* ctx = createFormatContextbyFilePath(path);
+    m_formatContext = ctx;
+    if (!ctx) return;
+
+    m_videoStreamIndex = getAVStreamIndexWithFormatContextIsVideoStream(ctx, true);
+    const AVStream* video = ctx->streams[m_videoStreamIndex];
+    m_video_width = video->codecpar->width;
+    m_video_height = video->codecpar->height;
+    m_video_fps = frameRateOfStream(video);
+    SysLogf("< video index:%d, width:%d, height:%d, fps:%d >", m_videoStreamIndex, m_video_width,
+            m_video_height, m_video_fps);
+
+    if (!isSupportVideo(video->codecpar->codec_type, video->codecpar->codec_id, m_video_width, m_video_height,
+                        m_video_fps)) {
+        SysLog("< Not support the video stream >");
+        return;
+    }
+
+    m_audioStreamIndex = getAVStreamIndexWithFormatContextIsVideoStream(ctx, false);
+    SysLogf("< audio index:%d >", m_audioStreamIndex);
+    const AVStream* audio = ctx->streams[m_audioStreamIndex];
+    if (!isSupportAudio(audio->codecpar->codec_type, audio->codecpar->codec_id))
+        SysLog("< Not support the audio stream >");
+}
+
+int NetAVParseHandler::getAVStreamIndexWithFormatContextIsVideoStream(const AVFormatContext* formatContext,
+                                                                      bool isVideoStream) {
+    if (!formatContext) return 0;
+    const AVMediaType wanted = isVideoStream ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    int index = 0;
+    for (unsigned i = 0; i < formatContext->nb_streams; ++i) {
+        const AVStream* s = formatContext->streams[i];
+        if (s && s->codecpar && s->codecpar->codec_type == wanted) index = static_cast<int>(i);
+    }
+    return index;
+}
+
+int NetAVParseHandler::frameRateOfStream(const AVStream* stream) {
+    if (!stream) return 0;
+    double rate = 0;
+    if (stream->avg_frame_rate.num != 0 && stream->avg_frame_rate.den != 0)
+        rate = av_q2d(stream->avg_frame_rate);
+    else if (stream->r_frame_rate.num != 0 && stream->r_frame_rate.den != 0)
+        rate = av_q2d(stream->r_frame_rate);
+    else if (stream->time_base.num != 0)
+        rate = static_cast<double>(stream->time_base.den) / stream->time_base.num;
+    if (!std::isfinite(rate)) return 0;
+    if (rate >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (rate <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(rate);  // truncated toward zero
+}
+
+bool NetAVParseHandler::isSupportVideo(AVMediaType type, AVCodecID codec, int width, int height, int fps) {
+    if (type != AVMEDIA_TYPE_VIDEO) return false;
+    if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) return false;
+    if (fps > 65) return false;
+    if (width > 3840 || height > 2160) return false;
+    if (fps >= 56) return width <= 1920 && height <= 1080;
+    if (fps >= 36) return width < 3840 && height < 2160;
+    return true;
+}
+
+bool NetAVParseHandler::isSupportAudio(AVMediaType type, AVCodecID codec) {
+    return type == AVMEDIA_TYPE_AUDIO && codec == AV_CODEC_ID_AAC;
+}
+
+void NetAVParseHandler::startParseGetAVPackeWithCompletionHandler(PacketHandler handler) {
+    if (m_started.exchange(true)) return;  // a handler reads once; reconnecting makes a new one
+    m_isStopParse = false;
+    auto self = shared_from_this();
+    std::thread([self, handler = std::move(handler)]() mutable {
+        setCurrentThreadName(self->queueLabel());
+        self->readLoop(std::move(handler));  // the owner's block goes before the handler
+    }).detach();
+}
+
+void NetAVParseHandler::stopParse() { m_isStopParse = true; }
+
+void NetAVParseHandler::readLoop(PacketHandler handler) {
+    AVFormatContext* ctx = m_formatContext.load();
+    AVPacket* packet = av_packet_alloc();
+    while (packet && ctx && !m_isStopParse.load()) {
+        armDeadline();
+        const int result = av_read_frame(ctx, packet);
+        if (result < 0 || packet->size < 0) {
+            // A read broken off by a stop request ends silently, like any stopped loop.
+            if (m_isStopParse.exchange(true)) break;
+            if (handler) handler(true, true, packet);
+            av_packet_unref(packet);
+            break;
+        }
+        if (handler) handler(packet->stream_index == m_videoStreamIndex, false, packet);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    freeAllResources();
+}
+
+void NetAVParseHandler::freeAllResources() {
+    AVFormatContext* ctx = m_formatContext.exchange(nullptr);
+    if (!ctx) return;
+    armDeadline();
+    avformat_close_input(&ctx);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Audio decoder of a network camera's stream: AAC packets in, blocks of
+// 48 kHz stereo signed 16-bit PCM out to the pane's delegate, synchronously
+// on the read queue. One resampler serves the whole stream (a fresh one per
+// frame would restart its filter and click) and is flushed at stop. One
+// class, parameterised by the pane number; NetFFmpegAudioDecoder1 .. 4 are
+// the per-pane names, each with its own delegate interface.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "stream/NetFFmpegAudioDecoderDelegate.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+struct SwrContext;
+
+class NetFFmpegAudioDecoder {
+public:
+    // initWithFormatContext:audioStreamIndex: — always makes a decoder; it is
+    // inert when the stream at the index is not a sound stream it can decode.
+    NetFFmpegAudioDecoder(int pane, AVFormatContext* formatContext, int audioStreamIndex);
+    virtual ~NetFFmpegAudioDecoder();
+    NetFFmpegAudioDecoder(const NetFFmpegAudioDecoder&) = delete;
+    NetFFmpegAudioDecoder& operator=(const NetFFmpegAudioDecoder&) = delete;
+
+    void setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea);
+    // Decodes one packet and delivers every block it completes before returning.
+    void startDecodeAudioDataWithAVPacket(const AVPacket* packet);
+    // At the end of the stream: delivers what the decoder and the resampler
+    // still hold, then frees them. Later packets are ignored.
+    void stopDecoder();
+
+    QString stringOfDeviceIP() const;
+    int32_t nPreviewArea() const;
+    int pane() const { return m_pane; }
+    bool hasCodecContext() const { return m_audioCodecContext != nullptr; }
+
+protected:
+    // Returns whether a receiver took the block.
+    virtual bool deliverBlock(const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size,
+                              int64_t pts, bool isFirstFrame, double currentTime) = 0;
+
+private:
+    void initDecoder();
+    void receiveFrames(double packetTime);
+    void convertAndDeliver(const AVFrame* frame, double packetTime);
+    bool ensureResampler(const AVFrame* frame);
+    void deliver(int samples, int64_t pts, double currentTime);
+    void freeAllResources(bool drain);
+
+    const int m_pane;
+    AVFormatContext* m_formatContext;  // borrowed, read only while opening
+    AVCodecContext* m_audioCodecContext = nullptr;
+    AVFrame* m_audioFrame = nullptr;
+    int m_audioStreamIndex;
+    AVRational m_timeBase{0, 1};
+    bool m_isFirstFrame = true;
+
+    SwrContext* m_swr = nullptr;
+    AVChannelLayout m_inLayout{};
+    int m_inFormat = -1;
+    int m_inRate = 0;
+    std::vector<uint8_t> m_outBuffer;
+    double m_lastTime = 0;      // time of the last delivered block's end, for the flushed tail
+    int64_t m_lastPts = 0;
+
+    mutable std::mutex m_propertyMutex;
+    QString m_stringOfDeviceIP;
+    int32_t m_nPreviewArea = 0;
+};
+
+template <int Pane>
+class NetFFmpegAudioDecoderN final : public NetFFmpegAudioDecoder {
+    static_assert(Pane >= 1 && Pane <= 4);
+
+public:
+    using Delegate = typename NetAudioDelegateOf<Pane>::type;
+
+    NetFFmpegAudioDecoderN(AVFormatContext* formatContext, int audioStreamIndex)
+        : NetFFmpegAudioDecoder(Pane, formatContext, audioStreamIndex) {}
+    ~NetFFmpegAudioDecoderN() override = default;
+
+    // Held weakly: a receiver that goes away stops receiving blocks.
+    void setDelegate(std::weak_ptr<Delegate> delegate) {
+        std::lock_guard lock(m_delegateMutex);
+        m_delegate = std::move(delegate);
+    }
+
+protected:
+    bool deliverBlock(const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size, int64_t pts,
+                      bool isFirstFrame, double currentTime) override {
+        std::shared_ptr<Delegate> receiver;
+        {
+            std::lock_guard lock(m_delegateMutex);
+            receiver = m_delegate.lock();
+        }
+        if (!receiver) return false;
+        NetAudioDelegateOf<Pane>::call(*receiver, deviceIP, previewArea, data, size, pts, isFirstFrame, currentTime);
+        return true;
+    }
+
+private:
+    std::mutex m_delegateMutex;
+    std::weak_ptr<Delegate> m_delegate;
+};
+
+using NetFFmpegAudioDecoder1 = NetFFmpegAudioDecoderN<1>;
+using NetFFmpegAudioDecoder2 = NetFFmpegAudioDecoderN<2>;
+using NetFFmpegAudioDecoder3 = NetFFmpegAudioDecoderN<3>;
+using NetFFmpegAudioDecoder4 = NetFFmpegAudioDecoderN<4>;

@@ -1,0 +1,202 @@
+#include "stream/NetFFmpegVideoDecoder.h"
+
+#include <atomic>
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Once no VAAPI device opens, later decoders do not ask again: the machine
+// has none, and every attempt costs time and log noise.
+std::atomic<bool> g_vaapiUnavailable{false};
+
+bool codecSupportsVaapi(const AVCodec* codec) {
+    for (int i = 0;; ++i) {
+        const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
+        if (!config) return false;
+        if (config->device_type == AV_HWDEVICE_TYPE_VAAPI &&
+            (config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX))
+            return true;
+    }
+}
+
+AVBufferRef* openVaapiDevice() {
+    if (g_vaapiUnavailable.load()) return nullptr;
+    AVBufferRef* device = nullptr;
+    if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) < 0) {
+        g_vaapiUnavailable = true;
+        return nullptr;
+    }
+    return device;
+}
+
+// Hardware format when offered; otherwise the first software format, so a
+// stream the device cannot take decodes in software.
+AVPixelFormat chooseFormat(AVCodecContext*, const AVPixelFormat* formats) {
+    for (const AVPixelFormat* p = formats; *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == AV_PIX_FMT_VAAPI) return *p;
+    for (const AVPixelFormat* p = formats; *p != AV_PIX_FMT_NONE; ++p) {
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(*p);
+        if (desc && !(desc->flags & AV_PIX_FMT_FLAG_HWACCEL)) return *p;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
+}  // namespace
+
+NetFFmpegVideoDecoder::NetFFmpegVideoDecoder(int pane, AVFormatContext* formatContext, int videoStreamIndex)
+    : m_pane(pane), m_formatContext(formatContext), m_videoStreamIndex(videoStreamIndex) {
+    initDecoder();
+}
+
+NetFFmpegVideoDecoder::~NetFFmpegVideoDecoder() { freeAllResources(false); }
+
+void NetFFmpegVideoDecoder::setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea) {
+    std::lock_guard lock(m_propertyMutex);
+    m_stringOfDeviceIP = deviceIP;
+    m_nPreviewArea = previewArea;
+}
+
+QString NetFFmpegVideoDecoder::stringOfDeviceIP() const {
+    std::lock_guard lock(m_propertyMutex);
+    return m_stringOfDeviceIP;
+}
+
+int32_t NetFFmpegVideoDecoder::nPreviewArea() const {
+    std::lock_guard lock(m_propertyMutex);
+    return m_nPreviewArea;
+}
+
+void NetFFmpegVideoDecoder::initDecoder() {
+    if (!m_formatContext) return;
+    if (m_videoStreamIndex < 0 || m_videoStreamIndex >= static_cast<int>(m_formatContext->nb_streams)) return;
+    const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
+    // The index of an input without video points at another kind of stream.
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
+
+    m_timeBase = stream->time_base;
+    m_codecParameters = avcodec_parameters_alloc();
+    if (!m_codecParameters || avcodec_parameters_copy(m_codecParameters, stream->codecpar) < 0) return;
+
+    m_videoCodecContext = openCodecContext(true);
+    if (!m_videoCodecContext) return;
+    m_videoFrame = av_frame_alloc();
+    m_transferFrame = av_frame_alloc();
+    if (!m_videoFrame || !m_transferFrame) freeAllResources(false);
+}
+
+AVCodecContext* NetFFmpegVideoDecoder::openCodecContext(bool tryHardware) {
+    const AVCodec* codec = avcodec_find_decoder(m_codecParameters->codec_id);
+    if (!codec) return nullptr;
+    AVBufferRef* device = (tryHardware && codecSupportsVaapi(codec)) ? openVaapiDevice() : nullptr;
+
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (!ctx || avcodec_parameters_to_context(ctx, m_codecParameters) < 0) {
+        avcodec_free_context(&ctx);
+        av_buffer_unref(&device);
+        return nullptr;
+    }
+    ctx->pkt_timebase = m_timeBase;
+    if (device) {
+        ctx->hw_device_ctx = device;  // the context owns the reference now
+        ctx->get_format = chooseFormat;
+    }
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return device ? openCodecContext(false) : nullptr;
+    }
+    m_isHardware = device != nullptr;
+    return ctx;
+}
+
+void NetFFmpegVideoDecoder::fallBackToSoftware() {
+    avcodec_free_context(&m_videoCodecContext);
+    m_isHardware = false;
+    m_videoCodecContext = openCodecContext(false);
+}
+
+void NetFFmpegVideoDecoder::startDecodeVideoDataWithAVPacket(const AVPacket* packet) {
+    if (!m_videoCodecContext || !m_videoFrame || !packet) return;
+    // Only this decoder's stream: a data or second sound stream is not video.
+    if (packet->stream_index != m_videoStreamIndex) return;
+    // A refused packet is lost; decoding goes on with the next one.
+    const int sent = avcodec_send_packet(m_videoCodecContext, packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && m_isHardware) {
+        fallBackToSoftware();
+        if (m_videoCodecContext) avcodec_send_packet(m_videoCodecContext, packet);
+    }
+    receiveFrames();
+}
+
+void NetFFmpegVideoDecoder::receiveFrames() {
+    while (m_videoCodecContext) {
+        const int result = avcodec_receive_frame(m_videoCodecContext, m_videoFrame);
+        if (result < 0) {
+            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF && m_isHardware) fallBackToSoftware();
+            return;
+        }
+        convertAndDeliver(m_videoFrame);
+        av_frame_unref(m_videoFrame);
+    }
+}
+
+void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
+    AVFrame* picture = frame;
+    if (frame->format == AV_PIX_FMT_VAAPI) {
+        av_frame_unref(m_transferFrame);
+        if (av_hwframe_transfer_data(m_transferFrame, frame, 0) < 0) return;  // frame skipped
+        picture = m_transferFrame;
+    }
+    const int w = picture->width;
+    const int h = picture->height;
+    if (w <= 0 || h <= 0) return;
+    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_BGRA,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_sws) return;
+
+    // The image is reused unless a receiver still holds the previous one.
+    if (m_image.empty() || m_image.cols != w || m_image.rows != h || (m_image.u && m_image.u->refcount > 1))
+        m_image = cv::Mat(h, w, CV_8UC4);
+    uint8_t* dst[4] = {m_image.data, nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(m_image.step[0]), 0, 0, 0};
+    sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride);
+
+    NetVideoFrame out;
+    out.image = m_image;
+    const int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+    if (pts != AV_NOPTS_VALUE && m_timeBase.den != 0) {
+        const double us = static_cast<double>(pts) * m_timeBase.num * 1000000.0 / m_timeBase.den;
+        out.presentationTimeStamp = MediaTime::make(static_cast<int64_t>(us), 1000000);
+    }
+    out.decodeTimeStamp = out.presentationTimeStamp;
+    out.duration = MediaTime::invalid();
+
+    const QString ip = stringOfDeviceIP();
+    const int32_t area = nPreviewArea();
+    deliverFrame(ip, area, out);
+}
+
+void NetFFmpegVideoDecoder::stopDecoder() { freeAllResources(true); }
+
+void NetFFmpegVideoDecoder::freeAllResources(bool drain) {
+    if (m_videoCodecContext) {
+        if (drain && m_videoFrame && avcodec_send_packet(m_videoCodecContext, nullptr) >= 0) receiveFrames();
+        if (m_videoCodecContext) {
+            avcodec_flush_buffers(m_videoCodecContext);
+            avcodec_free_context(&m_videoCodecContext);  // also drops the device reference
+        }
+    }
+    av_frame_free(&m_videoFrame);
+    av_frame_free(&m_transferFrame);
+    avcodec_parameters_free(&m_codecParameters);
+    if (m_sws) {
+        sws_freeContext(m_sws);
+        m_sws = nullptr;
+    }
+    m_image.release();
+    m_isHardware = false;
+}
