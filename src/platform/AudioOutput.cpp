@@ -12,13 +12,14 @@ namespace {
 
 std::atomic<AudioOutput::Backend> g_backend{AudioOutput::Backend::Default};
 
+// Outputs play until the process ends, so what their threads touch is never destroyed.
 std::mutex& tapMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::function<void(const uint8_t*, size_t)>& tap() {
-    static std::function<void(const uint8_t*, size_t)> t;
-    return t;
+    static auto* t = new std::function<void(const uint8_t*, size_t)>;
+    return *t;
 }
 
 // PortAudio is initialised once and stays up for the process: terminating it

@@ -79,6 +79,7 @@ void NetFFmpegVideoDecoder::initDecoder() {
     if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
 
     m_timeBase = stream->time_base;
+    m_frameRate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     m_codecParameters = avcodec_parameters_alloc();
     if (!m_codecParameters || avcodec_parameters_copy(m_codecParameters, stream->codecpar) < 0) return;
 
@@ -167,11 +168,17 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
 
     NetVideoFrame out;
     out.image = m_image;
+    // Frames without a pts carry the decoder's best-effort time stamp; one
+    // without either follows the previous frame by one frame interval.
     const int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
     if (pts != AV_NOPTS_VALUE && m_timeBase.den != 0) {
         const double us = static_cast<double>(pts) * m_timeBase.num * 1000000.0 / m_timeBase.den;
         out.presentationTimeStamp = MediaTime::make(static_cast<int64_t>(us), 1000000);
+    } else if (m_lastPresentationTime.isValid() && m_frameRate.num > 0 && m_frameRate.den > 0) {
+        const int64_t step = static_cast<int64_t>(1000000.0 * m_frameRate.den / m_frameRate.num);
+        out.presentationTimeStamp = MediaTime::make(m_lastPresentationTime.value + step, 1000000);
     }
+    if (out.presentationTimeStamp.isValid()) m_lastPresentationTime = out.presentationTimeStamp;
     out.decodeTimeStamp = out.presentationTimeStamp;
     out.duration = MediaTime::invalid();
 

@@ -60,6 +60,8 @@ private:
     AVFrame* m_transferFrame = nullptr;  // hardware frames are copied into it
     AVCodecParameters* m_codecParameters = nullptr;
     AVRational m_timeBase{0, 1};
+    AVRational m_frameRate{0, 1};
+    MediaTime m_lastPresentationTime;
     int m_videoStreamIndex;
     bool m_isHardware = false;
     SwsContext* m_sws = nullptr;

@@ -1,0 +1,154 @@
+// Decoding a 1080p H.264 stream to BGRA pictures: through the pane road
+// (NetAVParseHandler1 reading on its queue, NetFFmpegVideoDecoder1, the
+// delegate) beside plain libavformat + libavcodec + swscale on the same file,
+// so the ratio of the two rows shows what the road costs.
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QString>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <string>
+#include <unistd.h>
+
+#include "TestStreamFile.h"
+#include "stream/NetAVParseHandler.h"
+#include "stream/NetFFmpegVideoDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kFrames = 90;  // three seconds at 30 fps
+
+const std::string& streamFile() {
+    static const std::string path = [] {
+        const std::string p = QDir::tempPath().toStdString() + "/overhead_bench_1080p_" +
+                              std::to_string(static_cast<long>(getpid())) + ".mp4";
+        TestStreamSpec spec;
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.fps = 30;
+        spec.frames = kFrames;
+        spec.bFrames = 0;  // as the cameras send it
+        spec.textured = true;
+        spec.audio = false;
+        std::string error;
+        if (!makeTestStreamFile(p, spec, &error)) std::fprintf(stderr, "bench file not made: %s\n", error.c_str());
+        std::atexit([] { std::remove(streamFile().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+class CountingReceiver : public NetFFmpegVideoDecoderDelegate1 {
+public:
+    void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString&, int32_t,
+                                                                        const NetVideoFrame& frame) override {
+        benchmark::DoNotOptimize(frame.image.data[frame.image.total() * 4 / 2]);
+        ++frames;
+    }
+    int frames = 0;
+};
+
+void BM_PaneRoad_NetAVParseHandler_NetFFmpegVideoDecoder(benchmark::State& state) {
+    const std::string& path = streamFile();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        auto handler = NetAVParseHandler1::initWithPath(QString::fromStdString(path));
+        auto receiver = std::make_shared<CountingReceiver>();
+        NetFFmpegVideoDecoder1 decoder(handler->getFormatContext(), handler->getVideoStreamIndex());
+        decoder.setDelegate(receiver);
+        decoder.setDeviceIPPreviewArea("127.0.0.1", 1);
+        std::mutex m;
+        std::condition_variable cv;
+        bool finished = false;
+        handler->startParseGetAVPackeWithCompletionHandler([&](bool isVideo, bool isFinish, const AVPacket* p) {
+            if (isFinish) {
+                decoder.stopDecoder();
+                std::lock_guard lock(m);
+                finished = true;
+                cv.notify_all();
+            } else if (isVideo) {
+                decoder.startDecodeVideoDataWithAVPacket(p);
+            }
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return finished; });
+        if (receiver->frames != kFrames) state.SkipWithError("frames lost on the pane road");
+        frames += receiver->frames;
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void BM_Plain_libavcodec_swscale(benchmark::State& state) {
+    const std::string& path = streamFile();
+    int64_t frames = 0;
+    cv::Mat bgra;
+    for (auto _ : state) {
+        AVFormatContext* fmt = nullptr;
+        if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(fmt, nullptr) < 0) {
+            state.SkipWithError("file does not open");
+            break;
+        }
+        const AVCodec* codec = nullptr;
+        const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(ctx, fmt->streams[index]->codecpar);
+        avcodec_open2(ctx, codec, nullptr);
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        SwsContext* sws = nullptr;
+        int got = 0;
+        auto drain = [&] {
+            while (avcodec_receive_frame(ctx, frame) >= 0) {
+                sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr);
+                bgra.create(frame->height, frame->width, CV_8UC4);
+                uint8_t* dst[4] = {bgra.data, nullptr, nullptr, nullptr};
+                int stride[4] = {static_cast<int>(bgra.step[0]), 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                benchmark::DoNotOptimize(bgra.data[bgra.total() * 4 / 2]);
+                ++got;
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(fmt, pkt) >= 0) {
+            if (pkt->stream_index == index && avcodec_send_packet(ctx, pkt) >= 0) drain();
+            av_packet_unref(pkt);
+        }
+        avcodec_send_packet(ctx, nullptr);
+        drain();
+        sws_freeContext(sws);
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&ctx);
+        avformat_close_input(&fmt);
+        if (got != kFrames) state.SkipWithError("frames lost on the plain road");
+        frames += got;
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PaneRoad_NetAVParseHandler_NetFFmpegVideoDecoder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Plain_libavcodec_swscale)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+int main(int argc, char** argv) {
+    streamFile();  // made once, before either row is timed
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
