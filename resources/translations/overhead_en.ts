@@ -37,5 +37,36 @@
     <message><source>Connection_USB</source><translation>USB</translation></message>
     <message><source>Connection_WiFiAP</source><translation>Wi-Fi AP</translation></message>
     <message><source>Connection_WiFiSTA</source><translation>Wi-Fi STA</translation></message>
+    <message><source>Export Your Stop Motion</source><translation>Export Your Stop Motion</translation></message>
+    <message><source>Please set the framerate per second to export your video file.</source><translation>Please set the framerate per second to export your video file.</translation></message>
+    <message><source>FPS</source><translation>FPS</translation></message>
+    <message><source>Export</source><translation>Export</translation></message>
+    <message><source>Processing</source><translation>Processing</translation></message>
+    <message><source>None</source><translation>None</translation></message>
+    <message><source>Horizontal</source><translation>Horizontal</translation></message>
+    <message><source>Vertical</source><translation>Vertical</translation></message>
+    <message><source>3x3</source><translation>3x3</translation></message>
+    <message><source>4x4</source><translation>4x4</translation></message>
+    <message><source>8x8</source><translation>8x8</translation></message>
+    <message><source>16x16</source><translation>16x16</translation></message>
+    <message><source>32x32</source><translation>32x32</translation></message>
+    <message><source>Smooth Pen</source><translation>Smooth Pen</translation></message>
+    <message><source>Highlighter Pen</source><translation>Highlighter Pen</translation></message>
+    <message><source>Disappearing Ink</source><translation>Disappearing Ink</translation></message>
+    <message><source>3 Seconds</source><translation>3 Seconds</translation></message>
+    <message><source>5 Seconds</source><translation>5 Seconds</translation></message>
+    <message><source>10 Seconds</source><translation>10 Seconds</translation></message>
+    <message><source>20 Seconds</source><translation>20 Seconds</translation></message>
+    <message><source>Eraser Size</source><translation>Eraser Size</translation></message>
+    <message><source>Thickness</source><translation>Thickness</translation></message>
+    <message><source>Browse</source><translation>Browse</translation></message>
+    <message><source>Open</source><translation>Open</translation></message>
+    <message><source>Snapshot</source><translation>Snapshot</translation></message>
+    <message><source>Record</source><translation>Record</translation></message>
+    <message><source>Stop Motion</source><translation>Stop Motion</translation></message>
+    <message><source>Live View</source><translation>Live View</translation></message>
+    <message><source>Split Screen</source><translation>Split Screen</translation></message>
+    <message><source>Whiteboard</source><translation>Whiteboard</translation></message>
+    <message><source>Settings</source><translation>Settings</translation></message>
 </context>
 </TS>

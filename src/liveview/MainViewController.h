@@ -1,25 +1,286 @@
 #pragma once
-// The live-view window's controller.
+// The live-view window's controller: one camera shown, annotated and
+// recorded. Its operations live in several files by role:
+//   MainViewController.cpp           loading, appearing, disappearing, resize, log
+//   MainViewController_Capture.cpp   USB capture sessions, queues, format choice
+//   MainViewController_Render.cpp    capture callback, frame slot, render block, display
+//   MainViewController_Annotation.cpp  the annotation services the live view calls
+//   MainViewController_Outputs.cpp   the output services (panels, stop motion, recorder hooks)
+//   MainViewController_Handlers.cpp  notification handlers and the discovery hand-off
 
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "devices/DeviceType.h"
+#include "liveview/MainThreadGate.h"
+#include "liveview/RenderChain.h"
+#include "platform/CaptureSession.h"
+#include "platform/Geometry.h"
+#include "platform/MediaTime.h"
+#include "platform/NotificationCenter.h"
 
 namespace Ui { class MainViewController; }
+class SerialQueue;
+class MyVideoFormat2;
+class QLabel;
+class QScrollArea;
+class QAbstractButton;
+class QProgressBar;
 
-class MainViewController : public QWidget {
+enum WriteState : int64_t {
+    WriteState_Idle = 0,
+    WriteState_DeviceChanging = 1,
+    WriteState_Recording = 2,
+    WriteState_Finishing = 3,
+};
+
+enum MainMode : int32_t { MainMode_LiveView = 0, MainMode_SplitScreen = 1, MainMode_WhiteBoard = 2 };
+enum FuncExpand : int32_t { FuncExpand_Snapshot = 1, FuncExpand_StopMotion = 2, FuncExpand_Record = 3 };
+
+// One stop-motion frame of the frame list.
+class StopMotionThumbObj {
+public:
+    QString stringOfFile;
+    QString strFilename;
+    bool isSelected = false;
+};
+
+class MainViewController : public QWidget, public CaptureOutputSampleBufferDelegate {
     Q_OBJECT
 public:
     explicit MainViewController(QWidget* parent = nullptr);
     ~MainViewController() override;
 
-    // Called once the window around the view exists.
+    // ---- life cycle (the window layout calls these)
     void viewDidLoad();
+    void viewWillAppear();
+    void viewWillDisappear();
+    void mainViewWindowDidEndLiveResize();
+    void WriteLogFile(const QString& text);
+
+    // ---- USB capture
+    void initializeDispatchQueue();
+    void startRunning_AVFoundation_AfterFindDevices_LiveView();
+    void initialize_UVC_Device_LiveView();
+    void setCaptureSession_LiveView();
+    void setCaptureSession_LiveViewPIP();
+    void setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(
+        bool hasVideo, const CaptureDevicePtr& video, bool hasAudio, const CaptureDevicePtr& audio);
+    void setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(bool hasVideo, bool hasAudio);
+    void setCaptureSession_CapturePhotoOutput_LiveView();
+    void setVideoPreviewLayer_LiveView();
+    void setCaptureSession_DeviceInput_LiveViewPIPWithVideo(const CaptureDevicePtr& video);
+    void setCaptureSession_DataOutput_LiveViewPIP();
+    void setCaptureSession_CapturePhotoOutput_LiveViewPIP();
+    void setVideoPreviewLayer_LiveViewPIP();
+    void changeDeviceFormatWith_LiveViewWithMyCameraFormat(const CaptureDevicePtr& device,
+                                                           const std::shared_ptr<MyVideoFormat2>& format);
+    void changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(const CaptureDevicePtr& device,
+                                                              const std::shared_ptr<MyVideoFormat2>& format);
+    // The family settings and the format choice of a start (also used on a camera change).
+    void applyCameraFamilySettings_LiveView();
+    void chooseCaptureFormat_LiveView();
+
+    // ---- frame road and render chain
+    void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput* output, const SampleBufferPtr& sampleBuffer,
+                                                          CaptureConnection* connection) override;
+    void renderVideoSampleBuffer(const SampleBufferPtr& sampleBuffer);
+    void renderVideoSampleBuffer_LiveViewPIP(const SampleBufferPtr& sampleBuffer);
+    static cv::Mat copyWithPixelBuffer(const cv::Mat& pixelBuffer);
+    void outputPreviewPixelBuffer(const cv::Mat& pixelBuffer);  // caller holds the lock
+    void invokeDelegateCallbackAsync_LiveView(std::function<void()> block);
+    void PreviewRenderChain();
+    void func_DisplayPreview_LiveView();
+    void func_ClearPreview_LiveView();
+    void func_1stRenderPreview_1by1DisplayCenter();
+    void funcCheck_ClipView_with_DocumentViewSize();
+    bool convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample);
+    void display_ProgressIndicator_Waiting();
+    void hidden_ProgressIndicator_Waiting();
+
+    // ---- annotation services
+    void initializeUI_View_LSide();
+    void initializeUI_LiveView();
+    void timer_ProcessingDisappearInk();
+    void func_RearrangeLBtnsPos();
+    void deselecting_ShapeObj();
+    void func_SelectNextObj_withKeyboard_Tab();
+    void disable_Most_Button_LSide();
+    void enable_Most_Button_LSide();
+    void enable_Button_LSide_PIP();
+    void disable_Button_LSide_PIP();
+    void display_LSide_DeviceConnect();
+    void display_LSide_DeviceDisconnect();
+    void disable_MenuLiveView();
+    void enable_MenuLiveView();
+    void func_Update_MyVMObjs_1stRenderPreview();
+    void update_MaskDisplay();
+    void update_HighlightDisplay();
+
+    // ---- output services
+    void initializeUI_View_RSide();
+    void initializeUI_View_BSide();
+    void disable_ButtonInViewBSide();
+    void enable_ButtonInViewBSide();
+    void funcTableView_Output_doubleClick(int row);
+    void reloadTableView_Output();
+    void funcFindFilesIn_SharedPublicStopMotion();
+    void update_StopMotion_Counting(const QString& position);
+    void func_1by1DisplayTransparentLayer();
+    void appendVideoSampleBuffer(const SampleBufferPtr& sampleBuffer);
+    void appendAudioSampleBuffer(const SampleBufferPtr& sampleBuffer);
+    void appendSampleBufferOfMediaType(const SampleBufferPtr& sampleBuffer, MediaType mediaType);
+    // Recording frames: one buffer of the output size, made when a recording
+    // starts and freed when it ends.
+    bool prepareRecordingFrameBuffer();
+    void releaseRecordingFrameBuffer();
+    // Ends a running recording (the recorder finishes its file).
+    void finishRecording();
+    // Where recording samples go once writing has begun (the recorder sets it).
+    using RecordingSink = std::function<void(const SampleBufferPtr&, MediaType)>;
+    void setRecordingSink(RecordingSink sink);
+    void setRecordingFinisher(std::function<void()> finisher);
+
+    // ---- top bar, tooltips, keyboard
+    void initializeUI_View_USide();
+    void setupTooltips();
+    void startKeyboardListener();
+    void stopKeyboardListener();
+
+    // ---- notification handlers and discovery hand-off
+    void decideDiscoveryAtLoad();
+    void notify_SetButtonMenuLiveViewStatus_Normal();
+    void notify_ChangeDevice_LiveView();
+    void notify_ChangeDeviceFormat_LiveView();
+    void notify_MenuV_1by1();
+    void notify_MenuV_Fit();
+    void notify_MenuV_ZoomIn();
+    void notify_MenuV_ZoomOut();
+    void notify_MenuV_Freeze(const Notification& notification);
+    void notify_deselectingObj();
+    void notify_Update_GeneralSetting_Output();
+    void notify_Update_GeneralSetting_Tooltip();
+    void notify_Update_PIPSetting_Device();
+    void notify_Update_PIPSetting_Resolution();
+    void notify_Update_MicrophoneDevice();
+    void funcCaptureSessionRuntimeError(const Notification& notification);
+    void notify_SelectConnection_USB();
+    void notify_SelectConnection_WiFiAP();
+    void notify_SelectConnection_WiFiSTA();
+    void notifyScroller(const Notification& notification);
+    void notify_StopMotion_ThumbListDelSelectObj_withKeyDel();
+    void notify_MyVM_WindowWillMiniaturize();
+    void notify_MyVM_LSideSelect_withKeyboardTab();
+    // The names registered while the view is shown, in registration order.
+    static const std::vector<std::string>& observedNotificationNames();
+
+    // ---- state (read by tests and the later parts of the controller)
+    Ui::MainViewController* outlets() const { return ui.get(); }
+    std::recursive_mutex& lock() { return lock_; }
+    SerialQueue* renderQueue() const { return m_PreviewRaw2NSImageQueue_LiveView.get(); }
+    SerialQueue* videoQueue() const { return m_VideoDataOutputQueue_LiveView.get(); }
+    SerialQueue* captureSessionQueue() const { return m_CaptureSessionQueue_LiveView.get(); }
+    int64_t previewRenderCount() const { return previewRenderCount_.load(); }
+    bool isTimerRunning() const { return inkTimer_.isActive(); }
+    bool isKeyboardListening() const { return keyboardFilter_ != nullptr; }
+    QImage displayedPreview() const;
+    cv::Mat recordingFrameBuffer() const;
+
+    // Window and hand-off state
+    bool isScreen_Miniaturize = false;
+    std::atomic<bool> hasVideo{false}, hasAudio{false};
+
+    // USB capture objects
+    std::unique_ptr<SerialQueue> m_CaptureSessionQueue_LiveView, m_VideoDataOutputQueue_LiveView,
+        m_AudioDataOutputQueue_LiveView, m_PreviewRaw2NSImageQueue_LiveView, m_CaptureSessionQueue_LiveViewPIP,
+        m_VideoDataOutputQueue_LiveViewPIP, m_PreviewRaw2NSImageQueue_LiveViewPIP, m_WritingQueue;
+    std::shared_ptr<CaptureSession> m_CaptureSession_LiveView, m_CaptureSession_LiveViewPIP;
+    std::shared_ptr<CaptureDeviceInput> m_VideoDeviceInput_LiveView, m_AudioDeviceInput_LiveView,
+        m_VideoDeviceInput_LiveViewPIP;
+    std::shared_ptr<CaptureVideoDataOutput> m_VideoDataOutput_LiveView, m_VideoDataOutput_LiveViewPIP;
+    std::shared_ptr<CaptureAudioDataOutput> m_AudioDataOutput_LiveView;
+    std::shared_ptr<CaptureVideoPreviewLayer> m_VideoPreviewLayer_LiveView, m_VideoPreviewLayer_LiveViewPIP;
+    std::shared_ptr<CapturePhotoOutput> m_CapturePhotoOutput_LiveView, m_CapturePhotoOutput_LiveViewPIP;
+    std::atomic<bool> isSupportSWRotate_LiveView{false};
+
+    // Network stream objects
+    std::atomic<bool> isParseHandlerRunning{false};
+
+    // Preview render state
+    std::atomic<bool> is1stRenderPreview{false};
+    std::atomic<bool> isLiveViewPIP_ON{false};
+    std::atomic<int> nCurrent_ClipViewW_LiveView{0}, nCurrent_ClipViewH_LiveView{0};
+    int nClipViewW_LiveView_backup = 0, nClipViewH_LiveView_backup = 0;  // render queue only
+    Rect rectRenderStream_LiveView;                                        // published on the main thread
+    cv::Mat m_currentPreviewPixelBuffer_LiveView, m_currentPreviewPixelBuffer_LiveViewPIP;  // under lock_
+    cv::Mat ciImageV_Stream, ciImageV_Stream_Crop, ciImageV_Stream_RotateMove, ciImageV_Stream_Disp;  // render queue
+    cv::Mat ciImageV_Stream_RotateMove_CombinePIP;  // under lock_ (recording frames read it)
+    cv::Mat ciImageVPIP_Stream, ciImageVPIP_Stream_Resize;  // under lock_
+    QImage nsImage_RenderPreview_LiveView;                  // main thread
+
+    // Recording
+    std::atomic<int64_t> writeState{WriteState_Idle};
+    bool isCanWrite = false;
+    QString strRecordingTempMP4FilePath, strRecordingTempMOVFilePath, strOutputVideoFilePath;
+    cv::Mat m_writeVideoOutBuffer;      // the one recording frame buffer (under lock_)
+    SampleBufferPtr m_writeVideoOutBuf;  // the recording frame made last (under lock_)
+    MediaTime cmTime_Start, cmTime_Current;
+
+    // Stop motion and the output-file list
+    std::vector<std::shared_ptr<StopMotionThumbObj>> arrayStopMotionThumbList;
+    int64_t indexOfSelected_FPS = 0;
+    bool isDisp_CaptureAlert = false, isCapture_Insert = false, isCapture_Replace = false;
+
+    // Saved enabled states of the waiting indicator
+    bool isL_PIP_enable = false, isL_Mask_enable = false, isL_Highlight_enable = false, isL_GridLines_enable = false,
+         isL_Select_enable = false, isL_Move_enable = false, isL_Shape_enable = false, isL_Pen_enable = false,
+         isL_Eraser_enable = false, isL_LineOption_enable = false, isL_ColorOption_enable = false,
+         isL_Text_enable = false, isL_ClearAll_enable = false;
+    QRect rectBSide_Original, rectBSideExpand_Original;
+
+    // Annotation and pointer state
+    bool isDisappearInkObjsUpdateDone = false;
+    bool isMouseDown_MaskMove_LiveView = false, isMouseDown_MaskScale_LiveView = false,
+         isMouseDown_HighlightMove_LiveView = false, isMouseDown_HighlightScale_LiveView = false,
+         isMouseDown_Select_LiveView = false, isMouseDown_Move_LiveView = false,
+         isMouseDown_Move_LiveViewPIP = false, isMouseDown_Shape_LiveView = false,
+         isMouseDown_Pen_LiveView = false, isSelectedPaintObj_LiveView = false,
+         isSelectedPaintObj_Move_LiveView = false, isSelectedPaintObj_Scale_LiveView = false;
+    int nAvailableLBtns = 0, nLBtn_MinH = 0;
 
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void closeWindowsOfPreviousMode();
+    void layoutPreviewArea();
+    void shutDown();
+    std::vector<QAbstractButton*> waitingIndicatorControls() const;
+    void renderFinishedOnMain(const RenderChain::Result& result, bool firstRender);
+
     std::unique_ptr<Ui::MainViewController> ui;
+    std::recursive_mutex lock_;
+    MainThreadGate mainGate_;
+    RenderChain::State renderState_;
+    std::atomic<int64_t> previewRenderCount_{0};
+    QTimer inkTimer_;
+    QObject* keyboardFilter_ = nullptr;
+    RecordingSink recordingSink_;
+    std::function<void()> recordingFinisher_;
+    bool loaded_ = false;
+    bool shutDown_ = false;
+    bool writingBegun_ = false;
 };

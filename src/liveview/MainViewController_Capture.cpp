@@ -1,0 +1,287 @@
+// USB capture of the live view: queues, the main and picture-in-picture
+// sessions, camera family settings, format choice, start and format change.
+
+#include "liveview/MainViewController.h"
+
+#include "app/GlobalVar.h"
+#include "control/UVCController.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/MyAudio2.h"
+#include "devices/MyVideo2.h"
+#include "devices/MyVideoFormat2.h"
+#include "platform/Dispatch.h"
+#include "platform/SysLog.h"
+#include "ui_MainViewController.h"
+
+void MainViewController::initializeDispatchQueue() {
+    if (m_CaptureSessionQueue_LiveView) return;  // once per controller
+    m_CaptureSessionQueue_LiveView = std::make_unique<SerialQueue>("CaptureSessionQueue_LiveView");
+    m_VideoDataOutputQueue_LiveView = std::make_unique<SerialQueue>("VideoDataOutputQueue_LiveView");
+    m_AudioDataOutputQueue_LiveView = std::make_unique<SerialQueue>("AudioDataOutputQueue_LiveView");
+    m_PreviewRaw2NSImageQueue_LiveView = std::make_unique<SerialQueue>("PreviewRaw2NSImageQueue_LiveView");
+    m_CaptureSessionQueue_LiveViewPIP = std::make_unique<SerialQueue>("CaptureSessionQueue_LiveViewPIP");
+    m_VideoDataOutputQueue_LiveViewPIP = std::make_unique<SerialQueue>("VideoDataOutputQueue_LiveViewPIP");
+    m_PreviewRaw2NSImageQueue_LiveViewPIP = std::make_unique<SerialQueue>("PreviewRaw2NSImageQueue_LiveViewPIP");
+    m_WritingQueue = std::make_unique<SerialQueue>("AssetWriterQueue");
+}
+
+void MainViewController::setCaptureSession_LiveView() {
+    auto session = CaptureSession::make();
+    if (session->canSetSessionPreset(kCaptureSessionPresetHigh)) session->setSessionPreset(kCaptureSessionPresetHigh);
+    m_CaptureSession_LiveView = session;
+}
+
+void MainViewController::setCaptureSession_LiveViewPIP() {
+    auto session = CaptureSession::make();
+    if (session->canSetSessionPreset(kCaptureSessionPresetHigh)) session->setSessionPreset(kCaptureSessionPresetHigh);
+    m_CaptureSession_LiveViewPIP = session;
+}
+
+void MainViewController::setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(
+    bool withVideo, const CaptureDevicePtr& video, bool withAudio, const CaptureDevicePtr& audio) {
+    auto& session = m_CaptureSession_LiveView;
+    if (!session) return;
+    if (m_VideoDeviceInput_LiveView) {
+        session->removeInput(m_VideoDeviceInput_LiveView);
+        m_VideoDeviceInput_LiveView.reset();
+    }
+    if (m_AudioDeviceInput_LiveView) {
+        session->removeInput(m_AudioDeviceInput_LiveView);
+        m_AudioDeviceInput_LiveView.reset();
+    }
+    // An input that cannot be made or added is left out without a message.
+    if (withVideo) {
+        m_VideoDeviceInput_LiveView = CaptureDeviceInput::deviceInputWithDevice(video);
+        if (m_VideoDeviceInput_LiveView && session->canAddInput(m_VideoDeviceInput_LiveView))
+            session->addInput(m_VideoDeviceInput_LiveView);
+    }
+    if (withAudio) {
+        m_AudioDeviceInput_LiveView = CaptureDeviceInput::deviceInputWithDevice(audio);
+        if (m_AudioDeviceInput_LiveView && session->canAddInput(m_AudioDeviceInput_LiveView))
+            session->addInput(m_AudioDeviceInput_LiveView);
+    }
+}
+
+void MainViewController::setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(bool withVideo, bool withAudio) {
+    auto& session = m_CaptureSession_LiveView;
+    if (!session) return;
+    if (m_VideoDataOutput_LiveView) {
+        m_VideoDataOutput_LiveView->setSampleBufferDelegate(nullptr, nullptr);
+        session->removeOutput(m_VideoDataOutput_LiveView);
+        m_VideoDataOutput_LiveView.reset();
+    }
+    if (m_AudioDataOutput_LiveView) {
+        m_AudioDataOutput_LiveView->setSampleBufferDelegate(nullptr, nullptr);
+        session->removeOutput(m_AudioDataOutput_LiveView);
+        m_AudioDataOutput_LiveView.reset();
+    }
+    if (withVideo) {
+        auto out = CaptureVideoDataOutput::make();
+        out->setAlwaysDiscardsLateVideoFrames(true);
+        m_VideoDataOutput_LiveView = out;
+        out->setSampleBufferDelegate(this, m_VideoDataOutputQueue_LiveView.get());
+        out->setAlwaysDiscardsLateVideoFrames(true);
+        out->setVideoPixelFormat(fourCC("BGRA"));
+        if (session->canAddOutput(out)) session->addOutput(out);
+    }
+    if (withAudio) {
+        auto out = CaptureAudioDataOutput::make();
+        m_AudioDataOutput_LiveView = out;
+        out->setSampleBufferDelegate(this, m_AudioDataOutputQueue_LiveView.get());
+        if (session->canAddOutput(out)) session->addOutput(out);
+    }
+}
+
+void MainViewController::setCaptureSession_CapturePhotoOutput_LiveView() {
+    auto& session = m_CaptureSession_LiveView;
+    if (!session) return;
+    if (m_CapturePhotoOutput_LiveView) session->removeOutput(m_CapturePhotoOutput_LiveView);
+    m_CapturePhotoOutput_LiveView = CapturePhotoOutput::make();
+    if (session->canAddOutput(m_CapturePhotoOutput_LiveView)) session->addOutput(m_CapturePhotoOutput_LiveView);
+}
+
+void MainViewController::setVideoPreviewLayer_LiveView() {
+    // The system preview is never shown: the render chain draws the picture.
+    auto layer = std::make_shared<CaptureVideoPreviewLayer>();
+    layer->session = m_CaptureSession_LiveView;
+    layer->hidden = true;
+    m_VideoPreviewLayer_LiveView = layer;
+}
+
+void MainViewController::setCaptureSession_DeviceInput_LiveViewPIPWithVideo(const CaptureDevicePtr& video) {
+    auto& session = m_CaptureSession_LiveViewPIP;
+    if (!session) return;
+    if (m_VideoDeviceInput_LiveViewPIP) {
+        session->removeInput(m_VideoDeviceInput_LiveViewPIP);
+        m_VideoDeviceInput_LiveViewPIP.reset();
+    }
+    m_VideoDeviceInput_LiveViewPIP = CaptureDeviceInput::deviceInputWithDevice(video);
+    if (m_VideoDeviceInput_LiveViewPIP && session->canAddInput(m_VideoDeviceInput_LiveViewPIP))
+        session->addInput(m_VideoDeviceInput_LiveViewPIP);
+}
+
+void MainViewController::setCaptureSession_DataOutput_LiveViewPIP() {
+    auto& session = m_CaptureSession_LiveViewPIP;
+    if (!session) return;
+    if (m_VideoDataOutput_LiveViewPIP) {
+        m_VideoDataOutput_LiveViewPIP->setSampleBufferDelegate(nullptr, nullptr);
+        session->removeOutput(m_VideoDataOutput_LiveViewPIP);
+        m_VideoDataOutput_LiveViewPIP.reset();
+    }
+    auto out = CaptureVideoDataOutput::make();
+    out->setAlwaysDiscardsLateVideoFrames(true);
+    m_VideoDataOutput_LiveViewPIP = out;
+    out->setSampleBufferDelegate(this, m_VideoDataOutputQueue_LiveViewPIP.get());
+    out->setVideoPixelFormat(fourCC("BGRA"));
+    if (session->canAddOutput(out)) session->addOutput(out);
+}
+
+void MainViewController::setCaptureSession_CapturePhotoOutput_LiveViewPIP() {
+    auto& session = m_CaptureSession_LiveViewPIP;
+    if (!session) return;
+    if (m_CapturePhotoOutput_LiveViewPIP) session->removeOutput(m_CapturePhotoOutput_LiveViewPIP);
+    m_CapturePhotoOutput_LiveViewPIP = CapturePhotoOutput::make();
+    if (session->canAddOutput(m_CapturePhotoOutput_LiveViewPIP)) session->addOutput(m_CapturePhotoOutput_LiveViewPIP);
+}
+
+void MainViewController::setVideoPreviewLayer_LiveViewPIP() {
+    auto layer = std::make_shared<CaptureVideoPreviewLayer>();
+    layer->session = m_CaptureSession_LiveViewPIP;
+    layer->hidden = true;
+    m_VideoPreviewLayer_LiveViewPIP = layer;
+}
+
+void MainViewController::applyCameraFamilySettings_LiveView() {
+    auto& g = gv();
+    const auto video = g.mySelectedVideo_LiveView();
+    if (!video) return;
+    const QString family = video->strEU_Class;
+    const auto uvc = g.uvcSelectedVideo_LiveView();
+    // Without a controller the reads count as 0: no command is sent.
+    auto lamp = [&] { return uvc ? uvc->get_R5N_LampControl() : 0; };
+    auto rotate = [&] { return uvc ? uvc->get_R5N_Rotate() : 0; };
+    if (family == "R5N") {
+        if (video->isSupportEU_Lamp && lamp() != 0 && uvc) uvc->set_R5N_LampControl(0);
+        if (video->isSupportEU_Rotate) {
+            if (rotate() != 0 && uvc) uvc->set_R5N_Rotate(0);
+            g.setIndexOfSelectedRotate_LiveView(RotateIndex_0);
+        }
+        isSupportSWRotate_LiveView = true;
+    } else if (family == "R5B" || family == "R3B") {
+        g.setIndexOfSelectedRotate_LiveView(RotateIndex_0);
+        isSupportSWRotate_LiveView = true;
+    }
+}
+
+void MainViewController::chooseCaptureFormat_LiveView() {
+    auto& g = gv();
+    const auto video = g.mySelectedVideo_LiveView();
+    if (!video) return;
+    const auto formats = FindMyDevice2::sharedInstance()->findDeviceFormats(video->device);
+    g.setArrayMySelectedVideoFormats_LiveView(formats);
+    const auto list = listItems(formats);
+    if (list.empty()) return;
+    const QString remembered = g.strApp_LiveView_Resolution();
+    for (size_t i = 0; i < list.size(); ++i) {
+        g.setMySelectedVideoFormat_LiveView(list[i]);
+        if (QString("%1 x %2").arg(list[i]->width).arg(list[i]->height) == remembered) {
+            g.setIndexOfSelectedVideoFormat_LiveView(int64_t(i));
+            return;
+        }
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        g.setMySelectedVideoFormat_LiveView(list[i]);
+        if (list[i]->width == video->nDefaultResolutionWidth && list[i]->height == video->nDefaultResolutionHeight) {
+            g.setIndexOfSelectedVideoFormat_LiveView(int64_t(i));
+            return;
+        }
+    }
+    // Neither matched: the last format stays chosen, its index as it was.
+}
+
+void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
+    auto& g = gv();
+    if (g.indexOfSelectedVideo_LiveView() < 0) return;
+    const auto video = g.mySelectedVideo_LiveView();
+    if (!video) return;
+    // Per-camera state starts afresh: a camera outside the families is not turned in software.
+    isSupportSWRotate_LiveView = false;
+    g.setUvcSelectedVideo_LiveView(UVCController::initWithDeviceIDString(video->strUniqueID));
+    applyCameraFamilySettings_LiveView();
+    chooseCaptureFormat_LiveView();
+    setCaptureSession_LiveView();
+    const bool withVideo = hasVideo, withAudio = hasAudio;
+    if (withVideo && withAudio) {
+        const auto mic = g.mySelectedAudio();
+        setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(true, video->device, true,
+                                                                                  mic ? mic->device : nullptr);
+    } else if (withVideo) {
+        setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(true, video->device, false, nullptr);
+    }
+    setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(withVideo, withAudio);
+    setCaptureSession_CapturePhotoOutput_LiveView();
+    setVideoPreviewLayer_LiveView();
+    g.setIsAVCaptureSessionErrorKey(false);
+    runOnMainThread([this] { display_ProgressIndicator_Waiting(); }, true);
+    is1stRenderPreview = true;
+    auto session = m_CaptureSession_LiveView;
+    auto device = video->device;
+    m_CaptureSessionQueue_LiveView->async([this, session, device] {
+        if (session->isRunning()) return;
+        session->startRunning();
+        changeDeviceFormatWith_LiveViewWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveView());
+    });
+
+    // Picture-in-picture: prepared here, started by its button.
+    if (g.indexOfSelectedVideo_LiveViewPIP() < 0) return;
+    const auto pip = g.mySelectedVideo_LiveViewPIP();
+    if (!pip) return;
+    const auto pipFormats = FindMyDevice2::sharedInstance()->findDeviceFormats(pip->device);
+    g.setArrayMySelectedVideoFormats_LiveViewPIP(pipFormats);
+    const int64_t pipIndex =
+        g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView() ? g.indexOfSelectedVideoFormat_LiveView() : 0;
+    g.setIndexOfSelectedVideoFormat_LiveViewPIP(pipIndex);
+    const auto pipFormat = listAt(pipFormats, pipIndex);
+    if (!pipFormat) return;
+    g.setMySelectedVideoFormat_LiveViewPIP(pipFormat);
+    setCaptureSession_LiveViewPIP();
+    setCaptureSession_DeviceInput_LiveViewPIPWithVideo(pip->device);
+    setCaptureSession_DataOutput_LiveViewPIP();
+    setCaptureSession_CapturePhotoOutput_LiveViewPIP();
+    setVideoPreviewLayer_LiveViewPIP();
+}
+
+void MainViewController::initialize_UVC_Device_LiveView() {
+    auto& g = gv();
+    const auto video = g.mySelectedVideo_LiveView();
+    if (!video) return;
+    if (video->nDeviceType != DeviceType_Supported && video->nDeviceType != DeviceType_Other) return;
+    isSupportSWRotate_LiveView = false;
+    g.setUvcSelectedVideo_LiveView(UVCController::initWithDeviceIDString(video->strUniqueID));
+    applyCameraFamilySettings_LiveView();
+}
+
+namespace {
+void changeFormat(CaptureSession* session, const CaptureDevicePtr& device,
+                  const std::shared_ptr<MyVideoFormat2>& format) {
+    if (!device || !format || !format->format) return;
+    // A device that cannot be locked keeps its format.
+    if (!CaptureDeviceConfiguration::lockForConfiguration(device)) return;
+    if (session) session->beginConfiguration();
+    CaptureDeviceConfiguration::setActiveFormat(device, format->format);
+    if (session) session->commitConfiguration();
+    CaptureDeviceConfiguration::setActiveVideoMaxFrameDuration(device, format->maxFrameDuration);
+    CaptureDeviceConfiguration::setActiveVideoMinFrameDuration(device, format->minFrameDuration);
+    CaptureDeviceConfiguration::unlockForConfiguration(device);
+}
+}  // namespace
+
+void MainViewController::changeDeviceFormatWith_LiveViewWithMyCameraFormat(
+    const CaptureDevicePtr& device, const std::shared_ptr<MyVideoFormat2>& format) {
+    changeFormat(m_CaptureSession_LiveView.get(), device, format);
+}
+
+void MainViewController::changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(
+    const CaptureDevicePtr& device, const std::shared_ptr<MyVideoFormat2>& format) {
+    changeFormat(m_CaptureSession_LiveViewPIP.get(), device, format);
+}

@@ -1,0 +1,254 @@
+// The live view's frame road: capture callback, frame copy, one-frame slot,
+// the render block and the display on the main thread, recording frames and
+// the waiting indicator.
+
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/GlobalVar.h"
+#include "devices/MyVideoFormat2.h"
+#include "liveview/MainViewController.h"
+#include "platform/Dispatch.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "ui_MainViewController.h"
+
+namespace {
+
+// A BGRA picture as a QImage sharing its pixels (ARGB32 is BGRA in memory).
+QImage imageOfPicture(const cv::Mat& picture) {
+    if (picture.empty()) return {};
+    auto* held = new cv::Mat(picture);
+    return QImage(held->data, held->cols, held->rows, int(held->step), QImage::Format_ARGB32,
+                  [](void* p) { delete static_cast<cv::Mat*>(p); }, held);
+}
+
+}  // namespace
+
+void MainViewController::captureOutputDidOutputSampleBufferFromConnection(CaptureOutput* output,
+                                                                          const SampleBufferPtr& sampleBuffer,
+                                                                          CaptureConnection* connection) {
+    if (!sampleBuffer) {
+        SysLog("<* empty sample buffer *>");
+        return;
+    }
+    auto& g = gv();
+    if (g.nMainMode() != MainMode_LiveView) return;
+    const bool mainVideo = m_VideoDataOutput_LiveView && output == m_VideoDataOutput_LiveView.get();
+    if (mainVideo)
+        renderVideoSampleBuffer(sampleBuffer);
+    else if (m_VideoDataOutput_LiveViewPIP && output == m_VideoDataOutput_LiveViewPIP.get())
+        renderVideoSampleBuffer_LiveViewPIP(sampleBuffer);
+
+    if (writeState.load() != WriteState_Recording) return;
+    if (mainVideo && connection == m_VideoDataOutput_LiveView->connectionWithMediaType(MediaType::Video)) {
+        std::lock_guard l(lock_);
+        if (convert_CombineOutput_CIImage2CMSampleBufferRef(sampleBuffer)) appendVideoSampleBuffer(m_writeVideoOutBuf);
+    } else if (m_AudioDataOutput_LiveView && output == m_AudioDataOutput_LiveView.get() &&
+               connection == m_AudioDataOutput_LiveView->connectionWithMediaType(MediaType::Audio)) {
+        if (integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1) {
+            std::lock_guard l(lock_);
+            appendAudioSampleBuffer(sampleBuffer);
+        }
+    }
+}
+
+cv::Mat MainViewController::copyWithPixelBuffer(const cv::Mat& pixelBuffer) {
+    if (pixelBuffer.empty()) return {};
+    try {
+        return pixelBuffer.clone();
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+void MainViewController::renderVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {
+    // The copy releases the camera's frame at once, so capture never waits for rendering.
+    cv::Mat copy = copyWithPixelBuffer(sampleBuffer->image);
+    if (copy.empty()) {
+        SysLog("RawBufferCopyWithPixelBuffer failed.");
+        return;
+    }
+    std::lock_guard l(lock_);
+    outputPreviewPixelBuffer(copy);
+}
+
+void MainViewController::outputPreviewPixelBuffer(const cv::Mat& pixelBuffer) {
+    std::lock_guard l(lock_);
+    // A newer frame replaces one that was not rendered yet.
+    m_currentPreviewPixelBuffer_LiveView = pixelBuffer;
+    invokeDelegateCallbackAsync_LiveView([this] { PreviewRenderChain(); });
+}
+
+void MainViewController::invokeDelegateCallbackAsync_LiveView(std::function<void()> block) {
+    if (m_PreviewRaw2NSImageQueue_LiveView) m_PreviewRaw2NSImageQueue_LiveView->async(std::move(block));
+}
+
+void MainViewController::PreviewRenderChain() {
+    cv::Mat frame;
+    cv::Mat pipResized;
+    {
+        std::lock_guard l(lock_);
+        if (m_currentPreviewPixelBuffer_LiveView.empty()) return;
+        frame = m_currentPreviewPixelBuffer_LiveView;
+        m_currentPreviewPixelBuffer_LiveView.release();
+        pipResized = ciImageVPIP_Stream_Resize;
+    }
+    if (mainGate_.isClosed()) return;
+    auto& g = gv();
+    RenderChain::Params p;
+    if (const auto f = g.mySelectedVideoFormat_LiveView()) {
+        p.formatW = f->width;
+        p.formatH = f->height;
+    }
+    p.rotateIndex = g.indexOfSelectedRotate_LiveView();
+    p.previewStatus = g.nPreviewStatus_LiveView();
+    p.zoom = g.fZoomValue_LiveView();
+    p.freeze = g.isEnable_FreezeLiveVideo_LiveView();
+    p.clipW = nCurrent_ClipViewW_LiveView;
+    p.clipH = nCurrent_ClipViewH_LiveView;
+    p.pipOn = isLiveViewPIP_ON;
+    p.merge = integerValue(g.strSettings_PIP_CaptureWithMerge_Current()) == 1;
+    p.pipPos = integerValue(g.strSettings_PIP_MergePosition_Current());
+    p.pipResized = pipResized;
+
+    renderState_.rotateBackup = g.indexOfSelectedRotate_LiveView_backup();
+    renderState_.previewBackup = g.nPreviewStatus_LiveView_backup();
+    renderState_.clipWBackup = nClipViewW_LiveView_backup;
+    renderState_.clipHBackup = nClipViewH_LiveView_backup;
+    renderState_.firstRender = false;
+    RenderChain::Result r;
+    const auto outcome = RenderChain::renderFrame(frame, p, renderState_, r);
+    g.setIndexOfSelectedRotate_LiveView_backup(renderState_.rotateBackup);
+    g.setNPreviewStatus_LiveView_backup(renderState_.previewBackup);
+    nClipViewW_LiveView_backup = renderState_.clipWBackup;
+    nClipViewH_LiveView_backup = renderState_.clipHBackup;
+    if (renderState_.firstRender) is1stRenderPreview = true;
+    if (outcome != RenderChain::Outcome::Rendered) return;
+
+    ciImageV_Stream = renderState_.stream;
+    ciImageV_Stream_Crop = r.crop;
+    ciImageV_Stream_RotateMove = r.rotateMove;
+    ciImageV_Stream_Disp = r.disp;
+    {
+        std::lock_guard l(lock_);
+        ciImageV_Stream_RotateMove_CombinePIP = r.combinePIP;
+    }
+    const QImage shown = imageOfPicture(r.disp);
+    const Rect rect = r.geometry.rectRenderStream;
+    if (!mainGate_.runAndWait([this, shown, rect] {
+            nsImage_RenderPreview_LiveView = shown;
+            rectRenderStream_LiveView = rect;
+            func_DisplayPreview_LiveView();
+        }))
+        return;
+    ++previewRenderCount_;
+
+    if (!is1stRenderPreview) return;
+    mainGate_.runAndWait([this] { hidden_ProgressIndicator_Waiting(); });
+    mainGate_.runAndWait([this] { func_1stRenderPreview_1by1DisplayCenter(); });
+    is1stRenderPreview = false;
+    mainGate_.runAndWait([this] { func_Update_MyVMObjs_1stRenderPreview(); });
+    if (g.isLSideSelected_Mask()) mainGate_.runAndWait([this] { update_MaskDisplay(); });
+    if (g.isLSideSelected_Highlight()) mainGate_.runAndWait([this] { update_HighlightDisplay(); });
+}
+
+void MainViewController::func_DisplayPreview_LiveView() {
+    QLabel* view = ui->ImageView_RenderPreview_LiveView;
+    view->setPixmap(QPixmap::fromImage(nsImage_RenderPreview_LiveView));
+    if (view->size() != nsImage_RenderPreview_LiveView.size() && !nsImage_RenderPreview_LiveView.isNull())
+        view->resize(nsImage_RenderPreview_LiveView.size());
+}
+
+void MainViewController::func_ClearPreview_LiveView() {
+    ui->ImageView_RenderPreview_LiveView->clear();
+    nsImage_RenderPreview_LiveView = QImage();
+}
+
+void MainViewController::func_1stRenderPreview_1by1DisplayCenter() {
+    QScrollArea* scroll = ui->ScrollView_RenderPreview_LiveView;
+    QLabel* view = ui->ImageView_RenderPreview_LiveView;
+    const QSize image = nsImage_RenderPreview_LiveView.size();
+    view->resize(image);
+    if (scroll->widget() != view) scroll->setWidget(view);
+    funcCheck_ClipView_with_DocumentViewSize();
+    const int clipW = nCurrent_ClipViewW_LiveView, clipH = nCurrent_ClipViewH_LiveView;
+    const Size doc{double(image.width()), double(image.height())};
+    const Point target = RenderChain::firstRenderScrollTarget(gv().nPreviewStatus_LiveView(), doc, clipW, clipH);
+    const QPointF values = RenderChain::scrollValuesForTarget(target, doc, {double(clipW), double(clipH)});
+    scroll->horizontalScrollBar()->setValue(int(values.x()));
+    scroll->verticalScrollBar()->setValue(int(values.y()));
+}
+
+void MainViewController::funcCheck_ClipView_with_DocumentViewSize() {
+    QScrollArea* scroll = ui->ScrollView_RenderPreview_LiveView;
+    const QSize doc = ui->ImageView_RenderPreview_LiveView->size();
+    const QSize clip = scroll->viewport()->size();
+    const Rect frame = RenderChain::clipViewFrameForDocument({double(doc.width()), double(doc.height())},
+                                                             {double(clip.width()), double(clip.height())});
+    // The scroll area shifts a smaller document to the middle exactly as the frame says.
+    Qt::Alignment a;
+    a |= frame.origin.x > 0 ? Qt::AlignHCenter : Qt::AlignLeft;
+    a |= frame.origin.y < 0 ? Qt::AlignVCenter : Qt::AlignTop;
+    scroll->setAlignment(a);
+}
+
+bool MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample) {
+    std::lock_guard l(lock_);
+    auto& g = gv();
+    const auto format = g.mySelectedVideoFormat_LiveView();
+    if (!format || !cameraSample) return false;
+    const cv::Size size = RenderChain::recordingOutputSize(format->width, format->height, isSupportSWRotate_LiveView,
+                                                           g.indexOfSelectedRotate_LiveView());
+    if (size.width <= 0 || size.height <= 0) return false;
+    // One buffer of the output size; a turn during a recording makes it anew.
+    if (m_writeVideoOutBuffer.empty() || m_writeVideoOutBuffer.size() != size)
+        m_writeVideoOutBuffer.create(size, CV_8UC4);
+    RenderChain::renderIntoBuffer(ciImageV_Stream_RotateMove_CombinePIP, m_writeVideoOutBuffer);
+    auto sample = std::make_shared<SampleBuffer>();
+    sample->mediaType = MediaType::Video;
+    sample->image = m_writeVideoOutBuffer;
+    sample->duration = cameraSample->duration;
+    sample->presentationTimeStamp = cameraSample->presentationTimeStamp;
+    sample->decodeTimeStamp = cameraSample->decodeTimeStamp;
+    m_writeVideoOutBuf = sample;
+    return true;
+}
+
+std::vector<QAbstractButton*> MainViewController::waitingIndicatorControls() const {
+    return {ui->Button_PIP,    ui->Button_Mask,       ui->Button_Highlight,   ui->Button_GridLines, ui->Button_Select,
+            ui->Button_Move,   ui->Button_Shape,      ui->Button_Pen,         ui->Button_Eraser,    ui->Button_LineOption,
+            ui->Button_ColorOption, ui->Button_Text, ui->Button_ClearAll};
+}
+
+void MainViewController::display_ProgressIndicator_Waiting() {
+    if (!ui->ProgressIndicator_Waiting->isHidden()) return;
+    ui->ProgressIndicator_Waiting->show();
+    ui->ProgressIndicator_Waiting->raise();
+    bool* saved[] = {&isL_PIP_enable,   &isL_Mask_enable,       &isL_Highlight_enable, &isL_GridLines_enable,
+                     &isL_Select_enable, &isL_Move_enable,       &isL_Shape_enable,     &isL_Pen_enable,
+                     &isL_Eraser_enable, &isL_LineOption_enable, &isL_ColorOption_enable, &isL_Text_enable,
+                     &isL_ClearAll_enable};
+    const auto controls = waitingIndicatorControls();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        *saved[i] = controls[i]->isEnabled();
+        controls[i]->setEnabled(false);
+    }
+    ui->TextField_ColorOptionL1->hide();
+    ui->TextField_ColorOptionL2->hide();
+}
+
+void MainViewController::hidden_ProgressIndicator_Waiting() {
+    if (ui->ProgressIndicator_Waiting->isHidden()) return;
+    ui->ProgressIndicator_Waiting->hide();
+    const bool saved[] = {isL_PIP_enable,   isL_Mask_enable,       isL_Highlight_enable, isL_GridLines_enable,
+                          isL_Select_enable, isL_Move_enable,       isL_Shape_enable,     isL_Pen_enable,
+                          isL_Eraser_enable, isL_LineOption_enable, isL_ColorOption_enable, isL_Text_enable,
+                          isL_ClearAll_enable};
+    const auto controls = waitingIndicatorControls();
+    for (size_t i = 0; i < controls.size(); ++i) controls[i]->setEnabled(saved[i]);
+    ui->TextField_ColorOptionL1->show();
+    ui->TextField_ColorOptionL2->show();
+}
