@@ -58,6 +58,9 @@ MainViewController::MainViewController(QWidget* parent)
     }
     ui->ScrollView_RenderPreview_LiveView->setStyleSheet("QScrollArea { background: black; }");
     ui->ImageView_RenderPreview_LiveView->setScaledContents(false);
+    // Until the first picture, the preview is only its black background.
+    ui->ImageView_RenderPreview_LiveView->setAutoFillBackground(false);
+    ui->ImageView_RenderPreview_LiveView->resize(0, 0);
     ui->ImageView_RenderPreview_LiveView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
