@@ -147,9 +147,9 @@ struct PaneUnderTest {
     void start() {
         started = true;
         handler->startParseGetAVPackeWithCompletionHandler(
-            [this](bool isVideo, bool isFinish, const AVPacket* packet) {
+            [this, label = handler->queueLabel()](bool isVideo, bool isFinish, const AVPacket* packet) {
                 const int n = ++calls;
-                if (currentThreadName() != handler->queueLabel()) blockOnOtherThread = false;
+                if (currentThreadName() != label) blockOnOtherThread = false;
                 if (finishCalls > 0) ++callsAfterFinish;
                 if (isFinish) {
                     ++finishCalls;
