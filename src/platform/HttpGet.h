@@ -1,0 +1,27 @@
+#pragma once
+// One HTTP GET on a worker thread. Every request has a time-out, and the
+// completion runs exactly once, on the worker thread, whether the request
+// worked or not.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+struct HttpResult {
+    bool ok = false;          // a reply came back (any HTTP status)
+    long status = 0;          // HTTP status code when ok
+    int errorCode = 0;        // the transport's error code when not ok
+    std::string errorText;    // its description
+    std::string body;         // the reply body
+    bool timedOut = false;
+};
+
+using HttpCompletion = std::function<void(const HttpResult&)>;
+
+// Time-out used where a caller has no reason to pick its own.
+inline constexpr std::chrono::milliseconds kHttpDefaultTimeout{10000};
+
+void HttpGet(const std::string& url, std::chrono::milliseconds timeout, HttpCompletion completion);
+
+// The same, waiting on the calling thread for the result.
+HttpResult HttpGetSync(const std::string& url, std::chrono::milliseconds timeout);
