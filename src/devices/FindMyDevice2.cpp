@@ -1,5 +1,7 @@
 #include "devices/FindMyDevice2.h"
 
+#include "control/UVCController.h"
+
 #include "devices/DiscoverPing.h"
 #include "platform/CaptureDevice.h"
 #include "platform/StringUtil.h"
@@ -364,16 +366,8 @@ bool FindMyDevice2::probeUVC(const QString& uniqueID) {
         std::lock_guard l(probeMutex());
         if (probeOverride()) return probeOverride()(uniqueID);
     }
-    auto dev = CaptureDevice::deviceWithUniqueID(uniqueID);
-    const QString node = dev ? dev->nodePath : uniqueID;
-    if (!node.startsWith(QLatin1String("/dev/video"))) return false;
-    const QString driver = QFileInfo(QStringLiteral("/sys/class/video4linux/%1/device/driver").arg(QFileInfo(node).fileName()))
-                               .canonicalFilePath();
-    if (QFileInfo(driver).fileName() != QLatin1String("uvcvideo")) return false;
-    const int fd = ::open(node.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    // A camera counts as reachable over USB when its UVC controller can be made.
+    return UVCController::initWithDeviceIDString(uniqueID) != nullptr;
 }
 
 void FindMyDevice2::setUVCProbeForTesting(std::function<bool(const QString&)> probe) {

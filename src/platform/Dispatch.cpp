@@ -22,46 +22,47 @@ std::string currentThreadName() {
     return isMainThread() ? std::string("main") : std::string();
 }
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-    thread_ = std::thread([this] {
-        setCurrentThreadName(label_);
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+    thread_ = std::thread([this, state = state_, label = label_] {
+        setCurrentThreadName(label);
         t_currentQueue = this;
-        loop();
+        loop(state);
     });
 }
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
     }
-    cv_.notify_all();
+    state_->cv.notify_all();
     if (thread_.get_id() == std::this_thread::get_id())
-        thread_.detach();  // the last owner went away inside one of its own tasks
+        thread_.detach();  // destroyed by one of its own tasks: the thread ends after it
     else if (thread_.joinable())
         thread_.join();
 }
 
-void SerialQueue::loop() {
+void SerialQueue::loop(const std::shared_ptr<State>& state) {
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock lock(mutex_);
-            cv_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            std::unique_lock lock(state->mutex);
+            state->cv.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+            if (state->tasks.empty()) return;
+            task = std::move(state->tasks.front());
+            state->tasks.pop_front();
         }
         task();
+        task = nullptr;
     }
 }
 
 void SerialQueue::async(std::function<void()> task) {
     {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        std::lock_guard lock(state_->mutex);
+        state_->tasks.push_back(std::move(task));
     }
-    cv_.notify_one();
+    state_->cv.notify_one();
 }
 
 void SerialQueue::sync(const std::function<void()>& task) {
@@ -85,8 +86,8 @@ void SerialQueue::sync(const std::function<void()>& task) {
 bool SerialQueue::isCurrent() const { return t_currentQueue == this; }
 
 size_t SerialQueue::pending() const {
-    std::lock_guard lock(mutex_);
-    return tasks_.size();
+    std::lock_guard lock(state_->mutex);
+    return state_->tasks.size();
 }
 
 void startNamedThread(const std::string& name, std::function<void()> body) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,12 +24,17 @@ public:
     size_t pending() const;
 
 private:
-    void loop();
+    // Shared with the worker thread, so a queue destroyed from one of its own
+    // tasks leaves the thread something valid to finish with.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> tasks;
+        bool stopping = false;
+    };
+    static void loop(const std::shared_ptr<State>& state);
     std::string label_;
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

@@ -97,3 +97,13 @@ TEST(RunOnMainThread, WithoutWaitRunsOnALaterTurn) {
     EXPECT_FALSE(ran);  // the main thread has not turned its loop yet
     ASSERT_TRUE(pumpUntil([&] { return ran.load(); }));
 }
+
+TEST(SerialQueue, MayBeDestroyedByOneOfItsOwnTasks) {
+    auto* q = new SerialQueue("parse_queue1");
+    std::atomic<bool> after{false};
+    q->async([q] { delete q; });
+    // The thread still finishes cleanly; a later queue works as before.
+    SerialQueue other("parse_queue2");
+    other.sync([&] { after = true; });
+    EXPECT_TRUE(after);
+}
