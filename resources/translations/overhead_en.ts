@@ -68,5 +68,11 @@
     <message><source>Split Screen</source><translation>Split Screen</translation></message>
     <message><source>Whiteboard</source><translation>Whiteboard</translation></message>
     <message><source>Settings</source><translation>Settings</translation></message>
+    <message><source>Detecting_Devices</source><translation>Detecting Devices</translation></message>
+    <message><source>Detecting_Devices_Description_USB</source><translation>Please connect a supported document camera to a USB port of this computer.</translation></message>
+    <message><source>Close</source><translation>Close</translation></message>
+    <message><source>Connect</source><translation>Connect</translation></message>
+    <message><source>SSID</source><translation>SSID</translation></message>
+    <message><source>IP</source><translation>IP</translation></message>
 </context>
 </TS>

@@ -2,6 +2,8 @@
 
 #include "app/WindowControllers.h"
 #include "devices/DeviceStoryboard.h"
+#include "devices/FindDevices2ViewController.h"
+#include "devices/FindDevicesViewController.h"
 #include "liveview/MainViewController.h"
 #include "platform/Storyboard.h"
 
@@ -11,6 +13,24 @@ void registerApplicationStoryboard() {
     done = true;
 
     registerDeviceStoryboard();
+
+    // The device search sheets of the live view and of the split screen.
+    Storyboard::registerSegue(
+        "FindDevices_Segue",
+        [](QWidget* sender) -> QWidget* {
+            auto* sheet = new FindDevicesViewController(sender ? sender->window() : nullptr);
+            sheet->viewDidLoad();
+            return sheet;
+        },
+        Storyboard::Presentation::Sheet);
+    Storyboard::registerSegue(
+        "FindDevices2_Segue",
+        [](QWidget* sender) -> QWidget* {
+            auto* sheet = new FindDevices2ViewController(sender ? sender->window() : nullptr);
+            sheet->viewDidLoad();
+            return sheet;
+        },
+        Storyboard::Presentation::Sheet);
 
     Storyboard::registerSegue("Main_Segue", [](QWidget*) -> QWidget* {
         auto* content = new MainViewController;

@@ -148,7 +148,6 @@ protected:
     void bindOutlets();
     void showEvent(QShowEvent* e) override;  // viewWillAppear
     void hideEvent(QHideEvent* e) override;  // viewWillDisappear
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     struct Shared;
