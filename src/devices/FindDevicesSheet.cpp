@@ -249,6 +249,11 @@ void FindDevicesSheet::bindOutlets() {
         t->horizontalHeader()->setStretchLastSection(true);
         t->setShowGrid(false);
     }
+    // The camera name takes the room; the address column keeps its width.
+    staTable->horizontalHeader()->setStretchLastSection(false);
+    staTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    staTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    staTable->setColumnWidth(1, 150);
 }
 
 void FindDevicesSheet::viewDidLoad() {
