@@ -74,5 +74,47 @@
     <message><source>Connect</source><translation>Connect</translation></message>
     <message><source>SSID</source><translation>SSID</translation></message>
     <message><source>IP</source><translation>IP</translation></message>
+    <message><source>LiveView</source><translation>Live View</translation></message>
+    <message><source>Tooltip_LiveView</source><translation>Live view</translation></message>
+    <message><source>Tooltip_SplitScreen</source><translation>Split screen</translation></message>
+    <message><source>Tooltip_Whiteboard</source><translation>Whiteboard</translation></message>
+    <message><source>Tooltip_Settings</source><translation>Settings</translation></message>
+    <message><source>Tooltip_PIP</source><translation>Picture in picture</translation></message>
+    <message><source>Tooltip_Mark</source><translation>Mask</translation></message>
+    <message><source>Tooltip_Spotlight</source><translation>Spotlight</translation></message>
+    <message><source>Tooltip_Spotlight_Circle</source><translation>Circle spotlight</translation></message>
+    <message><source>Tooltip_Spotlight_Rectangle</source><translation>Rectangle spotlight</translation></message>
+    <message><source>Tooltip_AdujstBlackMask</source><translation>Black mask</translation></message>
+    <message><source>Tooltip_AdjustTransparentMask</source><translation>Transparent mask</translation></message>
+    <message><source>Tooltip_AdjustScaling</source><translation>Drag to resize</translation></message>
+    <message><source>Tooltip_AdjustCancel</source><translation>Close</translation></message>
+    <message><source>Tooltip_GridLines</source><translation>Grid lines</translation></message>
+    <message><source>Tooltip_Select</source><translation>Select</translation></message>
+    <message><source>Tooltip_Move</source><translation>Move</translation></message>
+    <message><source>Tooltip_Shape</source><translation>Shapes</translation></message>
+    <message><source>Tooltip_Shape_SquareLine</source><translation>Rectangle outline</translation></message>
+    <message><source>Tooltip_Shape_Square</source><translation>Filled rectangle</translation></message>
+    <message><source>Tooltip_Shape_RoundLine</source><translation>Ellipse outline</translation></message>
+    <message><source>Tooltip_Shape_Round</source><translation>Filled ellipse</translation></message>
+    <message><source>Tooltip_Shape_TriangleLine</source><translation>Triangle outline</translation></message>
+    <message><source>Tooltip_Shape_Triangle</source><translation>Filled triangle</translation></message>
+    <message><source>Tooltip_Shape_Line</source><translation>Line</translation></message>
+    <message><source>Tooltip_Shape_DottedLine</source><translation>Dotted line</translation></message>
+    <message><source>Tooltip_Shape_SingleArrow</source><translation>Arrow</translation></message>
+    <message><source>Tooltip_Shape_DoubleArrow</source><translation>Double arrow</translation></message>
+    <message><source>Tooltip_Pen</source><translation>Pen</translation></message>
+    <message><source>Tooltip_Pen_SmoothPen</source><translation>Smooth pen</translation></message>
+    <message><source>Tooltip_Pen_HighlighterPen</source><translation>Highlighter</translation></message>
+    <message><source>Tooltip_Pen_DisappearingInk</source><translation>Disappearing ink</translation></message>
+    <message><source>Tooltip_Eraser</source><translation>Eraser</translation></message>
+    <message><source>Tooltip_LineOption</source><translation>Line width</translation></message>
+    <message><source>Tooltip_ColorOption</source><translation>Colour</translation></message>
+    <message><source>Tooltip_Text</source><translation>Text</translation></message>
+    <message><source>Tooltip_ClearAll</source><translation>Clear all</translation></message>
+    <message><source>Tooltip_Output</source><translation>Output folder</translation></message>
+    <message><source>Tooltip_Open</source><translation>Open the output folder</translation></message>
+    <message><source>Tooltip_Snapshot</source><translation>Snapshot</translation></message>
+    <message><source>Tooltip_Menu_LiveView</source><translation>Camera menu</translation></message>
+    <message><source>Capture</source><translation>Capture</translation></message>
 </context>
 </TS>

@@ -421,6 +421,7 @@ void MainViewController::layoutPreviewArea() {
                                            (area->height() - ui->View_StopMotion_ExportDialog->height()) / 2);
     ui->View_StopMotion_ExportProcessing->move((area->width() - ui->View_StopMotion_ExportProcessing->width()) / 2,
                                                (area->height() - ui->View_StopMotion_ExportProcessing->height()) / 2);
+    placeControlsBelowTopBar();
 }
 
 void MainViewController::resizeEvent(QResizeEvent* e) {

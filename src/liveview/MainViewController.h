@@ -37,6 +37,7 @@ class QLabel;
 class QScrollArea;
 class QAbstractButton;
 class QProgressBar;
+class QPropertyAnimation;
 
 enum WriteState : int64_t {
     WriteState_Idle = 0,
@@ -157,6 +158,26 @@ public:
     void setupTooltips();
     void startKeyboardListener();
     void stopKeyboardListener();
+    void display_View_USide();
+    void hidden_View_USide();
+    void Button_LiveViewMode_click();
+    void Button_SplitScreenMode_click();
+    void Button_WhiteboardMode_click();
+    void setupTooltips_Enable();
+    void setupTooltips_Disable();
+    // The controls and their tooltip keys, in the order they are set.
+    static const std::vector<std::pair<QString, QString>>& tooltipTable();
+    std::vector<QWidget*> controlsBelowTopBar() const;
+    // A control's frame in y-up terms of this view.
+    Rect frameInContentView(const QWidget* w) const;
+
+    // ---- picture-in-picture road
+    void outputPreviewPixelBuffer_LiveViewPIP(const cv::Mat& pixelBuffer);  // caller holds the lock
+    void invokeDelegateCallbackAsync_LiveViewPIP(std::function<void()> block);
+    void PreviewRenderChain_LiveViewPIP();
+    void func_DisplayPreview_LiveViewPIP();
+    void func_ClearPreview_LiveViewPIP();
+    int64_t pipRenderCount() const { return pipRenderCount_.load(); }
 
     // ---- notification handlers and discovery hand-off
     void decideDiscoveryAtLoad();
@@ -228,6 +249,7 @@ public:
     cv::Mat ciImageV_Stream_RotateMove_CombinePIP;  // under lock_ (recording frames read it)
     cv::Mat ciImageVPIP_Stream, ciImageVPIP_Stream_Resize;  // under lock_
     QImage nsImage_RenderPreview_LiveView;                  // main thread
+    QImage nsImage_LiveViewPIP;                             // main thread
 
     // Recording
     std::atomic<int64_t> writeState{WriteState_Idle};
@@ -283,4 +305,13 @@ private:
     bool loaded_ = false;
     bool shutDown_ = false;
     bool writingBegun_ = false;
+    // Top bar
+    void setFrameOriginInContentView(QWidget* w, const Rect& frame);
+    void placeControlsBelowTopBar();
+    void slideTopBar(bool in);
+    void selectModeButton(int mode);
+    QPointer<QPropertyAnimation> topBarSlide_;
+    QPointer<QWidget> topBarGhost_;
+    bool modeButtonsConnected_ = false;
+    std::atomic<int64_t> pipRenderCount_{0};
 };

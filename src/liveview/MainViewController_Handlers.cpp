@@ -12,15 +12,6 @@
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
 
-namespace {
-// Key presses of the application's own windows while the live view lives.
-class LiveViewKeyFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override { return QObject::eventFilter(watched, e); }
-};
-}  // namespace
-
 void MainViewController::decideDiscoveryAtLoad() {}
 
 void MainViewController::notify_SetButtonMenuLiveViewStatus_Normal() {}
@@ -47,29 +38,3 @@ void MainViewController::notify_MyVM_LSideSelect_withKeyboardTab() {}
 
 // The window is going to the Dock: its disappearance and reappearance change nothing.
 void MainViewController::notify_MyVM_WindowWillMiniaturize() { isScreen_Miniaturize = true; }
-
-void MainViewController::initializeUI_View_USide() {
-    ui->Button_LiveViewMode->setTitle(Localized("Live View"));
-    ui->Button_SplitScreenMode->setTitle(Localized("Split Screen"));
-    ui->Button_WhiteboardMode->setTitle(Localized("Whiteboard"));
-    ui->Button_Settings->setTitle(Localized("Settings"));
-    ui->Button_LiveViewMode->setButtonState(3);
-}
-
-void MainViewController::setupTooltips() {}
-
-void MainViewController::startKeyboardListener() {
-    if (keyboardFilter_ || !qApp) return;
-    keyboardFilter_ = new LiveViewKeyFilter(this);
-    qApp->installEventFilter(keyboardFilter_);
-}
-
-void MainViewController::stopKeyboardListener() {
-    if (!keyboardFilter_) return;
-    if (qApp) qApp->removeEventFilter(keyboardFilter_);
-    delete keyboardFilter_;
-    keyboardFilter_ = nullptr;
-}
-
-// Picture-in-picture frames take their own road to their own view.
-void MainViewController::renderVideoSampleBuffer_LiveViewPIP(const SampleBufferPtr&) {}

@@ -1,0 +1,51 @@
+#pragma once
+// A live-view window opened the way the start-up opens it, for the suites
+// of this folder that drive the whole window with fake cameras.
+
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/GlobalVar.h"
+#include "app/Settings.h"
+#include "devices/MyVideo2.h"
+#include "devices/DeviceType.h"
+#include "liveview/MainViewController.h"
+#include "platform/CaptureDevice.h"
+#include "platform/CaptureSession.h"
+#include "platform/Storyboard.h"
+#include "support/TestUtil.h"
+
+
+struct LiveViewTestWindow {
+    TempHome home;
+    QPointer<QWidget> window;
+    QPointer<MainViewController> vc;
+    LiveViewTestWindow() {
+        FakeCaptureBackend::setFakesOnly(true);
+        auto& g = gv();
+        g.setStringOfPath_SharedPublic(home.sharedPublic());
+        for (const char* sub : {"Temp", "StopMotion", "Log"}) QDir().mkpath(home.sharedPublic() + "/" + sub);
+        g.setStringOfPath_SharedPublicTemp(home.sharedPublic() + "/Temp");
+        g.setStringOfPath_SharedPublicStopMotion(home.sharedPublic() + "/StopMotion");
+        g.setStringOfPath_Output(home.documents());
+        g.setNConnectionType(-1);
+        g.setIndexOfSelectedVideo_LiveView(-1);
+        g.setIndexOfSelectedVideo_LiveViewPIP(-1);
+        g.setIndexOfSelectedRotate_LiveView(0);
+        setupSettingsPlist();
+        registerApplicationStoryboard();
+        window = Storyboard::performSegue("Main_Segue", nullptr);
+        if (window) vc = window->findChild<MainViewController*>();
+        pumpFor(20);
+    }
+    ~LiveViewTestWindow() {
+        if (window) window->close();
+        pumpUntil([&] { return window.isNull(); }, 2000);
+        FakeCaptureBackend::removeAll();
+    }
+    template <class T>
+    T* outlet(const char* name) const {
+        return vc->findChild<T*>(name);
+    }
+};

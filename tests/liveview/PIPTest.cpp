@@ -1,0 +1,140 @@
+// The picture-in-picture inset: its merge and display sizes, the clamping of
+// its place, and the inset shown over the preview from a second fake camera.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollArea>
+
+#include "app/BarButton.h"
+#include "devices/MyVideoFormat2.h"
+#include "liveview/LiveViewTestWindow.h"
+#include "liveview/PIPChain.h"
+#include "platform/Dispatch.h"
+#include "platform/VideoStream.h"
+#include "ui_MainViewController.h"
+
+TEST(LiveViewPIP, MergeSizes) {
+    struct Case {
+        int mainH, pw, ph;
+        float scale;
+        cv::Size size;
+    } cases[] = {
+        {1080, 1280, 720, 0.375f, {480, 270}},
+        {720, 640, 480, 0.375f, {240, 180}},
+        {180, 640, 360, 0.125f, {80, 45}},
+        {1080, 720, 1280, 0.20972222f, {151, 268}},  // an upright camera: the width step rules
+        {1080, 0, 0, 0.0f, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(PIPChain::mergeScale(c.mainH, c.pw, c.ph), c.scale) << c.mainH << " " << c.pw;
+        EXPECT_EQ(PIPChain::mergeSize(c.mainH, c.pw, c.ph), c.size) << c.mainH << " " << c.pw;
+    }
+}
+
+TEST(LiveViewPIP, DisplayFrameAndClamping) {
+    struct Case {
+        const char* what;
+        Point origin;
+        int backupH, clipW, clipH, pw, ph;
+        Rect expected;
+    } cases[] = {
+        {"a quarter of the height, the camera's aspect", {10, 20}, 600, 800, 600, 1280, 720, makeRect(10, 20, 266, 150)},
+        {"beyond the right edge after a shrink", {700, 20}, 600, 640, 600, 1280, 720, makeRect(374, 20, 266, 150)},
+        {"beyond the top", {10, 500}, 600, 800, 600, 1280, 720, makeRect(10, 450, 266, 150)},
+        {"a negative origin goes to 0", {-30, -5}, 600, 800, 600, 1280, 720, makeRect(0, 0, 266, 150)},
+        {"0 first, then the right clamp", {-30, 0}, 600, 200, 600, 1280, 720, makeRect(-66, 0, 266, 150)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PIPChain::displayFrame(c.origin, c.backupH, c.clipW, c.clipH, c.pw, c.ph), c.expected) << c.what;
+}
+
+namespace {
+
+CaptureDevicePtr fakeCamera(const QString& id, int w, int h) {
+    FakeCaptureDeviceSpec spec;
+    spec.fakeID = id;
+    spec.uniqueID = "fake:" + id;
+    spec.localizedName = "Document Camera " + id;
+    spec.formats = {FakeCaptureBackend::makeFormat("dmb1", w, h, 60, 60)};
+    return FakeCaptureBackend::addDevice(spec);
+}
+
+std::shared_ptr<MyVideo2> recordOf(const CaptureDevicePtr& dev) {
+    auto v = std::make_shared<MyVideo2>();
+    v->strLocalizedName_Video = dev->localizedName;
+    v->strUniqueID = dev->uniqueID;
+    v->device = dev;
+    v->strEU_Class = "Invalid";
+    v->nDeviceType = DeviceType_Other;
+    v->indexOfDetectAudioDevices = -1;
+    return v;
+}
+
+bool near(const QColor& a, const cv::Vec4b& bgra, int tolerance = 24) {
+    return std::abs(a.blue() - bgra[0]) <= tolerance && std::abs(a.green() - bgra[1]) <= tolerance &&
+           std::abs(a.red() - bgra[2]) <= tolerance;
+}
+
+}  // namespace
+
+TEST(LiveViewPIP, TheInsetShowsTheSecondCameraOverThePreview) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    auto* ui = vc->outlets();
+    auto main = recordOf(fakeCamera("pip-main", 320, 180));
+    auto pip = recordOf(fakeCamera("pip-second", 640, 360));
+    auto& g = gv();
+    g.setArrayVideo_LiveView(makeList<MyVideo2>({main, pip}));
+    g.setIndexOfSelectedVideo_LiveView(0);
+    g.setMySelectedVideo_LiveView(main);
+    g.setArrayVideo_LiveViewPIP(makeList<MyVideo2>({main, pip}));
+    g.setIndexOfSelectedVideo_LiveViewPIP(1);
+    g.setMySelectedVideo_LiveViewPIP(pip);
+    vc->hasVideo = true;
+    vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    ASSERT_TRUE(pumpUntil([&] { return vc->previewRenderCount() >= 2; }));
+    ASSERT_TRUE(vc->m_CaptureSession_LiveViewPIP);
+
+    // What the picture-in-picture button does: start the session, show the view.
+    vc->isLiveViewPIP_ON = true;
+    ui->ImageView_LiveViewPIP->show();
+    ui->Button_PIP->setButtonState(3);
+    auto session = vc->m_CaptureSession_LiveViewPIP;
+    vc->m_CaptureSessionQueue_LiveViewPIP->async([session] { session->startRunning(); });
+    ASSERT_TRUE(pumpUntil([&] { return vc->pipRenderCount() >= 3; }));
+
+    {
+        std::lock_guard l(vc->lock());
+        EXPECT_EQ(vc->ciImageVPIP_Stream.size(), cv::Size(640, 360));
+        EXPECT_EQ(vc->ciImageVPIP_Stream_Resize.size(), cv::Size(80, 45)) << "a quarter of the 180 main rows";
+    }
+    // The view: a quarter of the visible height, 16:9; the layout's place at the top-left keeps
+    // its bottom edge, so the taller view is clamped to the visible area's top.
+    QWidget* clip = ui->ScrollView_RenderPreview_LiveView->viewport();
+    QLabel* view = ui->ImageView_LiveViewPIP;
+    const int h = clip->height() / 4;
+    EXPECT_EQ(view->height(), h);
+    EXPECT_EQ(view->width(), int(640.0 * h / 360));
+    const QPoint clipAt = clip->mapTo(view->parentWidget(), QPoint(0, 0));
+    EXPECT_EQ(view->pos(), clipAt) << "clamped into the visible area";
+
+    // The grab shows the second camera's bars inside the inset.
+    const auto& bars = testPatternBarColours();
+    const QImage grab = vc->grab().toImage();
+    for (int bar : {0, 2, 5, 7}) {
+        const QPoint at = view->mapTo(vc, QPoint(int(view->width() * (bar + 0.5) / 8.0), view->height() / 2));
+        EXPECT_TRUE(near(grab.pixelColor(at), bars[size_t(bar)])) << bar;
+    }
+    const QPoint probe = view->mapTo(vc, QPoint(int(view->width() * 2.5 / 8.0), view->height() / 2));
+
+    // Switching off hides the inset and gives the button its normal look.
+    vc->func_ClearPreview_LiveViewPIP();
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_FALSE(vc->isLiveViewPIP_ON);
+    EXPECT_EQ(ui->Button_PIP->buttonState(), 0u);
+    const QImage after = vc->grab().toImage();
+    EXPECT_FALSE(near(after.pixelColor(probe), bars[2])) << "the inset is gone from the window";
+    vc->m_CaptureSessionQueue_LiveViewPIP->sync([session] { session->stopRunning(); });
+}
