@@ -75,6 +75,8 @@ void MainViewController::shutDown() {
     stopKeyboardListener();
     // A running recording is finished, not abandoned.
     if (writeState.load() == WriteState_Recording) finishRecording();
+    detachHandOffLink();
+    shutDownNetworkRoad();
     mainGate_.close();
     for (auto* out : {m_VideoDataOutput_LiveView.get(), m_VideoDataOutput_LiveViewPIP.get()})
         if (out) out->setSampleBufferDelegate(nullptr, nullptr);
@@ -343,7 +345,7 @@ void MainViewController::viewWillDisappear() {
     SysLog("<* VM_viewWillDisappear & screen minaturize flag is NO *>");
     auto& g = gv();
     if (g.nConnectionType() != ConnectionType_USB) {
-        // The network read loop stops with the stream glue.
+        stopWifiParseHandlerRunning();
     } else {
         if (m_CaptureSessionQueue_LiveViewPIP) {
             auto session = m_CaptureSession_LiveViewPIP;

@@ -38,6 +38,7 @@ class QScrollArea;
 class QAbstractButton;
 class QProgressBar;
 class QPropertyAnimation;
+struct NetVideoFrame;
 
 enum WriteState : int64_t {
     WriteState_Idle = 0,
@@ -206,6 +207,52 @@ public:
     // The names registered while the view is shown, in registration order.
     static const std::vector<std::string>& observedNotificationNames();
 
+    // ---- discovery hand-off
+    bool recheck_DetectedVideoDevices_hasSupportBuiltInDevice();
+    void startDiscoveryThreads();  // the search sheet and the waiting thread
+    void startSheetThread();
+    void startWaitingThread();  // a newer waiting thread replaces an older one
+    void detachHandOffLink();   // the threads leave the view alone from now on
+    void threadFunc_DisplayFindDevicesUI();
+    void func_EnterFindDevicesUI();
+    void threadFunc_WaitingFinish_FindDevices();
+    void threadFunc_CheckCorrectAPConnect();
+    void func_CheckAPConnect_UnknowDevice();
+    // Tests shorten the hand-off's waits by this factor (1 by default).
+    static void setHandOffTimeScale(double scale);
+
+    // ---- handler work on the main thread
+    void setButtonMenuLiveViewStatus_Normal();
+    void func_ChangeDevice_LiveView();
+    void func_ChangeDeviceFormat_LiveView();
+    void func_MenuV_1by1();
+    void func_MenuV_Fit();
+    void func_Update_GeneralSetting_Output();
+    void func_ChangeDevice_LiveViewPIP();
+    void func_ChangeDeviceFormat_LiveViewPIP();
+    void func_Update_MicrophoneDevice();
+    void func_SelectConnection_USB();
+    void func_SelectConnection_WiFiAP();
+    void func_SelectConnection_WiFiSTA();
+    void setBlack_toRenderPreview_LiveView();
+
+    // ---- network stream road
+    void startRunning_WiFi_AfterFindDevices_LiveView();
+    bool startWifiParseHandlerRunning();  // false when the stream could not be opened
+    void stopWifiParseHandlerRunning();
+    void resetVariables();
+    void configureAudioPlayer();
+    bool isNetworkStreamOpen() const;  // a read loop of this view is running
+    void shutDownNetworkRoad();
+    void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& deviceIP, int32_t previewArea,
+                                                                         const NetVideoFrame& frame);
+    void getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+        const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size, int64_t pts,
+        bool isFirstFrame, double currentTime);
+    void renderWifiVideoSampleBuffer(const NetVideoFrame& frame);
+    bool convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame);  // caller holds the lock
+    SampleBufferPtr convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size, double currentTime);
+
     // ---- state (read by tests and the later parts of the controller)
     Ui::MainViewController* outlets() const { return ui.get(); }
     std::recursive_mutex& lock() { return lock_; }
@@ -237,6 +284,15 @@ public:
 
     // Network stream objects
     std::atomic<bool> isParseHandlerRunning{false};
+    struct NetworkRoad;
+    std::shared_ptr<NetworkRoad> network_;  // the stream objects and their receiver
+    NetworkRoad& networkRoad();
+    cv::Mat ciImage_WifiOutput4Recording;   // under lock_
+    struct HandOffLink;
+    std::shared_ptr<HandOffLink> handOff_;  // what the discovery threads reach the view through
+    std::shared_ptr<HandOffLink> handOffLink();
+    static bool HandOffLink_onMain(const std::shared_ptr<HandOffLink>& link,
+                                   const std::function<void(MainViewController&)>& fn);
 
     // Preview render state
     std::atomic<bool> is1stRenderPreview{false};

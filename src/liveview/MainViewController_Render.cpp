@@ -99,7 +99,9 @@ void MainViewController::PreviewRenderChain() {
     if (mainGate_.isClosed()) return;
     auto& g = gv();
     RenderChain::Params p;
-    if (const auto f = g.mySelectedVideoFormat_LiveView()) {
+    // A network camera's frames are measured against its stream format and have no inset.
+    const bool network = g.nConnectionType() != ConnectionType_USB;
+    if (const auto f = network ? g.mySelectedWiFiDevFormat_LiveView() : g.mySelectedVideoFormat_LiveView()) {
         p.formatW = f->width;
         p.formatH = f->height;
     }
@@ -109,7 +111,7 @@ void MainViewController::PreviewRenderChain() {
     p.freeze = g.isEnable_FreezeLiveVideo_LiveView();
     p.clipW = nCurrent_ClipViewW_LiveView;
     p.clipH = nCurrent_ClipViewH_LiveView;
-    p.pipOn = isLiveViewPIP_ON;
+    p.pipOn = isLiveViewPIP_ON && !network;
     p.merge = integerValue(g.strSettings_PIP_CaptureWithMerge_Current()) == 1;
     p.pipPos = integerValue(g.strSettings_PIP_MergePosition_Current());
     p.pipResized = pipResized;
@@ -135,6 +137,7 @@ void MainViewController::PreviewRenderChain() {
     {
         std::lock_guard l(lock_);
         ciImageV_Stream_RotateMove_CombinePIP = r.combinePIP;
+        if (network) ciImage_WifiOutput4Recording = r.rotateMove;
     }
     const QImage shown = imageOfPicture(r.disp);
     const Rect rect = r.geometry.rectRenderStream;

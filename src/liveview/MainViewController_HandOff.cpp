@@ -1,0 +1,334 @@
+// The discovery hand-off: at load, decide whether the device search sheet
+// opens; a waiting thread takes over once discovery is finished, picks the
+// camera (and for USB the picture-in-picture camera and the microphone), sets
+// the look of the controls and starts the picture.
+
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/GlobalVar.h"
+#include "control/R5NCOM.h"
+#include "control/UVCController.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/MyAudio2.h"
+#include "devices/MyVideo2.h"
+#include "devices/MyWiFiDevice2.h"
+#include "liveview/MainViewController.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/Localized.h"
+#include "platform/Storyboard.h"
+#include "platform/SysLog.h"
+
+// What the worker threads hold: the view while it lives (null once it goes
+// away) and the number of the one waiting thread allowed to act.
+struct MainViewController::HandOffLink : std::enable_shared_from_this<HandOffLink> {
+    std::atomic<MainViewController*> vc{nullptr};
+    std::atomic<uint64_t> waitingGeneration{0};
+    // Runs fn on the main thread and waits; skipped once the view is gone.
+    bool onMain(const std::function<void(MainViewController&)>& fn);
+    void handOff(uint64_t generation);
+    void disconnectedLook();
+    void networkLook();
+};
+
+bool MainViewController::HandOffLink_onMain(const std::shared_ptr<HandOffLink>& link,
+                                              const std::function<void(MainViewController&)>& fn) {
+    return link->onMain(fn);
+}
+
+namespace {
+std::atomic<double> g_handOffTimeScale{1.0};
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(ms * 1000.0 * g_handOffTimeScale.load())));
+}
+}  // namespace
+
+void MainViewController::setHandOffTimeScale(double scale) { g_handOffTimeScale = scale > 0 ? scale : 1.0; }
+
+// ---- the link the worker threads reach the view through
+
+bool MainViewController::HandOffLink::onMain(const std::function<void(MainViewController&)>& fn) {
+    bool ran = false;
+    auto self = shared_from_this();
+    runOnMainThread(
+        [&, self] {
+            if (MainViewController* v = vc.load()) {
+                fn(*v);
+                ran = true;
+            }
+        },
+        true);
+    return ran;
+}
+
+std::shared_ptr<MainViewController::HandOffLink> MainViewController::handOffLink() {
+    if (!handOff_) {
+        handOff_ = std::make_shared<HandOffLink>();
+        handOff_->vc = this;
+    }
+    return handOff_;
+}
+
+void MainViewController::detachHandOffLink() {
+    if (handOff_) handOff_->vc = nullptr;
+}
+
+// ---- the decision at load
+
+bool MainViewController::recheck_DetectedVideoDevices_hasSupportBuiltInDevice() {
+    for (const auto& v : listItems(FindMyDevice2::sharedInstance()->arrayDetectVideoDevices())) {
+        if (!v || v->nDeviceType != DeviceType_Supported) continue;
+        if (UVCController::initWithDeviceIDString(v->strUniqueID)) return true;
+    }
+    return false;
+}
+
+void MainViewController::decideDiscoveryAtLoad() {
+    auto& g = gv();
+    auto registry = FindMyDevice2::sharedInstance();
+    bool finished = false;
+    if (g.nConnectionType() != ConnectionType_USB) {
+        const size_t found = listCount(registry->arrayDetectWiFiDevices());
+        if (g.indexOfSelectedWiFiDev_LiveView() < 0 && g.indexOfSelectedSSWiFiDetect() >= 0)
+            g.setIndexOfSelectedWiFiDev_LiveView(g.indexOfSelectedSSWiFiDetect());
+        finished = found > 0;
+    } else {
+        finished = listCount(registry->arrayDetectVideoDevices()) > 0 &&
+                   recheck_DetectedVideoDevices_hasSupportBuiltInDevice();
+    }
+    if (!finished) {
+        g.setIsFindDevicesFinish(false);
+        startSheetThread();
+    }
+    startWaitingThread();
+    if (finished) g.setIsFindDevicesFinish(true);
+}
+
+// A restart sends the user back to the search sheet and waits again.
+void MainViewController::startDiscoveryThreads() {
+    startSheetThread();
+    startWaitingThread();
+}
+
+void MainViewController::startSheetThread() {
+    startNamedThread("threadName_DisplayFindDevicesUI", [link = handOffLink()] {
+        sleepMs(500);
+        link->onMain([](MainViewController& vc) { vc.func_EnterFindDevicesUI(); });
+    });
+}
+
+void MainViewController::startWaitingThread() {
+    auto link = handOffLink();
+    // A newer waiting thread replaces an older one: only one acts.
+    const uint64_t generation = ++link->waitingGeneration;
+    startNamedThread("threadName_WaitingFinish_FindDevices", [link, generation] {
+        auto current = [&] { return link->vc.load() && link->waitingGeneration.load() == generation; };
+        while (!gv().isFindDevicesFinish()) {
+            if (!current()) return;
+            sleepMs(500);
+        }
+        if (!current()) return;
+        SysLog("< Main:isFindDevicesFinish done. >");
+        sleepMs(1000);
+        if (!current()) return;
+        link->handOff(generation);
+    });
+}
+
+void MainViewController::threadFunc_DisplayFindDevicesUI() {
+    sleepMs(500);
+    handOffLink()->onMain([](MainViewController& vc) { vc.func_EnterFindDevicesUI(); });
+}
+
+void MainViewController::func_EnterFindDevicesUI() { Storyboard::performSegue("FindDevices_Segue", this); }
+
+void MainViewController::threadFunc_WaitingFinish_FindDevices() { startWaitingThread(); }
+
+// ---- the looks of the controls
+
+void MainViewController::HandOffLink::disconnectedLook() {
+    onMain([](MainViewController& vc) {
+        vc.display_LSide_DeviceDisconnect();
+        vc.disable_Most_Button_LSide();
+        vc.disable_MenuLiveView();
+        vc.disable_ButtonInViewBSide();
+    });
+}
+
+void MainViewController::HandOffLink::networkLook() {
+    onMain([](MainViewController& vc) {
+        vc.display_LSide_DeviceConnect();
+        vc.enable_Most_Button_LSide();
+        vc.disable_Button_LSide_PIP();
+        vc.enable_MenuLiveView();
+        vc.enable_ButtonInViewBSide();
+    });
+}
+
+// ---- the hand-off, on the waiting thread
+
+namespace {
+// The network camera the index points at, copied into the live view's list.
+std::shared_ptr<MyWiFiDevice2> takeNetworkCamera(bool stationLog) {
+    auto& g = gv();
+    const auto found = FindMyDevice2::sharedInstance()->arrayDetectWiFiDevices();
+    SysLogf("< FindMyDevice2 find WiFi device(s): %d >", int(listCount(found)));
+    std::vector<std::shared_ptr<MyWiFiDevice2>> copy = listItems(found);
+    g.setArrayWiFiDev_LiveView(makeList<MyWiFiDevice2>(copy));
+    // An index outside the list (a list rebuilt after the choice) chooses nothing.
+    const auto dev = listAt(g.arrayWiFiDev_LiveView(), g.indexOfSelectedWiFiDev_LiveView());
+    if (!dev) return nullptr;
+    g.setMySelectedWiFiDev_LiveView(dev);
+    if (stationLog)
+        SysLogf("<*\ndevname:%s\nip address:%s *>", qPrintable(dev->str_devname), qPrintable(dev->str_ip_address));
+    else
+        SysLogf("<* devname:%s, ip address:%s *>", qPrintable(dev->str_devname), qPrintable(dev->str_ip_address));
+    return dev;
+}
+}  // namespace
+
+void MainViewController::HandOffLink::handOff(uint64_t generation) {
+    auto& g = gv();
+    if (g.nMainMode() != MainMode_LiveView) return;
+    const int32_t type = g.nConnectionType();
+    if (type == ConnectionType_WiFiAP) {
+        SysLogf("<* indexOfSelectedWiFiDev_LiveView:%d *>", int(g.indexOfSelectedWiFiDev_LiveView()));
+        if (g.indexOfSelectedWiFiDev_LiveView() < 0) return disconnectedLook();
+        onMain([](MainViewController& vc) {
+            vc.display_LSide_DeviceDisconnect();
+            vc.disable_Most_Button_LSide();
+            vc.disable_MenuLiveView();
+            vc.disable_ButtonInViewBSide();
+            vc.display_ProgressIndicator_Waiting();
+        });
+        const auto dev = takeNetworkCamera(false);
+        if (!dev) {
+            onMain([](MainViewController& vc) { vc.hidden_ProgressIndicator_Waiting(); });
+            return disconnectedLook();
+        }
+        const QString address = dev->str_ip_address;
+        // Its own request has a time-out; the thread is not waited for.
+        startNamedThread("threadName_CheckCorrectAPConnect", [address] {
+            auto com = R5NCOM::sharedInstance();
+            com->setStr_ip_address(address);
+            com->AP_QueryAll();
+        });
+        sleepMs(2000);
+        uint64_t status = uint64_t(-1);
+        for (int i = 0; i < 10; ++i) {
+            sleepMs(1000);
+            status = uint64_t(R5NCOM::sharedInstance()->GetAPQueryAllStatus());
+            SysLogf("< Check AP connection #%d: %ld >", i, long(int64_t(status)));
+            if (status == 0 || status == 1) break;
+        }
+        if (!vc.load() || waitingGeneration.load() != generation) return;
+        onMain([](MainViewController& vc) { vc.hidden_ProgressIndicator_Waiting(); });
+        if (status == 1) {
+            networkLook();
+            onMain([](MainViewController& vc) { vc.startRunning_WiFi_AfterFindDevices_LiveView(); });
+        } else {
+            disconnectedLook();
+            onMain([](MainViewController& vc) { vc.func_CheckAPConnect_UnknowDevice(); });
+        }
+        return;
+    }
+    if (type == ConnectionType_WiFiSTA) {
+        SysLogf("<* indexOfSelectedWiFiDev_LiveView:%d *>", int(g.indexOfSelectedWiFiDev_LiveView()));
+        if (g.indexOfSelectedWiFiDev_LiveView() < 0) return disconnectedLook();
+        onMain([](MainViewController& vc) { vc.display_LSide_DeviceConnect(); });
+        if (!takeNetworkCamera(true)) return disconnectedLook();
+        onMain([](MainViewController& vc) {
+            vc.enable_Most_Button_LSide();
+            vc.disable_Button_LSide_PIP();
+            vc.enable_MenuLiveView();
+            vc.enable_ButtonInViewBSide();
+            vc.startRunning_WiFi_AfterFindDevices_LiveView();
+        });
+        return;
+    }
+    if (type != ConnectionType_USB) return;
+
+    auto registry = FindMyDevice2::sharedInstance();
+    const auto cameras = listItems(registry->arrayDetectVideoDevices());
+    const auto mics = listItems(registry->arrayDetectAudioDevices());
+    SysLogf("< FindMyDevices2 USB finish, V:%d, A:%d >", int(cameras.size()), int(mics.size()));
+    g.setArrayVideo_LiveView(makeList<MyVideo2>({}));
+    g.setArrayVideo_LiveViewPIP(makeList<MyVideo2>({}));
+    g.setIndexOfSelectedVideo_LiveView(-1);
+    g.setIndexOfSelectedVideo_LiveViewPIP(-1);
+    bool withVideo = false;
+    if (!cameras.empty() && registry->hasSupportBuiltInDevice()) {
+        withVideo = true;
+        g.setArrayVideo_LiveView(makeList<MyVideo2>(cameras));
+        g.setArrayVideo_LiveViewPIP(makeList<MyVideo2>(cameras));
+        for (size_t i = 0; i < cameras.size(); ++i) {
+            if (!cameras[i] || cameras[i]->nDeviceType != DeviceType_Supported) continue;
+            g.setIndexOfSelectedVideo_LiveView(int64_t(i));
+            g.setIndexOfSelectedVideo_LiveViewPIP(int64_t(i));
+            g.setMySelectedVideo_LiveView(cameras[i]);
+            g.setMySelectedVideo_LiveViewPIP(cameras[i]);
+            break;
+        }
+    }
+    onMain([withVideo](MainViewController& vc) { vc.hasVideo = withVideo; });
+
+    g.setArrayAudio_LiveView(makeList<MyAudio2>({}));
+    g.setIndexOfSelectedAudio(-1);
+    const bool withAudio = !mics.empty();
+    if (withAudio) {
+        g.setArrayAudio_LiveView(makeList<MyAudio2>(mics));
+        const auto camera = listAt(g.arrayVideo_LiveView(), g.indexOfSelectedVideo_LiveView());
+        int64_t chosen = -1;
+        if (camera && camera->isInclude_Audio) {
+            for (size_t i = 0; i < mics.size(); ++i)
+                if (mics[i] && mics[i]->strLocalizedName == camera->strLocalizedName_Audio) {
+                    chosen = int64_t(i);
+                    break;
+                }
+        } else {
+            for (size_t i = 0; i < mics.size(); ++i)
+                if (mics[i] && mics[i]->isSystemBuiltInMic) {
+                    chosen = int64_t(i);
+                    break;
+                }
+            if (chosen < 0) chosen = 0;
+        }
+        g.setIndexOfSelectedAudio(chosen);
+        if (chosen >= 0) g.setMySelectedAudio(mics[size_t(chosen)]);
+    }
+    onMain([withAudio](MainViewController& vc) { vc.hasAudio = withAudio; });
+
+    if (!withVideo) return disconnectedLook();
+    onMain([](MainViewController& vc) { vc.display_LSide_DeviceConnect(); });
+    if (g.nConnectionType() != ConnectionType_USB) return;
+    onMain([](MainViewController& vc) {
+        vc.enable_Most_Button_LSide();
+        vc.enable_MenuLiveView();
+        vc.enable_ButtonInViewBSide();
+        if (listCount(gv().arrayVideo_LiveViewPIP()) > 0)
+            vc.enable_Button_LSide_PIP();
+        else
+            vc.disable_Button_LSide_PIP();
+        vc.startRunning_AVFoundation_AfterFindDevices_LiveView();
+    });
+}
+
+void MainViewController::threadFunc_CheckCorrectAPConnect() {
+    auto com = R5NCOM::sharedInstance();
+    if (const auto dev = gv().mySelectedWiFiDev_LiveView()) com->setStr_ip_address(dev->str_ip_address);
+    com->AP_QueryAll();
+}
+
+void MainViewController::func_CheckAPConnect_UnknowDevice() {
+    const auto dev = gv().mySelectedWiFiDev_LiveView();
+    Alert alert;
+    alert.style = Alert::Style::Warning;
+    alert.messageText = QString("%1: %2").arg(Localized("Device"), dev ? dev->str_devname : QString());
+    alert.informativeText = Localized("Connection Error!");
+    showAlert(alert, window());
+}

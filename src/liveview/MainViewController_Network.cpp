@@ -1,0 +1,303 @@
+// The live view's network source: camera preparation over HTTP, the RTSP
+// stream, packet routing, decoded pictures into the frame slot and render
+// chain, recording frames and sound for the recorder.
+
+#include <QDateTime>
+
+#include <chrono>
+#include <mutex>
+
+#include "app/GlobalVar.h"
+#include "control/R5NCOM.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/MyVideoFormat2.h"
+#include "devices/MyWiFiDevice2.h"
+#include "liveview/MainViewController.h"
+#include "platform/Dispatch.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "stream/NetAVParseHandler.h"
+#include "stream/NetAudioQueuePlayer.h"
+#include "stream/NetFFmpegAudioDecoder.h"
+#include "stream/NetFFmpegVideoDecoder.h"
+
+// Receives both decoders' output and hands it to the view while it lives.
+struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate1, NetFFmpegAudioDecoderDelegate1 {
+    std::mutex mutex;
+    MainViewController* vc = nullptr;
+    void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& ip, int32_t area,
+                                                                        const NetVideoFrame& frame) override {
+        std::lock_guard l(mutex);
+        if (vc) vc->getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);
+    }
+    void getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+        const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
+        double currentTime) override {
+        std::lock_guard l(mutex);
+        if (vc)
+            vc->getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+                ip, area, data, size, pts, first, currentTime);
+    }
+    void markRunning() {
+        std::lock_guard l(mutex);
+        if (vc) vc->isParseHandlerRunning = true;
+    }
+};
+
+// One stream: its demultiplexer, decoders and key-frame gate. The read loop
+// holds it, so the decoders outlive every packet handed to them.
+struct NetStream {
+    std::shared_ptr<NetAVParseHandler1> parseHandler;
+    std::shared_ptr<NetFFmpegVideoDecoder1> videoDecoder;
+    std::shared_ptr<NetFFmpegAudioDecoder1> audioDecoder;
+    bool keyFrameGateOpen = false;  // read queue only
+};
+
+struct MainViewController::NetworkRoad {
+    std::shared_ptr<NetStreamReceiver> receiver = std::make_shared<NetStreamReceiver>();
+    std::shared_ptr<NetStream> stream;
+};
+
+namespace {
+// Longest wait for a stopped read loop to close its stream.
+constexpr auto kStopWait = std::chrono::milliseconds(3000);
+// The sizes recording frames can have (each also turned).
+constexpr int kRecordingSizes[][2] = {{640, 360},   {640, 480},   {960, 540},   {1024, 768},  {1280, 720},
+                                      {1600, 1200}, {1920, 1080}, {2048, 1536}, {2560, 1440}, {2592, 1944},
+                                      {3840, 2160}, {3840, 2880}, {4192, 3104}};
+bool hasRecordingSize(int w, int h) {
+    for (const auto& s : kRecordingSizes)
+        if ((s[0] == w && s[1] == h) || (s[0] == h && s[1] == w)) return true;
+    return false;
+}
+}  // namespace
+
+MainViewController::NetworkRoad& MainViewController::networkRoad() {
+    if (!network_) {
+        network_ = std::make_shared<NetworkRoad>();
+        network_->receiver->vc = this;
+    }
+    return *network_;
+}
+
+bool MainViewController::isNetworkStreamOpen() const {
+    return network_ && network_->stream && network_->stream->parseHandler &&
+           network_->stream->parseHandler->getFormatContext() != nullptr;
+}
+
+void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
+    auto& g = gv();
+    SysLog("< Start Running... >");
+    if (isParseHandlerRunning || isNetworkStreamOpen()) {
+        SysLog("< stop parseHandler running first... >");
+        stopWifiParseHandlerRunning();
+    }
+    resetVariables();
+    const auto formats = FindMyDevice2::sharedInstance()->findWiFiDeviceFormats("R5N");
+    g.setArrayMySelectedWiFiDevFormats_LiveView(formats);
+    const auto dev = g.mySelectedWiFiDev_LiveView();
+    if (!dev) return;
+    auto com = R5NCOM::sharedInstance();
+    com->setStr_ip_address(dev->str_ip_address);
+    // A camera that does not answer the first command is not prepared further.
+    if (!com->QueryAllPropertyState()) {
+        hidden_ProgressIndicator_Waiting();
+        func_CheckAPConnect_UnknowDevice();
+        return;
+    }
+    if (com->GetRotate().value_or(com->nRotate()) != 0) {
+        com->SetRotate(0);
+        com->GetRotate();
+    }
+    g.setIndexOfSelectedRotate_LiveView(com->nRotate());
+    if (com->GetLamp().value_or(com->nLamp()) != 0) {
+        com->SetLamp(0);
+        com->GetLamp();
+    }
+    if (com->GetFreeze().value_or(com->nFreeze()) != 0) {
+        com->SetFreeze(0);
+        com->GetFreeze();
+    }
+    const auto list = listItems(formats);
+    size_t chosen = list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && list[i]->strDisplayDescription == g.strApp_LiveView_Resolution()) {
+            chosen = i;
+            break;
+        }
+    // A stored resolution the camera lacks falls back to its first format.
+    if (chosen == list.size() && !list.empty()) chosen = 0;
+    if (chosen < list.size()) {
+        g.setIndexOfSelectedWiFiDevFormat_LiveView(int64_t(chosen));
+        g.setMySelectedWiFiDevFormat_LiveView(list[chosen]);
+        com->SetResolution(list[chosen]->nCGIValue);
+    }
+    com->GetFrameRate();
+    com->GetPowerLineFrequency();
+    com->GetFPS_withPLF_withFR(com->nPowerLineFrequency(), com->nFrameRate());
+    display_ProgressIndicator_Waiting();
+    is1stRenderPreview = true;
+    if (!startWifiParseHandlerRunning()) {
+        hidden_ProgressIndicator_Waiting();
+        func_CheckAPConnect_UnknowDevice();
+    }
+}
+
+bool MainViewController::startWifiParseHandlerRunning() {
+    auto& road = networkRoad();
+    // Only one read loop: an earlier one is stopped and has closed its stream first.
+    if (road.stream && road.stream->parseHandler) {
+        auto old = road.stream->parseHandler;
+        old->stopParse();
+        pollUntil([&] { return old->getFormatContext() == nullptr; }, std::chrono::milliseconds(5), kStopWait);
+    }
+    const auto dev = gv().mySelectedWiFiDev_LiveView();
+    if (!dev) return false;
+    const QString address = dev->str_ip_address;
+    auto stream = std::make_shared<NetStream>();
+    stream->parseHandler = NetAVParseHandler1::initWithPath(QString("rtsp://%1/video1.sdp").arg(address));
+    AVFormatContext* ctx = stream->parseHandler->getFormatContext();
+    stream->videoDecoder =
+        std::make_shared<NetFFmpegVideoDecoder1>(ctx, stream->parseHandler->getVideoStreamIndex());
+    stream->videoDecoder->setDelegate(road.receiver);
+    stream->videoDecoder->setDeviceIPPreviewArea(address, 1);
+    stream->audioDecoder =
+        std::make_shared<NetFFmpegAudioDecoder1>(ctx, stream->parseHandler->getAudioStreamIndex());
+    stream->audioDecoder->setDelegate(road.receiver);
+    stream->audioDecoder->setDeviceIPPreviewArea(address, 1);
+    road.stream = stream;
+    if (!ctx) {
+        SysLog("< open stream failed >");
+        return false;
+    }
+    std::weak_ptr<NetStreamReceiver> receiver = road.receiver;
+    stream->parseHandler->startParseGetAVPackeWithCompletionHandler(
+        [stream, receiver](bool isVideoFrame, bool isFinish, const AVPacket* packet) {
+            if (isFinish) {
+                stream->keyFrameGateOpen = false;
+                stream->videoDecoder->stopDecoder();
+                stream->audioDecoder->stopDecoder();
+                return;
+            }
+            if (!packet) return;
+            if (isVideoFrame) {
+                if (!stream->keyFrameGateOpen && packet->flags == AV_PKT_FLAG_KEY) stream->keyFrameGateOpen = true;
+                if (!stream->keyFrameGateOpen) return;
+                stream->videoDecoder->startDecodeVideoDataWithAVPacket(packet);
+                if (auto r = receiver.lock()) r->markRunning();
+            } else {
+                stream->audioDecoder->startDecodeAudioDataWithAVPacket(packet);
+            }
+        });
+    SysLog("<* ***** *>");
+    return true;
+}
+
+void MainViewController::stopWifiParseHandlerRunning() {
+    if (network_ && network_->stream && network_->stream->parseHandler) network_->stream->parseHandler->stopParse();
+    isParseHandlerRunning = false;
+}
+
+// Stops the read loop for good and lets no more pictures reach the view.
+void MainViewController::shutDownNetworkRoad() {
+    if (!network_) return;
+    {
+        std::lock_guard l(network_->receiver->mutex);
+        network_->receiver->vc = nullptr;
+    }
+    if (network_->stream && network_->stream->parseHandler) {
+        auto p = network_->stream->parseHandler;
+        p->stopParse();
+        pollUntil([&] { return p->getFormatContext() == nullptr; }, std::chrono::milliseconds(5), kStopWait);
+    }
+    isParseHandlerRunning = false;
+}
+
+void MainViewController::resetVariables() {
+    auto& g = gv();
+    g.setIndexOfSelectedRotate_LiveView_backup(-1);
+    g.setIsEnable_FreezeLiveVideo_LiveView(false);
+    g.setNPreviewStatus_LiveView(PreviewScale_Fit);
+    g.setNPreviewStatus_LiveView_backup(-1);
+    is1stRenderPreview = false;
+    nClipViewW_LiveView_backup = nClipViewH_LiveView_backup = 0;
+    configureAudioPlayer();
+}
+
+void MainViewController::configureAudioPlayer() {
+    auto& player = NetAudioQueuePlayer1::getInstance();
+    player.configureAudioPlayerWithAudioFormatBufferSize(NetAudioQueuePlayer::streamFormat48kStereo16(),
+                                                        NetAudioQueuePlayer::kStreamBufferSize);
+    player.startAudioPlayer();
+}
+
+void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& deviceIP,
+                                                                                         int32_t previewArea,
+                                                                                         const NetVideoFrame& frame) {
+    if (frame.image.empty()) {
+        SysLog("< empty sample buffer >");
+        return;
+    }
+    const auto dev = gv().mySelectedWiFiDev_LiveView();
+    if (previewArea == 1 && dev && deviceIP == dev->str_ip_address) renderWifiVideoSampleBuffer(frame);
+    if (writeState.load() == WriteState_Recording) {
+        std::lock_guard l(lock_);
+        if (convert_WifiOutput_CIImage2CMSampleBufferRef(frame)) appendVideoSampleBuffer(m_writeVideoOutBuf);
+    }
+}
+
+void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
+    cv::Mat copy = copyWithPixelBuffer(frame.image);
+    if (copy.empty()) return;
+    std::lock_guard l(lock_);
+    outputPreviewPixelBuffer(copy);
+}
+
+bool MainViewController::convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame) {
+    std::lock_guard l(lock_);
+    auto& g = gv();
+    const auto format = g.mySelectedWiFiDevFormat_LiveView();
+    if (!format) return false;
+    int w = format->width, h = format->height;
+    const int64_t rot = g.indexOfSelectedRotate_LiveView();
+    if (rot == RotateIndex_90 || rot == RotateIndex_270) std::swap(w, h);
+    if (!hasRecordingSize(w, h)) return false;
+    if (m_writeVideoOutBuffer.empty() || m_writeVideoOutBuffer.size() != cv::Size(w, h))
+        m_writeVideoOutBuffer.create(cv::Size(w, h), CV_8UC4);
+    RenderChain::renderIntoBuffer(ciImage_WifiOutput4Recording, m_writeVideoOutBuffer);
+    auto sample = std::make_shared<SampleBuffer>();
+    sample->mediaType = MediaType::Video;
+    sample->image = m_writeVideoOutBuffer.clone();
+    sample->duration = frame.duration;
+    sample->presentationTimeStamp = frame.presentationTimeStamp;
+    sample->decodeTimeStamp = frame.decodeTimeStamp;
+    m_writeVideoOutBuf = sample;
+    return true;
+}
+
+void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+    const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
+    if (writeState.load() != WriteState_Recording) return;
+    if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
+    std::lock_guard l(lock_);
+    if (auto sample = convert_AudioSamples_withCurrentTime(data, size, currentTime)) appendAudioSampleBuffer(sample);
+}
+
+SampleBufferPtr MainViewController::convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size,
+                                                                         double currentTime) {
+    if (!data || size <= 0) {
+        SysLogf("Can't create CMSampleBufferRef. error: %ld", -1L);
+        return nullptr;
+    }
+    auto sample = std::make_shared<SampleBuffer>();
+    sample->mediaType = MediaType::Audio;
+    sample->sampleRate = kNetAudioOutputSampleRate;
+    sample->channels = kNetAudioOutputChannels;
+    sample->samples.resize(size_t(size) / sizeof(int16_t));
+    std::memcpy(sample->samples.data(), data, sample->samples.size() * sizeof(int16_t));
+    const int64_t t = int64_t(currentTime * 30000);
+    sample->presentationTimeStamp = MediaTime::make(t, 30000);
+    sample->decodeTimeStamp = sample->presentationTimeStamp;
+    sample->duration = MediaTime::make(1, 48000);
+    return sample;
+}

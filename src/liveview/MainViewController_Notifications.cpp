@@ -1,0 +1,387 @@
+// What the live view does for each notification of the menus, dialogs, the
+// connection chooser, the keyboard and the capture framework.
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "app/GlobalVar.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
+#include "control/R5NCOM.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/MyAudio2.h"
+#include "devices/MyVideo2.h"
+#include "devices/MyVideoFormat2.h"
+#include "devices/MyWiFiDevice2.h"
+#include "liveview/MainViewController.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "ui_MainViewController.h"
+
+namespace {
+void onMainWaiting(MainViewController* vc, void (MainViewController::*fn)()) {
+    runOnMainThread([vc, fn] { (vc->*fn)(); }, true);
+}
+}  // namespace
+
+void MainViewController::notify_SetButtonMenuLiveViewStatus_Normal() {
+    onMainWaiting(this, &MainViewController::setButtonMenuLiveViewStatus_Normal);
+}
+void MainViewController::setButtonMenuLiveViewStatus_Normal() { ui->Button_Menu_LiveView->setButtonState(0); }
+
+void MainViewController::notify_ChangeDevice_LiveView() {
+    is1stRenderPreview = true;
+    onMainWaiting(this, &MainViewController::func_ChangeDevice_LiveView);
+}
+void MainViewController::notify_ChangeDeviceFormat_LiveView() {
+    is1stRenderPreview = true;
+    onMainWaiting(this, &MainViewController::func_ChangeDeviceFormat_LiveView);
+}
+void MainViewController::notify_MenuV_1by1() { onMainWaiting(this, &MainViewController::func_MenuV_1by1); }
+void MainViewController::notify_MenuV_Fit() { onMainWaiting(this, &MainViewController::func_MenuV_Fit); }
+
+void MainViewController::notify_MenuV_ZoomIn() {
+    auto& g = gv();
+    float z = g.fZoomValue_LiveView() + 0.1f;
+    if (z > 3.0f) z = 3.0f;
+    g.setFZoomValue_LiveView(z);
+}
+void MainViewController::notify_MenuV_ZoomOut() {
+    auto& g = gv();
+    float z = g.fZoomValue_LiveView() + -0.1f;
+    if (z < 1.0f) z = 1.0f;
+    g.setFZoomValue_LiveView(z);
+}
+void MainViewController::notify_MenuV_Freeze(const Notification& n) {
+    gv().setIsEnable_FreezeLiveVideo_LiveView(integerValue(QString::fromStdString(n.object)) == 1);
+}
+void MainViewController::notify_deselectingObj() { onMainWaiting(this, &MainViewController::deselecting_ShapeObj); }
+void MainViewController::notify_Update_GeneralSetting_Output() {
+    onMainWaiting(this, &MainViewController::func_Update_GeneralSetting_Output);
+}
+void MainViewController::func_Update_GeneralSetting_Output() { reloadTableView_Output(); }
+void MainViewController::notify_Update_GeneralSetting_Tooltip() { onMainWaiting(this, &MainViewController::setupTooltips); }
+void MainViewController::notify_Update_PIPSetting_Device() {
+    onMainWaiting(this, &MainViewController::func_ChangeDevice_LiveViewPIP);
+}
+void MainViewController::notify_Update_PIPSetting_Resolution() {
+    onMainWaiting(this, &MainViewController::func_ChangeDeviceFormat_LiveViewPIP);
+}
+void MainViewController::notify_Update_MicrophoneDevice() {
+    onMainWaiting(this, &MainViewController::func_Update_MicrophoneDevice);
+}
+void MainViewController::notify_SelectConnection_USB() { onMainWaiting(this, &MainViewController::func_SelectConnection_USB); }
+void MainViewController::notify_SelectConnection_WiFiAP() {
+    onMainWaiting(this, &MainViewController::func_SelectConnection_WiFiAP);
+}
+void MainViewController::notify_SelectConnection_WiFiSTA() {
+    onMainWaiting(this, &MainViewController::func_SelectConnection_WiFiSTA);
+}
+void MainViewController::notify_StopMotion_ThumbListDelSelectObj_withKeyDel() {
+    // The frame deletion belongs to the stop-motion panel, which is not built yet.
+}
+void MainViewController::notify_MyVM_LSideSelect_withKeyboardTab() {
+    onMainWaiting(this, &MainViewController::func_SelectNextObj_withKeyboard_Tab);
+}
+void MainViewController::notify_MyVM_WindowWillMiniaturize() {
+    if (isScreen_Miniaturize) return;
+    SysLog("< set screen minaturize flag >");
+    isScreen_Miniaturize = true;
+}
+
+// ---- display scale
+
+namespace {
+void setScale(MainViewController* vc, int64_t scale) {
+    auto& g = gv();
+    g.setNPreviewStatus_LiveView(scale);
+    vc->is1stRenderPreview = true;
+    if (g.nFuncExpandSelected() == FuncExpand_StopMotion && !vc->arrayStopMotionThumbList.empty())
+        vc->func_1by1DisplayTransparentLayer();
+}
+
+// Starts the main session on its queue unless it runs, then applies the chosen format.
+void startMainSession(MainViewController* vc) {
+    auto session = vc->m_CaptureSession_LiveView;
+    const auto video = gv().mySelectedVideo_LiveView();
+    if (!session || !video || !vc->m_CaptureSessionQueue_LiveView) return;
+    auto device = video->device;
+    vc->m_CaptureSessionQueue_LiveView->async([vc, session, device] {
+        if (session->isRunning()) return;
+        session->startRunning();
+        vc->changeDeviceFormatWith_LiveViewWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveView());
+        vc->is1stRenderPreview = true;
+    });
+}
+
+void stopSession(SerialQueue* queue, const std::shared_ptr<CaptureSession>& session) {
+    if (!session) return;
+    if (queue)
+        queue->sync([session] {
+            if (session->isRunning()) session->stopRunning();
+        });
+    else if (session->isRunning())
+        session->stopRunning();
+}
+}  // namespace
+
+void MainViewController::func_MenuV_1by1() { setScale(this, PreviewScale_1x1); }
+void MainViewController::func_MenuV_Fit() { setScale(this, PreviewScale_Fit); }
+
+// ---- USB session rebuild shared by the camera, format and microphone changes
+
+namespace {
+void rebuildMainSession(MainViewController* vc) {
+    auto& g = gv();
+    const auto video = g.mySelectedVideo_LiveView();
+    if (!video) return;
+    if (!vc->m_CaptureSession_LiveView) vc->setCaptureSession_LiveView();
+    const bool withVideo = vc->hasVideo, withAudio = vc->hasAudio;
+    const auto mic = g.mySelectedAudio();
+    if (withVideo && withAudio)
+        vc->setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(true, video->device, true,
+                                                                                      mic ? mic->device : nullptr);
+    else if (withVideo)
+        vc->setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(true, video->device, false, nullptr);
+    vc->setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(withVideo, withAudio);
+    vc->setCaptureSession_CapturePhotoOutput_LiveView();
+    vc->setVideoPreviewLayer_LiveView();
+}
+}  // namespace
+
+void MainViewController::func_ChangeDevice_LiveView() {
+    auto& g = gv();
+    if (g.nConnectionType() != ConnectionType_USB) {
+        startRunning_WiFi_AfterFindDevices_LiveView();
+        enable_ButtonInViewBSide();
+        enable_Most_Button_LSide();
+        return;
+    }
+    const auto video = g.mySelectedVideo_LiveView();
+    if (!video) return;
+    // A recording of the old camera is finished before the camera changes.
+    if (writeState.load() == WriteState_Recording) finishRecording();
+    stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
+    initialize_UVC_Device_LiveView();
+    chooseCaptureFormat_LiveView();
+    rebuildMainSession(this);
+    writeState = WriteState_DeviceChanging;
+    startMainSession(this);
+    if (video->nDeviceType == DeviceType_Supported || video->nDeviceType == DeviceType_AppleCamera) {
+        enable_ButtonInViewBSide();
+        enable_Most_Button_LSide();
+    } else {
+        disable_ButtonInViewBSide();
+        disable_Most_Button_LSide();
+    }
+}
+
+namespace {
+void storeResolution(const std::shared_ptr<MyVideoFormat2>& f) {
+    if (!f) return;
+    const QString text = QString("%1 x %2").arg(f->width).arg(f->height);
+    storeSettingValue({"App", "LiveView", "Resolution"}, text);
+    gv().setStrApp_LiveView_Resolution(text);
+}
+}  // namespace
+
+void MainViewController::func_ChangeDeviceFormat_LiveView() {
+    auto& g = gv();
+    if (g.nConnectionType() != ConnectionType_USB) {
+        const auto format = g.mySelectedWiFiDevFormat_LiveView();
+        if (!format) return;
+        if (isParseHandlerRunning || isNetworkStreamOpen()) {
+            SysLog("< stop parseHandler running first... >");
+            stopWifiParseHandlerRunning();
+        }
+        display_ProgressIndicator_Waiting();
+        resetVariables();
+        auto com = R5NCOM::sharedInstance();
+        com->SetResolution(format->nCGIValue);
+        com->GetFrameRate();
+        com->GetPowerLineFrequency();
+        com->GetFPS_withPLF_withFR(com->nPowerLineFrequency(), com->nFrameRate());
+        is1stRenderPreview = true;
+        if (!startWifiParseHandlerRunning()) {
+            hidden_ProgressIndicator_Waiting();
+            func_CheckAPConnect_UnknowDevice();
+        }
+        storeResolution(format);
+        return;
+    }
+    const auto format = g.mySelectedVideoFormat_LiveView();
+    if (!format || !g.mySelectedVideo_LiveView()) return;
+    stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
+    rebuildMainSession(this);
+    startMainSession(this);
+    storeResolution(format);
+}
+
+void MainViewController::func_ChangeDevice_LiveViewPIP() {
+    auto& g = gv();
+    if (isLiveViewPIP_ON) stopSession(m_CaptureSessionQueue_LiveViewPIP.get(), m_CaptureSession_LiveViewPIP);
+    const auto pip = listAt(g.arrayVideo_LiveViewPIP(), g.indexOfSelectedVideo_LiveViewPIP());
+    if (!pip) return;
+    g.setMySelectedVideo_LiveViewPIP(pip);
+    const auto formats = FindMyDevice2::sharedInstance()->findDeviceFormats(pip->device);
+    g.setArrayMySelectedVideoFormats_LiveViewPIP(formats);
+    int64_t index = 0;
+    if (g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView()) index = g.indexOfSelectedVideoFormat_LiveView();
+    if (!listAt(formats, index)) index = 0;
+    g.setIndexOfSelectedVideoFormat_LiveViewPIP(index);
+    g.setMySelectedVideoFormat_LiveViewPIP(listAt(formats, index));
+    if (!m_CaptureSession_LiveViewPIP) setCaptureSession_LiveViewPIP();
+    setCaptureSession_DeviceInput_LiveViewPIPWithVideo(pip->device);
+    setCaptureSession_DataOutput_LiveViewPIP();
+    setCaptureSession_CapturePhotoOutput_LiveViewPIP();
+    setVideoPreviewLayer_LiveViewPIP();
+    if (isLiveViewPIP_ON && m_CaptureSessionQueue_LiveViewPIP) {
+        auto session = m_CaptureSession_LiveViewPIP;
+        auto device = pip->device;
+        m_CaptureSessionQueue_LiveViewPIP->async([this, session, device] {
+            if (session->isRunning()) return;
+            session->startRunning();
+            changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveViewPIP());
+        });
+    }
+    NotificationCenter::defaultCenter().post("event_Update_PIPResolutionContent");
+}
+
+void MainViewController::func_ChangeDeviceFormat_LiveViewPIP() {
+    auto& g = gv();
+    const auto pip = g.mySelectedVideo_LiveViewPIP();
+    const auto format = listAt(g.arrayMySelectedVideoFormats_LiveViewPIP(), g.indexOfSelectedVideoFormat_LiveViewPIP());
+    if (!pip || !format) return;
+    if (isLiveViewPIP_ON) stopSession(m_CaptureSessionQueue_LiveViewPIP.get(), m_CaptureSession_LiveViewPIP);
+    g.setMySelectedVideoFormat_LiveViewPIP(format);
+    if (!m_CaptureSession_LiveViewPIP) setCaptureSession_LiveViewPIP();
+    setCaptureSession_DeviceInput_LiveViewPIPWithVideo(pip->device);
+    setCaptureSession_DataOutput_LiveViewPIP();
+    setCaptureSession_CapturePhotoOutput_LiveViewPIP();
+    setVideoPreviewLayer_LiveViewPIP();
+    if (isLiveViewPIP_ON && m_CaptureSessionQueue_LiveViewPIP) {
+        auto session = m_CaptureSession_LiveViewPIP;
+        auto device = pip->device;
+        m_CaptureSessionQueue_LiveViewPIP->async([this, session, device] {
+            if (session->isRunning()) return;
+            session->startRunning();
+            changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveViewPIP());
+        });
+    }
+    if (g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView()) {
+        const auto main = listAt(g.arrayMySelectedVideoFormats_LiveView(), g.indexOfSelectedVideoFormat_LiveViewPIP());
+        if (main) {
+            g.setIndexOfSelectedVideoFormat_LiveView(g.indexOfSelectedVideoFormat_LiveViewPIP());
+            g.setMySelectedVideoFormat_LiveView(main);
+            func_ChangeDeviceFormat_LiveView();
+        }
+    }
+}
+
+void MainViewController::func_Update_MicrophoneDevice() {
+    auto& g = gv();
+    // With a network camera, or without a USB choice, there is no session to rebuild.
+    if (g.nConnectionType() != ConnectionType_USB) return;
+    const auto video = listAt(g.arrayVideo_LiveView(), g.indexOfSelectedVideo_LiveView());
+    if (!video) return;
+    g.setMySelectedVideo_LiveView(video);
+    if (const auto f = listAt(g.arrayMySelectedVideoFormats_LiveView(), g.indexOfSelectedVideoFormat_LiveView()))
+        g.setMySelectedVideoFormat_LiveView(f);
+    if (const auto mic = listAt(g.arrayAudio_LiveView(), g.indexOfSelectedAudio())) g.setMySelectedAudio(mic);
+    if (writeState.load() == WriteState_Recording) finishRecording();
+    stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
+    initialize_UVC_Device_LiveView();
+    rebuildMainSession(this);
+    writeState = WriteState_DeviceChanging;
+    startMainSession(this);
+}
+
+// ---- a camera that went away
+
+void MainViewController::funcCaptureSessionRuntimeError(const Notification& n) {
+    auto& g = gv();
+    WriteLogFile(QString("\nCaptureSessionRuntimeError:%1\n").arg(QString::fromStdString(n.object)));
+    if (g.isAVCaptureSessionErrorKey()) return;
+    SysLog("*** CaptureSessionRuntimeError ***");
+    SysLogf("    ErrorKey:%s", n.object.c_str());
+    if (integerValue(QString::fromStdString(n.object)) != kCaptureErrorDeviceWasDisconnected) return;
+    g.setIsAVCaptureSessionErrorKey(true);
+    // The recording so far stays a finished file.
+    if (writeState.load() == WriteState_Recording) runOnMainThread([this] { finishRecording(); }, true);
+    auto link = handOffLink();
+    auto stopAndClear = [link](SerialQueue* queue, std::shared_ptr<CaptureSession> session, bool pip) {
+        if (!queue) return;
+        queue->async([link, session, pip] {
+            if (session && session->isRunning()) session->stopRunning();
+            HandOffLink_onMain(link, [pip](MainViewController& vc) {
+                if (pip)
+                    vc.func_ClearPreview_LiveViewPIP();
+                else
+                    vc.func_ClearPreview_LiveView();
+            });
+        });
+    };
+    stopAndClear(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView, false);
+    stopAndClear(m_CaptureSessionQueue_LiveViewPIP.get(), m_CaptureSession_LiveViewPIP, true);
+    SysLog("* AVErrorDeviceWasDisconnected, go back to FindDevices");
+    WriteLogFile("AVErrorDeviceWasDisconnected, go back to FindDevices\n");
+    g.setIsFindDevicesFinish(false);
+    startDiscoveryThreads();
+}
+
+void MainViewController::setBlack_toRenderPreview_LiveView() { func_ClearPreview_LiveView(); }
+
+// ---- connection switches
+
+namespace {
+void switchConnection(MainViewController* vc, int32_t type) {
+    auto& g = gv();
+    if (QWidget* chooser = g.myViewController_SelectConnection()) chooser->window()->close();
+    if (g.nMainMode() != MainMode_LiveView) return;
+    if (type == ConnectionType_USB) SysLogf("< Before connect with USB, the connect is %d >", g.nConnectionType());
+    if (type == ConnectionType_WiFiSTA) SysLogf("< Before connect with STA, the connect is %d >", g.nConnectionType());
+    if (g.nConnectionType() == ConnectionType_USB) {
+        stopSession(vc->m_CaptureSessionQueue_LiveView.get(), vc->m_CaptureSession_LiveView);
+        auto pip = vc->m_CaptureSession_LiveViewPIP;
+        if (pip && pip->isRunning()) {
+            stopSession(vc->m_CaptureSessionQueue_LiveViewPIP.get(), pip);
+            vc->isLiveViewPIP_ON = false;
+            vc->outlets()->ImageView_LiveViewPIP->hide();
+        }
+        vc->setBlack_toRenderPreview_LiveView();
+    } else {
+        if (vc->isParseHandlerRunning || vc->isNetworkStreamOpen()) {
+            SysLog("< stop parseHandler running first... >");
+            vc->stopWifiParseHandlerRunning();
+        }
+        vc->setBlack_toRenderPreview_LiveView();
+    }
+    g.setNConnectionType(type);
+    if (type == ConnectionType_USB) vc->is1stRenderPreview = true;
+    g.setIsFindDevicesFinish(false);
+    vc->startDiscoveryThreads();
+}
+}  // namespace
+
+void MainViewController::func_SelectConnection_USB() { switchConnection(this, ConnectionType_USB); }
+void MainViewController::func_SelectConnection_WiFiAP() { switchConnection(this, ConnectionType_WiFiAP); }
+void MainViewController::func_SelectConnection_WiFiSTA() { switchConnection(this, ConnectionType_WiFiSTA); }
+
+// ---- the onion-skin layer's scrolling moves the preview with it
+
+void MainViewController::notifyScroller(const Notification& n) {
+    if (n.object != "ScrollView_StopMotionTransparentLayer") return;
+    runOnMainThread(
+        [this] {
+            QScrollArea* from = ui->ScrollView_StopMotionTransparentLayer;
+            QScrollArea* to = ui->ScrollView_RenderPreview_LiveView;
+            if (from->horizontalScrollBar()->value() != to->horizontalScrollBar()->value())
+                to->horizontalScrollBar()->setValue(from->horizontalScrollBar()->value());
+            if (from->verticalScrollBar()->value() != to->verticalScrollBar()->value())
+                to->verticalScrollBar()->setValue(from->verticalScrollBar()->value());
+        },
+        true);
+}

@@ -1,0 +1,308 @@
+// The live view following the user: the discovery hand-off, the handlers of
+// the menus and the capture framework, and the network camera's road against
+// the simulated camera on loopback.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+
+#include "app/GlobalVar.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
+#include "control/R5NCOM.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/MyWiFiDevice2.h"
+#include "fixtures/SimCameraHttp.h"
+#include "fixtures/SimCameraRtsp.h"
+#include "liveview/MainViewController.h"
+#include "platform/Alerts.h"
+#include "platform/CaptureSession.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Storyboard.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+struct RecordingPresenter : AlertPresenter {
+    std::mutex m;
+    std::vector<Alert> alerts;
+    int present(const Alert& a, QWidget*) override {
+        std::lock_guard l(m);
+        alerts.push_back(a);
+        return 0;
+    }
+    size_t count() {
+        std::lock_guard l(m);
+        return alerts.size();
+    }
+};
+
+std::shared_ptr<MyWiFiDevice2> networkCamera(const QString& ip) {
+    auto d = std::make_shared<MyWiFiDevice2>();
+    d->str_ip_address = ip;
+    d->str_devname = "SimCam";
+    return d;
+}
+
+// A live-view window opened with a chosen connection type; the search sheet
+// is a stand-in that only counts how often it opened.
+struct Window {
+    TempHome home;
+    QPointer<QWidget> window;
+    QPointer<MainViewController> vc;
+    std::shared_ptr<RecordingPresenter> alerts = std::make_shared<RecordingPresenter>();
+    static inline std::atomic<int> sheets{0};
+
+    explicit Window(int32_t connectionType, std::vector<std::shared_ptr<MyWiFiDevice2>> cameras = {},
+                    QString resolution = {}) {
+        FakeCaptureBackend::setFakesOnly(true);
+        MainViewController::setHandOffTimeScale(0.1);
+        setAlertPresenter(alerts);
+        auto& g = gv();
+        g.setStringOfPath_SharedPublic(home.sharedPublic());
+        for (const char* sub : {"Temp", "StopMotion", "Log"}) QDir().mkpath(home.sharedPublic() + "/" + sub);
+        g.setStringOfPath_SharedPublicTemp(home.sharedPublic() + "/Temp");
+        g.setStringOfPath_SharedPublicStopMotion(home.sharedPublic() + "/StopMotion");
+        g.setStringOfPath_Output(home.documents());
+        g.setIndexOfSelectedVideo_LiveView(-1);
+        g.setIndexOfSelectedVideo_LiveViewPIP(-1);
+        g.setIndexOfSelectedWiFiDev_LiveView(cameras.empty() ? -1 : 0);
+        g.setIndexOfSelectedSSWiFiDetect(-1);
+        g.setMySelectedWiFiDev_LiveView(nullptr);
+        g.setIsFindDevicesFinish(false);
+        FindMyDevice2::sharedInstance()->setArrayDetectWiFiDevices(makeList<MyWiFiDevice2>(cameras));
+        setupSettingsPlist();
+        if (!resolution.isNull()) storeSettingValue({"App", "LiveView", "Resolution"}, resolution);
+        // The loader takes the type from the stored start setting.
+        storeSettingValue({"App", "StartConnectionType", "Current"}, QString::number(connectionType));
+        g.setNConnectionType(-1);
+        registerApplicationStoryboard();
+        sheets = 0;
+        Storyboard::registerSegue(
+            "FindDevices_Segue",
+            [](QWidget* sender) -> QWidget* {
+                ++sheets;
+                auto* w = new QWidget(sender ? sender->window() : nullptr, Qt::Window);
+                w->setAttribute(Qt::WA_DeleteOnClose);
+                return w;
+            },
+            Storyboard::Presentation::Sheet);
+        window = Storyboard::performSegue("Main_Segue", nullptr);
+        if (window) vc = window->findChild<MainViewController*>();
+    }
+    ~Window() {
+        if (window) window->close();
+        pumpUntil([&] { return window.isNull(); }, 3000);
+        FindMyDevice2::sharedInstance()->clearDetectWiFiDevices();
+        FakeCaptureBackend::removeAll();
+        setAlertPresenter(nullptr);
+        MainViewController::setHandOffTimeScale(1.0);
+    }
+};
+
+// The request families the camera was sent, in order.
+std::vector<std::string> pathsOf(const SimCameraHttp& http) {
+    std::vector<std::string> out;
+    for (const auto& r : http.requests()) {
+        const auto slash = r.rfind('/', r.find('?'));
+        out.push_back(r.substr(slash + 1, r.find('?') - slash - 1));
+    }
+    return out;
+}
+
+std::vector<std::string> pollLines(const LogCapture& log) {
+    std::vector<std::string> out;
+    for (const auto& l : log.lines())
+        if (l.rfind("< Check AP connection #", 0) == 0) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+TEST(HandOff, SheetOpensOnlyWhenNoCameraIsKnown) {
+    {
+        Window w(ConnectionType_WiFiSTA);
+        ASSERT_TRUE(w.vc);
+        EXPECT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }, 3000));
+        EXPECT_FALSE(gv().isFindDevicesFinish());
+    }
+    {
+        // No camera answers at 127.0.0.180, so the start ends with its alert; no sheet opens.
+        LogCapture log;
+        Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.180")});
+        ASSERT_TRUE(w.vc);
+        EXPECT_TRUE(gv().isFindDevicesFinish());
+        EXPECT_TRUE(pumpUntil([&] { return log.contains("< Start Running... >"); }, 5000));
+        EXPECT_TRUE(log.contains("<* indexOfSelectedWiFiDev_LiveView:0 *>"));
+        EXPECT_TRUE(log.contains("<*\ndevname:SimCam\nip address:127.0.0.180 *>"));
+        EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
+        EXPECT_EQ(Window::sheets.load(), 0);
+    }
+}
+
+TEST(HandOff, AccessPointPollsLateAndSilentCamera) {
+    struct Case {
+        SimCameraHttp::ReplyMode mode;
+        std::string address;
+        bool starts;
+    } cases[] = {{SimCameraHttp::ReplyMode::Late, "127.0.0.182", true},
+                 {SimCameraHttp::ReplyMode::Never, "127.0.0.183", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        SimCameraHttp http(c.address);
+        ASSERT_TRUE(http.start());
+        http.setReplyMode(c.mode, std::chrono::milliseconds(600));
+        LogCapture log;
+        Window w(ConnectionType_WiFiAP, {networkCamera(QString::fromStdString(c.address))});
+        ASSERT_TRUE(w.vc);
+        const std::string done = c.starts ? "< Start Running... >" : "< Check AP connection #9: -1 >";
+        ASSERT_TRUE(pumpUntil([&] { return log.contains(done); }, 15000));
+        const auto polls = pollLines(log);
+        ASSERT_FALSE(polls.empty());
+        EXPECT_EQ(polls.front(), "< Check AP connection #0: -1 >");
+        if (c.starts) {
+            EXPECT_LT(polls.size(), 10u);
+            EXPECT_EQ(polls.back().substr(polls.back().size() - 5), ": 1 >");
+        } else {
+            EXPECT_EQ(polls.size(), 10u);
+            ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 3000));
+            EXPECT_EQ(w.alerts->alerts[0].messageText, "Device: SimCam");
+            EXPECT_EQ(w.alerts->alerts[0].informativeText, "Connection Error!");
+            EXPECT_FALSE(log.contains("< Start Running... >"));
+        }
+        http.stop();
+    }
+}
+
+TEST(Handlers, ZoomFreezeAndScale) {
+    Window w(ConnectionType_USB);
+    ASSERT_TRUE(w.vc);
+    auto& nc = NotificationCenter::defaultCenter();
+    auto& g = gv();
+    g.setFZoomValue_LiveView(1.0f);
+    for (int i = 0; i < 20; ++i) nc.post("event_MenuV_ZoomIn");
+    EXPECT_LT(g.fZoomValue_LiveView(), 3.0f);
+    EXPECT_NEAR(g.fZoomValue_LiveView(), 3.0f, 1e-5);
+    nc.post("event_MenuV_ZoomIn");
+    EXPECT_EQ(g.fZoomValue_LiveView(), 3.0f);
+    for (int i = 0; i < 20; ++i) nc.post("event_MenuV_ZoomOut");
+    EXPECT_GT(g.fZoomValue_LiveView(), 1.0f);
+    nc.post("event_MenuV_ZoomOut");
+    EXPECT_EQ(g.fZoomValue_LiveView(), 1.0f);
+    nc.post("event_MenuV_ZoomOut");
+    EXPECT_EQ(g.fZoomValue_LiveView(), 1.0f);
+
+    for (auto [object, frozen] : std::vector<std::pair<std::string, bool>>{{"1", true}, {"0", false}, {"1", true}, {"yes", false}}) {
+        nc.post("event_MenuV_Freeze", object);
+        EXPECT_EQ(g.isEnable_FreezeLiveVideo_LiveView(), frozen) << object;
+    }
+    w.vc->is1stRenderPreview = false;
+    nc.post("event_MenuV_1by1");
+    EXPECT_EQ(g.nPreviewStatus_LiveView(), PreviewScale_1x1);
+    EXPECT_TRUE(w.vc->is1stRenderPreview);
+    w.vc->is1stRenderPreview = false;
+    nc.post("event_MenuV_Fit");
+    EXPECT_EQ(g.nPreviewStatus_LiveView(), PreviewScale_Fit);
+    EXPECT_TRUE(w.vc->is1stRenderPreview);
+}
+
+TEST(Handlers, UnplugReturnsToDiscoveryOnce) {
+    Window w(ConnectionType_USB);
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }, 3000));  // the cold start's sheet
+    LogCapture log;
+    gv().setIsFindDevicesFinish(true);
+    auto& nc = NotificationCenter::defaultCenter();
+    nc.post(kCaptureSessionRuntimeErrorNotification, "-11808");
+    nc.post(kCaptureSessionRuntimeErrorNotification, "-11808");
+    EXPECT_EQ(log.count("* AVErrorDeviceWasDisconnected, go back to FindDevices"), 1u);
+    EXPECT_EQ(log.count("*** CaptureSessionRuntimeError ***"), 1u);
+    EXPECT_FALSE(gv().isFindDevicesFinish());
+    EXPECT_TRUE(gv().isAVCaptureSessionErrorKey());
+    EXPECT_TRUE(pumpUntil([] { return Window::sheets.load() == 2; }, 3000));
+    pumpFor(300);
+    EXPECT_EQ(Window::sheets.load(), 2);
+    EXPECT_TRUE(w.vc->displayedPreview().isNull());
+}
+
+TEST(Handlers, ConnectionSwitches) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        const char* line;
+    } cases[] = {{"event_SelectConnection_WiFiSTA", ConnectionType_WiFiSTA, "< Before connect with STA, the connect is 0 >"},
+                 {"event_SelectConnection_WiFiAP", ConnectionType_WiFiAP, nullptr},
+                 {"event_SelectConnection_USB", ConnectionType_USB, "< Before connect with USB, the connect is 1 >"}};
+    Window w(ConnectionType_USB);
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }, 3000));
+    int expectedSheets = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        gv().setIsFindDevicesFinish(true);
+        NotificationCenter::defaultCenter().post(c.name);
+        EXPECT_EQ(gv().nConnectionType(), c.type);
+        EXPECT_FALSE(gv().isFindDevicesFinish());
+        if (c.line) EXPECT_TRUE(log.contains(c.line));
+        ++expectedSheets;
+        EXPECT_TRUE(pumpUntil([&] { return Window::sheets.load() == expectedSheets; }, 3000));
+    }
+    // In the split screen a switch changes nothing here.
+    gv().setNMainMode(MainMode_SplitScreen);
+    NotificationCenter::defaultCenter().post("event_SelectConnection_WiFiSTA");
+    EXPECT_EQ(gv().nConnectionType(), ConnectionType_USB);
+    gv().setNMainMode(MainMode_LiveView);
+}
+
+TEST(NetworkRoad, StationStartPreparesTheCameraAndShowsItsPicture) {
+    SimCameraHttp http("127.0.0.185");
+    ASSERT_TRUE(http.start());
+    http.setValue(R5NControlID::Rotate, 1);
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.185";
+    o.width = 1024;
+    o.height = 768;
+    o.audio = false;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(rtsp.start());
+    LogCapture log;
+    Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.185")}, "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }, 15000));
+    const std::vector<std::string> expected = {"query_all",  "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
+                                               "vendor_ctrl", "vendor_ctrl", "resolution",  "frame_rate",
+                                               "std_ctrl"};
+    EXPECT_EQ(pathsOf(http), expected);
+    EXPECT_EQ(http.value(R5NControlID::Rotate), 0);
+    EXPECT_EQ(http.resolutionCode(), 3);
+    EXPECT_EQ(gv().indexOfSelectedWiFiDevFormat_LiveView(), 1);
+    EXPECT_TRUE(w.vc->isParseHandlerRunning);
+    const QImage shown = w.vc->displayedPreview();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_TRUE(w.vc->outlets() && w.vc->findChild<QLabel*>("ImageView_RenderPreview_LiveView")->isVisible());
+    EXPECT_EQ(w.alerts->count(), 0u);
+    // A format change stores the resolution and opens the stream again.
+    const int before = rtsp.playCount();
+    gv().setMySelectedWiFiDevFormat_LiveView(listAt(gv().arrayMySelectedWiFiDevFormats_LiveView(), 1));
+    NotificationCenter::defaultCenter().post("event_ChangeDeviceFormat_LiveView");
+    EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1024 x 768");
+    EXPECT_TRUE(pumpUntil([&] { return rtsp.playCount() > before; }, 10000));
+    EXPECT_EQ(rtsp.clientCount(), 1) << "one read loop at a time";
+}
+
+TEST(NetworkRoad, UnknownStoredResolutionFallsBackToTheFirstFormat) {
+    SimCameraHttp http("127.0.0.186");
+    ASSERT_TRUE(http.start());
+    LogCapture log;
+    Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.186")}, "1280 x 720");
+    ASSERT_TRUE(w.vc);
+    // No stream at this address: the start ends with the alert, not a spinner forever.
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
+    const std::vector<std::string> expected = {"query_all", "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
+                                               "resolution", "frame_rate", "std_ctrl"};
+    EXPECT_EQ(pathsOf(http), expected);
+    EXPECT_EQ(http.resolutionCode(), 0);
+    EXPECT_TRUE(w.vc->findChild<QWidget*>("ProgressIndicator_Waiting")->isHidden());
+}
