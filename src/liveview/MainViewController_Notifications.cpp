@@ -166,7 +166,8 @@ void MainViewController::func_ChangeDevice_LiveView() {
     if (writeState.load() == WriteState_Recording) finishRecording();
     stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
     initialize_UVC_Device_LiveView();
-    chooseCaptureFormat_LiveView();
+    // The menu chose the format with the camera; a camera chosen without one takes the usual choice.
+    if (!g.mySelectedVideoFormat_LiveView()) chooseCaptureFormat_LiveView();
     rebuildMainSession(this);
     writeState = WriteState_DeviceChanging;
     startMainSession(this);
