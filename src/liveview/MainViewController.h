@@ -243,6 +243,9 @@ public:
     void resetVariables();
     void configureAudioPlayer();
     bool isNetworkStreamOpen() const;  // a read loop of this view is running
+    // The key-frame gate of one stream: opens at the first video packet whose flags are the
+    // key-frame flag alone; true when the packet goes to the decoder.
+    static bool passKeyFrameGate(bool& gateOpen, int packetFlags);
     void shutDownNetworkRoad();
     void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& deviceIP, int32_t previewArea,
                                                                          const NetVideoFrame& frame);

@@ -80,6 +80,11 @@ MainViewController::NetworkRoad& MainViewController::networkRoad() {
     return *network_;
 }
 
+bool MainViewController::passKeyFrameGate(bool& gateOpen, int packetFlags) {
+    if (!gateOpen && packetFlags == AV_PKT_FLAG_KEY) gateOpen = true;
+    return gateOpen;
+}
+
 bool MainViewController::isNetworkStreamOpen() const {
     return network_ && network_->stream && network_->stream->parseHandler &&
            network_->stream->parseHandler->getFormatContext() != nullptr;
@@ -181,8 +186,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
             }
             if (!packet) return;
             if (isVideoFrame) {
-                if (!stream->keyFrameGateOpen && packet->flags == AV_PKT_FLAG_KEY) stream->keyFrameGateOpen = true;
-                if (!stream->keyFrameGateOpen) return;
+                if (!passKeyFrameGate(stream->keyFrameGateOpen, packet->flags)) return;
                 stream->videoDecoder->startDecodeVideoDataWithAVPacket(packet);
                 if (auto r = receiver.lock()) r->markRunning();
             } else {
