@@ -116,5 +116,7 @@
     <message><source>Tooltip_Snapshot</source><translation>Snapshot</translation></message>
     <message><source>Tooltip_Menu_LiveView</source><translation>Camera menu</translation></message>
     <message><source>Capture</source><translation>Capture</translation></message>
+    <message><source>Device</source><translation>Device</translation></message>
+    <message><source>Connection Error!</source><translation>Connection Error!</translation></message>
 </context>
 </TS>
