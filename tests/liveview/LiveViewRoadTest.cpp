@@ -25,6 +25,7 @@ extern "C" {
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
 #include "support/TestUtil.h"
+#include "LiveViewTestWindow.h"
 
 namespace {
 
@@ -63,12 +64,8 @@ struct Window {
         FakeCaptureBackend::setFakesOnly(true);
         MainViewController::setHandOffTimeScale(0.1);
         setAlertPresenter(alerts);
+        prepareLiveViewFolders(home);
         auto& g = gv();
-        g.setStringOfPath_SharedPublic(home.sharedPublic());
-        for (const char* sub : {"Temp", "StopMotion", "Log"}) QDir().mkpath(home.sharedPublic() + "/" + sub);
-        g.setStringOfPath_SharedPublicTemp(home.sharedPublic() + "/Temp");
-        g.setStringOfPath_SharedPublicStopMotion(home.sharedPublic() + "/StopMotion");
-        g.setStringOfPath_Output(home.documents());
         g.setIndexOfSelectedVideo_LiveView(-1);
         g.setIndexOfSelectedVideo_LiveViewPIP(-1);
         g.setIndexOfSelectedWiFiDev_LiveView(cameras.empty() ? -1 : 0);

@@ -16,6 +16,15 @@
 #include "platform/Storyboard.h"
 #include "support/TestUtil.h"
 
+// The folders the start-up would have made, inside the test's home.
+inline void prepareLiveViewFolders(const TempHome& home) {
+    auto& g = gv();
+    g.setStringOfPath_SharedPublic(home.sharedPublic());
+    for (const char* sub : {"Temp", "StopMotion", "Log"}) QDir().mkpath(home.sharedPublic() + "/" + sub);
+    g.setStringOfPath_SharedPublicTemp(home.sharedPublic() + "/Temp");
+    g.setStringOfPath_SharedPublicStopMotion(home.sharedPublic() + "/StopMotion");
+    g.setStringOfPath_Output(home.documents());
+}
 
 struct LiveViewTestWindow {
     TempHome home;
@@ -23,12 +32,8 @@ struct LiveViewTestWindow {
     QPointer<MainViewController> vc;
     LiveViewTestWindow() {
         FakeCaptureBackend::setFakesOnly(true);
+        prepareLiveViewFolders(home);
         auto& g = gv();
-        g.setStringOfPath_SharedPublic(home.sharedPublic());
-        for (const char* sub : {"Temp", "StopMotion", "Log"}) QDir().mkpath(home.sharedPublic() + "/" + sub);
-        g.setStringOfPath_SharedPublicTemp(home.sharedPublic() + "/Temp");
-        g.setStringOfPath_SharedPublicStopMotion(home.sharedPublic() + "/StopMotion");
-        g.setStringOfPath_Output(home.documents());
         g.setNConnectionType(-1);
         g.setIndexOfSelectedVideo_LiveView(-1);
         g.setIndexOfSelectedVideo_LiveViewPIP(-1);

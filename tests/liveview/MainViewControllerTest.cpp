@@ -27,46 +27,14 @@
 #include "platform/Storyboard.h"
 #include "platform/UvcTransport.h"
 #include "support/TestUtil.h"
+#include "LiveViewTestWindow.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kLocation = 0x02140000;
 
-// A live-view window opened the way the start-up opens it.
-struct LiveViewWindow {
-    TempHome home;
-    QPointer<QWidget> window;
-    QPointer<MainViewController> vc;
-    LiveViewWindow() {
-        FakeCaptureBackend::setFakesOnly(true);
-        auto& g = gv();
-        g.setStringOfPath_SharedPublic(home.sharedPublic());
-        for (const char* sub : {"Temp", "StopMotion", "Log"}) QDir().mkpath(home.sharedPublic() + "/" + sub);
-        g.setStringOfPath_SharedPublicTemp(home.sharedPublic() + "/Temp");
-        g.setStringOfPath_SharedPublicStopMotion(home.sharedPublic() + "/StopMotion");
-        g.setStringOfPath_Output(home.documents());
-        g.setNConnectionType(-1);
-        g.setIndexOfSelectedVideo_LiveView(-1);
-        g.setIndexOfSelectedVideo_LiveViewPIP(-1);
-        g.setIndexOfSelectedRotate_LiveView(0);
-        setupSettingsPlist();
-        registerApplicationStoryboard();
-        window = Storyboard::performSegue("Main_Segue", nullptr);
-        if (window) vc = window->findChild<MainViewController*>();
-        pumpFor(20);
-    }
-    ~LiveViewWindow() {
-        if (window) window->close();
-        pumpUntil([&] { return window.isNull(); }, 2000);
-        FakeCaptureBackend::removeAll();
-    }
-    // An outlet of the window layout, by its name.
-    template <class T>
-    T* outlet(const char* name) const {
-        return vc->findChild<T*>(name);
-    }
-};
+using LiveViewWindow = LiveViewTestWindow;
 
 CaptureDevicePtr addFakeCamera(const QString& id, const QString& uniqueID, std::vector<CaptureDeviceFormat> formats) {
     FakeCaptureDeviceSpec spec;
