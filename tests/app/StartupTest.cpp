@@ -120,7 +120,8 @@ TEST(Startup, SecondStartKeepsAChangedSettingTheLogAndAValidOutputFolder) {
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(settingValue({"Settings", "ExportLog", "Current"}), "1");
     EXPECT_EQ(gv().strSettings_ExportLog_Current(), "1");
-    EXPECT_EQ(readAll(gv().stringOfPath_LogFile()), "kept\n");
+    // What was there stays; the new run only appends.
+    EXPECT_TRUE(readAll(gv().stringOfPath_LogFile()).startsWith("kept\n"));
     EXPECT_EQ(gv().stringOfPath_Output(), chosen);
     storeSettingValue({"Settings", "ExportLog", "Current"}, "0");
     gv().setStrSettings_ExportLog_Current("0");
