@@ -32,16 +32,16 @@ const std::string& streamFile() {
     static const std::string path = [] {
         const std::string p = QDir::tempPath().toStdString() + "/overhead_bench_1080p_" +
                               std::to_string(static_cast<long>(getpid())) + ".mp4";
-        TestStreamSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.fps = 30;
-        spec.frames = kFrames;
-        spec.bFrames = 0;  // as the cameras send it
-        spec.textured = true;
-        spec.audio = false;
+        TestStreamSpec setup;
+        setup.width = 1920;
+        setup.height = 1080;
+        setup.fps = 30;
+        setup.frames = kFrames;
+        setup.bFrames = 0;  // as the cameras send it
+        setup.textured = true;
+        setup.audio = false;
         std::string error;
-        if (!makeTestStreamFile(p, spec, &error)) std::fprintf(stderr, "bench file not made: %s\n", error.c_str());
+        if (!makeTestStreamFile(p, setup, &error)) std::fprintf(stderr, "bench file not made: %s\n", error.c_str());
         std::atexit([] { std::remove(streamFile().c_str()); });
         return p;
     }();

@@ -333,21 +333,21 @@ CaptureDevicePtr CaptureDevice::deviceWithUniqueID(const QString& uniqueID) {
 
 namespace FakeCaptureBackend {
 
-CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& spec) {
+CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& setup) {
     auto dev = std::make_shared<CaptureDevice>();
     dev->isFake = true;
-    dev->fakeID = spec.fakeID;
-    dev->uniqueID = spec.uniqueID.isEmpty() ? QStringLiteral("fake:") + spec.fakeID : spec.uniqueID;
-    dev->localizedName = spec.localizedName;
-    dev->modelID = spec.modelID;
-    dev->mediaType = spec.mediaType;
-    dev->builtIn = spec.builtIn;
-    dev->nodePath = spec.nodePath;
-    if (spec.mediaType == MediaType::Audio) {
-        dev->audioSampleRate = spec.audioSampleRate;
-        dev->audioChannels = spec.audioChannels;
+    dev->fakeID = setup.fakeID;
+    dev->uniqueID = setup.uniqueID.isEmpty() ? QStringLiteral("fake:") + setup.fakeID : setup.uniqueID;
+    dev->localizedName = setup.localizedName;
+    dev->modelID = setup.modelID;
+    dev->mediaType = setup.mediaType;
+    dev->builtIn = setup.builtIn;
+    dev->nodePath = setup.nodePath;
+    if (setup.mediaType == MediaType::Audio) {
+        dev->audioSampleRate = setup.audioSampleRate;
+        dev->audioChannels = setup.audioChannels;
     }
-    for (const auto& f : spec.formats) {
+    for (const auto& f : setup.formats) {
         auto copy = std::make_shared<CaptureDeviceFormat>(f);
         if (copy->v4l2PixelFormat == 0) copy->v4l2PixelFormat = v4l2PixelFormatForCodeType(copy->codeType);
         if (copy->description.isEmpty()) copy->description = describeFormat(*copy, QStringLiteral("fake"));
@@ -358,7 +358,7 @@ CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& spec) {
         std::lock_guard<std::mutex> lock(registry().mutex);
         auto& fakes = registry().fakes;
         for (auto it = fakes.begin(); it != fakes.end(); ++it) {
-            if ((*it)->fakeID == spec.fakeID) {
+            if ((*it)->fakeID == setup.fakeID) {
                 replaced = *it;
                 fakes.erase(it);
                 break;

@@ -103,7 +103,7 @@ struct FakeCaptureDeviceSpec {
 
 namespace FakeCaptureBackend {
 // Registers a fake device (replacing one of the same fakeID) and returns it.
-CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& spec);
+CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& setup);
 // Simulates an unplug: the device leaves the listings, isConnected() turns
 // false, and the removal listeners are called on this thread.
 void removeDevice(const QString& fakeID);

@@ -48,11 +48,11 @@ public:
 };
 
 CaptureDevicePtr fakeCamera(const QString& id, std::vector<CaptureDeviceFormat> formats) {
-    FakeCaptureDeviceSpec spec;
-    spec.fakeID = id;
-    spec.localizedName = "Fake " + id;
-    spec.formats = std::move(formats);
-    return FakeCaptureBackend::addDevice(spec);
+    FakeCaptureDeviceSpec setup;
+    setup.fakeID = id;
+    setup.localizedName = "Fake " + id;
+    setup.formats = std::move(formats);
+    return FakeCaptureBackend::addDevice(setup);
 }
 
 struct VideoRig {
@@ -165,12 +165,12 @@ TEST(CaptureSession, UnpluggedCameraStopsTheSessionWithError11808) {
 }
 
 TEST(CaptureSession, FakeMicrophoneSamplesReachTheAudioQueue) {
-    FakeCaptureDeviceSpec spec;
-    spec.fakeID = "cs-mic";
-    spec.mediaType = MediaType::Audio;
-    spec.audioSampleRate = 48000;
-    spec.audioChannels = 2;
-    auto mic = FakeCaptureBackend::addDevice(spec);
+    FakeCaptureDeviceSpec setup;
+    setup.fakeID = "cs-mic";
+    setup.mediaType = MediaType::Audio;
+    setup.audioSampleRate = 48000;
+    setup.audioChannels = 2;
+    auto mic = FakeCaptureBackend::addDevice(setup);
     auto session = CaptureSession::make();
     session->addInput(CaptureDeviceInput::deviceInputWithDevice(mic));
     auto out = CaptureAudioDataOutput::make();

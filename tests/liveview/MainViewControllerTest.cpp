@@ -37,12 +37,12 @@ constexpr uint32_t kLocation = 0x02140000;
 using LiveViewWindow = LiveViewTestWindow;
 
 CaptureDevicePtr addFakeCamera(const QString& id, const QString& uniqueID, std::vector<CaptureDeviceFormat> formats) {
-    FakeCaptureDeviceSpec spec;
-    spec.fakeID = id;
-    spec.uniqueID = uniqueID;
-    spec.localizedName = "Document Camera " + id;
-    spec.formats = std::move(formats);
-    return FakeCaptureBackend::addDevice(spec);
+    FakeCaptureDeviceSpec setup;
+    setup.fakeID = id;
+    setup.uniqueID = uniqueID;
+    setup.localizedName = "Document Camera " + id;
+    setup.formats = std::move(formats);
+    return FakeCaptureBackend::addDevice(setup);
 }
 
 std::shared_ptr<MyVideo2> cameraRecord(const CaptureDevicePtr& dev, const QString& family, int defW = 0, int defH = 0) {

@@ -52,12 +52,12 @@ TEST(LiveViewPIP, DisplayFrameAndClamping) {
 namespace {
 
 CaptureDevicePtr fakeCamera(const QString& id, int w, int h) {
-    FakeCaptureDeviceSpec spec;
-    spec.fakeID = id;
-    spec.uniqueID = "fake:" + id;
-    spec.localizedName = "Document Camera " + id;
-    spec.formats = {FakeCaptureBackend::makeFormat("dmb1", w, h, 60, 60)};
-    return FakeCaptureBackend::addDevice(spec);
+    FakeCaptureDeviceSpec setup;
+    setup.fakeID = id;
+    setup.uniqueID = "fake:" + id;
+    setup.localizedName = "Document Camera " + id;
+    setup.formats = {FakeCaptureBackend::makeFormat("dmb1", w, h, 60, 60)};
+    return FakeCaptureBackend::addDevice(setup);
 }
 
 std::shared_ptr<MyVideo2> recordOf(const CaptureDevicePtr& dev) {

@@ -21,17 +21,17 @@ protected:
         delete dir_;
         dir_ = nullptr;
     }
-    static std::string make(const std::string& name, const TestStreamSpec& spec) {
+    static std::string make(const std::string& name, const TestStreamSpec& setup) {
         const std::string path = dir_->filePath(QString::fromStdString(name)).toStdString();
         if (!std::ifstream(path).good()) {
             std::string error;
-            EXPECT_TRUE(makeTestStreamFile(path, spec, &error)) << error;
+            EXPECT_TRUE(makeTestStreamFile(path, setup, &error)) << error;
         }
         return path;
     }
     static std::string avFile() {
-        TestStreamSpec spec;  // 320x240, 30 frames at 30 fps, AAC 48 kHz stereo
-        return make("av.mp4", spec);
+        TestStreamSpec setup;  // 320x240, 30 frames at 30 fps, AAC 48 kHz stereo
+        return make("av.mp4", setup);
     }
     static QTemporaryDir* dir_;
 };
@@ -168,7 +168,7 @@ TEST_F(StreamFiles, ReceiversThatGoAwayMidStreamStopReceiving) {
 
 struct MissingKindCase {
     const char* name;
-    TestStreamSpec spec;
+    TestStreamSpec setup;
     int videoIndex;
     int audioIndex;
     std::vector<std::string> lines;
@@ -197,7 +197,7 @@ TEST_F(StreamFiles, InputsLackingAKindLeaveThatDecoderInert) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = make(c.name, c.spec);
+        const std::string path = make(c.name, c.setup);
         LogCapture log;
         PaneUnderTest pane;
         pane.open(path);
@@ -325,12 +325,12 @@ TEST_F(StreamFiles, EverySoundFormatBecomes48kStereoWithoutClicks) {
                                {"s44_1.mp4", 44100, 1}, {"s32_2.mp4", 32000, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestStreamSpec spec;
-        spec.video = TestStreamSpec::Video::None;
-        spec.audioRate = c.rate;
-        spec.audioChannels = c.channels;
-        spec.audioSeconds = 2.0;
-        const std::string path = make(c.name, spec);
+        TestStreamSpec setup;
+        setup.video = TestStreamSpec::Video::None;
+        setup.audioRate = c.rate;
+        setup.audioChannels = c.channels;
+        setup.audioSeconds = 2.0;
+        const std::string path = make(c.name, setup);
 
         auto seen = std::make_shared<SeenLog>();
         auto receiver = std::make_shared<AudioReceiver1>(seen);
