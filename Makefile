@@ -37,7 +37,7 @@ sanitize-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVERHEAD_BUILD_BENCH=OFF \
 	  -DOVERHEAD_SANITIZE=thread
 	@cmake --build build-tsan -j $(JOBS)
-	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp \
 	  bash scripts/run-tests build-tsan $(JOBS)
 
 bench: build

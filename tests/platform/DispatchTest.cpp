@@ -100,9 +100,17 @@ TEST(RunOnMainThread, WithoutWaitRunsOnALaterTurn) {
 
 TEST(SerialQueue, MayBeDestroyedByOneOfItsOwnTasks) {
     auto* q = new SerialQueue("parse_queue1");
+    auto queued = std::make_shared<std::atomic<bool>>(false);
+    auto deleted = std::make_shared<std::atomic<bool>>(false);
+    q->async([q, queued, deleted] {
+        while (!*queued) std::this_thread::yield();  // async() has returned
+        delete q;
+        *deleted = true;
+    });
+    *queued = true;
+    ASSERT_TRUE(pollUntil([&] { return deleted->load(); }, std::chrono::milliseconds(1), std::chrono::seconds(5)));
+    // A later queue works as before.
     std::atomic<bool> after{false};
-    q->async([q] { delete q; });
-    // The thread still finishes cleanly; a later queue works as before.
     SerialQueue other("parse_queue2");
     other.sync([&] { after = true; });
     EXPECT_TRUE(after);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -55,7 +57,10 @@ public:
                 pollfd p{fd_, POLLIN, 0};
                 if (poll(&p, 1, 50) > 0) {
                     int c = accept(fd_, nullptr, nullptr);
-                    if (c >= 0) clients_.push_back(c);
+                    if (c >= 0) {
+                        std::lock_guard l(mutex_);
+                        clients_.push_back(c);
+                    }
                 }
             }
         });
@@ -67,12 +72,16 @@ public:
         close(fd_);
     }
     bool ok() const { return ok_; }
-    size_t accepted() const { return clients_.size(); }
+    size_t accepted() const {
+        std::lock_guard l(mutex_);
+        return clients_.size();
+    }
 
 private:
     int fd_ = -1;
     bool ok_ = false;
     std::atomic<bool> quit_{false};
+    mutable std::mutex mutex_;
     std::vector<int> clients_;
     std::thread thread_;
 };
