@@ -230,6 +230,7 @@ public:
     void func_Update_GeneralSetting_Output();
     void func_ChangeDevice_LiveViewPIP();
     void func_ChangeDeviceFormat_LiveViewPIP();
+    void rebuildSession_LiveViewPIP(const CaptureDevicePtr& device);
     void func_Update_MicrophoneDevice();
     void func_SelectConnection_USB();
     void func_SelectConnection_WiFiAP();

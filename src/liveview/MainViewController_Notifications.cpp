@@ -234,21 +234,26 @@ void MainViewController::func_ChangeDevice_LiveViewPIP() {
     if (!listAt(formats, index)) index = 0;
     g.setIndexOfSelectedVideoFormat_LiveViewPIP(index);
     g.setMySelectedVideoFormat_LiveViewPIP(listAt(formats, index));
+    rebuildSession_LiveViewPIP(pip->device);
+    NotificationCenter::defaultCenter().post("event_Update_PIPResolutionContent");
+}
+
+// Builds the picture-in-picture session for the camera again and, while the
+// inset is on, restarts it with the chosen format.
+void MainViewController::rebuildSession_LiveViewPIP(const CaptureDevicePtr& device) {
     if (!m_CaptureSession_LiveViewPIP) setCaptureSession_LiveViewPIP();
-    setCaptureSession_DeviceInput_LiveViewPIPWithVideo(pip->device);
+    setCaptureSession_DeviceInput_LiveViewPIPWithVideo(device);
     setCaptureSession_DataOutput_LiveViewPIP();
     setCaptureSession_CapturePhotoOutput_LiveViewPIP();
     setVideoPreviewLayer_LiveViewPIP();
     if (isLiveViewPIP_ON && m_CaptureSessionQueue_LiveViewPIP) {
         auto session = m_CaptureSession_LiveViewPIP;
-        auto device = pip->device;
         m_CaptureSessionQueue_LiveViewPIP->async([this, session, device] {
             if (session->isRunning()) return;
             session->startRunning();
             changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveViewPIP());
         });
     }
-    NotificationCenter::defaultCenter().post("event_Update_PIPResolutionContent");
 }
 
 void MainViewController::func_ChangeDeviceFormat_LiveViewPIP() {
@@ -258,20 +263,7 @@ void MainViewController::func_ChangeDeviceFormat_LiveViewPIP() {
     if (!pip || !format) return;
     if (isLiveViewPIP_ON) stopSession(m_CaptureSessionQueue_LiveViewPIP.get(), m_CaptureSession_LiveViewPIP);
     g.setMySelectedVideoFormat_LiveViewPIP(format);
-    if (!m_CaptureSession_LiveViewPIP) setCaptureSession_LiveViewPIP();
-    setCaptureSession_DeviceInput_LiveViewPIPWithVideo(pip->device);
-    setCaptureSession_DataOutput_LiveViewPIP();
-    setCaptureSession_CapturePhotoOutput_LiveViewPIP();
-    setVideoPreviewLayer_LiveViewPIP();
-    if (isLiveViewPIP_ON && m_CaptureSessionQueue_LiveViewPIP) {
-        auto session = m_CaptureSession_LiveViewPIP;
-        auto device = pip->device;
-        m_CaptureSessionQueue_LiveViewPIP->async([this, session, device] {
-            if (session->isRunning()) return;
-            session->startRunning();
-            changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveViewPIP());
-        });
-    }
+    rebuildSession_LiveViewPIP(pip->device);
     if (g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView()) {
         const auto main = listAt(g.arrayMySelectedVideoFormats_LiveView(), g.indexOfSelectedVideoFormat_LiveViewPIP());
         if (main) {
