@@ -10,10 +10,23 @@
 #include "platform/NotificationCenter.h"
 
 #include <QHBoxLayout>
+#include <atomic>
+#include <mutex>
 
 namespace {
 void storeStartConnectionType(const char* value) {
     storeSettingValue({"App", "StartConnectionType", "Current"}, QString::fromLatin1(value));
+}
+// Clicks in quick succession start their store threads close together; the
+// last click must win, whichever thread runs last.
+std::atomic<uint64_t> g_latestChoice{0};
+std::mutex g_storeMutex;
+void startStoreThread(const char* threadName, void (*store)()) {
+    const uint64_t ticket = ++g_latestChoice;
+    startNamedThread(threadName, [ticket, store] {
+        std::lock_guard lock(g_storeMutex);
+        if (ticket == g_latestChoice.load()) store();
+    });
 }
 void postOnMain(const char* name) {
     const std::string n = name;
@@ -65,17 +78,17 @@ void SelectConnectionViewController::threadFunc_Update_StartConnectionType_WifiA
 void SelectConnectionViewController::threadFunc_Update_StartConnectionType_WifiSTA() { storeStartConnectionType("2"); }
 
 void SelectConnectionViewController::Button_ConnectionUSB_click() {
-    startNamedThread("threadName_Update_StartConnectionType_USB", &threadFunc_Update_StartConnectionType_USB);
+    startStoreThread("threadName_Update_StartConnectionType_USB", &threadFunc_Update_StartConnectionType_USB);
     postOnMain("event_SelectConnection_USB");
 }
 
 void SelectConnectionViewController::Button_ConnectionWiFiAP_click() {
-    startNamedThread("threadName_Update_StartConnectionType_WifiAP", &threadFunc_Update_StartConnectionType_WifiAP);
+    startStoreThread("threadName_Update_StartConnectionType_WifiAP", &threadFunc_Update_StartConnectionType_WifiAP);
     postOnMain("event_SelectConnection_WiFiAP");
 }
 
 void SelectConnectionViewController::Button_ConnectionWiFiSTA_click() {
-    startNamedThread("threadName_Update_StartConnectionType_WifiSTA", &threadFunc_Update_StartConnectionType_WifiSTA);
+    startStoreThread("threadName_Update_StartConnectionType_WifiSTA", &threadFunc_Update_StartConnectionType_WifiSTA);
     postOnMain("event_SelectConnection_WiFiSTA");
 }
 
