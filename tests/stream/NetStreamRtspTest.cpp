@@ -176,10 +176,7 @@ TEST(StreamRtsp, StopParseMidStreamEndsQuietlyAndClosesTheConnection) {
     SimCameraRtsp camera(smallCamera("127.0.0.165"));
     ASSERT_TRUE(camera.start());
     PaneUnderTest pane;
-    pane.open(camera.url());
-    ASSERT_NE(pane.handler->getFormatContext(), nullptr);
-    pane.start();
-    ASSERT_TRUE(pumpUntil([&] { return pane.seen->frameCount >= 10; }, 15000));
+    ASSERT_TRUE(pane.openAndStream(camera.url(), 10));
     EXPECT_EQ(camera.clientCount(), 1);
     pane.handler->stopParse();
     ASSERT_TRUE(pane.waitEnded(5000));
@@ -195,10 +192,7 @@ TEST(StreamRtsp, AHungCameraEndsTheStreamAfterTheTimeout) {
     SimCameraRtsp camera(smallCamera("127.0.0.166"));
     ASSERT_TRUE(camera.start());
     PaneUnderTest pane;
-    pane.open(camera.url());
-    ASSERT_NE(pane.handler->getFormatContext(), nullptr);
-    pane.start();
-    ASSERT_TRUE(pumpUntil([&] { return pane.seen->frameCount >= 5; }, 15000));
+    ASSERT_TRUE(pane.openAndStream(camera.url(), 5));
     camera.silenceStream();
     ASSERT_TRUE(pane.waitEnded(15000));
     EXPECT_EQ(pane.finishCalls.load(), 1);
@@ -210,10 +204,7 @@ TEST(StreamRtsp, StopParseBreaksOffAReadThatWaits) {
     SimCameraRtsp camera(smallCamera("127.0.0.167"));
     ASSERT_TRUE(camera.start());
     PaneUnderTest pane;
-    pane.open(camera.url());
-    ASSERT_NE(pane.handler->getFormatContext(), nullptr);
-    pane.start();
-    ASSERT_TRUE(pumpUntil([&] { return pane.seen->frameCount >= 5; }, 15000));
+    ASSERT_TRUE(pane.openAndStream(camera.url(), 5));
     camera.silenceStream();
     pumpFor(500);  // the loop now waits inside a read
     pane.handler->stopParse();

@@ -168,6 +168,14 @@ struct PaneUnderTest {
             });
     }
 
+    // Opens the stream, starts the read loop and waits until `frames` pictures came.
+    bool openAndStream(const std::string& url, int frames) {
+        open(url);
+        if (!handler->getFormatContext()) return false;
+        start();
+        return pumpUntil([&] { return seen->frameCount >= frames; }, 15000);
+    }
+
     ~PaneUnderTest() {
         // The block points at this owner: the loop must be over before it goes.
         if (handler && started) {
