@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "liveview/RenderChain.h"
+#include "media/RenderChain.h"
 #include "platform/VideoStream.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "StoryboardRegistry.h"
 #include "app/Application.h"
 
-int main(int argc, char** argv) { return ApplicationMain(argc, argv); }
+int main(int argc, char** argv) { return ApplicationMain(argc, argv, registerApplicationStoryboard); }

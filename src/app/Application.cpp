@@ -6,12 +6,11 @@
 #include "app/AppDelegate.h"
 #include "app/Startup.h"
 #include "platform/Localized.h"
-#include "platform/Storyboard.h"
 
-void prepareApplication() {
+void prepareApplication(const std::function<void()>& registerWindows) {
     QCoreApplication::setApplicationName("Overhead");
     installTranslations();
-    registerApplicationStoryboard();
+    if (registerWindows) registerWindows();
 }
 
 WindowController* launchStartupWindow(AppDelegate* delegate) {
@@ -29,9 +28,9 @@ WindowController* launchStartupWindow(AppDelegate* delegate) {
     return startup;
 }
 
-int ApplicationMain(int argc, char** argv) {
+int ApplicationMain(int argc, char** argv, const std::function<void()>& registerWindows) {
     QApplication app(argc, argv);
-    prepareApplication();
+    prepareApplication(registerWindows);
     AppDelegate delegate;
     launchStartupWindow(&delegate);
     return app.exec();

@@ -1,9 +1,12 @@
 #pragma once
 // Process entry: builds the application, its delegate and the start-up
-// window, and runs the event loop.
-int ApplicationMain(int argc, char** argv);
+// window, and runs the event loop. The composition root hands in the
+// registration of every window.
+#include <functional>
+
+int ApplicationMain(int argc, char** argv, const std::function<void()>& registerWindows);
 // The part of ApplicationMain before the event loop (tests run it in-process).
 class AppDelegate;
 class WindowController;
-void prepareApplication();
+void prepareApplication(const std::function<void()>& registerWindows);
 WindowController* launchStartupWindow(AppDelegate* delegate);

@@ -1,6 +1,5 @@
 #include "control/R5NCOM.h"
 
-#include <arpa/inet.h>
 
 #include <QVariant>
 
@@ -11,6 +10,7 @@
 #include "platform/Plist.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
+#include "platform/UdpSocket.h"
 
 // ---- one request ------------------------------------------------------------
 
@@ -68,11 +68,6 @@ constexpr std::chrono::milliseconds kWaitMargin{5000};
 bool replied(const HttpResult& r) { return r.ok && r.status < 400; }
 
 QString replyText(const HttpResult& r) { return QString::fromUtf8(r.body.data(), qsizetype(r.body.size())); }
-
-bool isDottedIPv4(const QString& text) {
-    in_addr addr{};
-    return !text.isEmpty() && inet_pton(AF_INET, text.toLatin1().constData(), &addr) == 1;
-}
 
 QString pathKey(R5NPath path) {
     switch (path) {

@@ -4,13 +4,6 @@
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -99,64 +92,8 @@ QString maskedForLog(const QString& escapedReply) {
     return out;
 }
 
-bool isDottedIPv4(const QString& text) {
-    if (text.isEmpty()) return false;
-    in_addr addr{};
-    return inet_pton(AF_INET, text.toLatin1().constData(), &addr) == 1;
-}
-
-std::vector<QByteArray> exchange(const QString& macText, const std::string& address) {
-    std::vector<QByteArray> replies;
-    int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (sock < 0) {
-        SysLog("<* error: could not create socket *>");
-        return replies;
-    }
-    int on = 1;
-    if (::setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) < 0) {
-        SysLog("<* error: could not set socket to broadcast mode *>");
-        ::close(sock);
-        return replies;
-    }
-    const QByteArray request = composeRequest(macText);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(kPort);
-    if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1 ||
-        ::sendto(sock, request.constData(), size_t(request.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-        SysLog("<* error: sendto... *>");
-    }
-    timeval tv{};
-    tv.tv_sec = long(kReceiveTimeout.count() / 1000);
-    tv.tv_usec = long((kReceiveTimeout.count() % 1000) * 1000);
-    if (::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) < 0) {
-        SysLog("<* error: timeout setsockopt failed *>");
-        ::close(sock);
-        return replies;
-    }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + kReceiveTimeout;
-    while (true) {
-        auto now = Clock::now();
-        auto waitUntil = replies.empty() ? deadline : std::min(deadline, now + kFurtherReplyGap);
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - now).count();
-        if (remaining <= 0) break;
-        pollfd p{sock, POLLIN, 0};
-        const int pr = ::poll(&p, 1, int(remaining));
-        if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0) break;
-        char buffer[kReplyMaxBytes];
-        std::memset(buffer, 0, sizeof buffer);
-        const ssize_t n = ::recvfrom(sock, buffer, sizeof buffer, 0, nullptr, nullptr);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        replies.emplace_back(buffer, int(n));
-    }
-    if (replies.empty()) SysLog("<* error: recvfrom *>");
-    ::close(sock);
-    return replies;
+std::vector<UdpDatagram> exchange(const QString& macText, const std::string& address) {
+    return udpExchange(composeRequest(macText), {address, kPort, kReplyMaxBytes, kReceiveTimeout, kFurtherReplyGap});
 }
 
 }  // namespace DiscoverPing

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UdpSocket.h"
+
 class MyWiFiDevice2;
 
 namespace DiscoverPing {
@@ -49,11 +51,11 @@ std::shared_ptr<MyWiFiDevice2> parseReply(const QString& escapedReply);
 QString maskedForLog(const QString& escapedReply);
 
 // A dotted IPv4 address (inet_pton).
-bool isDottedIPv4(const QString& text);
+using ::isDottedIPv4;
 
 // One exchange: sends the request to address:kPort from a fresh broadcast
 // socket and returns every reply (at most kReplyMaxBytes each) that arrives
 // within the pass. Socket failures are logged with the protocol's texts.
-std::vector<QByteArray> exchange(const QString& macText, const std::string& address);
+std::vector<UdpDatagram> exchange(const QString& macText, const std::string& address);
 
 }  // namespace DiscoverPing

@@ -9,8 +9,6 @@
 
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -306,7 +304,7 @@ void FindMyDevice2::findWiFiDevicesWithMAC(int64_t connectionType, const QString
 
 void FindMyDevice2::broadcast_client() {
     const auto replies = DiscoverPing::exchange(str_mac_addr(), DiscoverPing::discoveryAddress());
-    for (const QByteArray& reply : replies) handleReply(reply);
+    for (const UdpDatagram& reply : replies) handleReply(reply.bytes);
 }
 
 void FindMyDevice2::handleReply(const QByteArray& reply) {

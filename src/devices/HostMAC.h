@@ -4,15 +4,9 @@
 // by is used, else the first non-loopback one in table order.
 
 #include <QString>
-#include <cstdint>
 #include <vector>
 
-struct HostInterface {
-    QString name;  // cut at its first ':'
-    QString ipv4;  // dotted
-    uint32_t address = 0;
-    QString mac;   // "aa:bb:cc:dd:ee:ff", empty when the interface has no link-layer address
-};
+#include "platform/NetInterfaces.h"
 
 struct HostMACResult {
     QString strMachineMAC;                  // colon form, null when none was found
@@ -20,12 +14,9 @@ struct HostMACResult {
 };
 
 namespace HostMAC {
-constexpr int kMaxInterfaces = 32;
-
-// Up IPv4 interfaces (each once, at most 32, in the system's order) with their link-layer addresses.
-std::vector<HostInterface> interfaceTable();
-// The interface the IPv4 default route leaves by (lowest metric), or empty.
-QString defaultRouteInterface();
+constexpr int kMaxInterfaces = NetInterfaces::kMaxInterfaces;
+inline std::vector<HostInterface> interfaceTable() { return NetInterfaces::interfaceTable(); }
+inline QString defaultRouteInterface() { return NetInterfaces::defaultRouteInterface(); }
 // The choice, from a table and a default-route interface.
 HostMACResult choose(const std::vector<HostInterface>& table, const QString& defaultRoute);
 }  // namespace HostMAC

@@ -23,8 +23,8 @@
 #include <opencv2/core.hpp>
 
 #include "devices/DeviceType.h"
-#include "liveview/MainThreadGate.h"
-#include "liveview/RenderChain.h"
+#include "platform/MainThreadGate.h"
+#include "media/RenderChain.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
 #include "platform/MediaTime.h"
@@ -32,6 +32,7 @@
 
 namespace Ui { class MainViewController; }
 class SerialQueue;
+class KeyboardListener;
 class MyVideoFormat2;
 class QLabel;
 class QScrollArea;
@@ -265,7 +266,7 @@ public:
     SerialQueue* captureSessionQueue() const { return m_CaptureSessionQueue_LiveView.get(); }
     int64_t previewRenderCount() const { return previewRenderCount_.load(); }
     bool isTimerRunning() const { return inkTimer_.isActive(); }
-    bool isKeyboardListening() const { return keyboardFilter_ != nullptr; }
+    bool isKeyboardListening() const;
     QImage displayedPreview() const;
     cv::Mat recordingFrameBuffer() const;
 
@@ -359,7 +360,7 @@ private:
     RenderChain::State renderState_;
     std::atomic<int64_t> previewRenderCount_{0};
     QTimer inkTimer_;
-    QObject* keyboardFilter_ = nullptr;
+    KeyboardListener* keyboardFilter_ = nullptr;
     RecordingSink recordingSink_;
     std::function<void()> recordingFinisher_;
     bool loaded_ = false;

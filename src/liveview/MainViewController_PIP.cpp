@@ -12,7 +12,7 @@
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
-#include "liveview/PIPChain.h"
+#include "media/PIPChain.h"
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"

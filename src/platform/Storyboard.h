@@ -24,5 +24,3 @@ public:
     static QWidget* instantiateController(const QString& identifier, QWidget* parent = nullptr);
 };
 
-// Registers every window of the application (called once at start-up).
-void registerApplicationStoryboard();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPointer>
 
+#include "StoryboardRegistry.h"
 #include "DevicesTestUtil.h"
 #include "app/BarButton.h"
 #include "app/Settings.h"

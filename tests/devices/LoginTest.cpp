@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include "StoryboardRegistry.h"
 #include "DevicesTestUtil.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 
-#include "liveview/KeyboardReport.h"
+#include "liveview/LiveViewKeys.h"
 #include "liveview/LiveViewTestWindow.h"
 #include "platform/NotificationCenter.h"
 

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/packet.h>
 }
 
+#include "StoryboardRegistry.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"

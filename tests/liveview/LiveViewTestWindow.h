@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "StoryboardRegistry.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "devices/MyVideo2.h"

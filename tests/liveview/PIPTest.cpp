@@ -9,7 +9,7 @@
 #include "app/BarButton.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/LiveViewTestWindow.h"
-#include "liveview/PIPChain.h"
+#include "media/PIPChain.h"
 #include "platform/Dispatch.h"
 #include "platform/VideoStream.h"
 #include "ui_MainViewController.h"

@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "StoryboardRegistry.h"
 #include "app/Application.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    prepareApplication();
+    prepareApplication(registerApplicationStoryboard);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "StoryboardRegistry.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "devices/FindDevicesSheet.h"

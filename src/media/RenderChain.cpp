@@ -1,4 +1,4 @@
-#include "liveview/RenderChain.h"
+#include "media/RenderChain.h"
 
 #include <algorithm>
 #include <cmath>

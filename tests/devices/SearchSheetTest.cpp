@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "StoryboardRegistry.h"
 #include "SimCameraDiscovery.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"

@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "liveview/RenderChain.h"
+#include "media/RenderChain.h"
 
 using namespace RenderChain;
 

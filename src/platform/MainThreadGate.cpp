@@ -1,4 +1,4 @@
-#include "liveview/MainThreadGate.h"
+#include "platform/MainThreadGate.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-// Every window of the application, by segue and controller identifier.
+#include "StoryboardRegistry.h"
 
 #include "app/WindowControllers.h"
 #include "devices/DeviceStoryboard.h"

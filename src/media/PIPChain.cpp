@@ -1,4 +1,4 @@
-#include "liveview/PIPChain.h"
+#include "media/PIPChain.h"
 
 #include <algorithm>
 

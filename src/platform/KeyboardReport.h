@@ -1,0 +1,73 @@
+#pragma once
+// Keys read as USB HID boot keyboard reports. Qt key events of our own
+// windows are turned into such reports, so that each mode's rules decide on
+// one form whatever the key source.
+
+#include <QKeyEvent>
+#include <QObject>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <set>
+
+namespace KeyboardReport {
+
+constexpr int kReportSize = 16;
+// Usages of the Keyboard page.
+constexpr uint16_t kUsageTab = 0x2B;
+constexpr uint16_t kUsageBackspace = 0x2A;
+constexpr uint16_t kUsageDeleteForward = 0x4C;
+// Modifier bits of the report's first byte.
+constexpr uint8_t kModifierCtrl = 0x01;
+constexpr uint8_t kModifierShift = 0x02;
+constexpr uint8_t kModifierAlt = 0x04;
+constexpr uint8_t kModifierMeta = 0x08;
+
+struct Parsed {
+    bool valid = false;    // the report ID matched
+    bool plain = false;    // no modifier and the reserved byte clear
+    uint8_t modifiers = 0; // the modifier byte
+    uint16_t key = 0;      // first key slot, second slot as its high byte
+};
+
+// Reads a boot keyboard report; with a non-zero report ID the first byte
+// must carry that ID and the fields follow it.
+Parsed parse(const uint8_t* report, size_t length, uint32_t reportID);
+
+// The Keyboard-page usage of a Qt key (0x03 for keys outside the small table).
+uint16_t usageOfQtKey(int qtKey);
+
+// A boot report (no report ID) for a key press while other non-modifier keys
+// (given by usage) are held.
+void reportOfKeyPress(const QKeyEvent& press, const std::set<uint16_t>& othersHeld, uint8_t out[kReportSize]);
+
+}  // namespace KeyboardReport
+
+// The keyboard of our own windows: one application-wide Qt event filter that
+// hands every key press to its handler as a boot report. One listener per
+// process: a newer one takes over from an older one. Auto-repeat is ignored.
+class KeyboardListener : public QObject {
+public:
+    using Handler = std::function<void(const uint8_t* report, size_t length, const QKeyEvent& press)>;
+    // A press the handler should not see (a text field's own keys, say).
+    using Filter = std::function<bool(QObject* focus, const QKeyEvent& press)>;
+
+    explicit KeyboardListener(Handler handler, QObject* parent = nullptr);
+    ~KeyboardListener() override;
+
+    // False when there is no application to listen in.
+    bool start();
+    void stop();
+    bool isListening() const { return listening_; }
+    void setIgnore(Filter ignore) { ignore_ = std::move(ignore); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    Handler handler_;
+    Filter ignore_;
+    std::set<uint16_t> held_;
+    bool listening_ = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// One request/reply exchange over a fresh UDP socket with broadcast allowed:
+// the request goes out once, and every datagram that arrives within the pass
+// is returned with the address it came from.
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct UdpDatagram {
+    QByteArray bytes;      // cut at the exchange's size limit
+    QString senderAddress; // dotted IPv4 of the sender
+};
+
+struct UdpExchangeSpec {
+    std::string address;                 // dotted IPv4, may be a broadcast address
+    uint16_t port = 0;
+    size_t maxBytes = 1500;              // a longer datagram is cut here
+    std::chrono::milliseconds timeout{5000};
+    // Once one datagram came, further ones are read while they keep arriving
+    // within this gap (never past the time-out).
+    std::chrono::milliseconds furtherGap{400};
+};
+
+// Socket failures are written to the system log with the discovery texts.
+std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchangeSpec& spec);
+
+// A dotted IPv4 address (inet_pton).
+bool isDottedIPv4(const QString& text);
