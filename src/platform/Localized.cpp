@@ -1,6 +1,7 @@
 #include "platform/Localized.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
@@ -19,15 +20,19 @@ void installTranslations() {
     static bool done = false;
     if (done || !QCoreApplication::instance()) return;
     done = true;
-    // English texts for every key; a translation for the user's language goes on top.
-    auto* english = new QTranslator(QCoreApplication::instance());
-    if (english->load(":/i18n/overhead_en.qm")) QCoreApplication::installTranslator(english);
-    QString lang = QLocale().name().section('_', 0, 0);
-    if (lang != "en") {
-        auto* local = new QTranslator(QCoreApplication::instance());
-        if (local->load(QString(":/i18n/overhead_%1.qm").arg(lang)))
-            QCoreApplication::installTranslator(local);
-        else
-            delete local;
-    }
+    // English texts for every key (one file per area of the application); a
+    // translation for the user's language goes on top.
+    const auto install = [](const QString& suffix) {
+        const QStringList files = QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("*_") + suffix + ".qm"});
+        for (const QString& f : files) {
+            auto* t = new QTranslator(QCoreApplication::instance());
+            if (t->load(QStringLiteral(":/i18n/") + f))
+                QCoreApplication::installTranslator(t);
+            else
+                delete t;
+        }
+    };
+    install(QStringLiteral("en"));
+    const QString lang = QLocale().name().section('_', 0, 0);
+    if (lang != QLatin1String("en")) install(lang);
 }
