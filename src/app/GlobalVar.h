@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/AnnotationForward.h"
 #include "platform/Geometry.h"
 
 namespace cv { class Mat; }
@@ -33,9 +34,6 @@ class R5NCOM;
 class WifiClient;
 class WifiInterface;
 class WifiNetwork;
-class MyVMObj;
-class MySSObj;
-class MyWBObj;
 class MyWBPageObjs;
 class MyWBSelectObj;
 

@@ -1,0 +1,72 @@
+// 500 mixed annotation objects (the ten shapes and pen strokes) painted into
+// a transparent 1920x1080 layer by the core painter, beside a plain copy of
+// that layer in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <random>
+
+#include "annotation/AnnotationGeometry.h"
+#include "annotation/AnnotationPainter.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080, kObjects = 500, kPenPoints = 31;
+
+AnnotationList mixedObjects() {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> x(0, kW - 220), y(0, kH - 220), size(20, 200), step(-12, 12);
+    AnnotationList objs;
+    for (int i = 0; i < kObjects; ++i) {
+        auto o = std::make_shared<AnnotationObject>();
+        o->nObjType = i % 12;  // shapes 0..9, smooth pen, highlighter
+        o->nObjThickness = 2 + i % 8;
+        o->objColor = QColor::fromHsv((i * 37) % 360, 220, 230, o->nObjType == 11 ? 128 : 255);
+        const Point d{double(x(rng)), double(y(rng))};
+        if (o->nObjType >= 10) {
+            AnnotationPenPos p{int(d.x), int(d.y)};
+            for (int k = 0; k < kPenPoints; ++k) {
+                o->arrayPenObjs.push_back(p);
+                p.x += 6 + step(rng) / 3;
+                p.y += step(rng);
+            }
+        } else {
+            o->pt_mouseDown = d;
+            o->pt_mouseUp = {d.x + size(rng), d.y + size(rng)};
+            setApexesFromDrag(*o, kindOfObjType(o->nObjType));
+        }
+        o->isObjSelected = i % 50 == 0;
+        objs.push_back(o);
+    }
+    return objs;
+}
+
+void BM_PlainCopyOfLayer(benchmark::State& state) {
+    QImage layer(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    for (auto _ : state) {
+        QImage copy = layer.copy();
+        benchmark::DoNotOptimize(copy.bits());
+    }
+}
+
+void BM_Paint500Objects(benchmark::State& state) {
+    const AnnotationList objs = mixedObjects();
+    QImage layer(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    const AnnotationPaintOptions opt = objectsViewOptions();
+    for (auto _ : state) {
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        paintAnnotationObjects(p, kH, objs, opt);
+        p.end();
+        benchmark::DoNotOptimize(layer.bits());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainCopyOfLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint500Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,64 @@
+#pragma once
+// The box of a mask or spotlight overlay, kept in root-view coordinates
+// (_oc, y up) and in overlay-matrix coordinates (_cv, rows down), with its
+// derived-field and fitting rules in single precision; and the painters of
+// the mask, spotlight and grid-line layers into a fresh CV_8UC4 matrix.
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+
+#include "app/AnnotationForward.h"
+#include "platform/Geometry.h"
+
+struct OverlayBox {
+    int64_t nObjType = 0;  // the overlay's AnnotationToolCode
+    int32_t nClipViewW = 0, nClipViewH = 0;
+    float fMH_CX_oc = 0, fMH_CY_oc = 0;
+    float fMH_AL = 0, fMH_AS = 0;  // half width and half height
+    float fMH_minX_oc = 0, fMH_minY_oc = 0, fMH_maxX_oc = 0, fMH_maxY_oc = 0;
+    float fMH_CX_cv = 0, fMH_CY_cv = 0;
+    float fMH_minX_cv = 0, fMH_minY_cv = 0, fMH_maxX_cv = 0, fMH_maxY_cv = 0;
+
+    // The box for hit tests, in root-view coordinates.
+    Rect rectOc() const { return makeRect(fMH_minX_oc, fMH_minY_oc, fMH_maxX_oc - fMH_minX_oc, fMH_maxY_oc - fMH_minY_oc); }
+};
+
+constexpr float kOverlayStartHalfExtent = 150.0f;
+constexpr float kOverlayMinHalfExtent = 25.0f;
+
+// Edges from centre and half extents: the _oc edges, then the _cv centre
+// (row = H - y) and edges.
+void overlayDeriveFields(OverlayBox& box, int clipH);
+void overlayDeriveMatrixFields(OverlayBox& box, int clipH);
+// Holds the box inside W x H by moving its centre (left, bottom, right, top).
+void overlayFit(OverlayBox& box, int clipW, int clipH);
+// A new box centred in the clip view (W * 0.5, H * 0.5), 300 x 300.
+OverlayBox makeCentredOverlayBox(int64_t code, int clipW, int clipH);
+// Before a layer update: take the clip size, fit, derive.
+void overlayPrepareForClip(OverlayBox& box, int clipW, int clipH);
+// Size step of the handle: AL += dx, AS -= dy, each at least 25.
+void overlayResizeBy(OverlayBox& box, int dx, int dy);
+
+// What a layer update does with the four adjust controls.
+enum class AdjustControls { Unchanged, HideAll, Show };
+enum class AdjustLayout { Rectangle, Circle };
+struct OverlayLayer {
+    cv::Mat mat;  // H x W CV_8UC4, channel 3 alpha (straight); empty for a clip of no size
+    AdjustControls controls = AdjustControls::HideAll;
+    AdjustLayout layout = AdjustLayout::Rectangle;
+    bool showBlack = false;        // else Transparent is the one shown
+};
+
+// Layer painters (LINE_8, no blending). The box must already be prepared
+// for the clip size (overlayPrepareForClip).
+OverlayLayer paintMaskLayer(const OverlayBox& box, bool toolOn, int64_t code, int clipW, int clipH);
+OverlayLayer paintSpotlightLayer(const OverlayBox& box, bool toolOn, int64_t code, int clipW, int clipH);
+cv::Mat paintGridLayer(bool toolOn, int64_t code, int clipW, int clipH);
+
+// Places of the 40 x 40 adjust controls in root-view coordinates (y up).
+struct AdjustControlsPlacement {
+    Rect cancel;
+    Rect scaleHandle;
+    Rect blackTransparent;
+};
+AdjustControlsPlacement placeAdjustControls(const OverlayBox& box, AdjustLayout layout);
