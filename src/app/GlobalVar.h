@@ -1,20 +1,25 @@
 #pragma once
 // The one process-wide shared state. Every property is safe to read and
 // write from any thread: scalars are atomic, everything else is copied in
-// and out under a per-property lock. Lists are immutable snapshots: a writer
-// builds a new list and stores it whole, so a reader never sees one
-// half-rebuilt, and a list it holds stays valid after the property changes.
+// and out under a per-property lock, except the device lists with the
+// choices made in them, which share one lock per group (LiveViewSources,
+// SSSources) so that a reader never sees a new position with an old list.
+// Widgets are not here: they live in the main-thread UiRegistry. Lists are
+// immutable snapshots: a writer builds a new list and stores it whole, so a
+// reader never sees one half-rebuilt, and a list it holds stays valid after
+// the property changes.
 
 #include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -91,24 +96,200 @@ private:
     T value_{};
 };
 
+// What one view or pane shows: the device list it chooses from, the chosen
+// position and record, and the chosen device's format list, position and
+// format. A copy taken from GlobalVar is consistent: all of it was stored
+// together.
+template <class Device>
+struct SourceChoice {
+    ListOf<Device> devices;
+    int64_t deviceIndex = 0;
+    std::shared_ptr<Device> device;
+    ListOf<MyVideoFormat2> formats;
+    int64_t formatIndex = 0;
+    std::shared_ptr<MyVideoFormat2> format;
+};
+using VideoChoice = SourceChoice<MyVideo2>;
+using WiFiChoice = SourceChoice<MyWiFiDevice2>;
+using AudioChoice = SourceChoice<MyAudio2>;  // microphones have no formats
+
+// The live view's sources, under one lock. Property names: video is
+// arrayVideo_LiveView, indexOfSelectedVideo_LiveView, mySelectedVideo_LiveView,
+// arrayMySelectedVideoFormats_LiveView, indexOfSelectedVideoFormat_LiveView,
+// mySelectedVideoFormat_LiveView; pip the same names ending in "PIP"; wifi
+// arrayWiFiDev_LiveView ... mySelectedWiFiDevFormat_LiveView; audio
+// arrayAudio_LiveView, indexOfSelectedAudio, mySelectedAudio.
+struct LiveViewSources {
+    VideoChoice video;
+    VideoChoice pip;
+    WiFiChoice wifi;
+    AudioChoice audio;
+};
+
+// The split screen's shared device lists and every pane's choices in them,
+// under one lock, so that a rebuilt list and the pane positions in it change
+// in one step. A pane's video choice is indexOfSelectedSSDeviceN,
+// mySelectedSSVideoN, arraySSVideoFormatsN, indexOfSelectedSSDeviceFormatN,
+// mySelectedSSVideoFormatN (devices unused: the panes share videoDevices);
+// its wifi choice the ...SSWiFi...N names. Pane positions are 1-based.
+struct SSSources {
+    ListOf<MyVideo2> videoDevices;    // arraySSVideoDevices
+    ListOf<MyWiFiDevice2> wifiDevices;  // arraySSWiFiDevices
+    AudioChoice audio;                // arraySSAudioDevices, indexOfSelectedSSAudio, mySelectedSSAudio
+    struct Pane {
+        VideoChoice video;
+        WiFiChoice wifi;
+    } pane[4];
+};
+
 class GlobalVar {
 public:
+    class PaneVars;
     static GlobalVar& sharedInstance();
+    // Pane-indexed access to every numbered per-pane property: paneVars(2).lSSZoom()
+    // is lSSZoom2(). n is 1 to 4; any other value throws std::out_of_range.
+    PaneVars paneVars(int n);
+
+    // The lock groups whole: a consistent copy, and a change made in one step
+    // (the function runs under the group's lock and must not wait for another
+    // thread).
+    LiveViewSources liveViewSources() const {
+        std::lock_guard l(liveViewSourcesMutex_);
+        return liveViewSources_;
+    }
+    void updateLiveViewSources(const std::function<void(LiveViewSources&)>& change) {
+        std::lock_guard l(liveViewSourcesMutex_);
+        change(liveViewSources_);
+    }
+    SSSources ssSources() const {
+        std::lock_guard l(ssSourcesMutex_);
+        return ssSources_;
+    }
+    void updateSSSources(const std::function<void(SSSources&)>& change) {
+        std::lock_guard l(ssSourcesMutex_);
+        change(ssSources_);
+    }
 
 #define GV_TYPE(...) __VA_ARGS__
 #define GV_PROPERTY(type, name, setter)                   \
     type name() const { return name##_.get(); }          \
     void setter(type v) { name##_.set(std::move(v)); }
+#define GV_PANE_PROPERTY(type, name, setter)
+#define GV_PANE_NUMBERED(type, name, setter, pane, i)     \
+    type name() const { return pane##_panes_[i].get(); } \
+    void setter(type v) { pane##_panes_[i].set(std::move(v)); }
+#define GV_GROUP_PROPERTY(type, name, setter, group, field) \
+    type name() const {                                     \
+        std::lock_guard l(group##Mutex_);                   \
+        return group##_.field;                              \
+    }                                                       \
+    void setter(type v) {                                   \
+        std::lock_guard l(group##Mutex_);                   \
+        std::swap(group##_.field, v);                       \
+    }
+#define GV_GROUP_PANE_PROPERTY(type, name, setter, group, field)
+#define GV_GROUP_PANE_NUMBERED(type, name, setter, group, i, field) \
+    GV_GROUP_PROPERTY(type, name, setter, group, pane[i].field)
 #include "app/GlobalVarProperties.inc"
 #undef GV_PROPERTY
+#undef GV_PANE_PROPERTY
+#undef GV_PANE_NUMBERED
+#undef GV_GROUP_PROPERTY
+#undef GV_GROUP_PANE_PROPERTY
+#undef GV_GROUP_PANE_NUMBERED
 
 private:
     GlobalVar();
+    friend class PaneVars;
+    // Recursive, so that a change function may read its own group.
+    mutable std::recursive_mutex liveViewSourcesMutex_;
+    LiveViewSources liveViewSources_;
+    mutable std::recursive_mutex ssSourcesMutex_;
+    SSSources ssSources_;
 #define GV_PROPERTY(type, name, setter) GVProperty<type> name##_;
+#define GV_PANE_PROPERTY(type, name, setter) GVProperty<type> name##_panes_[4];
+#define GV_PANE_NUMBERED(type, name, setter, pane, i)
+#define GV_GROUP_PROPERTY(type, name, setter, group, field)
+#define GV_GROUP_PANE_PROPERTY(type, name, setter, group, field)
+#define GV_GROUP_PANE_NUMBERED(type, name, setter, group, i, field)
 #include "app/GlobalVarProperties.inc"
 #undef GV_PROPERTY
-#undef GV_TYPE
+#undef GV_PANE_PROPERTY
+#undef GV_PANE_NUMBERED
+#undef GV_GROUP_PROPERTY
+#undef GV_GROUP_PANE_PROPERTY
+#undef GV_GROUP_PANE_NUMBERED
 };
+
+// One pane's properties, named without the pane number. A small handle:
+// copy it freely; it reads and writes the shared GlobalVar.
+class GlobalVar::PaneVars {
+public:
+    int pane() const { return i_ + 1; }
+
+    // The pane's choices with the shared list they point into, read and
+    // stored in one step (storing also replaces the shared list).
+    VideoChoice videoChoice() const {
+        std::lock_guard l(g_->ssSourcesMutex_);
+        VideoChoice c = g_->ssSources_.pane[i_].video;
+        c.devices = g_->ssSources_.videoDevices;
+        return c;
+    }
+    void setVideoChoice(VideoChoice c) {
+        std::lock_guard l(g_->ssSourcesMutex_);
+        g_->ssSources_.videoDevices = std::move(c.devices);
+        c.devices = nullptr;
+        g_->ssSources_.pane[i_].video = std::move(c);
+    }
+    WiFiChoice wifiChoice() const {
+        std::lock_guard l(g_->ssSourcesMutex_);
+        WiFiChoice c = g_->ssSources_.pane[i_].wifi;
+        c.devices = g_->ssSources_.wifiDevices;
+        return c;
+    }
+    void setWifiChoice(WiFiChoice c) {
+        std::lock_guard l(g_->ssSourcesMutex_);
+        g_->ssSources_.wifiDevices = std::move(c.devices);
+        c.devices = nullptr;
+        g_->ssSources_.pane[i_].wifi = std::move(c);
+    }
+
+#define GV_PROPERTY(type, name, setter)
+#define GV_PANE_PROPERTY(type, name, setter)                   \
+    type name() const { return g_->name##_panes_[i_].get(); } \
+    void setter(type v) { g_->name##_panes_[i_].set(std::move(v)); }
+#define GV_PANE_NUMBERED(type, name, setter, pane, i)
+#define GV_GROUP_PROPERTY(type, name, setter, group, field)
+#define GV_GROUP_PANE_PROPERTY(type, name, setter, group, field) \
+    type name() const {                                          \
+        std::lock_guard l(g_->group##Mutex_);                    \
+        return g_->group##_.pane[i_].field;                      \
+    }                                                            \
+    void setter(type v) {                                        \
+        std::lock_guard l(g_->group##Mutex_);                    \
+        std::swap(g_->group##_.pane[i_].field, v);               \
+    }
+#define GV_GROUP_PANE_NUMBERED(type, name, setter, group, i, field)
+#include "app/GlobalVarProperties.inc"
+#undef GV_PROPERTY
+#undef GV_PANE_PROPERTY
+#undef GV_PANE_NUMBERED
+#undef GV_GROUP_PROPERTY
+#undef GV_GROUP_PANE_PROPERTY
+#undef GV_GROUP_PANE_NUMBERED
+#undef GV_TYPE
+
+private:
+    friend class GlobalVar;
+    PaneVars(GlobalVar* g, int index) : g_(g), i_(index) {}
+    GlobalVar* g_;
+    int i_;
+};
+
+inline GlobalVar::PaneVars GlobalVar::paneVars(int n) {
+    if (n < 1 || n > 4) throw std::out_of_range("pane number out of 1..4");
+    return PaneVars(this, n - 1);
+}
 
 // Shorthand used throughout the application.
 inline GlobalVar& gv() { return GlobalVar::sharedInstance(); }

@@ -3,6 +3,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
+
+struct SettingLeaf;
 
 // Installs or upgrades the user's "Settings.plist" from the factory copy,
 // loads it into GlobalVar::plistSettingsData and copies the log switch.
@@ -12,6 +16,10 @@ void getSettingsPlist_ToGlobalVar();
 // Stores one value of the store and writes the whole file; false when the
 // store or the key path's dictionary is missing, or the write failed.
 bool storeSettingValue(const QStringList& keyPath, const QString& value);
+// Stores new "Current" values of several leaves in one write and sets their
+// mirrors; false when the store is missing, a leaf's dictionary is missing
+// (the file is then unchanged) or the write failed.
+bool storeSettingLeafCurrents(const std::vector<std::pair<const SettingLeaf*, QString>>& values);
 // The string at a key path of the loaded store (null when absent).
 QString settingValue(const QStringList& keyPath);
 // The factory copy inside the application's resources.

@@ -61,6 +61,15 @@ bool SettingsStore::setValue(const QStringList& keyPath, const QVariant& value) 
     return saveLocked();
 }
 
+bool SettingsStore::setValues(const std::vector<std::pair<QStringList, QVariant>>& changes) {
+    QMutexLocker l(&mutex_);
+    QVariantMap changed = root_;
+    for (const auto& [keyPath, value] : changes)
+        if (keyPath.isEmpty() || !assign(changed, keyPath, 0, value)) return false;
+    root_.swap(changed);
+    return saveLocked();
+}
+
 bool SettingsStore::save() {
     QMutexLocker l(&mutex_);
     return saveLocked();

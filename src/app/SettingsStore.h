@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <utility>
+#include <vector>
 
 class SettingsStore {
 public:
@@ -21,6 +23,10 @@ public:
     // created: nothing changes and false is returned.
     bool setValue(const QStringList& keyPath, const QVariant& value);
     bool setString(const QStringList& keyPath, const QString& value) { return setValue(keyPath, value); }
+    // Several changes under the one lock, saved in one write. All or nothing:
+    // when any key path's dictionary is missing, nothing changes and false is
+    // returned. Also false when the write failed (the changes stay in memory).
+    bool setValues(const std::vector<std::pair<QStringList, QVariant>>& changes);
     bool save();
     QVariantMap snapshot() const;
     QString filePath() const { return path_; }

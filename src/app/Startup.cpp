@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "app/GlobalVar.h"
+#include "app/UiRegistry.h"
 #include "app/Settings.h"
 #include "platform/CaptureAuthorization.h"
 #include "platform/Dispatch.h"
@@ -65,7 +66,7 @@ void ViewController::viewDidLoad() {
     g.setIsSegueFrom_SplitScreen(false);
     generatePath_to_GlobalVar();
     setupSettingsPlist();
-    g.setMyViewController_Startup(this);
+    uiRegistry().setMyViewController_Startup(this);
     g.setIsSegueFrom_Startup(true);
     hide();
     startNamedThread("threadName_MainSegue", [this] { threadFunc_MainSegue(); });

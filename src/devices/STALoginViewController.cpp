@@ -63,15 +63,10 @@ QString STALoginViewController::displayedName() const { return gv().stringOfDisp
 
 std::shared_ptr<MyWiFiDevice2> MenuSSSTALoginViewController::targetCamera() const {
     const long long pane = gv().nSSNum_MenuDevice_STALogin();
-    long long choice = 0;
-    switch (pane) {
-    case 1: choice = gv().indexOfSelectedSSWiFiDevice1(); break;
-    case 2: choice = gv().indexOfSelectedSSWiFiDevice2(); break;
-    case 3: choice = gv().indexOfSelectedSSWiFiDevice3(); break;
-    case 4: choice = gv().indexOfSelectedSSWiFiDevice4(); break;
-    default: return nullptr;
-    }
-    return listAt(gv().arraySSWiFiDevices(), choice - 1);  // pane choices are 1-based
+    if (pane < 1 || pane > 4) return nullptr;
+    // The list and the pane's position in it, read together.
+    const WiFiChoice choice = gv().paneVars(int(pane)).wifiChoice();
+    return listAt(choice.devices, choice.deviceIndex - 1);  // pane choices are 1-based
 }
 
 QString MenuSSSTALoginViewController::displayedName() const { return my_dev ? my_dev->str_devname : QString(); }

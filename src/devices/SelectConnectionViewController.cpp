@@ -4,6 +4,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/UiRegistry.h"
 #include "app/Settings.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
@@ -70,7 +71,7 @@ void SelectConnectionViewController::viewDidLoad() {
     Label_ConnectionUSB->setText(Localized("Connection_USB"));
     Label_ConnectionWiFiAP->setText(Localized("Connection_WiFiAP"));
     Label_ConnectionWiFiSTA->setText(Localized("Connection_WiFiSTA"));
-    gv().setMyViewController_SelectConnection(this);
+    uiRegistry().setMyViewController_SelectConnection(this);
 }
 
 void SelectConnectionViewController::threadFunc_Update_StartConnectionType_USB() { storeStartConnectionType("0"); }

@@ -12,6 +12,7 @@
 
 #include "app/FindMyOutput.h"
 #include "app/GlobalVar.h"
+#include "app/UiRegistry.h"
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
@@ -221,7 +222,7 @@ void MainViewController::viewDidLoad() {
     strRecordingTempMP4FilePath = QString("%1/movie.mp4").arg(g.stringOfPath_SharedPublicTemp());
     strRecordingTempMOVFilePath = QString("%1/movie.mov").arg(g.stringOfPath_SharedPublicTemp());
     // 19. Hand over: the next mode's controller closes this window.
-    g.setMyViewController_Main(this);
+    uiRegistry().setMyViewController_Main(this);
     g.setIsSegueFrom_Main(true);
     // 20, 21. Tooltips and the keyboard.
     setupTooltips();
@@ -238,18 +239,18 @@ void MainViewController::closeWindowsOfPreviousMode() {
     // The window that opened this one closes once this one is on screen.
     auto& g = gv();
     struct Previous {
-        QPointer<QWidget> (GlobalVar::*controller)() const;
+        QPointer<QWidget> (UiRegistry::*controller)() const;
         bool (GlobalVar::*flag)() const;
         void (GlobalVar::*clear)(bool);
     };
     const Previous previous[] = {
-        {&GlobalVar::myViewController_Startup, &GlobalVar::isSegueFrom_Startup, &GlobalVar::setIsSegueFrom_Startup},
-        {&GlobalVar::myViewController_SplitScreen, &GlobalVar::isSegueFrom_SplitScreen, &GlobalVar::setIsSegueFrom_SplitScreen},
-        {&GlobalVar::myViewController_WhiteBoard, &GlobalVar::isSegueFrom_WhiteBoard, &GlobalVar::setIsSegueFrom_WhiteBoard},
+        {&UiRegistry::myViewController_Startup, &GlobalVar::isSegueFrom_Startup, &GlobalVar::setIsSegueFrom_Startup},
+        {&UiRegistry::myViewController_SplitScreen, &GlobalVar::isSegueFrom_SplitScreen, &GlobalVar::setIsSegueFrom_SplitScreen},
+        {&UiRegistry::myViewController_WhiteBoard, &GlobalVar::isSegueFrom_WhiteBoard, &GlobalVar::setIsSegueFrom_WhiteBoard},
     };
     for (const Previous& p : previous) {
         if (!(g.*p.flag)()) continue;
-        QPointer<QWidget> vc = (g.*p.controller)();
+        QPointer<QWidget> vc = (uiRegistry().*p.controller)();
         (g.*p.clear)(false);
         if (vc) QTimer::singleShot(0, vc->window(), [w = QPointer<QWidget>(vc->window())] {
             if (w) w->close();
@@ -364,7 +365,7 @@ void MainViewController::viewWillDisappear() {
         }
         if (g.uvcSelectedVideo_LiveView()) g.setUvcSelectedVideo_LiveView(nullptr);
     }
-    if (g.trackingArea_For_View_USide()) {
+    if (uiRegistry().trackingArea_For_View_USide()) {
         // The pointer tracking of the top strip ends with the view (the shared property keeps it).
         setMouseTracking(false);
     }
@@ -382,7 +383,7 @@ void MainViewController::mainViewWindowDidEndLiveResize() {
         SysLogf("< LiveView windowDidEndLiveResize, %f x %f >", g.fWindowWidth(), g.fWindowHeight());
         // One pointer tracking over the whole view drives the top-bar zones.
         setMouseTracking(true);
-        g.setTrackingArea_For_View_USide(QPointer<QObject>(this));
+        uiRegistry().setTrackingArea_For_View_USide(this);
         layoutPreviewArea();
         const QWidget* clip = ui->ScrollView_RenderPreview_LiveView->viewport();
         nCurrent_ClipViewW_LiveView = clip->width();

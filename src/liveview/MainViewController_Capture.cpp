@@ -178,25 +178,22 @@ void MainViewController::chooseCaptureFormat_LiveView() {
     const auto video = g.mySelectedVideo_LiveView();
     if (!video) return;
     const auto formats = FindMyDevice2::sharedInstance()->findDeviceFormats(video->device);
-    g.setArrayMySelectedVideoFormats_LiveView(formats);
     const auto list = listItems(formats);
-    if (list.empty()) return;
+    // The remembered resolution, else the camera's default; when neither
+    // matches the last format is chosen and the index stays as it was.
     const QString remembered = g.strApp_LiveView_Resolution();
-    for (size_t i = 0; i < list.size(); ++i) {
-        g.setMySelectedVideoFormat_LiveView(list[i]);
-        if (QString("%1 x %2").arg(list[i]->width).arg(list[i]->height) == remembered) {
-            g.setIndexOfSelectedVideoFormat_LiveView(int64_t(i));
-            return;
-        }
-    }
-    for (size_t i = 0; i < list.size(); ++i) {
-        g.setMySelectedVideoFormat_LiveView(list[i]);
-        if (list[i]->width == video->nDefaultResolutionWidth && list[i]->height == video->nDefaultResolutionHeight) {
-            g.setIndexOfSelectedVideoFormat_LiveView(int64_t(i));
-            return;
-        }
-    }
-    // Neither matched: the last format stays chosen, its index as it was.
+    int64_t index = -1;
+    for (size_t i = 0; i < list.size() && index < 0; ++i)
+        if (QString("%1 x %2").arg(list[i]->width).arg(list[i]->height) == remembered) index = int64_t(i);
+    for (size_t i = 0; i < list.size() && index < 0; ++i)
+        if (list[i]->width == video->nDefaultResolutionWidth && list[i]->height == video->nDefaultResolutionHeight)
+            index = int64_t(i);
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        s.video.formats = formats;
+        if (list.empty()) return;
+        s.video.format = index >= 0 ? list[size_t(index)] : list.back();
+        if (index >= 0) s.video.formatIndex = index;
+    });
 }
 
 void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
@@ -237,13 +234,16 @@ void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
     const auto pip = g.mySelectedVideo_LiveViewPIP();
     if (!pip) return;
     const auto pipFormats = FindMyDevice2::sharedInstance()->findDeviceFormats(pip->device);
-    g.setArrayMySelectedVideoFormats_LiveViewPIP(pipFormats);
-    const int64_t pipIndex =
-        g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView() ? g.indexOfSelectedVideoFormat_LiveView() : 0;
-    g.setIndexOfSelectedVideoFormat_LiveViewPIP(pipIndex);
-    const auto pipFormat = listAt(pipFormats, pipIndex);
+    std::shared_ptr<MyVideoFormat2> pipFormat;
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        // The same camera as the main one starts in the main camera's format.
+        const int64_t pipIndex = s.pip.deviceIndex == s.video.deviceIndex ? s.video.formatIndex : 0;
+        s.pip.formats = pipFormats;
+        s.pip.formatIndex = pipIndex;
+        pipFormat = listAt(pipFormats, pipIndex);
+        if (pipFormat) s.pip.format = pipFormat;
+    });
     if (!pipFormat) return;
-    g.setMySelectedVideoFormat_LiveViewPIP(pipFormat);
     setCaptureSession_LiveViewPIP();
     setCaptureSession_DeviceInput_LiveViewPIPWithVideo(pip->device);
     setCaptureSession_DataOutput_LiveViewPIP();

@@ -179,11 +179,14 @@ std::shared_ptr<MyWiFiDevice2> takeNetworkCamera(bool stationLog) {
     const auto found = FindMyDevice2::sharedInstance()->arrayDetectWiFiDevices();
     SysLogf("< FindMyDevice2 find WiFi device(s): %d >", int(listCount(found)));
     std::vector<std::shared_ptr<MyWiFiDevice2>> copy = listItems(found);
-    g.setArrayWiFiDev_LiveView(makeList<MyWiFiDevice2>(copy));
-    // An index outside the list (a list rebuilt after the choice) chooses nothing.
-    const auto dev = listAt(g.arrayWiFiDev_LiveView(), g.indexOfSelectedWiFiDev_LiveView());
+    std::shared_ptr<MyWiFiDevice2> dev;
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        s.wifi.devices = makeList<MyWiFiDevice2>(copy);
+        // An index outside the list (a list rebuilt after the choice) chooses nothing.
+        dev = listAt(s.wifi.devices, s.wifi.deviceIndex);
+        if (dev) s.wifi.device = dev;
+    });
     if (!dev) return nullptr;
-    g.setMySelectedWiFiDev_LiveView(dev);
     if (stationLog)
         SysLogf("<*\ndevname:%s\nip address:%s *>", qPrintable(dev->str_devname), qPrintable(dev->str_ip_address));
     else
@@ -257,33 +260,26 @@ void MainViewController::HandOffLink::handOff(uint64_t generation) {
     const auto cameras = listItems(registry->arrayDetectVideoDevices());
     const auto mics = listItems(registry->arrayDetectAudioDevices());
     SysLogf("< FindMyDevices2 USB finish, V:%d, A:%d >", int(cameras.size()), int(mics.size()));
-    g.setArrayVideo_LiveView(makeList<MyVideo2>({}));
-    g.setArrayVideo_LiveViewPIP(makeList<MyVideo2>({}));
-    g.setIndexOfSelectedVideo_LiveView(-1);
-    g.setIndexOfSelectedVideo_LiveViewPIP(-1);
-    bool withVideo = false;
-    if (!cameras.empty() && registry->hasSupportBuiltInDevice()) {
-        withVideo = true;
-        g.setArrayVideo_LiveView(makeList<MyVideo2>(cameras));
-        g.setArrayVideo_LiveViewPIP(makeList<MyVideo2>(cameras));
-        for (size_t i = 0; i < cameras.size(); ++i) {
-            if (!cameras[i] || cameras[i]->nDeviceType != DeviceType_Supported) continue;
-            g.setIndexOfSelectedVideo_LiveView(int64_t(i));
-            g.setIndexOfSelectedVideo_LiveViewPIP(int64_t(i));
-            g.setMySelectedVideo_LiveView(cameras[i]);
-            g.setMySelectedVideo_LiveViewPIP(cameras[i]);
-            break;
+    // The main and the picture-in-picture camera choose from the same list,
+    // both starting at its first supported camera.
+    const bool withVideo = !cameras.empty() && registry->hasSupportBuiltInDevice();
+    int64_t chosenCamera = -1;
+    for (size_t i = 0; withVideo && i < cameras.size() && chosenCamera < 0; ++i)
+        if (cameras[i] && cameras[i]->nDeviceType == DeviceType_Supported) chosenCamera = int64_t(i);
+    const auto videoList = makeList<MyVideo2>(withVideo ? cameras : std::vector<std::shared_ptr<MyVideo2>>{});
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        for (VideoChoice* c : {&s.video, &s.pip}) {
+            c->devices = videoList;
+            c->deviceIndex = chosenCamera;
+            if (chosenCamera >= 0) c->device = cameras[size_t(chosenCamera)];
         }
-    }
+    });
     onMain([withVideo](MainViewController& vc) { vc.hasVideo = withVideo; });
 
-    g.setArrayAudio_LiveView(makeList<MyAudio2>({}));
-    g.setIndexOfSelectedAudio(-1);
     const bool withAudio = !mics.empty();
+    int64_t chosen = -1;
     if (withAudio) {
-        g.setArrayAudio_LiveView(makeList<MyAudio2>(mics));
-        const auto camera = listAt(g.arrayVideo_LiveView(), g.indexOfSelectedVideo_LiveView());
-        int64_t chosen = -1;
+        const auto camera = listAt(videoList, chosenCamera);
         if (camera && camera->isInclude_Audio) {
             for (size_t i = 0; i < mics.size(); ++i)
                 if (mics[i] && mics[i]->strLocalizedName == camera->strLocalizedName_Audio) {
@@ -298,9 +294,12 @@ void MainViewController::HandOffLink::handOff(uint64_t generation) {
                 }
             if (chosen < 0) chosen = 0;
         }
-        g.setIndexOfSelectedAudio(chosen);
-        if (chosen >= 0) g.setMySelectedAudio(mics[size_t(chosen)]);
     }
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        s.audio.devices = makeList<MyAudio2>(mics);
+        s.audio.deviceIndex = chosen;
+        if (chosen >= 0) s.audio.device = mics[size_t(chosen)];
+    });
     onMain([withAudio](MainViewController& vc) { vc.hasAudio = withAudio; });
 
     if (!withVideo) return disconnectedLook();

@@ -133,8 +133,11 @@ void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
     // A stored resolution the camera lacks falls back to its first format.
     if (chosen == list.size() && !list.empty()) chosen = 0;
     if (chosen < list.size()) {
-        g.setIndexOfSelectedWiFiDevFormat_LiveView(int64_t(chosen));
-        g.setMySelectedWiFiDevFormat_LiveView(list[chosen]);
+        g.updateLiveViewSources([&](LiveViewSources& s) {
+            s.wifi.formats = formats;
+            s.wifi.formatIndex = int64_t(chosen);
+            s.wifi.format = list[chosen];
+        });
         com->SetResolution(list[chosen]->nCGIValue);
     }
     com->GetFrameRate();

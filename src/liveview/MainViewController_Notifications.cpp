@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/GlobalVar.h"
+#include "app/UiRegistry.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
 #include "control/R5NCOM.h"
@@ -226,14 +227,16 @@ void MainViewController::func_ChangeDevice_LiveViewPIP() {
     if (isLiveViewPIP_ON) stopSession(m_CaptureSessionQueue_LiveViewPIP.get(), m_CaptureSession_LiveViewPIP);
     const auto pip = listAt(g.arrayVideo_LiveViewPIP(), g.indexOfSelectedVideo_LiveViewPIP());
     if (!pip) return;
-    g.setMySelectedVideo_LiveViewPIP(pip);
     const auto formats = FindMyDevice2::sharedInstance()->findDeviceFormats(pip->device);
-    g.setArrayMySelectedVideoFormats_LiveViewPIP(formats);
-    int64_t index = 0;
-    if (g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView()) index = g.indexOfSelectedVideoFormat_LiveView();
-    if (!listAt(formats, index)) index = 0;
-    g.setIndexOfSelectedVideoFormat_LiveViewPIP(index);
-    g.setMySelectedVideoFormat_LiveViewPIP(listAt(formats, index));
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        s.pip.device = pip;
+        s.pip.formats = formats;
+        // The same camera as the main one takes the main camera's format.
+        int64_t index = s.pip.deviceIndex == s.video.deviceIndex ? s.video.formatIndex : 0;
+        if (!listAt(formats, index)) index = 0;
+        s.pip.formatIndex = index;
+        s.pip.format = listAt(formats, index);
+    });
     rebuildSession_LiveViewPIP(pip->device);
     NotificationCenter::defaultCenter().post("event_Update_PIPResolutionContent");
 }
@@ -264,26 +267,33 @@ void MainViewController::func_ChangeDeviceFormat_LiveViewPIP() {
     if (isLiveViewPIP_ON) stopSession(m_CaptureSessionQueue_LiveViewPIP.get(), m_CaptureSession_LiveViewPIP);
     g.setMySelectedVideoFormat_LiveViewPIP(format);
     rebuildSession_LiveViewPIP(pip->device);
-    if (g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView()) {
-        const auto main = listAt(g.arrayMySelectedVideoFormats_LiveView(), g.indexOfSelectedVideoFormat_LiveViewPIP());
-        if (main) {
-            g.setIndexOfSelectedVideoFormat_LiveView(g.indexOfSelectedVideoFormat_LiveViewPIP());
-            g.setMySelectedVideoFormat_LiveView(main);
-            func_ChangeDeviceFormat_LiveView();
-        }
-    }
+    // The same camera as the main one: the main picture follows.
+    bool mainFollows = false;
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        if (s.pip.deviceIndex != s.video.deviceIndex) return;
+        const auto main = listAt(s.video.formats, s.pip.formatIndex);
+        if (!main) return;
+        s.video.formatIndex = s.pip.formatIndex;
+        s.video.format = main;
+        mainFollows = true;
+    });
+    if (mainFollows) func_ChangeDeviceFormat_LiveView();
 }
 
 void MainViewController::func_Update_MicrophoneDevice() {
     auto& g = gv();
     // With a network camera, or without a USB choice, there is no session to rebuild.
     if (g.nConnectionType() != ConnectionType_USB) return;
-    const auto video = listAt(g.arrayVideo_LiveView(), g.indexOfSelectedVideo_LiveView());
-    if (!video) return;
-    g.setMySelectedVideo_LiveView(video);
-    if (const auto f = listAt(g.arrayMySelectedVideoFormats_LiveView(), g.indexOfSelectedVideoFormat_LiveView()))
-        g.setMySelectedVideoFormat_LiveView(f);
-    if (const auto mic = listAt(g.arrayAudio_LiveView(), g.indexOfSelectedAudio())) g.setMySelectedAudio(mic);
+    bool haveVideo = false;
+    g.updateLiveViewSources([&](LiveViewSources& s) {
+        const auto video = listAt(s.video.devices, s.video.deviceIndex);
+        if (!video) return;
+        haveVideo = true;
+        s.video.device = video;
+        if (const auto f = listAt(s.video.formats, s.video.formatIndex)) s.video.format = f;
+        if (const auto mic = listAt(s.audio.devices, s.audio.deviceIndex)) s.audio.device = mic;
+    });
+    if (!haveVideo) return;
     if (writeState.load() == WriteState_Recording) finishRecording();
     stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
     initialize_UVC_Device_LiveView();
@@ -332,7 +342,7 @@ void MainViewController::setBlack_toRenderPreview_LiveView() { func_ClearPreview
 namespace {
 void switchConnection(MainViewController* vc, int32_t type) {
     auto& g = gv();
-    if (QWidget* chooser = g.myViewController_SelectConnection()) chooser->window()->close();
+    if (QWidget* chooser = uiRegistry().myViewController_SelectConnection()) chooser->window()->close();
     if (g.nMainMode() != MainMode_LiveView) return;
     if (type == ConnectionType_USB) SysLogf("< Before connect with USB, the connect is %d >", g.nConnectionType());
     if (type == ConnectionType_WiFiSTA) SysLogf("< Before connect with STA, the connect is %d >", g.nConnectionType());

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "app/GlobalVar.h"
+#include "app/SettingLeaves.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
 #include "platform/Plist.h"
@@ -140,4 +142,75 @@ TEST_F(SettingsStoreTest, ConcurrentWritersEachSaveACompleteFile) {
     auto store = gv().plistSettingsData();
     for (const QStringList& k : keys) EXPECT_EQ(store->string(k), "24");
     EXPECT_EQ(onDisk.toMap(), store->snapshot());
+}
+
+TEST_F(SettingsStoreTest, TheLeafTableMatchesTheFactoryFileAndFeedsEveryMirror) {
+    setupSettingsPlist();
+    auto store = gv().plistSettingsData();
+    ASSERT_TRUE(store);
+    // Every leaf of the table is in the factory file, with Contents exactly where the table says.
+    for (const SettingLeaf& leaf : settingLeaves()) {
+        EXPECT_FALSE(store->string(leaf.currentPath()).isNull()) << leaf.mirrorName.toStdString();
+        EXPECT_FALSE(store->string(leaf.defaultPath()).isNull()) << leaf.mirrorName.toStdString();
+        EXPECT_EQ(store->value(leaf.contentsPath()).isValid(), leaf.hasContents()) << leaf.mirrorName.toStdString();
+    }
+    // And every group dictionary of the file holds only leaves the table knows.
+    const QVariantMap groups = store->value({"Settings"}).toMap();
+    int inFile = 0;
+    std::function<void(const QVariantMap&, QStringList)> walk = [&](const QVariantMap& dict, QStringList path) {
+        if (dict.contains("Current")) {
+            ++inFile;
+            EXPECT_NE(findSettingLeaf(path), nullptr) << path.join("/").toStdString();
+            return;
+        }
+        for (auto it = dict.begin(); it != dict.end(); ++it) walk(it->toMap(), path + QStringList{it.key()});
+    };
+    walk(groups, {"Settings"});
+    EXPECT_EQ(size_t(inFile), settingLeaves().size());
+
+    // The loader copies each leaf into its own mirrors: give every leaf a value of its own.
+    std::vector<std::pair<QStringList, QVariant>> changes;
+    for (const SettingLeaf& leaf : settingLeaves()) {
+        changes.emplace_back(leaf.currentPath(), "cur-" + leaf.mirrorName);
+        changes.emplace_back(leaf.defaultPath(), "def-" + leaf.mirrorName);
+        if (leaf.hasContents()) changes.emplace_back(leaf.contentsPath(), QVariantList{"row-" + leaf.mirrorName});
+    }
+    ASSERT_TRUE(store->setValues(changes));
+    getSettingsPlist_ToGlobalVar();
+    auto& g = gv();
+    for (const SettingLeaf& leaf : settingLeaves()) {
+        EXPECT_EQ((g.*leaf.current)(), "cur-" + leaf.mirrorName);
+        EXPECT_EQ((g.*leaf.defaultValue)(), "def-" + leaf.mirrorName);
+        if (leaf.hasContents()) EXPECT_EQ((g.*leaf.contents)(), QStringList{"row-" + leaf.mirrorName});
+    }
+    // The file's short key, the mirror's long name.
+    const SettingLeaf* mic = findSettingLeaf({"Settings", "Recording", "EnableMic"});
+    ASSERT_NE(mic, nullptr);
+    EXPECT_EQ(g.strSettings_Recording_EnableMicrophone_Current(), "cur-Recording_EnableMicrophone");
+    EXPECT_EQ(mic->workingCopy, &GlobalVar::strRecordingSetting_EnableMicrophone);
+    EXPECT_EQ(settingLeavesOfGroup("Recording").size(), 5u);
+}
+
+TEST_F(SettingsStoreTest, ABatchIsOneWholeWriteOrNothing) {
+    setupSettingsPlist();
+    auto store = gv().plistSettingsData();
+    const QByteArray before = readAll(userCopy());
+    // One change into a missing dictionary: nothing changes, in memory or on disk.
+    EXPECT_FALSE(store->setValues({{{"Settings", "General", "ShowTooltip", "Current"}, "0"},
+                                   {{"Settings", "NoSuchGroup", "Key", "Current"}, "1"}}));
+    EXPECT_EQ(readAll(userCopy()), before);
+    EXPECT_EQ(store->string({"Settings", "General", "ShowTooltip", "Current"}), "1");
+
+    // A group back to its defaults: every leaf in one write, and the mirrors follow.
+    std::vector<std::pair<const SettingLeaf*, QString>> values;
+    for (const SettingLeaf* leaf : settingLeavesOfGroup("Snapshot")) values.emplace_back(leaf, "7");
+    ASSERT_TRUE(storeSettingLeafCurrents(values));
+    QVariant onDisk;
+    ASSERT_TRUE(readPlistFile(userCopy(), &onDisk));
+    EXPECT_EQ(onDisk.toMap(), store->snapshot());
+    for (const auto& [leaf, value] : values) {
+        EXPECT_EQ(store->string(leaf->currentPath()), "7");
+        EXPECT_EQ((gv().*leaf->current)(), "7");
+    }
+    EXPECT_EQ(store->string({"Settings", "General", "ShowTooltip", "Current"}), "1");
 }

@@ -11,6 +11,7 @@
 #include "app/BarButton.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "app/UiRegistry.h"
 #include "devices/APPwdViewController.h"
 #include "devices/SelectConnectionViewController.h"
 #include "platform/NotificationCenter.h"
@@ -60,7 +61,7 @@ TEST(Chooser, EachButtonStoresTheTypeAndAnnouncesIt) {
     NotificationCounter notes({"event_SelectConnection_USB", "event_SelectConnection_WiFiAP", "event_SelectConnection_WiFiSTA"});
     QPointer<QWidget> window = Storyboard::performSegue("SelectConnection_Segue", nullptr);
     ASSERT_TRUE(window);
-    auto* chooser = qobject_cast<SelectConnectionViewController*>(gv().myViewController_SelectConnection().data());
+    auto* chooser = qobject_cast<SelectConnectionViewController*>(uiRegistry().myViewController_SelectConnection().data());
     ASSERT_TRUE(chooser);
     EXPECT_EQ(chooser->window(), window.data());
     EXPECT_EQ(chooser->Label_SelectConnection->text(), "Select Connection");

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// The committed property and leaf tables are what their generator writes now:
+// an edit of the generator's tables without rerunning it fails here.
+TEST(GeneratedFiles, CommittedFilesMatchTheGeneratorsOutput) {
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString source = QStringLiteral(OVERHEAD_SOURCE_DIR);
+    QProcess gen;
+    gen.start("python3", {source + "/scripts/gen-globalvar.py", "--out", out.path()});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    for (const char* name : {"GlobalVarProperties.inc", "SettingLeaves.inc"}) {
+        const QByteArray fresh = readAll(out.path() + "/" + name);
+        ASSERT_FALSE(fresh.isEmpty()) << name;
+        EXPECT_EQ(fresh, readAll(source + "/src/app/" + name)) << name << " is stale: run scripts/gen-globalvar.py";
+    }
+}
