@@ -46,8 +46,8 @@ OutputTableCellView::OutputTableCellView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     ImageView_File = new QLabel(this);
-    ImageView_File->setFixedSize(32, 32);
-    ImageView_File->setScaledContents(true);
+    ImageView_File->setFixedSize(64, 48);
+    ImageView_File->setAlignment(Qt::AlignCenter);
     TextField_File = new QLabel(this);
     TextField_File->setTextFormat(Qt::PlainText);
     layout->addWidget(ImageView_File);

@@ -414,7 +414,9 @@ void MainViewController::layoutPreviewArea() {
                        static_cast<QWidget*>(ui->View_SysPreview_LiveView),
                        static_cast<QWidget*>(ui->View_SysPreview_LiveViewPIP)})
         w->setGeometry(all);
-    ui->Button_Menu_LiveView->move(area->width() - ui->Button_Menu_LiveView->width() - 8, 8);
+    // The camera-menu button stays left of the open output list.
+    ui->Button_Menu_LiveView->move(
+        area->width() - ui->OutputPanel_RSide->coveredWidth() - ui->Button_Menu_LiveView->width() - 8, 8);
     ui->View_BSide_Expand->move((area->width() - ui->View_BSide_Expand->width()) / 2,
                                 area->height() - ui->View_BSide_Expand->height() - 4);
     ui->View_StopMotionThumb->setGeometry(0, area->height() - 150, area->width(), 150);

@@ -39,6 +39,7 @@ class QScrollArea;
 class QAbstractButton;
 class QProgressBar;
 class QPropertyAnimation;
+class OutputFilePanel;
 struct NetVideoFrame;
 
 enum WriteState : int64_t {
@@ -136,8 +137,12 @@ public:
     void initializeUI_View_BSide();
     void disable_ButtonInViewBSide();
     void enable_ButtonInViewBSide();
-    void funcTableView_Output_doubleClick(int row);
-    void reloadTableView_Output();
+    OutputFilePanel* outputPanel() const;
+    void display_View_RSide();
+    void hidden_View_RSide();
+    void funcTableView_Output_doubleClick();
+    void reloadTableView_Output();  // the rows from the list as it stands
+    void update_TableView_Output();  // re-lists the folder and selects the newest; any thread
     void funcFindFilesIn_SharedPublicStopMotion();
     void update_StopMotion_Counting(const QString& position);
     void func_1by1DisplayTransparentLayer();
@@ -374,5 +379,6 @@ private:
     QPointer<QPropertyAnimation> topBarSlide_;
     QPointer<QWidget> topBarGhost_;
     bool modeButtonsConnected_ = false;
+    bool rsidePanelConnected_ = false;
     std::atomic<int64_t> pipRenderCount_{0};
 };

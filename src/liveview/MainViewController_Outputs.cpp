@@ -2,19 +2,18 @@
 // the right panel and bottom bar, the output-file list, the stop-motion frame
 // list and counter, and the recorder's sample hand-over.
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QHeaderView>
+#include <QEvent>
+#include <QGridLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
-#include <QUrl>
 
 
 #include "app/FindMyOutput.h"
+#include "app/OutputFilePanel.h"
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
@@ -25,22 +24,63 @@
 
 namespace {
 constexpr int kBSideCornerRadius = 15;
+
+// Calls back when the watched widget changes size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) onResize_();
+        return false;
+    }
+
+private:
+    std::function<void()> onResize_;
+};
 // Onion-skin opacity of the stop-motion frame under the live picture.
 constexpr double kOnionSkinAlpha = 0.3;
 }  // namespace
 
 void MainViewController::initializeUI_View_RSide() {
-    ui->Button_Output->setTitle(Localized("Browse"));
-    ui->Button_Open->setTitle(Localized("Open"));
-    ui->Button_RSide_ArrowLeft->setCanSelected(false);
-    ui->Button_RSide_ArrowRight->setCanSelected(false);
-    ui->View_RSide->show();
-    QTableWidget* table = ui->TableView_Output;
-    table->horizontalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { funcTableView_Output_doubleClick(row); });
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    OutputFilePanel* panel = ui->OutputPanel_RSide;
+    // The panel lies over the right edge of the picture, so its slide never
+    // resizes the preview.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        const int at = grid->indexOf(ui->View_Preview);
+        if (at >= 0) {
+            grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+            grid->removeWidget(ui->View_Preview);
+            grid->addWidget(ui->View_Preview, row, column, rowSpan, 2);
+        }
+        grid->removeWidget(panel);
+        grid->addWidget(panel, 1, 2, 1, 1, Qt::AlignRight);
+    }
+    panel->raise();
+    if (!rsidePanelConnected_) {
+        rsidePanelConnected_ = true;
+        connect(panel, &OutputFilePanel::panelShownChanged, this, [this] { layoutPreviewArea(); });
+        // The grid can resize the preview without the window changing size
+        // (its first layout pass): that is a resize of the picture all the same.
+        // A window resize has its own path.
+        ui->View_Preview->installEventFilter(new ResizeWatcher(this, [this, last = std::make_shared<QSize>(size())] {
+            const bool sameWindow = size() == *last;
+            *last = size();
+            if (loaded_ && sameWindow) mainViewWindowDidEndLiveResize();
+        }));
+    }
+    panel->initialize();
+}
+
+OutputFilePanel* MainViewController::outputPanel() const { return ui->OutputPanel_RSide; }
+
+void MainViewController::display_View_RSide() { ui->OutputPanel_RSide->display_View_RSide(); }
+
+void MainViewController::hidden_View_RSide() { ui->OutputPanel_RSide->hidden_View_RSide(); }
+
+void MainViewController::update_TableView_Output() {
+    // Writers on other threads hand the refresh over and wait for it.
+    runOnMainThread([this] { ui->OutputPanel_RSide->update_TableView_Output(); }, true);
 }
 
 void MainViewController::initializeUI_View_BSide() {
@@ -84,25 +124,9 @@ void MainViewController::enable_ButtonInViewBSide() {
         b->setEnabled(true);
 }
 
-void MainViewController::reloadTableView_Output() {
-    QTableWidget* table = ui->TableView_Output;
-    const auto output = gv().myOutput();
-    const auto files = output ? output->arrayOutputPathFile() : std::vector<std::shared_ptr<OutputPathFile>>{};
-    table->setRowCount(int(files.size()));
-    for (int i = 0; i < int(files.size()); ++i) {
-        // File names are shown as plain text.
-        auto* item = new QTableWidgetItem(files[size_t(i)]->title);
-        table->setItem(i, 0, item);
-    }
-}
+void MainViewController::reloadTableView_Output() { ui->OutputPanel_RSide->reloadData(); }
 
-void MainViewController::funcTableView_Output_doubleClick(int row) {
-    const auto output = gv().myOutput();
-    if (!output || row < 0) return;
-    const auto files = output->arrayOutputPathFile();
-    if (row >= int(files.size())) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(files[size_t(row)]->fileWithPath));
-}
+void MainViewController::funcTableView_Output_doubleClick() { ui->OutputPanel_RSide->funcTableView_Output_doubleClick(); }
 
 void MainViewController::funcFindFilesIn_SharedPublicStopMotion() {
     auto& g = gv();

@@ -3,10 +3,10 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
-#include <mutex>
 
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
+#include "platform/Replaceable.h"
 
 namespace {
 
@@ -33,20 +33,13 @@ public:
     }
 };
 
-std::mutex g_mutex;
-std::shared_ptr<AlertPresenter> g_presenter;
-
-std::shared_ptr<AlertPresenter> presenter() {
-    std::lock_guard l(g_mutex);
-    if (!g_presenter) g_presenter = std::make_shared<MessageBoxPresenter>();
-    return g_presenter;
-}
+Replaceable<AlertPresenter, MessageBoxPresenter> g_presenter;
 
 }  // namespace
 
 int showAlert(const Alert& alert, QWidget* parent) {
     int result = 0;
-    auto p = presenter();
+    auto p = g_presenter.get();
     runOnMainThread([&] { result = p->present(alert, parent); }, true);
     return result;
 }
@@ -58,7 +51,4 @@ int showMessage(const QString& message, const QString& informative, QWidget* par
     return showAlert(a, parent);
 }
 
-void setAlertPresenter(std::shared_ptr<AlertPresenter> p) {
-    std::lock_guard l(g_mutex);
-    g_presenter = std::move(p);
-}
+void setAlertPresenter(std::shared_ptr<AlertPresenter> p) { g_presenter.set(std::move(p)); }

@@ -1,0 +1,44 @@
+#pragma once
+// Open and save panels. Every caller goes through one presenter, which tests
+// replace to read the request and answer it.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+struct FileDialogRequest {
+    enum class Kind {
+        OpenFiles,     // choose one or more existing files
+        ChooseFolder,  // choose one existing folder
+        SaveFile,      // name a new file
+    };
+    Kind kind = Kind::OpenFiles;
+    QString title;
+    QString directory;          // where the panel starts; empty for the last place
+    QString proposedName;       // SaveFile: the name offered
+    QStringList allowedTypes;   // file extensions without the dot ("jpg", "pdf"); empty allows all
+    bool allowsMultipleSelection = false;  // OpenFiles
+    bool canCreateDirectories = true;
+};
+
+class FileDialogPresenter {
+public:
+    virtual ~FileDialogPresenter() = default;
+    // Runs the panel modally; the chosen paths, empty when cancelled.
+    virtual QStringList present(const FileDialogRequest& request, QWidget* parent) = 0;
+};
+
+// Runs on the main thread (waiting for it from a worker).
+QStringList runFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+// One folder, or empty when cancelled.
+QString chooseFolder(const QString& title, const QString& directory, QWidget* parent = nullptr);
+// The path to save to, or empty when cancelled. With allowed types, a name typed
+// without one of their extensions gets the first.
+QString chooseSavePath(const QString& title, const QString& directory, const QString& proposedName,
+                       const QStringList& allowedTypes, QWidget* parent = nullptr);
+// Existing files, or none when cancelled.
+QStringList chooseFilesToOpen(const QString& title, const QString& directory, const QStringList& allowedTypes,
+                              bool multiple, QWidget* parent = nullptr);
+void setFileDialogPresenter(std::shared_ptr<FileDialogPresenter> presenter);  // nullptr restores the default

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <thread>
+
+#include "TestStreamFile.h"
+#include "platform/Dispatch.h"
+#include "platform/FileDialogs.h"
+#include "platform/MovieFrame.h"
+#include "platform/Workspace.h"
+#include "support/TestSeams.h"
+#include "support/TestUtil.h"
+
+TEST(FileDialogs, SavePathGetsAnAllowedExtension) {
+    SeamScope seams;
+    struct Case {
+        QStringList answer;
+        QStringList types;
+        QString path;
+    } cases[] = {
+        {{"/out/frame"}, {"jpg"}, "/out/frame.jpg"},
+        {{"/out/frame.JPG"}, {"jpg"}, "/out/frame.JPG"},
+        {{"/out/pages.pdf"}, {"jpg", "pdf"}, "/out/pages.pdf"},
+        {{"/out/pages.png"}, {"jpg", "pdf"}, "/out/pages.png.jpg"},
+        {{"/out/any.name"}, {}, "/out/any.name"},
+        {{}, {"jpg"}, ""},  // cancelled
+    };
+    for (const Case& c : cases) {
+        seams.dialogs->answerNext(c.answer);
+        EXPECT_EQ(chooseSavePath("Save", "/out", "00000001.jpg", c.types), c.path) << c.path.toStdString();
+    }
+    const auto requests = seams.dialogs->requests();
+    ASSERT_EQ(requests.size(), std::size(cases));
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Kind::SaveFile);
+    EXPECT_EQ(requests[0].proposedName, "00000001.jpg");
+    EXPECT_EQ(requests[0].directory, "/out");
+}
+
+TEST(FileDialogs, PanelsAskedFromAWorkerRunOnTheMainThread) {
+    SeamScope seams;
+    seams.dialogs->answerNext({"/chosen"});
+    QString chosen;
+    bool done = false;
+    std::thread t([&] {
+        chosen = chooseFolder("Browse", "/start");
+        runOnMainThread([&] { done = true; }, false);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    t.join();
+    EXPECT_EQ(chosen, "/chosen");
+    EXPECT_EQ(seams.dialogs->requests().at(0).kind, FileDialogRequest::Kind::ChooseFolder);
+    EXPECT_TRUE(chooseFilesToOpen("Open", "/", {"png"}, true).isEmpty()) << "nothing queued: cancelled";
+    EXPECT_TRUE(seams.dialogs->requests().at(1).allowsMultipleSelection);
+}
+
+TEST(Workspace, FilesAndFoldersOpenAsLocalURLs) {
+    SeamScope seams;
+    EXPECT_TRUE(workspaceOpenFile("/out/a b.png"));
+    EXPECT_TRUE(workspaceOpenFolder("/out"));
+    EXPECT_FALSE(workspaceOpenFile(""));
+    const auto opened = seams.workspace->opened();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile("/out/a b.png"));
+    EXPECT_EQ(opened[1].toLocalFile(), "/out");
+}
+
+TEST(Workspace, TrashMakesTheDataFolderOfANewAccount) {
+    TempHome home;  // no ~/.local/share yet
+    const QString file = home.documents() + "/gone.png";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(moveToTrash(file));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/gone.png"));
+    EXPECT_FALSE(moveToTrash(home.documents() + "/never-there.png"));
+}
+
+TEST(MovieFrame, FirstFrameOfAMovieAndNothingFromOtherFiles) {
+    TempHome home;
+    for (const char* ext : {".mp4", ".mov"}) {
+        const QString path = home.path() + "/clip" + ext;
+        TestStreamSpec spec;
+        spec.width = 160;
+        spec.height = 120;
+        spec.frames = 6;
+        std::string error;
+        ASSERT_TRUE(makeTestStreamFile(path.toStdString(), spec, &error)) << error;
+        const cv::Mat frame = readFirstVideoFrame(path);
+        ASSERT_EQ(frame.type(), CV_8UC4) << ext;
+        EXPECT_EQ(frame.size(), cv::Size(160, 120));
+        EXPECT_NEAR(frame.at<cv::Vec4b>(60, 80)[1], testFrameGrey(0), 8) << "frame 0, not a later one";
+    }
+    TestStreamSpec soundOnly;
+    soundOnly.video = TestStreamSpec::Video::None;
+    const QString sound = home.path() + "/sound.mp4";
+    ASSERT_TRUE(makeTestStreamFile(sound.toStdString(), soundOnly));
+    EXPECT_TRUE(readFirstVideoFrame(sound).empty());
+    const QString junk = home.path() + "/junk.mov";
+    QFile j(junk);
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    j.write(QByteArray(4096, 'x'));
+    j.close();
+    EXPECT_TRUE(readFirstVideoFrame(junk).empty());
+    EXPECT_TRUE(readFirstVideoFrame(home.path() + "/missing.mp4").empty());
+}

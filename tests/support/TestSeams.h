@@ -1,0 +1,65 @@
+#pragma once
+// Stand-ins for the desktop seams: alerts, the workspace and the open and save
+// panels. A SeamScope installs all three while it lives and records what the
+// code under test asked of them.
+
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/Alerts.h"
+#include "platform/FileDialogs.h"
+#include "platform/Workspace.h"
+
+// Answers alerts from a queue of button indices (then `defaultAnswer`).
+class ScriptedAlerts : public AlertPresenter {
+public:
+    int present(const Alert& alert, QWidget* parent) override;
+    std::vector<Alert> shown() const;
+    void answerNext(int button);
+    int defaultAnswer = 0;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Alert> shown_;
+    std::deque<int> answers_;
+};
+
+// Records every URL instead of opening it.
+class RecordingWorkspace : public Workspace {
+public:
+    bool openURL(const QUrl& url) override;
+    std::vector<QUrl> opened() const;
+    std::vector<QString> openedPaths() const;  // the local files among them
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<QUrl> opened_;
+};
+
+// Answers panels from a queue of chosen paths (an empty list cancels);
+// with nothing queued the panel is cancelled.
+class ScriptedFileDialogs : public FileDialogPresenter {
+public:
+    QStringList present(const FileDialogRequest& request, QWidget* parent) override;
+    std::vector<FileDialogRequest> requests() const;
+    void answerNext(const QStringList& paths);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<FileDialogRequest> requests_;
+    std::deque<QStringList> answers_;
+};
+
+struct SeamScope {
+    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    SeamScope();
+    ~SeamScope();
+    SeamScope(const SeamScope&) = delete;
+    SeamScope& operator=(const SeamScope&) = delete;
+};
