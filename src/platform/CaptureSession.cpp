@@ -20,6 +20,8 @@ bool portAudioReady() {
 }
 
 constexpr double kFakeToneHz = 440.0;
+// How far a microphone's counted block times may drift from the host clock.
+constexpr std::chrono::milliseconds kMicrophoneClockTolerance{100};
 
 }  // namespace
 
@@ -88,9 +90,70 @@ SampleBufferPtr CapturePhotoOutput::latestFrame() const {
     std::lock_guard l(mutex_);
     return latest_;
 }
+
 void CapturePhotoOutput::deliver(const SampleBufferPtr& sample) {
+    std::vector<std::shared_ptr<Request>> answered;
+    {
+        std::lock_guard l(mutex_);
+        latest_ = sample;
+        answered.swap(pending_);
+    }
+    for (const auto& r : answered) {
+        std::lock_guard l(r->mutex);
+        if (r->answered) continue;
+        r->answered = true;
+        r->photo.frame = sample;
+        r->cv.notify_all();
+    }
+}
+
+void CapturePhotoOutput::failPendingRequests(const QString& reason) {
+    std::vector<std::shared_ptr<Request>> failed;
+    {
+        std::lock_guard l(mutex_);
+        failed.swap(pending_);
+    }
+    for (const auto& r : failed) {
+        std::lock_guard l(r->mutex);
+        if (r->answered) continue;
+        r->answered = true;
+        r->photo.error = reason;
+        r->cv.notify_all();
+    }
+}
+
+std::shared_ptr<CapturePhotoOutput::Request> CapturePhotoOutput::enqueue() {
+    auto r = std::make_shared<Request>();
     std::lock_guard l(mutex_);
-    latest_ = sample;
+    pending_.push_back(r);
+    return r;
+}
+
+CapturePhotoOutput::Photo CapturePhotoOutput::wait(const std::shared_ptr<Request>& r,
+                                                   std::chrono::milliseconds timeout) {
+    std::unique_lock l(r->mutex);
+    if (!r->cv.wait_for(l, timeout, [&] { return r->answered; })) {
+        r->answered = true;
+        r->photo.error = QStringLiteral("no frame arrived within %1 ms").arg(timeout.count());
+        l.unlock();
+        std::lock_guard ol(mutex_);
+        std::erase(pending_, r);
+        return r->photo;
+    }
+    return r->photo;
+}
+
+CapturePhotoOutput::Photo CapturePhotoOutput::capturePhoto(std::chrono::milliseconds timeout) {
+    return wait(enqueue(), timeout);
+}
+
+void CapturePhotoOutput::capturePhotoAsync(PhotoCompletion completion, std::chrono::milliseconds timeout) {
+    auto r = enqueue();
+    auto self = std::static_pointer_cast<CapturePhotoOutput>(shared_from_this());
+    startNamedThread("CapturePhotoOutput", [self, r, timeout, completion = std::move(completion)] {
+        const Photo photo = self->wait(r, timeout);
+        if (completion) completion(photo);
+    });
 }
 
 std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::deviceInputWithDevice(const CaptureDevicePtr& device) {
@@ -171,6 +234,13 @@ private:
         setCurrentThreadName("CaptureMicrophone");
         int64_t framesDone = 0;
         const auto started = std::chrono::steady_clock::now();
+        const auto blockLength = std::chrono::nanoseconds(int64_t(kFakeMicrophoneBlockFrames) * 1000000000 / rate_);
+        // Blocks are stamped on the host's monotonic clock, counted on from
+        // the first block's capture so that their times stay evenly spaced;
+        // a card whose clock wanders from the host's is caught up.
+        std::chrono::steady_clock::time_point anchor = started;
+        int64_t anchorFrames = 0;
+        bool anchored = !stream_;
         while (running_) {
             auto sample = std::make_shared<SampleBuffer>();
             sample->mediaType = MediaType::Audio;
@@ -200,7 +270,14 @@ private:
                 std::this_thread::sleep_until(due);
                 if (!running_) break;
             }
-            sample->presentationTimeStamp = MediaTime::make(framesDone, rate_);
+            const auto captured = std::chrono::steady_clock::now() - blockLength;
+            auto counted = anchor + std::chrono::nanoseconds((framesDone - anchorFrames) * 1000000000 / rate_);
+            if (!anchored || (stream_ && std::chrono::abs(captured - counted) > kMicrophoneClockTolerance)) {
+                anchor = counted = captured;
+                anchorFrames = framesDone;
+                anchored = true;
+            }
+            sample->presentationTimeStamp = hostTimeOf(counted);
             sample->decodeTimeStamp = sample->presentationTimeStamp;
             sample->duration = MediaTime::make(kFakeMicrophoneBlockFrames, rate_);
             framesDone += kFakeMicrophoneBlockFrames;
@@ -317,6 +394,12 @@ void CaptureSession::stopRunning() {
         gone = detachLocked();
     }
     gone.release();
+    failPendingStills(QStringLiteral("the capture session stopped"));
+}
+
+void CaptureSession::failPendingStills(const QString& reason) {
+    for (const auto& o : outputs())
+        if (auto p = std::dynamic_pointer_cast<CapturePhotoOutput>(o)) p->failPendingRequests(reason);
 }
 
 CaptureSession::Detached CaptureSession::detachLocked() {
@@ -372,6 +455,7 @@ void CaptureSession::runtimeError(int code) {
         gone = detachLocked();
     }
     gone.release();
+    failPendingStills(QStringLiteral("the camera stopped (error %1)").arg(code));
     NotificationCenter::defaultCenter().post(kCaptureSessionRuntimeErrorNotification, std::to_string(code));
 }
 

@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,20 +111,50 @@ protected:
     CaptureAudioDataOutput() : CaptureDataOutput(MediaType::Audio) {}
 };
 
-// Keeps the newest frame of its session for stills.
+// How long a still request waits for its frame by default.
+inline constexpr std::chrono::milliseconds kCapturePhotoTimeout{3000};
+
+// Stills of a session: a request is answered with the next frame the
+// session's camera delivers, or with an error when none comes in time or the
+// session stops.
 class CapturePhotoOutput : public CaptureOutput {
 public:
+    struct Photo {
+        SampleBufferPtr frame;  // BGRA; null when the still failed
+        QString error;          // why it failed
+    };
+    using PhotoCompletion = std::function<void(const Photo&)>;
+
     static std::shared_ptr<CapturePhotoOutput> make();
     MediaType mediaType() const override { return MediaType::Video; }
+
+    // Blocks the calling worker thread until the still arrives or fails.
+    Photo capturePhoto(std::chrono::milliseconds timeout = kCapturePhotoTimeout);
+    // Returns at once; `completion` runs exactly once, on a thread of its own.
+    void capturePhotoAsync(PhotoCompletion completion, std::chrono::milliseconds timeout = kCapturePhotoTimeout);
+
+    // The newest frame seen (null before the first).
     SampleBufferPtr latestFrame() const;
+    // Internal: from the session.
     void deliver(const SampleBufferPtr& sample);
+    void failPendingRequests(const QString& reason);
 
 protected:
     CapturePhotoOutput() : CaptureOutput(MediaType::Video) {}
 
 private:
+    struct Request {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool answered = false;
+        Photo photo;
+    };
+    std::shared_ptr<Request> enqueue();
+    Photo wait(const std::shared_ptr<Request>& request, std::chrono::milliseconds timeout);
+
     mutable std::mutex mutex_;
     SampleBufferPtr latest_;
+    std::vector<std::shared_ptr<Request>> pending_;
 };
 
 class CaptureDeviceInput {
@@ -178,6 +210,7 @@ private:
     void videoFrame(const SampleBufferPtr& sample);
     void audioSamples(const SampleBufferPtr& sample);
     void runtimeError(int code);
+    void failPendingStills(const QString& reason);
     struct Detached {
         std::shared_ptr<VideoStream> stream;
         std::shared_ptr<VideoSink> sink;

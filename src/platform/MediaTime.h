@@ -2,6 +2,7 @@
 // Media time as the capture, stream and recording code pass it around:
 // value / timescale seconds.
 
+#include <chrono>
 #include <cstdint>
 
 struct MediaTime {
@@ -17,3 +18,15 @@ struct MediaTime {
     double seconds() const { return isValid() ? static_cast<double>(value) / timescale : 0.0; }
     bool operator==(const MediaTime&) const = default;
 };
+
+// The host's monotonic clock (CLOCK_MONOTONIC, the clock of V4L2 frame
+// times) in nanoseconds: every capture source stamps its samples with it, so
+// pictures and sound of one recording share one time line.
+inline MediaTime hostTimeNow() {
+    using namespace std::chrono;
+    return MediaTime::make(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count(), 1000000000);
+}
+inline MediaTime hostTimeOf(std::chrono::steady_clock::time_point t) {
+    using namespace std::chrono;
+    return MediaTime::make(duration_cast<nanoseconds>(t.time_since_epoch()).count(), 1000000000);
+}

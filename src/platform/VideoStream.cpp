@@ -63,16 +63,6 @@ void hookFakeRemovals() {
     });
 }
 
-MediaTime timeForFrame(int64_t index, const MediaTime& frameDuration) {
-    return MediaTime::make(index * frameDuration.value, frameDuration.timescale);
-}
-
-MediaTime hostTimeNow() {
-    using namespace std::chrono;
-    const auto ns = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-    return MediaTime::make(ns, 1000000000);
-}
-
 }  // namespace
 
 bool decodeFrameToBGRA(uint32_t pf, const uint8_t* data, size_t bytes, int width, int height, int bytesPerLine,
@@ -260,7 +250,7 @@ bool VideoStream::deliverFrame(const cv::Mat& bgra) {
     sample->mediaType = MediaType::Video;
     sample->image = bgra.clone();
     const MediaTime fd = activeMinFrameDuration();
-    sample->presentationTimeStamp = timeForFrame(delivered_.load(), fd);
+    sample->presentationTimeStamp = hostTimeNow();
     sample->decodeTimeStamp = sample->presentationTimeStamp;
     sample->duration = fd;
     deliver(sample);
@@ -351,7 +341,7 @@ void VideoStream::runFake(uint64_t gen) {
             const int w = format ? format->width : 640, h = format ? format->height : 480;
             auto sample = std::make_shared<SampleBuffer>();
             sample->image = makeTestPatternFrame(w, h, index);
-            sample->presentationTimeStamp = timeForFrame(index, fd);
+            sample->presentationTimeStamp = hostTimeNow();
             sample->decodeTimeStamp = sample->presentationTimeStamp;
             sample->duration = fd;
             ++index;
@@ -492,9 +482,14 @@ void VideoStream::runV4L2(uint64_t gen) {
         auto sample = std::make_shared<SampleBuffer>();
         sample->image = std::move(bgra);
         const MediaTime dur = fd.isValid() && fd.value > 0 ? fd : kDefaultFrameDuration;
-        sample->presentationTimeStamp =
-            MediaTime::make(int64_t(b.timestamp.tv_sec) * 1000000 + b.timestamp.tv_usec, 1000000);
-        if (b.timestamp.tv_sec == 0 && b.timestamp.tv_usec == 0) sample->presentationTimeStamp = hostTimeNow();
+        // uvcvideo stamps buffers with the monotonic clock; a driver that
+        // does not gets the time of arrival on the same clock.
+        const bool monotonic = (b.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+        if (monotonic && (b.timestamp.tv_sec != 0 || b.timestamp.tv_usec != 0))
+            sample->presentationTimeStamp =
+                MediaTime::make(int64_t(b.timestamp.tv_sec) * 1000000 + b.timestamp.tv_usec, 1000000);
+        else
+            sample->presentationTimeStamp = hostTimeNow();
         sample->decodeTimeStamp = sample->presentationTimeStamp;
         sample->duration = dur;
         ++index;

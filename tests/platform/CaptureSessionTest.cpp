@@ -187,7 +187,11 @@ TEST(CaptureSession, FakeMicrophoneSamplesReachTheAudioQueue) {
     EXPECT_EQ(collector.lastType, MediaType::Audio);
     EXPECT_EQ(s0->channels, 2);
     EXPECT_EQ(s0->frameCount(), kFakeMicrophoneBlockFrames);
-    EXPECT_EQ(s1->presentationTimeStamp.value, kFakeMicrophoneBlockFrames);
+    // Blocks carry the host's monotonic clock, as camera frames do, evenly spaced.
+    const double now = hostTimeNow().seconds();
+    EXPECT_NEAR(s0->presentationTimeStamp.seconds(), now, 2.0);
+    EXPECT_NEAR(s1->presentationTimeStamp.seconds() - s0->presentationTimeStamp.seconds(),
+                double(kFakeMicrophoneBlockFrames) / 48000, 1e-6);
     int16_t peak = 0;
     for (int16_t v : s0->samples) peak = std::max<int16_t>(peak, v);
     EXPECT_GT(peak, 4000) << "a tone, not silence";
@@ -236,4 +240,78 @@ TEST(FrameDecoding, MJPEGYUYVAndNV12BecomeBGRA) {
     EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_YUYV, yuyv.data(), 100, 16, 16, 40, out));
     EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_MJPEG, jpeg.data(), 10, 16, 16, 0, out));
     EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_H264, jpeg.data(), jpeg.size(), 16, 16, 0, out));
+}
+
+TEST(CaptureSession, FakeFramesCarryTheHostClock) {
+    auto cam = fakeCamera("cs-clock", {FakeCaptureBackend::makeFormat("dmb1", 32, 24, 30, 30)});
+    VideoRig rig(cam);
+    const double before = hostTimeNow().seconds();
+    rig.session->startRunning();
+    ASSERT_TRUE(rig.collector.waitFor(1));
+    const double t = rig.collector.samples.front()->presentationTimeStamp.seconds();
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, hostTimeNow().seconds());
+}
+
+// Stills: the next frame after the request, or an error.
+TEST(CapturePhotoOutput, AStillIsTheNextFrameTheCameraDelivers) {
+    auto cam = fakeCamera("cs-still", {FakeCaptureBackend::makeFormat("dmb1", 32, 24, 30, 30)});
+    auto stream = VideoStream::forDevice(cam);
+    stream->setAutomatic(false);
+    VideoRig rig(cam);
+    auto photo = CapturePhotoOutput::make();
+    rig.session->addOutput(photo);
+    rig.session->startRunning();
+    const cv::Mat before(24, 32, CV_8UC4, cv::Scalar(1, 2, 3, 255));
+    ASSERT_TRUE(stream->deliverFrame(before));
+    ASSERT_TRUE(rig.collector.waitFor(1));
+    ASSERT_TRUE(photo->latestFrame());
+
+    auto pending = std::async(std::launch::async, [&] { return photo->capturePhoto(std::chrono::seconds(10)); });
+    // The frame before the request is not the still: deliver a new one until the request is answered.
+    const cv::Mat after(24, 32, CV_8UC4, cv::Scalar(200, 100, 50, 255));
+    while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) stream->deliverFrame(after);
+    const CapturePhotoOutput::Photo still = pending.get();
+    ASSERT_TRUE(still.frame) << still.error.toStdString();
+    EXPECT_EQ(still.frame->image.at<cv::Vec4b>(5, 5), cv::Vec4b(200, 100, 50, 255));
+
+    // The asynchronous form answers once, on its own thread.
+    std::promise<CapturePhotoOutput::Photo> asyncDone;
+    std::atomic<int> calls{0};
+    photo->capturePhotoAsync([&](const CapturePhotoOutput::Photo& p) {
+        if (calls++ == 0) asyncDone.set_value(p);
+    });
+    auto answered = asyncDone.get_future();
+    while (answered.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) stream->deliverFrame(after);
+    EXPECT_TRUE(answered.get().frame);
+    stream->setAutomatic(true);
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(CapturePhotoOutput, NoFrameMeansAnErrorAfterTheTimeOutOrWhenTheSessionStops) {
+    auto cam = fakeCamera("cs-still-none", {FakeCaptureBackend::makeFormat("dmb1", 32, 24, 30, 30)});
+    auto stream = VideoStream::forDevice(cam);
+    stream->setAutomatic(false);
+    VideoRig rig(cam);
+    auto photo = CapturePhotoOutput::make();
+    rig.session->addOutput(photo);
+    rig.session->startRunning();
+    const CapturePhotoOutput::Photo late = photo->capturePhoto(std::chrono::milliseconds(100));
+    EXPECT_FALSE(late.frame);
+    EXPECT_FALSE(late.error.isEmpty());
+
+    // A session that stops answers the waiting request at once.
+    auto pending = std::async(std::launch::async, [&] { return photo->capturePhoto(std::chrono::minutes(10)); });
+    while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) rig.session->stopRunning();
+    const CapturePhotoOutput::Photo stopped = pending.get();
+    EXPECT_FALSE(stopped.frame);
+    EXPECT_FALSE(stopped.error.isEmpty());
+
+    // So does a camera that is unplugged.
+    rig.session->startRunning();
+    auto unplugged = std::async(std::launch::async, [&] { return photo->capturePhoto(std::chrono::seconds(10)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    FakeCaptureBackend::removeDevice("cs-still-none");
+    EXPECT_FALSE(unplugged.get().frame);
+    stream->setAutomatic(true);
 }

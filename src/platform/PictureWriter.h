@@ -1,0 +1,48 @@
+#pragma once
+// Picture files: a BGRA picture (CV_8UC4) written as JPEG, BMP, PNG or TIFF
+// with the encoder parameters the caller chooses. Each mode keeps its own
+// table from settings to parameters and passes the result here.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+enum class PictureFormat { Jpeg, Bmp, Png, Tiff };
+
+struct PictureEncoding {
+    PictureFormat format = PictureFormat::Jpeg;
+    // JPEG quality 0..100; none: the codec's default (95).
+    std::optional<int> jpegQuality;
+    // PNG compression level 0..9; none: the codec's default.
+    std::optional<int> pngCompression;
+    // TIFF Compression tag value (1 none, 5 LZW); none: the codec's default.
+    std::optional<int> tiffCompression;
+    // When set, the picture first goes through a JPEG of this quality (0..100)
+    // and the decoded result is what the file holds.
+    std::optional<int> viaJpegQuality;
+    // BMP, PNG and TIFF keep the alpha channel; otherwise three colour channels.
+    bool keepAlpha = false;
+
+    static PictureEncoding jpeg(int quality) {
+        PictureEncoding e;
+        e.jpegQuality = quality;
+        return e;
+    }
+};
+
+// A quality given as a fraction (1.0 best) on the 0..100 scale of the codecs.
+int jpegQualityFromFraction(double fraction);
+
+// The encoded file bytes; empty when the picture cannot be encoded.
+std::vector<unsigned char> encodePicture(const cv::Mat& bgra, const PictureEncoding& encoding,
+                                         QString* error = nullptr);
+
+// Writes the picture to `path`, replacing what the path holds (callers make
+// their paths with OutputFileName, which never hands out a taken one).
+// False, with the reason in *error, when nothing complete was written; a
+// partial file is removed.
+bool writePicture(const cv::Mat& bgra, const QString& path, const PictureEncoding& encoding,
+                  QString* error = nullptr);

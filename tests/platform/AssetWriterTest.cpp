@@ -1,0 +1,296 @@
+// Movie files as players read them (ffprobe, ffmpeg): tracks, sizes,
+// durations and frame counts as fed, sound only from the first picture on,
+// odd sizes padded with every pixel kept, and a file on disk that plays
+// while it is being written and after its writer was killed.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <signal.h>
+
+#include <cmath>
+#include <future>
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/AssetWriter.h"
+#include "platform/Dispatch.h"
+#include "support/MediaProbe.h"
+
+namespace {
+
+constexpr int64_t kBase = 5000000000;  // a host time of 5 s, in ns
+
+SampleBufferPtr videoFrame(int w, int h, int index, int fps = 30) {
+    auto s = std::make_shared<SampleBuffer>();
+    s->mediaType = MediaType::Video;
+    s->image = cv::Mat(h, w, CV_8UC4, cv::Scalar(40, 90, 160, 255));
+    const int x = (index * 7) % std::max(1, w - 16);
+    cv::rectangle(s->image, cv::Rect(x, h / 3, 16, 16), cv::Scalar(255, 255, 255, 255), cv::FILLED);
+    s->presentationTimeStamp = MediaTime::make(kBase + int64_t(index) * 1000000000 / fps, 1000000000);
+    s->decodeTimeStamp = s->presentationTimeStamp;
+    s->duration = MediaTime::make(1, fps);
+    return s;
+}
+
+// A 440 Hz tone block of 1024 frames starting at `seconds` after kBase.
+SampleBufferPtr audioBlock(double seconds, int rate = 48000, int channels = 2) {
+    auto s = std::make_shared<SampleBuffer>();
+    s->mediaType = MediaType::Audio;
+    s->sampleRate = rate;
+    s->channels = channels;
+    s->samples.resize(size_t(1024 * channels));
+    const int64_t first = std::llround(seconds * rate);
+    for (int i = 0; i < 1024; ++i)
+        for (int c = 0; c < channels; ++c)
+            s->samples[size_t(i * channels + c)] = int16_t(6000 * std::sin(2 * M_PI * 440 * double(first + i) / rate));
+    s->presentationTimeStamp = MediaTime::make(kBase + int64_t(seconds * 1e9), 1000000000);
+    s->decodeTimeStamp = s->presentationTimeStamp;
+    s->duration = MediaTime::make(1024, rate);
+    return s;
+}
+
+struct Writer {
+    std::shared_ptr<AssetWriter> writer;
+    std::shared_ptr<AssetWriterInput> video, audio;
+
+    Writer(const QString& path, AssetFileType type, int w, int h, bool withAudio = true, bool realTime = false,
+           int audioRate = 44100) {
+        writer = AssetWriter::make(path, type);
+        EXPECT_TRUE(writer);
+        if (!writer) return;
+        VideoOutputSettings vs;
+        vs.width = w;
+        vs.height = h;
+        vs.averageBitRate = int64_t(6) * w * h;
+        video = writer->addVideoInput(vs);
+        EXPECT_TRUE(video);
+        video->setExpectsMediaDataInRealTime(realTime);
+        if (withAudio) {
+            AudioOutputSettings as;
+            as.sampleRate = audioRate;
+            as.bitRatePerChannel = 64000;
+            audio = writer->addAudioInput(as);
+            EXPECT_TRUE(audio);
+            audio->setExpectsMediaDataInRealTime(realTime);
+        }
+        EXPECT_TRUE(writer->startWriting()) << writer->error().toStdString();
+    }
+    // Finishes and waits for the completion.
+    AssetWriter::Status finish(QString* error = nullptr) {
+        std::promise<std::pair<AssetWriter::Status, QString>> done;
+        writer->finishWriting([&](AssetWriter::Status s, const QString& e) { done.set_value({s, e}); });
+        auto [status, why] = done.get_future().get();
+        if (error) *error = why;
+        return status;
+    }
+};
+
+}  // namespace
+
+TEST(AssetWriter, MovAndMp4HoldH264AndAacAsFed) {
+    QTemporaryDir dir;
+    for (auto [type, name, format] : {std::tuple{AssetFileType::QuickTimeMovie, "a.mov", "mov"},
+                                      std::tuple{AssetFileType::MPEG4, "a.mp4", "mp4"}}) {
+        const QString path = dir.filePath(name);
+        Writer w(path, type, 320, 240);
+        w.writer->startSessionAtSourceTime(videoFrame(320, 240, 0)->presentationTimeStamp);
+        int block = 0;
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(320, 240, i)));
+            // Sound blocks up to this frame's time.
+            while (block * 1024.0 / 48000 < (i + 1) / 30.0) ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(block++ * 1024.0 / 48000)));
+        }
+        QString error;
+        ASSERT_EQ(w.finish(&error), AssetWriter::Status::Completed) << error.toStdString();
+        const ProbedFile f = probeMedia(path);
+        ASSERT_TRUE(f.ok) << name;
+        EXPECT_TRUE(f.formatName.contains(format)) << f.formatName.toStdString();
+        const ProbedStream* v = f.stream("video");
+        const ProbedStream* a = f.stream("audio");
+        ASSERT_TRUE(v && a) << name;
+        EXPECT_EQ(v->codecName, "h264");
+        EXPECT_EQ(v->width, 320);
+        EXPECT_EQ(v->height, 240);
+        EXPECT_EQ(v->frames, 60);
+        EXPECT_NEAR(v->duration, 2.0, 0.05) << name;
+        EXPECT_NEAR(v->startTime, 0.0, 0.001) << name;
+        EXPECT_TRUE(v->sampleAspectRatio == "1:1" || v->sampleAspectRatio.isEmpty()) << v->sampleAspectRatio.toStdString();
+        EXPECT_EQ(a->codecName, "aac");
+        EXPECT_EQ(a->sampleRate, 44100);
+        EXPECT_EQ(a->channels, 2);
+        EXPECT_NEAR(a->duration, 2.0, 0.1) << name;
+    }
+}
+
+TEST(AssetWriter, SoundBeforeTheFirstPictureIsLeftOutAndGapsKeepTheTimeLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("late.mp4");
+    Writer w(path, AssetFileType::MPEG4, 160, 120, true, false, 48000);
+    // Sound from 1 s before the first picture.
+    const SampleBufferPtr first = videoFrame(160, 120, 30);  // at 1 s
+    w.writer->startSessionAtSourceTime(first->presentationTimeStamp);
+    for (int b = 0; b < 47; ++b) ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(b * 1024.0 / 48000)));
+    for (int i = 30; i < 90; ++i) ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(160, 120, i)));
+    // Sound again only from 2.5 s (1.5 s on the movie's time line) to 3 s.
+    for (double t = 2.5; t < 3.0; t += 1024.0 / 48000) ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(t)));
+    ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+    const ProbedFile f = probeMedia(path);
+    const ProbedStream* a = f.stream("audio");
+    const ProbedStream* v = f.stream("video");
+    ASSERT_TRUE(a && v);
+    EXPECT_NEAR(v->startTime, 0.0, 0.001);
+    EXPECT_NEAR(v->duration, 2.0, 0.05);
+    EXPECT_LT(a->startTime, 0.05);
+    // About 1 s of sound before the gap was left out, the gap is silence:
+    // the sound ends where it was fed, at 2 s of the movie.
+    EXPECT_NEAR(a->startTime + a->duration, 2.0, 0.1);
+}
+
+TEST(AssetWriter, AnOddSizeIsPaddedByOneBlackRowAndColumnKeepingEveryPixel) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.mov");
+    Writer w(path, AssetFileType::QuickTimeMovie, 161, 121, false);
+    auto s = std::make_shared<SampleBuffer>();
+    s->mediaType = MediaType::Video;
+    s->image = cv::Mat(121, 161, CV_8UC4, cv::Scalar(110, 110, 110, 255));
+    s->image.col(160).setTo(cv::Scalar(255, 255, 255, 255));  // the last column and row are white
+    s->image.row(120).setTo(cv::Scalar(255, 255, 255, 255));
+    for (int i = 0; i < 5; ++i) {
+        auto f = std::make_shared<SampleBuffer>(*s);
+        f->presentationTimeStamp = MediaTime::make(i, 30);
+        ASSERT_TRUE(w.video->appendSampleBuffer(f));
+    }
+    ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+    const ProbedFile probed = probeMedia(path);
+    ASSERT_TRUE(probed.stream("video"));
+    ASSERT_EQ(probed.stream("video")->width, 162);
+    ASSERT_EQ(probed.stream("video")->height, 122);
+    const cv::Mat frame = decodeMovieFrame(path, 2, 162, 122);
+    ASSERT_FALSE(frame.empty());
+    auto grey = [&](int y, int x) {
+        const cv::Vec4b p = frame.at<cv::Vec4b>(y, x);
+        return (p[0] + p[1] + p[2]) / 3;
+    };
+    EXPECT_NEAR(grey(60, 80), 110, 25);
+    EXPECT_GT(grey(60, 160), 200) << "the last column is kept";
+    EXPECT_GT(grey(120, 80), 200) << "the last row is kept";
+    EXPECT_LT(grey(60, 161), 50) << "the padding column is black";
+    EXPECT_LT(grey(121, 80), 50) << "the padding row is black";
+}
+
+TEST(AssetWriter, ARealTimeInputDropsWhatItCannotTakeAndOneThatIsNotWaits) {
+    QTemporaryDir dir;
+    // Not real time: every frame handed in is written.
+    {
+        Writer w(dir.filePath("all.mp4"), AssetFileType::MPEG4, 1280, 720, false, false);
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(1280, 720, i)));
+        ASSERT_EQ(w.video->droppedSampleCount(), 0);
+        ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+        EXPECT_EQ(probeMedia(dir.filePath("all.mp4")).stream("video")->frames, 40);
+    }
+    // Real time: the caller never waits; what the queue had no room for is dropped and counted.
+    {
+        Writer w(dir.filePath("rt.mp4"), AssetFileType::MPEG4, 1280, 720, false, true);
+        int notReady = 0;
+        for (int i = 0; i < 40; ++i) {
+            if (!w.video->isReadyForMoreMediaData()) ++notReady;
+            ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(1280, 720, i)));
+        }
+        const int64_t dropped = w.video->droppedSampleCount();
+        EXPECT_LE(dropped, notReady);
+        ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+        EXPECT_EQ(probeMedia(dir.filePath("rt.mp4")).stream("video")->frames, 40 - dropped);
+    }
+}
+
+TEST(AssetWriter, NeverReplacesAFileAndRefusesWhatItCannotWrite) {
+    QTemporaryDir dir;
+    const QString taken = dir.filePath("taken.mov");
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old movie");
+    }
+    QString error;
+    EXPECT_FALSE(AssetWriter::make(taken, AssetFileType::QuickTimeMovie, &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile f(taken);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old movie");
+    EXPECT_FALSE(AssetWriter::make(dir.filePath("no/such/folder.mp4"), AssetFileType::MPEG4));
+
+    auto w = AssetWriter::make(dir.filePath("refused.mp4"), AssetFileType::MPEG4);
+    ASSERT_TRUE(w);
+    VideoOutputSettings none;
+    EXPECT_FALSE(w->addVideoInput(none));
+    AudioOutputSettings strange;
+    strange.sampleRate = 12345;
+    EXPECT_FALSE(w->addAudioInput(strange));
+    EXPECT_FALSE(w->startWriting());
+    EXPECT_EQ(w->status(), AssetWriter::Status::Failed);
+}
+
+TEST(AssetWriter, TheFileOnDiskPlaysWhileItIsBeingWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("growing.mp4");
+    Writer w(path, AssetFileType::MPEG4, 320, 240, true);
+    w.writer->startSessionAtSourceTime(videoFrame(320, 240, 0)->presentationTimeStamp);
+    for (int i = 0; i < 95; ++i) {
+        ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(320, 240, i)));
+        if (i % 2 == 0) ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(i / 30.0)));
+    }
+    // Three key frames have passed: at least two fragments are complete on disk.
+    long long frames = 0;
+    pollUntil(
+        [&] {
+            const ProbedFile f = probeMedia(path);
+            frames = f.stream("video") ? f.stream("video")->frames : 0;
+            return frames >= 60;
+        },
+        std::chrono::milliseconds(100), std::chrono::milliseconds(20000));
+    EXPECT_GE(frames, 60);
+    ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+    EXPECT_EQ(probeMedia(path).stream("video")->frames, 95);
+}
+
+// The child half of the next test: writes until it is killed.
+TEST(AssetWriterChild, WritesUntilKilled) {
+    const QByteArray path = qgetenv("OVERHEAD_ASSETWRITER_CHILD_PATH");
+    if (path.isEmpty()) {
+        GTEST_SKIP() << "started by AssetWriter.AProcessKilledMidwayLeavesAFileWithFrames";
+    }
+    Writer w(QString::fromLocal8Bit(path), AssetFileType::QuickTimeMovie, 320, 240, true);
+    w.writer->startSessionAtSourceTime(videoFrame(320, 240, 0)->presentationTimeStamp);
+    for (int i = 0;; ++i) {
+        w.video->appendSampleBuffer(videoFrame(320, 240, i));
+        w.audio->appendSampleBuffer(audioBlock(i / 30.0));
+        if (i == 100) QFile(QString::fromLocal8Bit(path) + ".ready").open(QIODevice::WriteOnly);
+        if (i > 100) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(AssetWriter, AProcessKilledMidwayLeavesAFileWithFrames) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("killed.mov");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OVERHEAD_ASSETWRITER_CHILD_PATH", path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AssetWriterChild.WritesUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ready = pollUntil([&] { return QFile::exists(path + ".ready"); }, std::chrono::milliseconds(50),
+                                 std::chrono::milliseconds(30000));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+    ASSERT_TRUE(ready);
+    const ProbedFile f = probeMedia(path);
+    ASSERT_TRUE(f.stream("video"));
+    EXPECT_GE(f.stream("video")->frames, 60);
+    EXPECT_EQ(f.stream("video")->codecName, "h264");
+}

@@ -1,0 +1,79 @@
+#include "support/MediaProbe.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+const ProbedStream* ProbedFile::stream(const QString& type) const {
+    for (const auto& s : streams)
+        if (s.codecType == type) return &s;
+    return nullptr;
+}
+
+ProbedFile probeMedia(const QString& path) {
+    ProbedFile f;
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_frames", "-show_format", "-show_streams", "-of", "json", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return f;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject format = root.value("format").toObject();
+    f.formatName = format.value("format_name").toString();
+    f.duration = format.value("duration").toString().toDouble();
+    f.bitRate = format.value("bit_rate").toString().toLongLong();
+    for (const QJsonValue& v : root.value("streams").toArray()) {
+        const QJsonObject o = v.toObject();
+        ProbedStream s;
+        s.codecType = o.value("codec_type").toString();
+        s.codecName = o.value("codec_name").toString();
+        s.pixFmt = o.value("pix_fmt").toString();
+        s.width = o.value("width").toInt();
+        s.height = o.value("height").toInt();
+        s.sampleRate = o.value("sample_rate").toString().toInt();
+        s.channels = o.value("channels").toInt();
+        s.frames = o.contains("nb_read_frames") ? o.value("nb_read_frames").toString().toLongLong() : -1;
+        s.startTime = o.value("start_time").toString().toDouble();
+        s.duration = o.value("duration").toString().toDouble();
+        s.bitRate = o.value("bit_rate").toString().toLongLong();
+        s.sampleAspectRatio = o.value("sample_aspect_ratio").toString();
+        f.streams.push_back(s);
+    }
+    f.ok = !f.streams.empty();
+    return f;
+}
+
+cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height) {
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-vf", QString("select=eq(n\\,%1)").arg(index), "-vframes", "1",
+                       "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    const QByteArray raw = p.readAllStandardOutput();
+    if (raw.size() != qsizetype(width) * height * 4) return {};
+    return cv::Mat(height, width, CV_8UC4, const_cast<char*>(raw.constData())).clone();
+}
+
+long tiffTag(const QString& path, int tag) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray d = file.readAll();
+    if (d.size() < 8) return -1;
+    const bool little = d.startsWith("II");
+    auto u16 = [&](qsizetype at) -> unsigned {
+        if (at + 2 > d.size()) return 0;
+        const auto a = uint8_t(d[at]), b = uint8_t(d[at + 1]);
+        return little ? unsigned(a | (b << 8)) : unsigned((a << 8) | b);
+    };
+    auto u32 = [&](qsizetype at) -> unsigned long {
+        return little ? (u16(at) | (u16(at + 2) << 16)) : ((u16(at) << 16) | u16(at + 2));
+    };
+    const qsizetype ifd = qsizetype(u32(4));
+    const unsigned count = u16(ifd);
+    for (unsigned i = 0; i < count; ++i) {
+        const qsizetype e = ifd + 2 + qsizetype(i) * 12;
+        if (int(u16(e)) != tag) continue;
+        const unsigned type = u16(e + 2);
+        return type == 3 ? long(u16(e + 8)) : long(u32(e + 8));
+    }
+    return -1;
+}

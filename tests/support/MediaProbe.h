@@ -1,0 +1,39 @@
+#pragma once
+// What ffprobe and ffmpeg read from a picture or movie file: the way the
+// tests look at written files as another program would.
+
+#include <QString>
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+struct ProbedStream {
+    QString codecType;  // "video", "audio"
+    QString codecName;  // "h264", "aac", "mjpeg", "png", "bmp", "tiff"
+    QString pixFmt;
+    int width = 0, height = 0;
+    int sampleRate = 0, channels = 0;
+    long long frames = -1;  // counted by decoding
+    double startTime = 0, duration = 0;
+    long long bitRate = 0;
+    QString sampleAspectRatio;
+};
+
+struct ProbedFile {
+    bool ok = false;  // ffprobe could read it
+    QString formatName;
+    double duration = 0;
+    long long bitRate = 0;
+    std::vector<ProbedStream> streams;
+    const ProbedStream* stream(const QString& type) const;
+};
+
+// ffprobe -show_format -show_streams -count_frames.
+ProbedFile probeMedia(const QString& path);
+
+// The frame at `index` of a movie's video, decoded by ffmpeg, as BGRA.
+cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height);
+
+// The value of a tag of a TIFF file's first directory (-1 when absent).
+long tiffTag(const QString& path, int tag);
