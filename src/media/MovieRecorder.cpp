@@ -1,0 +1,341 @@
+#include "media/MovieRecorder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/OutputFileName.h"
+#include "platform/Dispatch.h"
+#include "platform/SysLog.h"
+
+namespace {
+
+// Pictures that may wait on the queue at once; a further one is dropped.
+constexpr size_t kMaxFrameBuffers = 3;
+// How long a recorder that goes away waits for its movie to be placed.
+constexpr std::chrono::seconds kShutDownWait{20};
+// Temporary names tried when the first is taken.
+constexpr int kTempNameChoices = 100;
+
+// The media type as the system's log lines name it.
+const char* mediaTypeText(MediaType t) { return t == MediaType::Video ? "vide" : "soun"; }
+
+}  // namespace
+
+struct MovieRecorder::Take {
+    Settings settings;
+    std::optional<OutputFileName> name;
+    QString tempPath;
+    std::shared_ptr<AssetWriter> writer;
+    std::shared_ptr<AssetWriterInput> video, audio;
+    cv::Size size;
+    std::vector<cv::Mat> pool;  // under the core's mutex
+    bool finishRequested = false;  // under the core's mutex
+
+    // The recorder's queue only (and the writer's completion, after it).
+    bool isCanWrite = false;
+    double dbStartTime = 0, dbCurrentTime = 0;
+    // Read by others: under the core's mutex.
+    MediaTime cmTime_Start, cmTime_Current;
+    uint64_t nDurationTime = 0;
+};
+
+struct MovieRecorder::Core {
+    Texts texts;
+    mutable std::mutex mutex;
+    std::condition_variable finishedCv;
+    std::atomic<int64_t> state{Idle};
+    std::shared_ptr<Take> current;
+    Events events;
+    int unfinished = 0;
+
+    void appendOnQueue(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec,
+                       const SampleBufferPtr& sample, MediaType type);
+    void finish(const std::shared_ptr<Core>& self, SerialQueue* queue);
+    void placeMovie(const std::shared_ptr<Take>& rec, AssetWriter::Status status, const QString& error);
+};
+
+MovieRecorder::MovieRecorder(std::string queueLabel) : MovieRecorder(std::move(queueLabel), Texts{}) {}
+
+MovieRecorder::MovieRecorder(std::string queueLabel, Texts texts)
+    : queue_(std::make_unique<SerialQueue>(std::move(queueLabel))), core_(std::make_shared<Core>()) {
+    core_->texts = std::move(texts);
+}
+
+MovieRecorder::~MovieRecorder() {
+    finishRecording();
+    if (!waitUntilFinished(kShutDownWait)) SysLog("<* Recording: the movie was not finished in time *>");
+    queue_.reset();  // runs what is queued; the tasks hold the core
+}
+
+void MovieRecorder::setEvents(Events events) {
+    std::lock_guard l(core_->mutex);
+    core_->events = std::move(events);
+}
+
+MovieRecorder::State MovieRecorder::state() const { return State(core_->state.load()); }
+
+bool MovieRecorder::start(const Settings& s, QString* reason) {
+    auto fail = [&](const QString& why) {
+        if (reason) *reason = why;
+        SysLogf("<* Recording cannot start: %s *>", why.toUtf8().constData());
+        return false;
+    };
+    std::unique_lock l(core_->mutex);
+    if (core_->state == Recording) return fail("a recording is running");
+    const QString ext = OutputFileName::movieExtension(s.container);
+    if (ext.isEmpty()) return fail("the recording format setting names no movie format");
+    if (s.withVideo && (s.width <= 0 || s.height <= 0)) return fail("there is no picture to record");
+
+    auto rec = std::make_shared<Take>();
+    rec->settings = s;
+    rec->name.emplace(s.outputFolder, s.prefix, s.namedBy, ext);
+    rec->size = cv::Size(s.width, s.height);
+    // The temporary movie is named by the local time, made anew at each start.
+    const OutputFileName temp(s.tempFolder, QString(), 1, ext);
+    const AssetFileType type = s.container == 0 ? AssetFileType::QuickTimeMovie : AssetFileType::MPEG4;
+    QString why;
+    for (int n = 0; n < kTempNameChoices && !rec->writer; ++n) {
+        rec->tempPath = temp.candidate(n);
+        rec->writer = AssetWriter::make(rec->tempPath, type, &why);
+        if (!rec->writer && !QFileInfo::exists(rec->tempPath)) break;
+    }
+    if (!rec->writer) return fail("the temporary movie cannot be made (" + why + ")");
+
+    if (s.withVideo) {
+        VideoOutputSettings v;
+        v.width = s.width;
+        v.height = s.height;
+        v.averageBitRate = averageBitRate(s.width, s.height, videoQualityFactor(s.quality));
+        v.maxKeyFrameInterval = 30;
+        v.pixelAspectHorizontalSpacing = v.pixelAspectVerticalSpacing = 1;
+        if (rec->writer->canApplyVideoSettings(v)) rec->video = rec->writer->addVideoInput(v);
+        if (!rec->video) {
+            QFile::remove(rec->tempPath);
+            return fail(QString("a %1 x %2 picture cannot be recorded").arg(s.width).arg(s.height));
+        }
+        rec->video->setExpectsMediaDataInRealTime(true);
+    }
+    if (s.withAudio) {
+        const AudioOutputSettings a = audioSettings(s.quality, s.audioForOtherQuality);
+        // Sound the writer cannot take is left out; the picture is still recorded.
+        if (rec->writer->canApplyAudioSettings(a)) rec->audio = rec->writer->addAudioInput(a);
+        if (rec->audio) rec->audio->setExpectsMediaDataInRealTime(true);
+    }
+    if (!rec->writer->startWriting()) return fail(rec->writer->error());
+
+    core_->current = rec;
+    core_->state = Recording;
+    return true;
+}
+
+void MovieRecorder::setPrepared() {
+    std::lock_guard l(core_->mutex);
+    if (core_->state != Recording) core_->state = Prepared;
+}
+
+cv::Mat MovieRecorder::frameBuffer() {
+    std::lock_guard l(core_->mutex);
+    const auto& rec = core_->current;
+    if (core_->state != Recording || !rec || rec->size.empty()) return {};
+    for (const cv::Mat& m : rec->pool)
+        if (m.u && m.u->refcount == 1) return m;  // no queued picture uses it
+    if (rec->pool.size() >= kMaxFrameBuffers) return {};
+    rec->pool.emplace_back(rec->size, CV_8UC4);
+    return rec->pool.back();
+}
+
+cv::Size MovieRecorder::frameSize() const {
+    std::lock_guard l(core_->mutex);
+    return core_->current && core_->state == Recording ? core_->current->size : cv::Size();
+}
+
+void MovieRecorder::appendVideoSampleBuffer(const SampleBufferPtr& sample) {
+    appendSampleBufferOfMediaType(sample, MediaType::Video);
+}
+
+void MovieRecorder::appendAudioSampleBuffer(const SampleBufferPtr& sample) {
+    appendSampleBufferOfMediaType(sample, MediaType::Audio);
+}
+
+void MovieRecorder::appendSampleBufferOfMediaType(const SampleBufferPtr& sample, MediaType type) {
+    std::shared_ptr<Take> rec;
+    {
+        std::lock_guard l(core_->mutex);
+        if (core_->state != Recording || !core_->current) {
+            SysLog(core_->texts.notReady);
+            return;
+        }
+        rec = core_->current;
+    }
+    if (!sample) return;
+    SerialQueue* q = queue_.get();
+    queue_->async([core = core_, q, rec, sample, type] { core->appendOnQueue(core, q, rec, sample, type); });
+}
+
+void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, SerialQueue* queue,
+                                        const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample,
+                                        MediaType type) {
+    {
+        std::lock_guard l(mutex);
+        if (rec->finishRequested) return;  // stopped meanwhile: dropped
+    }
+    if (!rec->isCanWrite && type == MediaType::Video) {
+        // The first picture starts the movie's time line.
+        rec->writer->startSessionAtSourceTime(sample->presentationTimeStamp);
+        rec->isCanWrite = true;
+        rec->dbStartTime = sample->presentationTimeStamp.seconds();
+        std::lock_guard l(mutex);
+        rec->cmTime_Start = sample->presentationTimeStamp;
+    }
+    if (!rec->isCanWrite) return;  // sound before the first picture
+    const auto& input = type == MediaType::Video ? rec->video : rec->audio;
+    if (!input) return;
+    if (!input->isReadyForMoreMediaData()) {
+        SysLogf(texts.inputNotReady.c_str(), mediaTypeText(type));
+        return;
+    }
+    if (!input->appendSampleBuffer(sample)) {
+        SysLogf(texts.inputFail.c_str(), rec->writer->error().toUtf8().constData());
+        // What was written is kept: the recording ends as if stopped.
+        std::function<void()> stopped;
+        {
+            std::unique_lock l(mutex);
+            if (state == Recording && current == rec) {
+                finish(self, queue);
+                stopped = events.stoppedByFailure;
+            }
+        }
+        if (stopped) stopped();
+        return;
+    }
+    if (type != MediaType::Video) return;
+    rec->dbCurrentTime = sample->presentationTimeStamp.seconds();
+    const double elapsed = rec->dbCurrentTime - rec->dbStartTime;
+    const uint64_t seconds = elapsed > 0 ? uint64_t(elapsed) : 0;
+    std::function<void(uint64_t)> changed;
+    {
+        std::lock_guard l(mutex);
+        rec->cmTime_Current = sample->presentationTimeStamp;
+        rec->nDurationTime = seconds;
+        changed = events.durationChanged;
+    }
+    if (changed) changed(seconds);
+}
+
+void MovieRecorder::finishRecording() {
+    std::lock_guard l(core_->mutex);
+    if (core_->state != Recording) return;
+    core_->finish(core_, queue_.get());
+}
+
+// Under the mutex.
+void MovieRecorder::Core::finish(const std::shared_ptr<Core>& self, SerialQueue* queue) {
+    state = Finishing;
+    const std::shared_ptr<Take> rec = current;
+    if (!rec) return;
+    rec->finishRequested = true;
+    ++unfinished;
+    // After the appends queued before it, which now drop their samples.
+    queue->async([self, rec] {
+        rec->writer->finishWriting(
+            [self, rec](AssetWriter::Status status, const QString& error) { self->placeMovie(rec, status, error); });
+    });
+}
+
+void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWriter::Status status,
+                                     const QString& error) {
+    Outcome o;
+    o.wroteMovie = rec->isCanWrite;
+    if (!o.wroteMovie) {
+        // Stopped before the first picture: no movie anywhere.
+        QFile::remove(rec->tempPath);
+    } else {
+        if (status != AssetWriter::Status::Completed) {
+            SysLogf(texts.finishError.c_str(), error.toUtf8().constData());
+            o.error = error;
+        }
+        // Whatever reached the file plays (it is written in fragments), so it
+        // is saved; the temporary movie goes only once it is complete at its place.
+        QString why;
+        o.savedPath = rec->name->moveInto(rec->tempPath, &why);
+        if (o.savedPath.isEmpty()) {
+            o.keptPath = rec->tempPath;
+            o.error = o.error.isEmpty() ? why : o.error + "; " + why;
+            SysLogf("<* Recording: the movie stays at %s (%s) *>", rec->tempPath.toUtf8().constData(),
+                    why.toUtf8().constData());
+        }
+    }
+    std::function<void(const Outcome&)> finished;
+    {
+        std::lock_guard l(mutex);
+        rec->pool.clear();  // the frame buffers live as long as their recording
+        finished = events.finished;
+    }
+    if (finished) finished(o);
+    std::lock_guard l(mutex);
+    --unfinished;
+    finishedCv.notify_all();
+}
+
+bool MovieRecorder::waitUntilFinished(std::chrono::milliseconds timeout) {
+    std::unique_lock l(core_->mutex);
+    return core_->finishedCv.wait_for(l, timeout, [&] { return core_->unfinished == 0; });
+}
+
+QString MovieRecorder::outputPath() const {
+    std::lock_guard l(core_->mutex);
+    return core_->current && core_->current->name ? core_->current->name->path() : QString();
+}
+
+QString MovieRecorder::tempPath() const {
+    std::lock_guard l(core_->mutex);
+    return core_->current ? core_->current->tempPath : QString();
+}
+
+MediaTime MovieRecorder::startTime() const {
+    std::lock_guard l(core_->mutex);
+    return core_->current ? core_->current->cmTime_Start : MediaTime{};
+}
+
+MediaTime MovieRecorder::currentTime() const {
+    std::lock_guard l(core_->mutex);
+    return core_->current ? core_->current->cmTime_Current : MediaTime{};
+}
+
+uint64_t MovieRecorder::durationSeconds() const {
+    std::lock_guard l(core_->mutex);
+    return core_->current ? core_->current->nDurationTime : 0;
+}
+
+QString MovieRecorder::durationText(uint64_t s) {
+    return QString::asprintf("%02d:%02d:%02d", int(s / 3600), int((s % 3600) / 60), int(s % 60));
+}
+
+int MovieRecorder::videoQualityFactor(long long quality) {
+    switch (quality) {
+    case 0: return 4;
+    case 1: return 6;
+    case 2: return 8;
+    default: return 6;
+    }
+}
+
+int64_t MovieRecorder::averageBitRate(double width, double height, int factor) {
+    return int64_t(double(factor) * double(int64_t(width * height)));
+}
+
+AudioOutputSettings MovieRecorder::audioSettings(long long quality, const AudioOutputSettings& other) {
+    switch (quality) {
+    case 0: return {22050, 2, 64000};
+    case 1: return {44100, 2, 64000};
+    case 2: return {48000, 2, 128000};
+    default: return other;
+    }
+}

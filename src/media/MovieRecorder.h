@@ -1,0 +1,129 @@
+#pragma once
+// The recorder of every mode: a movie of what a view shows, with sound,
+// written to a temporary file in the "Temp" folder and moved into the output
+// folder when it ends. The frame roads render into the recorder's frame
+// buffers and hand samples in from their own threads; the recorder appends
+// them in order on its serial queue, outside any lock of its owner.
+//
+//   start ->  state Recording; the first picture starts the movie's time line
+//   append -> dropped (logged) unless Recording; a busy encoder drops, never blocks
+//   finish -> state Finishing; the movie is ended on the writer's thread and
+//             moved into the output folder without replacing a file; `finished`
+//             reports where it went (or where it stayed, and why)
+//
+// A recording stopped before its first picture leaves no file anywhere.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "platform/AssetWriter.h"
+#include "platform/MediaTime.h"
+#include "platform/VideoStream.h"
+
+class SerialQueue;
+
+class MovieRecorder {
+public:
+    enum State : int64_t { Idle = 0, Prepared = 1, Recording = 2, Finishing = 3 };
+
+    // The system-log texts of the mode; %s takes the media type or the error.
+    struct Texts {
+        std::string notReady = "<* Recording not ready yer! *>";
+        std::string inputNotReady = "<* %s input not ready for more media data, dropping buffer *>";
+        std::string inputFail = "<* Input fail with error: %s *>";
+        std::string finishError = "<* AssetWriterFinishError: %s *>";
+    };
+
+    // One recording's settings, read by the mode when Record is pressed.
+    struct Settings {
+        QString outputFolder;       // where the movie ends up
+        QString tempFolder;         // where it is written meanwhile
+        QString prefix;             // the recording prefix setting
+        long long namedBy = 0;      // 0 serial, any other value the local time
+        long long container = 0;    // 0 ".mov", 1 ".mp4"
+        long long quality = 1;      // the video quality setting (bit-rate factor and sound)
+        int width = 0, height = 0;  // the output size
+        bool withVideo = true, withAudio = true;
+        AudioOutputSettings audioForOtherQuality{44100, 2, 128000};  // a quality outside 0..2
+    };
+
+    // How a recording ended, reported on the writer's thread.
+    struct Outcome {
+        bool wroteMovie = false;  // the movie had pictures
+        QString savedPath;        // in the output folder; empty when it is not there
+        QString keptPath;         // a movie that could not be moved stays here
+        QString error;            // what went wrong, empty when nothing did
+    };
+
+    struct Events {
+        // After each written picture, on the recorder's queue: whole seconds recorded.
+        std::function<void(uint64_t seconds)> durationChanged;
+        // Once per recording that started, after its movie was placed (or not).
+        std::function<void(const Outcome&)> finished;
+        // When the recorder ends a recording by itself (a failed append).
+        std::function<void()> stoppedByFailure;
+    };
+
+    // `queueLabel` names the serial queue every writer call runs on.
+    explicit MovieRecorder(std::string queueLabel);
+    MovieRecorder(std::string queueLabel, Texts texts);
+    // Finishes a running recording and waits (bounded) for its movie.
+    ~MovieRecorder();
+    MovieRecorder(const MovieRecorder&) = delete;
+    MovieRecorder& operator=(const MovieRecorder&) = delete;
+
+    void setEvents(Events events);
+    SerialQueue* queue() const { return queue_.get(); }
+
+    // Sets up the writer: true and Recording, or false with a reason the
+    // user can read and nothing recording.
+    bool start(const Settings& settings, QString* reason = nullptr);
+    // The capture outputs were rebuilt: samples are refused (as when idle).
+    void setPrepared();
+    State state() const;
+    bool isRecording() const { return state() == Recording; }
+
+    // A buffer of the output size for the next picture, not used by a
+    // picture still waiting to be written; empty when there is none (the
+    // picture is then dropped) or nothing records.
+    cv::Mat frameBuffer();
+    cv::Size frameSize() const;
+
+    void appendVideoSampleBuffer(const SampleBufferPtr& sample);
+    void appendAudioSampleBuffer(const SampleBufferPtr& sample);
+    void appendSampleBufferOfMediaType(const SampleBufferPtr& sample, MediaType type);
+
+    // Any thread; does nothing unless Recording.
+    void finishRecording();
+    // Waits until the last recording's movie has been placed; false on time-out.
+    bool waitUntilFinished(std::chrono::milliseconds timeout);
+
+    // The current or last recording.
+    QString outputPath() const;  // the name chosen at the start
+    QString tempPath() const;
+    MediaTime startTime() const;    // of the first written picture
+    MediaTime currentTime() const;  // of the latest written picture
+    uint64_t durationSeconds() const;
+
+    // "%02d:%02d:%02d"; hours take as many digits as they need.
+    static QString durationText(uint64_t seconds);
+    // Quality 0 gives 4, 1 gives 6, 2 gives 8, any other value 6.
+    static int videoQualityFactor(long long quality);
+    // factor x trunc(width x height), truncated.
+    static int64_t averageBitRate(double width, double height, int factor);
+    // AAC by quality: 0 22050 Hz, 64000/channel; 1 44100 Hz, 64000; 2 48000 Hz, 128000; else `other`.
+    static AudioOutputSettings audioSettings(long long quality, const AudioOutputSettings& other);
+
+private:
+    struct Take;
+    struct Core;
+    std::unique_ptr<SerialQueue> queue_;
+    std::shared_ptr<Core> core_;  // shared with the queue's tasks and the writer's completion
+};

@@ -1,0 +1,298 @@
+// The recorder every mode uses: what reaches the output folder and the
+// "Temp" folder, read back as a player reads it.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <future>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/OutputFileName.h"
+#include "media/MovieRecorder.h"
+#include "platform/Dispatch.h"
+#include "support/MediaProbe.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+struct Folders {
+    QTemporaryDir out, temp;
+    QStringList outFiles() const { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+MovieRecorder::Settings settingsFor(const Folders& f, int w, int h, long long quality = 1, long long container = 0) {
+    MovieRecorder::Settings s;
+    s.outputFolder = f.out.path();
+    s.tempFolder = f.temp.path();
+    s.prefix = "Rec";
+    s.namedBy = 0;
+    s.container = container;
+    s.quality = quality;
+    s.width = w;
+    s.height = h;
+    return s;
+}
+
+// Feeds `frames` pictures at 30 per second (a moving pattern with a camera's
+// noise, so the encoder has work a bit rate can be measured on) and the
+// sound of the same time.
+void feed(MovieRecorder& r, int frames, int w, int h, int64_t baseNs = 1000000000, bool sound = true) {
+    cv::RNG rng(3);
+    int block = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        cv::Mat buffer = r.frameBuffer();
+        // The buffers are few: wait for one that no queued picture holds.
+        while (buffer.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            buffer = r.frameBuffer();
+        }
+        ASSERT_EQ(buffer.size(), cv::Size(w, h));
+        makeTestPatternFrame(w, h, i).copyTo(buffer);
+        cv::Mat noise(h, w, CV_8UC4);
+        rng.fill(noise, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar(24, 24, 24, 0));
+        cv::add(buffer, noise, buffer);
+        auto s = std::make_shared<SampleBuffer>();
+        s->mediaType = MediaType::Video;
+        s->image = buffer;
+        s->presentationTimeStamp = MediaTime::make(baseNs + int64_t(i) * 1000000000 / 30, 1000000000);
+        s->duration = MediaTime::make(1, 30);
+        r.appendVideoSampleBuffer(s);
+        while (sound && block * 1024.0 / 48000 < (i + 1) / 30.0) {
+            auto a = std::make_shared<SampleBuffer>();
+            a->mediaType = MediaType::Audio;
+            a->sampleRate = 48000;
+            a->channels = 2;
+            a->samples.assign(2048, 0);
+            for (int k = 0; k < 1024; ++k)
+                a->samples[size_t(2 * k)] = a->samples[size_t(2 * k + 1)] =
+                    int16_t(5000 * std::sin(2 * M_PI * 440 * (block * 1024 + k) / 48000.0));
+            a->presentationTimeStamp = MediaTime::make(baseNs + int64_t(block * 1024.0 / 48000 * 1e9), 1000000000);
+            r.appendAudioSampleBuffer(a);
+            ++block;
+        }
+        // Real time: the picture after this one comes a frame later.
+        std::this_thread::sleep_until(start + std::chrono::microseconds((i + 1) * 1000000 / 30));
+    }
+    r.queue()->sync([] {});
+}
+
+// Pictures the real-time input had no room for (a busy machine) are logged and dropped.
+long long droppedPictures(const LogCapture& log) {
+    return (long long)log.count("<* vide input not ready for more media data, dropping buffer *>");
+}
+
+struct Finished {
+    std::promise<MovieRecorder::Outcome> promise;
+    std::future<MovieRecorder::Outcome> future = promise.get_future();
+    std::atomic<int> count{0};
+    void attach(MovieRecorder& r) {
+        MovieRecorder::Events e;
+        e.finished = [this](const MovieRecorder::Outcome& o) {
+            if (count++ == 0) promise.set_value(o);
+        };
+        r.setEvents(e);
+    }
+};
+
+}  // namespace
+
+TEST(MovieRecorder, ARecordingEndsUpInTheOutputFolderAsFed) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished done;
+    done.attach(r);
+    LogCapture log;
+    QString reason;
+    ASSERT_TRUE(r.start(settingsFor(f, 640, 360, 1), &reason)) << reason.toStdString();
+    EXPECT_EQ(r.state(), MovieRecorder::Recording);
+    EXPECT_EQ(r.outputPath(), f.out.filePath("Rec0000.mov"));
+    feed(r, 90, 640, 360);
+    EXPECT_EQ(r.durationSeconds(), 2u);  // 89 frames after the first
+    r.finishRecording();
+    EXPECT_EQ(r.state(), MovieRecorder::Finishing);
+    const MovieRecorder::Outcome o = done.future.get();
+    EXPECT_TRUE(o.wroteMovie);
+    EXPECT_EQ(o.savedPath, f.out.filePath("Rec0000.mov"));
+    EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_TRUE(f.tempFiles().isEmpty()) << f.tempFiles().join(",").toStdString();
+
+    const ProbedFile p = probeMedia(o.savedPath);
+    const ProbedStream* v = p.stream("video");
+    const ProbedStream* a = p.stream("audio");
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->codecName, "h264");
+    EXPECT_EQ(v->frames, 90 - droppedPictures(log));
+    EXPECT_NEAR(v->duration, 3.0, 0.1);
+    EXPECT_EQ(a->codecName, "aac");
+    EXPECT_EQ(a->sampleRate, 44100);
+    EXPECT_EQ(a->channels, 2);
+    // The average bit rate asked: 6 x 640 x 360.
+    const double asked = 6.0 * 640 * 360;
+    EXPECT_NEAR(double(v->bitRate), asked, asked * 0.35) << v->bitRate;
+    EXPECT_EQ(done.count.load(), 1);
+}
+
+TEST(MovieRecorder, QualityChoosesTheBitRateFactorAndTheSound) {
+    struct Case {
+        long long quality;
+        int factor, rate, perChannel;
+    };
+    const AudioOutputSettings other{44100, 2, 128000};
+    for (const Case& c : {Case{0, 4, 22050, 64000}, Case{1, 6, 44100, 64000}, Case{2, 8, 48000, 128000},
+                          Case{5, 6, 44100, 128000}}) {
+        EXPECT_EQ(MovieRecorder::videoQualityFactor(c.quality), c.factor) << c.quality;
+        const AudioOutputSettings a = MovieRecorder::audioSettings(c.quality, other);
+        EXPECT_EQ(a.sampleRate, c.rate) << c.quality;
+        EXPECT_EQ(a.bitRatePerChannel, c.perChannel) << c.quality;
+        EXPECT_EQ(a.channels, 2);
+    }
+    EXPECT_EQ(MovieRecorder::averageBitRate(1024, 768, 6), 4718592);
+    EXPECT_EQ(MovieRecorder::averageBitRate(1023, 767, 4), 3138564);
+    EXPECT_EQ(MovieRecorder::durationText(125), "00:02:05");
+    EXPECT_EQ(MovieRecorder::durationText(3725), "01:02:05");
+    EXPECT_EQ(MovieRecorder::durationText(360000), "100:00:00");
+
+    // The sound of quality 0 as written.
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished done;
+    done.attach(r);
+    ASSERT_TRUE(r.start(settingsFor(f, 320, 240, 0, 1)));
+    feed(r, 20, 320, 240);
+    r.finishRecording();
+    const MovieRecorder::Outcome o = done.future.get();
+    ASSERT_EQ(o.savedPath, f.out.filePath("Rec0000.mp4"));
+    const ProbedFile p = probeMedia(o.savedPath);
+    ASSERT_TRUE(p.stream("audio"));
+    EXPECT_EQ(p.stream("audio")->sampleRate, 22050);
+    EXPECT_TRUE(p.formatName.contains("mp4"));
+}
+
+TEST(MovieRecorder, StopBeforeAnyPictureLeavesNoFileAndTheNextRecordingWorks) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished first;
+    first.attach(r);
+    ASSERT_TRUE(r.start(settingsFor(f, 320, 240)));
+    EXPECT_EQ(f.tempFiles().size(), 1);  // made at the start
+    r.finishRecording();
+    const MovieRecorder::Outcome o = first.future.get();
+    EXPECT_FALSE(o.wroteMovie);
+    EXPECT_TRUE(o.savedPath.isEmpty());
+    EXPECT_TRUE(f.outFiles().isEmpty());
+    EXPECT_TRUE(f.tempFiles().isEmpty());
+
+    Finished second;
+    second.attach(r);
+    ASSERT_TRUE(r.start(settingsFor(f, 320, 240)));
+    feed(r, 10, 320, 240);
+    r.finishRecording();
+    EXPECT_EQ(second.future.get().savedPath, f.out.filePath("Rec0000.mov"));
+}
+
+TEST(MovieRecorder, ATakenNameKeepsTheOldFile) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished done;
+    done.attach(r);
+    LogCapture log;
+    MovieRecorder::Settings s = settingsFor(f, 320, 240);
+    s.namedBy = 1;
+    ASSERT_TRUE(r.start(s));
+    const QString chosen = r.outputPath();
+    feed(r, 10, 320, 240);
+    {
+        // Another recording of the same second got there first.
+        QFile old(chosen);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the older movie");
+    }
+    r.finishRecording();
+    const MovieRecorder::Outcome o = done.future.get();
+    EXPECT_EQ(o.savedPath, QString(chosen).replace(".mov", "_2.mov"));
+    QFile old(chosen);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "the older movie");
+    EXPECT_EQ(probeMedia(o.savedPath).stream("video")->frames, 10 - droppedPictures(log));
+}
+
+TEST(MovieRecorder, AMovieThatCannotBeMovedStaysAndSaysWhere) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished done;
+    done.attach(r);
+    LogCapture log;
+    MovieRecorder::Settings s = settingsFor(f, 320, 240);
+    s.outputFolder = f.out.filePath("gone");
+    QDir().mkdir(s.outputFolder);
+    ASSERT_TRUE(r.start(s));
+    feed(r, 10, 320, 240);
+    QDir(s.outputFolder).removeRecursively();  // the output folder went away meanwhile
+    r.finishRecording();
+    const MovieRecorder::Outcome o = done.future.get();
+    EXPECT_TRUE(o.wroteMovie);
+    EXPECT_TRUE(o.savedPath.isEmpty());
+    EXPECT_FALSE(o.error.isEmpty());
+    ASSERT_FALSE(o.keptPath.isEmpty());
+    EXPECT_EQ(probeMedia(o.keptPath).stream("video")->frames, 10 - droppedPictures(log));
+}
+
+TEST(MovieRecorder, ARecordingThatCannotBeSetUpDoesNotClaimToRecord) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    LogCapture log;
+    QString reason;
+    EXPECT_FALSE(r.start(settingsFor(f, 320, 240, 1, 2), &reason));  // container 2 names no format
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_NE(r.state(), MovieRecorder::Recording);
+    MovieRecorder::Settings noTemp = settingsFor(f, 320, 240);
+    noTemp.tempFolder = f.temp.filePath("missing");
+    EXPECT_FALSE(r.start(noTemp, &reason));
+    EXPECT_FALSE(r.start(settingsFor(f, 0, 240), &reason));
+    EXPECT_TRUE(f.tempFiles().isEmpty());
+    EXPECT_TRUE(r.frameBuffer().empty());
+    auto s = std::make_shared<SampleBuffer>();
+    r.appendVideoSampleBuffer(s);
+    EXPECT_TRUE(log.contains("<* Recording not ready yer! *>"));
+}
+
+TEST(MovieRecorder, AQueuedPictureIsNeverOverwrittenBeforeItIsWritten) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    ASSERT_TRUE(r.start(settingsFor(f, 64, 48)));
+    // Hold the queue: pictures wait on it with their buffers.
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    r.queue()->async([held] { held.wait(); });
+    std::vector<cv::Mat> taken;
+    for (int i = 0; i < 3; ++i) {
+        cv::Mat b = r.frameBuffer();
+        ASSERT_FALSE(b.empty());
+        for (const cv::Mat& t : taken) EXPECT_NE(b.data, t.data) << "a buffer handed out twice";
+        b.setTo(cv::Scalar(i, i, i, 255));
+        auto s = std::make_shared<SampleBuffer>();
+        s->mediaType = MediaType::Video;
+        s->image = b;
+        s->presentationTimeStamp = MediaTime::make(i, 30);
+        r.appendVideoSampleBuffer(s);
+        taken.push_back(b);
+    }
+    taken.clear();
+    EXPECT_TRUE(r.frameBuffer().empty()) << "every buffer is held by a waiting picture";
+    release.set_value();
+    r.queue()->sync([] {});
+    EXPECT_FALSE(r.frameBuffer().empty());
+    r.finishRecording();
+    ASSERT_TRUE(r.waitUntilFinished(std::chrono::seconds(20)));
+    const QStringList out = f.outFiles();
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, 3);
+}
