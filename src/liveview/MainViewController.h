@@ -16,12 +16,14 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "app/AnnotationForward.h"
 #include "devices/DeviceType.h"
 #include "platform/MainThreadGate.h"
 #include "media/RenderChain.h"
@@ -40,6 +42,7 @@ class QAbstractButton;
 class QProgressBar;
 class QPropertyAnimation;
 class OutputFilePanel;
+class BarButton;
 struct NetVideoFrame;
 
 enum WriteState : int64_t {
@@ -347,6 +350,109 @@ public:
          isSelectedPaintObj_Move_LiveView = false, isSelectedPaintObj_Scale_LiveView = false;
     int nAvailableLBtns = 0, nLBtn_MinH = 0;
 
+    // ---- annotation: pointer input (MainViewController_Pointer.cpp)
+    void installPointerInput();
+    void mouseMoved(const QPointF& global);
+    void mouseDown(const QPointF& global);
+    void mouseDragged(const QPointF& global);
+    void mouseUp(const QPointF& global);
+    void mouseExited();
+    Point rootPosition(const QPointF& global) const;      // y-up in the window's root view
+    Point documentPosition(const QPointF& global) const;  // view space of the annotation views, whole points
+    Point clipPosition(const QPointF& global) const;      // y-up in the preview's clip view
+    bool isClearOfBars() const;
+    void setAnnotationCursor(Qt::CursorShape shape);
+    void setEraserCursor();
+    bool isPosIn_RenderStream_LiveView = false, isPosIn_RenderStream_LiveViewPIP = false, isPosIn_USide = false,
+         isPosIn_USideIn = false, isPosIn_USideOut = false, isPosIn_LSide = false, isPosIn_LSide_MaskExpand = false,
+         isPosIn_LSide_HighlightExpand = false, isPosIn_LSide_GridLinesExpand = false,
+         isPosIn_LSide_ShapeExpand = false, isPosIn_LSide_PenExpand = false, isPosIn_LSide_EraserExpand = false,
+         isPosIn_LSide_LineOptionExpand = false, isPosIn_LSide_ArrowR = false, isPosIn_RSide = false,
+         isPosIn_RSide_ArrowL = false, isPosIn_RSide_ArrowR = false, isPosIn_BSide = false,
+         isPosIn_MenuLiveView = false, isPosIn_StopMotion_Exit = false, isPosIn_SelectedPaintObj = false,
+         isPosIn_SelectedPaintObj_P1 = false, isPosIn_SelectedPaintObj_P2 = false,
+         isPosIn_SelectedPaintObj_P3 = false, isPosIn_SelectedPaintObj_P4 = false;
+    Point locationPos_LiveView_backup;
+    Point pt_mouseMove_StopMotionCollectionView;
+    Qt::CursorShape annotationCursor() const { return annotationCursor_; }
+    bool pointerPressTakenByHandlers() const { return pointerPressTaken_; }
+    void setPointerPressTaken(bool taken) { pointerPressTaken_ = taken; }
+
+    // ---- annotation: pens, shapes, selection, eraser (MainViewController_Draw.cpp)
+    void shapeOrPenPress(Point doc, bool pen, bool byDrag);
+    void shapeDrag(Point doc);
+    void penDrag(Point doc);
+    void shapeRelease();
+    void penRelease();
+    void selectPress(Point doc);
+    void selectDrag(Point doc);
+    void selectRelease();
+    void selectHover(Point doc);
+    void eraserHover(Point doc);
+    void eraserPress();
+    void func_SearchSelectRect_MyVMObjs();
+    void func_Draw_SelectedObj_Move(Point doc);
+    void func_Draw_SelectedObj_Scale(Point doc);
+    void func_ClearEraser_MyVMObj_BoundingBox();
+    void func_UpdateDraw_DisappearInkObjs();
+    QColor drawingColor() const { return colorWell_; }
+    void setDrawingColor(const QColor& c);  // changedColor: the well and the two colour fields
+
+    // ---- annotation: tool buttons (MainViewController_Annotation.cpp)
+    void wireLSideButtons();
+    void switchOffSweep(std::initializer_list<int> steps);
+    void placePanel(QWidget* panel, BarButton* button, int drop);
+    void Button_LSide_PIP_click(BarButton* b);
+    void Button_LSide_ArrowLeft_click();
+    void Button_LSide_ArrowRight_click();
+    void display_View_LSide();
+    void hidden_View_LSide();
+    void Button_Select_click(BarButton* b);
+    void Button_Move_click(BarButton* b);
+    void Button_Shape_click(BarButton* b);
+    void Button_Pen_click(BarButton* b);
+    void Button_Eraser_click(BarButton* b);
+    void Button_LineOption_click(BarButton* b);
+    void Button_ColorOption_click();
+    void Button_ClearAll_click();
+    void Button_LSide_Shape_click(BarButton* b, int64_t code);
+    void Button_LSide_Pen_click(BarButton* b, int64_t code);
+    void PopUpButton_LSide_Pen_DisappearInk_click(int row);
+    void valueChanged_LSide_Eraser(int value);
+    void valueChanged_LSide_LineOption(int value);
+    void update_LSideShapeButtonState();
+    void update_LSidePenButtonState();
+    void Button_DeviceConnect_click();
+
+    // ---- annotation: overlays (MainViewController_Overlays.cpp)
+    void Button_Mask_click(BarButton* b);
+    void Button_Highlight_click(BarButton* b);
+    void Button_GridLines_click(BarButton* b);
+    void Button_LSide_MaskChoice_click(BarButton* b, int64_t code);
+    void Button_LSide_HighlightChoice_click(BarButton* b, int64_t code);
+    void Button_LSide_GridLinesChoice_click(BarButton* b, int64_t code);
+    void Button_AdjBlack_LiveView_click();
+    void Button_AdjTransparent_LiveView_click();
+    void Button_AdjCancel_LiveView_click();
+    void update_GridLinesDisplay();
+    void overlayHover(Point root);
+    void overlayPress(Point root);
+    void overlayDrag(Point root);
+    void overlayRelease(Point root);
+    void setOverlayToolButtonsEnabled(bool enabled, BarButton* keep);
+    std::shared_ptr<MyPaintObj> myMaskObj, myHighlightObj;
+    cv::Mat matMaskHighlightLayer_LiveView, matGridLinesLayer_LiveView;
+    QImage nsImage_MaskHighlightLayer_LiveView, nsImage_GridLinesLayer_LiveView;
+
+    // ---- annotation: re-mapping and the snapshot layer (MainViewController_Remap.cpp)
+    void func_Update_MyVMObjs_Content_withPreviewWPreviewHRotateIdxPreviewStatus(int W, int H, int R, int S);
+    void updateMyVMObj_toRotate0(MyVMObj& obj);
+    void updateMyVMObj_Rotate0toTarget_withPrevWPrevHRotateIdxPreviewStatus(MyVMObj& obj, int W, int H, int R, int S);
+    // The snapshot's annotation layer: a transparent BGRA picture of the
+    // rotated frame's size with every object and then every ink stroke, no
+    // marks, ink at its current opacity. Main thread; works on value copies.
+    cv::Mat func_Generate_MyVMObjsOutput_toCIImage(int frameW, int frameH);
+
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -370,6 +476,10 @@ private:
     std::function<void()> recordingFinisher_;
     bool loaded_ = false;
     bool shutDown_ = false;
+    Qt::CursorShape annotationCursor_ = Qt::ArrowCursor;
+    QColor colorWell_{255, 0, 0};
+    QObject* pointerRelay_ = nullptr;
+    bool pointerPressTaken_ = false;  // the press went to the handlers, not to a control
     bool writingBegun_ = false;
     // Top bar
     void setFrameOriginInContentView(QWidget* w, const Rect& frame);

@@ -1,6 +1,6 @@
-// The annotation services of the live view that its set-up and render
-// chain call: the left tool bar's set-up and looks, the ink-fade beat and
-// fitting the annotation views to a new picture.
+// The live view's left tool bar: set-up, the column's layout, the enabled
+// sets, the connection look, the picture-in-picture button, hiding and
+// showing the bar, and the drawing tool buttons with the switch-off sweep.
 
 #include <QComboBox>
 #include <QFile>
@@ -9,7 +9,17 @@
 #include <QSlider>
 
 #include "app/GlobalVar.h"
+#include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationObject.h"
+#include "liveview/AnnotationImages.h"
 #include "liveview/MainViewController.h"
+#include "platform/Alerts.h"
+#include "platform/Storyboard.h"
+#include "platform/Dispatch.h"
+#include "devices/MyVideo2.h"
+#include <QColorDialog>
+#include <QApplication>
+#include "app/BarButton.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
@@ -21,24 +31,29 @@ constexpr int kLSideButtonCount = 12;
 // Eraser size and line thickness.
 constexpr int kLSideSliderMin = 6, kLSideSliderMax = 33;
 
-QPixmap bundleImage(const QString& name) {
-    for (const QString& ext : {QStringLiteral(".png"), QStringLiteral(".jpg")}) {
-        const QString path = QStringLiteral(":/images/") + name + ext;
-        if (QFile::exists(path)) return QPixmap(path);
-    }
-    return {};
-}
+QPixmap bundleImage(const QString& name) { return annotationImage(name); }
+// Panels open beside their button, lowered by these drops.
+constexpr int kDropGridLines = 157, kDropPen = 107, kDropLineOption = 35;
+constexpr int kBarSlideMs = 100;
+constexpr int kMenuGapBesideBar = 15;
 }  // namespace
 
 void MainViewController::initializeUI_View_LSide() {
     auto& g = gv();
+    for (BarButton* b : {ui->Button_DeviceDisconnect, ui->Button_DeviceConnect}) {
+        b->setCanSelected(false);
+        b->setHasBorder(false);
+    }
     ui->Button_DeviceDisconnect->show();
     ui->Button_DeviceConnect->hide();
     ui->ImageView_DeviceConnect->clear();
-    for (BarButton* b : {ui->Button_PIP, ui->Button_Mask, ui->Button_Highlight, ui->Button_GridLines, ui->Button_Select,
-                         ui->Button_Move, ui->Button_Shape, ui->Button_Pen, ui->Button_Text, ui->Button_Eraser,
-                         ui->Button_LineOption, ui->Button_ColorOption, ui->Button_ClearAll})
+    for (BarButton* b : ui->View_LSide->findChildren<BarButton*>()) {
+        b->setHasBorder(false);
         b->setCanSelected(true);
+    }
+    for (BarButton* b : {ui->Button_DeviceDisconnect, ui->Button_DeviceConnect, ui->Button_ColorOption,
+                         ui->Button_ClearAll, ui->Button_LSide_ArrowLeft, ui->Button_LSide_ArrowRight})
+        b->setCanSelected(false);
     for (QWidget* panel : {ui->View_LSide_MaskExpand, ui->View_LSide_HighlightExpand, ui->View_LSide_GridLinesExpand,
                            ui->View_LSide_ShapeExpand, ui->View_LSide_PenExpand, ui->View_LSide_EraserExpand,
                            ui->View_LSide_LineOptionExpand})
@@ -66,8 +81,12 @@ void MainViewController::initializeUI_View_LSide() {
     ui->Slider_LSide_LineOption->setRange(kLSideSliderMin, kLSideSliderMax);
     ui->Slider_LSide_LineOption->setValue(int(g.nLSideSelected_LineOption()));
     ui->TextField_LSide_LineOption->setText(QString::number(g.nLSideSelected_LineOption()));
-    ui->Button_LSide_ArrowLeft->setCanSelected(false);
-    ui->Button_LSide_ArrowRight->setCanSelected(false);
+    ui->View_LSide->show();
+    ui->Button_LSide_ArrowLeft->show();
+    ui->Button_LSide_ArrowRight->hide();
+    setDrawingColor(colorWell_);
+    wireLSideButtons();
+    installPointerInput();
 }
 
 void MainViewController::initializeUI_LiveView() {
@@ -83,34 +102,9 @@ void MainViewController::initializeUI_LiveView() {
         w->hide();
 }
 
-void MainViewController::timer_ProcessingDisappearInk() {
-    if (!isDisappearInkObjsUpdateDone) return;
-    if (listCount(gv().arrayMyVMDisappearInkPenObjs()) > 0) {
-        // One fade step of the disappearing-ink strokes comes with the ink objects.
-        return;
-    }
-    ui->View_MyVMDisappearInkObjs->update();
-    isDisappearInkObjsUpdateDone = false;
-}
 
-void MainViewController::func_RearrangeLBtnsPos() {
-    const int height = ui->ScrollView_LSideFuncBtn->height();
-    nAvailableLBtns = std::max(0, height / kLSideButtonHeight);
-    nLBtn_MinH = kLSideButtonHeight * kLSideButtonCount;
-    const bool allFit = height >= nLBtn_MinH;
-    ui->Button_LSide_ArrowLeft->setVisible(!allFit);
-    ui->Button_LSide_ArrowRight->setVisible(!allFit);
-}
 
-void MainViewController::deselecting_ShapeObj() {
-    // The objects' own selection flags are cleared by the annotation objects; the views redraw.
-    if (isSelectedPaintObj_LiveView) ui->View_MyVMPaintObjs->update();
-}
 
-void MainViewController::func_SelectNextObj_withKeyboard_Tab() {
-    if (listCount(gv().arrayMyVMObjs()) == 0) return;
-    ui->View_MyVMPaintObjs->update();
-}
 
 void MainViewController::disable_Most_Button_LSide() {
     for (QAbstractButton* b : waitingIndicatorControls()) b->setEnabled(false);
@@ -146,28 +140,431 @@ void MainViewController::display_LSide_DeviceDisconnect() {
 void MainViewController::disable_MenuLiveView() { ui->Button_Menu_LiveView->setEnabled(false); }
 void MainViewController::enable_MenuLiveView() { ui->Button_Menu_LiveView->setEnabled(true); }
 
-void MainViewController::func_Update_MyVMObjs_1stRenderPreview() {
-    isDisappearInkObjsUpdateDone = false;
-    const bool fit = gv().nPreviewStatus_LiveView() == PreviewScale_Fit;
-    const QSize size = fit ? QSize(nCurrent_ClipViewW_LiveView, nCurrent_ClipViewH_LiveView)
-                           : QSize(ciImageV_Stream_Disp.cols, ciImageV_Stream_Disp.rows);
-    const QScrollArea* preview = ui->ScrollView_RenderPreview_LiveView;
-    const std::pair<QScrollArea*, QWidget*> views[] = {
-        {ui->ScrollView_MyVMPaintObjs, ui->View_MyVMPaintObjs},
-        {ui->ScrollView_MyVMDisappearInkObjs, ui->View_MyVMDisappearInkObjs},
-        {ui->ScrollView_MyVMSharedView, ui->View_MyVMSharedView}};
-    for (const auto& [scroll, view] : views) {
-        view->resize(size);  // the origin stays
-        if (scroll->widget() != view) scroll->setWidget(view);
-        scroll->setAlignment(preview->alignment());
-        scroll->horizontalScrollBar()->setValue(preview->horizontalScrollBar()->value());
-        scroll->verticalScrollBar()->setValue(preview->verticalScrollBar()->value());
+
+
+
+// The column in slots of 40 points: packed below 492 points, else spread.
+void MainViewController::func_RearrangeLBtnsPos() {
+    nAvailableLBtns = kLSideButtonCount;
+    nLBtn_MinH = nAvailableLBtns * kLSideButtonHeight;
+    QScrollArea* column = ui->ScrollView_LSideFuncBtn;
+    const int h = column->height();
+    if (h < 1) {
+        column->hide();
+        return;
     }
-    if (listCount(gv().arrayMyVMObjs()) > 0 || listCount(gv().arrayMyVMDisappearInkPenObjs()) > 0)
-        ui->View_MyVMPaintObjs->update();
-    isDisappearInkObjsUpdateDone = true;
+    column->show();
+    BarButton* const buttons[kLSideButtonCount] = {
+        ui->Button_PIP,    ui->Button_Mask,   ui->Button_Highlight,  ui->Button_GridLines,
+        ui->Button_Select, ui->Button_Move,   ui->Button_Shape,      ui->Button_Pen,
+        ui->Button_Eraser, ui->Button_LineOption, ui->Button_ColorOption, ui->Button_ClearAll};
+    QWidget* doc = ui->View_LSideFuncBtn;
+    const bool packed = h < nLBtn_MinH + nAvailableLBtns;
+    const int docH = packed ? nLBtn_MinH : h;
+    const int gap = packed ? 0 : (h - nLBtn_MinH) / (kLSideButtonCount - 1);
+    doc->resize(column->viewport()->width(), docH);
+    for (int i = 0; i < kLSideButtonCount; ++i) {
+        // y-up slot positions inside the column's document.
+        const int y = docH - i * gap - kLSideButtonHeight * (i + 1);
+        BarButton* b = buttons[i];
+        b->show();
+        b->move(b->x(), docH - y - b->height());
+    }
+    ui->ColorWell_ColorOption->hide();
+    const int colourY = ui->Button_ColorOption->y() + ui->Button_ColorOption->height() / 2;
+    ui->TextField_ColorOptionL1->move(ui->TextField_ColorOptionL1->x(), colourY - 7);
+    ui->TextField_ColorOptionL2->move(ui->TextField_ColorOptionL2->x(), colourY);
+    ui->TextField_ColorOptionL1->setVisible(ui->Button_ColorOption->isEnabled());
+    ui->TextField_ColorOptionL2->setVisible(ui->Button_ColorOption->isEnabled());
+    ui->Button_Text->hide();
 }
 
-void MainViewController::update_MaskDisplay() { ui->ImageView_MaskHighlightLayer_LiveView->update(); }
+// Steps 1..9: mask, spotlight, grid lines (when GridNone), select, move,
+// shape, pen, eraser, line option.
+void MainViewController::switchOffSweep(std::initializer_list<int> steps) {
+    auto& g = gv();
+    for (int step : steps) {
+        switch (step) {
+        case 1:
+            ui->View_LSide_MaskExpand->hide();
+            if (g.isLSideSelected_Mask()) {
+                g.setIsLSideSelected_Mask(false);
+                ui->Button_Mask->setButtonState(0);
+            }
+            break;
+        case 2:
+            ui->View_LSide_HighlightExpand->hide();
+            if (g.isLSideSelected_Highlight()) {
+                g.setIsLSideSelected_Highlight(false);
+                ui->Button_Highlight->setButtonState(0);
+            }
+            break;
+        case 3:
+            ui->View_LSide_GridLinesExpand->hide();
+            if (g.nLSideSelected_GridLines() == AnnotationToolCode::GridNone) {
+                ui->Button_GridLines->setButtonState(0);
+                g.setIsLSideSelected_GridLines(false);
+            }
+            break;
+        case 4:
+            if (g.isLSideSelected_Select()) {
+                g.setIsLSideSelected_Select(false);
+                ui->Button_Select->setButtonState(0);
+                deselecting_ShapeObj();
+            }
+            break;
+        case 5:
+            if (g.isLSideSelected_Move()) {
+                g.setIsLSideSelected_Move(false);
+                ui->Button_Move->setButtonState(0);
+            }
+            break;
+        case 6:
+            ui->View_LSide_ShapeExpand->hide();
+            if (g.isLSideSelected_Shape()) {
+                g.setIsLSideSelected_Shape(false);
+                ui->Button_Shape->setButtonState(0);
+            }
+            break;
+        case 7:
+            ui->View_LSide_PenExpand->hide();
+            if (g.isLSideSelected_Pen()) {
+                g.setIsLSideSelected_Pen(false);
+                ui->Button_Pen->setButtonState(0);
+            }
+            break;
+        case 8:
+            if (g.isLSideSelected_Eraser()) {
+                g.setIsLSideSelected_Eraser(false);
+                ui->Button_Eraser->setButtonState(0);
+                func_ClearEraser_MyVMObj_BoundingBox();
+            }
+            break;
+        case 9:
+            ui->View_LSide_LineOptionExpand->hide();
+            if (g.isLSideSelected_LineOption()) {
+                g.setIsLSideSelected_LineOption(false);
+                ui->Button_LineOption->setButtonState(0);
+            }
+            break;
+        default: break;
+        }
+    }
+}
 
-void MainViewController::update_HighlightDisplay() { ui->ImageView_MaskHighlightLayer_LiveView->update(); }
+void MainViewController::placePanel(QWidget* panel, BarButton* button, int drop) {
+    // y-up: column y + button y - 5 - scroll offset - drop, in the bar's space.
+    QScrollArea* column = ui->ScrollView_LSideFuncBtn;
+    const Rect col = frameInContentView(column);
+    const Rect btn = frameInContentView(button);
+    const double x = col.size.width + 2 + col.origin.x;
+    const double y = btn.origin.y - 5 - drop;
+    setFrameOriginInContentView(panel, makeRect(x, y, panel->width(), panel->height()));
+    panel->raise();
+}
+
+void MainViewController::display_View_LSide() {
+    if (ui->View_LSide->isVisible()) return;
+    ui->View_LSide->show();
+    const Rect bar = frameInContentView(ui->View_LSide);
+    BarButton* menu = ui->Button_Menu_LiveView;
+    Rect m = frameInContentView(menu);
+    m.origin.x = bar.origin.x + bar.size.width + kMenuGapBesideBar;
+    setFrameOriginInContentView(menu, m);
+}
+
+void MainViewController::hidden_View_LSide() {
+    if (!ui->View_LSide->isVisible()) return;
+    const double w = ui->View_LSide->width();
+    ui->View_LSide->hide();
+    BarButton* menu = ui->Button_Menu_LiveView;
+    Rect m = frameInContentView(menu);
+    m.origin.x -= w;
+    setFrameOriginInContentView(menu, m);
+}
+
+void MainViewController::Button_LSide_ArrowLeft_click() {
+    hidden_View_LSide();
+    ui->Button_LSide_ArrowLeft->hide();
+    ui->Button_LSide_ArrowRight->show();
+}
+
+void MainViewController::Button_LSide_ArrowRight_click() {
+    display_View_LSide();
+    ui->Button_LSide_ArrowLeft->show();
+    ui->Button_LSide_ArrowRight->hide();
+}
+
+void MainViewController::Button_LSide_PIP_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        ui->ImageView_LiveViewPIP->show();
+        QPointer<MainViewController> self(this);
+        m_CaptureSessionQueue_LiveViewPIP->async([this, self, &g] {
+            if (!self || !m_CaptureSession_LiveViewPIP) return;
+            const auto video = g.mySelectedVideo_LiveViewPIP();
+            const auto format = g.mySelectedVideoFormat_LiveViewPIP();
+            bool running = m_CaptureSession_LiveViewPIP->isRunning();
+            if (!running && video && format) {
+                m_CaptureSession_LiveViewPIP->startRunning();
+                changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(video->device, format);
+                running = m_CaptureSession_LiveViewPIP->isRunning();
+            }
+            // On only once its camera, its format and its session are there.
+            if (running && video && format) {
+                isLiveViewPIP_ON = true;
+                return;
+            }
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (!self) return;
+                self->outlets()->ImageView_LiveViewPIP->hide();
+                self->outlets()->Button_PIP->setButtonState(0);
+            }, Qt::QueuedConnection);
+        });
+    } else {
+        ui->ImageView_LiveViewPIP->hide();
+        m_CaptureSessionQueue_LiveViewPIP->async([this] {
+            if (m_CaptureSession_LiveViewPIP && m_CaptureSession_LiveViewPIP->isRunning()) {
+                m_CaptureSession_LiveViewPIP->stopRunning();
+                isLiveViewPIP_ON = false;
+            }
+        });
+    }
+}
+
+void MainViewController::Button_Select_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        switchOffSweep({1, 2, 3, 5, 6, 7, 8, 9});
+        g.setIsLSideSelected_Select(true);
+    } else {
+        g.setIsLSideSelected_Select(false);
+        deselecting_ShapeObj();
+    }
+    isMouseDown_Select_LiveView = false;
+    g.setMyVMObj_SelectRect(nullptr);
+}
+
+void MainViewController::Button_Move_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        switchOffSweep({1, 2, 3, 4, 6, 7, 8, 9});
+        setAnnotationCursor(Qt::OpenHandCursor);
+        g.setIsLSideSelected_Move(true);
+    } else {
+        setAnnotationCursor(Qt::ArrowCursor);
+        g.setIsLSideSelected_Move(false);
+    }
+}
+
+void MainViewController::Button_Shape_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        switchOffSweep({1, 2, 3, 4, 5, 7, 8, 9});
+        ui->View_LSide_ShapeExpand->show();
+        g.setIsLSideSelected_Shape(true);
+        placePanel(ui->View_LSide_ShapeExpand, b, 0);
+        update_LSideShapeButtonState();
+    } else {
+        ui->View_LSide_ShapeExpand->hide();
+        g.setIsLSideSelected_Shape(false);
+    }
+    isMouseDown_Shape_LiveView = false;
+    g.setMyVMObj(nullptr);
+}
+
+void MainViewController::Button_Pen_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        ui->View_LSide_MaskExpand->hide();
+        ui->View_LSide_HighlightExpand->hide();
+        switchOffSweep({3, 4, 5, 6, 8, 9});
+        ui->View_LSide_PenExpand->show();
+        g.setIsLSideSelected_Pen(true);
+        placePanel(ui->View_LSide_PenExpand, b, kDropPen);
+        update_LSidePenButtonState();
+    } else {
+        ui->View_LSide_PenExpand->hide();
+        g.setIsLSideSelected_Pen(false);
+    }
+    penRelease();
+}
+
+void MainViewController::Button_Eraser_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        switchOffSweep({1, 2, 3, 4, 5, 6, 7, 9});
+        g.setIsLSideSelected_Eraser(true);
+    } else {
+        g.setIsLSideSelected_Eraser(false);
+        func_ClearEraser_MyVMObj_BoundingBox();
+    }
+}
+
+void MainViewController::Button_LineOption_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        switchOffSweep({1, 2, 3, 4, 5, 8});
+        ui->View_LSide_LineOptionExpand->show();
+        g.setIsLSideSelected_LineOption(true);
+        placePanel(ui->View_LSide_LineOptionExpand, b, kDropLineOption);
+    } else {
+        ui->View_LSide_LineOptionExpand->hide();
+        g.setIsLSideSelected_LineOption(false);
+    }
+}
+
+void MainViewController::update_LSideShapeButtonState() {
+    const int64_t chosen = gv().nLSideSelected_Shape();
+    const std::pair<BarButton*, int64_t> shapes[] = {
+        {ui->Button_LSide_Shape_SquareLine, 0x61},  {ui->Button_LSide_Shape_Square, 0x62},
+        {ui->Button_LSide_Shape_RoundLine, 0x63},   {ui->Button_LSide_Shape_Round, 0x64},
+        {ui->Button_LSide_Shape_TriangleLine, 0x65}, {ui->Button_LSide_Shape_Triangle, 0x66},
+        {ui->Button_LSide_Shape_Line, 0x67},        {ui->Button_LSide_Shape_DottedLine, 0x68},
+        {ui->Button_LSide_Shape_SingleArrow, 0x69}, {ui->Button_LSide_Shape_DoubleArrow, 0x6A}};
+    for (const auto& [b, code] : shapes) b->setButtonState(code == chosen ? 3 : 0);
+}
+
+void MainViewController::update_LSidePenButtonState() {
+    const int64_t chosen = gv().nLSideSelected_Pen();
+    const std::pair<BarButton*, int64_t> pens[] = {{ui->Button_LSide_Pen_SmoothPen, AnnotationToolCode::SmoothPen},
+                                                   {ui->Button_LSide_Pen_HighlighterPen, AnnotationToolCode::HighlighterPen},
+                                                   {ui->Button_LSide_Pen_DisappearInk, AnnotationToolCode::DisappearInk}};
+    for (const auto& [b, code] : pens) b->setButtonState(code == chosen ? 3 : 0);
+    ui->PopUpButton_LSide_Pen_DisappearInk->setEnabled(chosen == AnnotationToolCode::DisappearInk);
+}
+
+void MainViewController::Button_LSide_Shape_click(BarButton* b, int64_t code) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        g.setNLSideSelected_Shape(code);
+        update_LSideShapeButtonState();
+    } else {
+        b->setButtonState(3);
+    }
+    ui->View_LSide_ShapeExpand->hide();
+    isMouseDown_Shape_LiveView = false;
+    g.setMyVMObj(nullptr);
+}
+
+void MainViewController::Button_LSide_Pen_click(BarButton* b, int64_t code) {
+    auto& g = gv();
+    if (b->buttonState() == 3) {
+        g.setNLSideSelected_Pen(code);
+        update_LSidePenButtonState();
+    } else {
+        b->setButtonState(3);
+    }
+    ui->View_LSide_PenExpand->hide();
+    penRelease();
+}
+
+void MainViewController::PopUpButton_LSide_Pen_DisappearInk_click(int row) {
+    auto& g = gv();
+    if (row != g.nLSideSelected_Pen_DisappearInk()) g.setNLSideSelected_Pen_DisappearInk(row);
+    penRelease();
+}
+
+void MainViewController::valueChanged_LSide_Eraser(int value) {
+    ui->TextField_LSide_Eraser->setText(QString::number(value));
+    gv().setNLSideSelected_Eraser(value);
+}
+
+void MainViewController::valueChanged_LSide_LineOption(int value) {
+    ui->TextField_LSide_LineOption->setText(QString::number(value));
+    gv().setNLSideSelected_LineOption(value);
+}
+
+void MainViewController::Button_ColorOption_click() {
+    switchOffSweep({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    auto* panel = findChild<QColorDialog*>(QStringLiteral("ColorPanel_LiveView"));
+    if (!panel) {
+        panel = new QColorDialog(this);
+        panel->setObjectName(QStringLiteral("ColorPanel_LiveView"));
+        panel->setOption(QColorDialog::ShowAlphaChannel);
+        panel->setOption(QColorDialog::NoButtons);
+        panel->setModal(false);
+        connect(panel, &QColorDialog::currentColorChanged, this, [this](const QColor& c) { setDrawingColor(c); });
+    }
+    panel->setCurrentColor(colorWell_);
+    panel->show();
+    panel->raise();
+}
+
+void MainViewController::Button_ClearAll_click() {
+    switchOffSweep({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    Alert a;
+    a.style = Alert::Style::Warning;
+    a.messageText = Localized("Annotation!");
+    a.informativeText = Localized("Do you really want to clear all of your annotations?");
+    a.buttons = {Localized("Clear All"), Localized("Cancel")};
+    if (showAlert(a, this) != 0) return;
+    auto& g = gv();
+    if (listCount(g.arrayMyVMObjs()) > 0) {
+        g.setArrayMyVMObjs(makeList<MyVMObj>({}));
+        ui->View_MyVMPaintObjs->update();
+    }
+    if (listCount(g.arrayMyVMDisappearInkPenObjs()) > 0) {
+        g.setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>({}));
+        ui->View_MyVMDisappearInkObjs->update();
+    }
+}
+
+void MainViewController::Button_DeviceConnect_click() {
+    if (Storyboard::hasSegue("SelectConnection_Segue")) Storyboard::performSegue("SelectConnection_Segue", this);
+}
+
+void MainViewController::wireLSideButtons() {
+    auto on = [this](BarButton* b, auto fn) { connect(b, &BarButton::action, this, [this, fn](BarButton* s) { (this->*fn)(s); }); };
+    on(ui->Button_PIP, &MainViewController::Button_LSide_PIP_click);
+    on(ui->Button_Mask, &MainViewController::Button_Mask_click);
+    on(ui->Button_Highlight, &MainViewController::Button_Highlight_click);
+    on(ui->Button_GridLines, &MainViewController::Button_GridLines_click);
+    on(ui->Button_Select, &MainViewController::Button_Select_click);
+    on(ui->Button_Move, &MainViewController::Button_Move_click);
+    on(ui->Button_Shape, &MainViewController::Button_Shape_click);
+    on(ui->Button_Pen, &MainViewController::Button_Pen_click);
+    on(ui->Button_Eraser, &MainViewController::Button_Eraser_click);
+    on(ui->Button_LineOption, &MainViewController::Button_LineOption_click);
+    connect(ui->Button_ColorOption, &BarButton::action, this, [this] { Button_ColorOption_click(); });
+    connect(ui->Button_ClearAll, &BarButton::action, this, [this] { Button_ClearAll_click(); });
+    connect(ui->Button_LSide_ArrowLeft, &BarButton::action, this, [this] { Button_LSide_ArrowLeft_click(); });
+    connect(ui->Button_LSide_ArrowRight, &BarButton::action, this, [this] { Button_LSide_ArrowRight_click(); });
+    connect(ui->Button_DeviceConnect, &BarButton::action, this, [this] { Button_DeviceConnect_click(); });
+    connect(ui->Button_DeviceDisconnect, &BarButton::action, this, [this] { Button_DeviceConnect_click(); });
+    const std::pair<BarButton*, int64_t> shapes[] = {
+        {ui->Button_LSide_Shape_SquareLine, 0x61},  {ui->Button_LSide_Shape_Square, 0x62},
+        {ui->Button_LSide_Shape_RoundLine, 0x63},   {ui->Button_LSide_Shape_Round, 0x64},
+        {ui->Button_LSide_Shape_TriangleLine, 0x65}, {ui->Button_LSide_Shape_Triangle, 0x66},
+        {ui->Button_LSide_Shape_Line, 0x67},        {ui->Button_LSide_Shape_DottedLine, 0x68},
+        {ui->Button_LSide_Shape_SingleArrow, 0x69}, {ui->Button_LSide_Shape_DoubleArrow, 0x6A}};
+    for (const auto& [b, code] : shapes)
+        connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_Shape_click(s, code); });
+    const std::pair<BarButton*, int64_t> pens[] = {{ui->Button_LSide_Pen_SmoothPen, AnnotationToolCode::SmoothPen},
+                                                   {ui->Button_LSide_Pen_HighlighterPen, AnnotationToolCode::HighlighterPen},
+                                                   {ui->Button_LSide_Pen_DisappearInk, AnnotationToolCode::DisappearInk}};
+    for (const auto& [b, code] : pens)
+        connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_Pen_click(s, code); });
+    connect(ui->PopUpButton_LSide_Pen_DisappearInk, qOverload<int>(&QComboBox::activated), this,
+            [this](int row) { PopUpButton_LSide_Pen_DisappearInk_click(row); });
+    connect(ui->Slider_LSide_Eraser, &QSlider::valueChanged, this, [this](int v) { valueChanged_LSide_Eraser(v); });
+    connect(ui->Slider_LSide_LineOption, &QSlider::valueChanged, this, [this](int v) { valueChanged_LSide_LineOption(v); });
+    const std::pair<BarButton*, int64_t> masks[] = {{ui->Button_LSide_Mask, AnnotationToolCode::MaskBlack},
+                                                    {ui->Button_LSide_MaskTransparent, AnnotationToolCode::MaskTransparent}};
+    for (const auto& [b, code] : masks)
+        connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_MaskChoice_click(s, code); });
+    const std::pair<BarButton*, int64_t> spots[] = {{ui->Button_LSide_HighlightCircle, AnnotationToolCode::SpotlightCircleTransparent},
+                                                    {ui->Button_LSide_Highlight, AnnotationToolCode::SpotlightRectTransparent}};
+    for (const auto& [b, code] : spots)
+        connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_HighlightChoice_click(s, code); });
+    const std::pair<BarButton*, int64_t> grids[] = {
+        {ui->Button_LSide_GridLines_None, 0x30},  {ui->Button_LSide_GridLines_Horizontal, 0x31},
+        {ui->Button_LSide_GridLines_Vertical, 0x32}, {ui->Button_LSide_GridLines_3x3, 0x33},
+        {ui->Button_LSide_GridLines_4x4, 0x34},   {ui->Button_LSide_GridLines_8x8, 0x35},
+        {ui->Button_LSide_GridLines_16x16, 0x36}, {ui->Button_LSide_GridLines_32x32, 0x37}};
+    for (const auto& [b, code] : grids)
+        connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_GridLinesChoice_click(s, code); });
+    connect(ui->Button_AdjBlack_LiveView, &BarButton::action, this, [this] { Button_AdjBlack_LiveView_click(); });
+    connect(ui->Button_AdjTransparent_LiveView, &BarButton::action, this, [this] { Button_AdjTransparent_LiveView_click(); });
+    connect(ui->Button_AdjCancel_LiveView, &BarButton::action, this, [this] { Button_AdjCancel_LiveView_click(); });
+}
