@@ -14,6 +14,7 @@
 #include "annotation/AnnotationObject.h"
 #include "annotation/AnnotationTools.h"
 #include "app/BarButton.h"
+#include "app/OutputFilePanel.h"
 #include "app/GlobalVar.h"
 #include "liveview/MainViewController.h"
 #include "platform/SysLog.h"
@@ -138,14 +139,15 @@ struct Frames {
                shownAndContains(vc, ui->Button_LSide_ArrowLeft, p) || shownAndContains(vc, ui->Button_DeviceConnect, p) ||
                shownAndContains(vc, ui->Button_DeviceDisconnect, p) || shownAndContains(vc, ui->ImageView_DeviceConnect, p);
     }
-    static bool rSidePress(const MainViewController& vc, const Ui::MainViewController* ui, Point p) {
-        if (shownAndContains(vc, ui->View_RSide, p) || shownAndContains(vc, ui->Button_RSide_ArrowLeft, p) ||
-            shownAndContains(vc, ui->Button_RSide_ArrowRight, p))
+    static bool rSidePress(const MainViewController& vc, const OutputFilePanel* panel, Point p) {
+        if (!panel) return false;
+        if (shownAndContains(vc, panel->View_RSide, p) || shownAndContains(vc, panel->Button_RSide_ArrowLeft, p) ||
+            shownAndContains(vc, panel->Button_RSide_ArrowRight, p))
             return true;
-        return ui->View_RSide->isVisible() &&
-               (rectContainsPoint(vc.frameInContentView(ui->ScrollView_Output), p) ||
-                rectContainsPoint(vc.frameInContentView(ui->Button_Open), p) ||
-                rectContainsPoint(vc.frameInContentView(ui->Button_Output), p));
+        return panel->View_RSide && panel->View_RSide->isVisible() &&
+               ((panel->ScrollView_Output && rectContainsPoint(vc.frameInContentView(panel->ScrollView_Output), p)) ||
+                (panel->Button_Browse && rectContainsPoint(vc.frameInContentView(panel->Button_Browse), p)) ||
+                (panel->Button_OpenFolder && rectContainsPoint(vc.frameInContentView(panel->Button_OpenFolder), p)));
     }
 };
 }  // namespace
@@ -169,8 +171,9 @@ void MainViewController::mouseMoved(const QPointF& global) {
     isPosIn_LSide_PenExpand = shownAndContains(*this, ui->View_LSide_PenExpand, p);
     isPosIn_LSide_EraserExpand = shownAndContains(*this, ui->View_LSide_EraserExpand, p);
     isPosIn_LSide_LineOptionExpand = shownAndContains(*this, ui->View_LSide_LineOptionExpand, p);
-    isPosIn_RSide = shownAndContains(*this, ui->View_RSide, p);
-    isPosIn_RSide_ArrowL = shownAndContains(*this, ui->Button_RSide_ArrowLeft, p);
+    OutputFilePanel* panel = outputPanel();
+    isPosIn_RSide = panel && shownAndContains(*this, panel->View_RSide, p);
+    isPosIn_RSide_ArrowL = panel && shownAndContains(*this, panel->Button_RSide_ArrowLeft, p);
     isPosIn_BSide = rectContainsPoint(frameInContentView(ui->View_BSide), p);
     isPosIn_MenuLiveView = rectContainsPoint(frameInContentView(ui->Button_Menu_LiveView), p);
     isPosIn_StopMotion_Exit = g.nFuncExpandSelected() == FuncExpand_StopMotion &&
@@ -223,9 +226,9 @@ void MainViewController::mouseDown(const QPointF& global) {
     isPosIn_LSide_EraserExpand = shownAndContains(*this, ui->View_LSide_EraserExpand, p);
     isPosIn_LSide_LineOptionExpand = shownAndContains(*this, ui->View_LSide_LineOptionExpand, p);
     isPosIn_LSide_ArrowR = shownAndContains(*this, ui->Button_LSide_ArrowRight, p);
-    isPosIn_RSide = Frames::rSidePress(*this, ui.get(), p);
-    isPosIn_RSide_ArrowL = shownAndContains(*this, ui->Button_RSide_ArrowLeft, p);
-    isPosIn_RSide_ArrowR = shownAndContains(*this, ui->Button_RSide_ArrowRight, p);
+    isPosIn_RSide = Frames::rSidePress(*this, outputPanel(), p);
+    isPosIn_RSide_ArrowL = outputPanel() && shownAndContains(*this, outputPanel()->Button_RSide_ArrowLeft, p);
+    isPosIn_RSide_ArrowR = outputPanel() && shownAndContains(*this, outputPanel()->Button_RSide_ArrowRight, p);
     isPosIn_BSide = rectContainsPoint(frameInContentView(ui->View_BSide), p);
     isPosIn_MenuLiveView = rectContainsPoint(frameInContentView(ui->Button_Menu_LiveView), p);
     isPosIn_StopMotion_Exit = g.nFuncExpandSelected() == FuncExpand_StopMotion &&
@@ -265,7 +268,7 @@ void MainViewController::mouseDragged(const QPointF& global) {
     const Point doc = documentPosition(global);
     isPosIn_RenderStream_LiveView = rectContainsPoint(rectRenderStream_LiveView, doc);
     isPosIn_LSide = Frames::lSidePress(*this, ui.get(), p);
-    isPosIn_RSide = Frames::rSidePress(*this, ui.get(), p);
+    isPosIn_RSide = Frames::rSidePress(*this, outputPanel(), p);
     isPosIn_BSide = rectContainsPoint(frameInContentView(ui->View_BSide), p);
     isPosIn_MenuLiveView = rectContainsPoint(frameInContentView(ui->Button_Menu_LiveView), p);
 
