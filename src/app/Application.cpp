@@ -4,12 +4,14 @@
 #include <QTimer>
 
 #include "app/AppDelegate.h"
+#include "app/ImageProvider.h"
 #include "app/Startup.h"
 #include "platform/Localized.h"
 
 void prepareApplication(const std::function<void()>& registerWindows) {
     QCoreApplication::setApplicationName("Overhead");
     installTranslations();
+    installIconTheme();
     if (registerWindows) registerWindows();
 }
 

@@ -93,17 +93,22 @@ void BarButton::paintEvent(QPaintEvent*) {
         p.drawPath(path);
     }
     QRect content = rect();
+    const bool titled = !text().isEmpty();
     if (!defaultImage_.isNull()) {
-        QSize sz = defaultImage_.size().scaled(content.size(), Qt::KeepAspectRatio);
-        if (defaultImage_.width() <= content.width() && defaultImage_.height() <= content.height())
-            sz = defaultImage_.size();
+        // Sizes in points: a pixmap made for a denser screen shows at its own size.
+        const QSize own = defaultImage_.deviceIndependentSize().toSize();
+        QSize sz = own.scaled(content.size(), Qt::KeepAspectRatio);
+        if (own.width() <= content.width() && own.height() <= content.height()) sz = own;
         QRect target(QPoint(0, 0), sz);
         target.moveCenter(content.center());
+        // With a title the image leads it on the left.
+        if (titled) target.moveLeft(content.left() + kImageTitleMargin);
         p.drawPixmap(target, defaultImage_);
+        if (titled) content.setLeft(target.right() + kImageTitleMargin);
     }
-    if (!text().isEmpty()) {
+    if (titled) {
         p.setPen(appliedTitle_.isValid() ? appliedTitle_ : palette().color(QPalette::ButtonText));
-        p.drawText(content, Qt::AlignCenter, text());
+        p.drawText(content, (defaultImage_.isNull() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, text());
     }
 }
 
