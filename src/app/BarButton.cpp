@@ -65,7 +65,11 @@ void BarButton::updateButtonApperaceWithState(uint64_t state) {
         return;
     }
     const int s = static_cast<int>(state);
-    if (!images_[s].isNull()) defaultImage_ = images_[s];
+    if (!images_[s].isNull()) {
+        const bool resized = defaultImage_.deviceIndependentSize() != images_[s].deviceIndependentSize();
+        defaultImage_ = images_[s];
+        if (resized) updateGeometry();
+    }
     if (!text().isEmpty()) appliedTitle_ = titleColors_[s];
     if (hasBorder_) {
         appliedCorner_ = corner_[s];
@@ -78,6 +82,19 @@ void BarButton::updateButtonApperaceWithState(uint64_t state) {
     }
     appliedFill_ = fill_[s];
     update();
+}
+
+QSize BarButton::sizeHint() const {
+    QSize hint = QPushButton::sizeHint();
+    if (text().isEmpty() || defaultImage_.isNull()) return hint;
+    const QSize image = defaultImage_.deviceIndependentSize().toSize();
+    return QSize(hint.width() + image.width() + 2 * kImageTitleMargin, std::max(hint.height(), image.height()));
+}
+
+QSize BarButton::minimumSizeHint() const {
+    QSize hint = QPushButton::minimumSizeHint();
+    if (text().isEmpty() || defaultImage_.isNull()) return hint;
+    return QSize(hint.width() + defaultImage_.deviceIndependentSize().toSize().width() + 2 * kImageTitleMargin, hint.height());
 }
 
 void BarButton::paintEvent(QPaintEvent*) {

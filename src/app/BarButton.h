@@ -49,6 +49,9 @@ public:
     int redrawCount() const { return redraws_; }
 
     void updateButtonApperaceWithState(uint64_t state);
+    // A titled button with an image asks for the room of both.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The button's action; sent after a completed click.

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtMath>
 
+#include "app/ImageProvider.h"
+
 namespace {
 constexpr int kSpokes = 12;
 constexpr int kSpinnerFrameMs = 80;
@@ -93,5 +95,5 @@ WiFiSTAIP_TableCellView::WiFiSTAIP_TableCellView(QWidget* parent) : QWidget(pare
 void setBundleImage(QLabel* view, const QString& imageName) {
     if (view->property("imageName").toString() == imageName) return;
     view->setProperty("imageName", imageName);
-    view->setPixmap(QPixmap(QStringLiteral(":/images/%1.png").arg(imageName)));
+    setNamedImage(view, imageName);
 }

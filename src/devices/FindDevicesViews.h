@@ -56,6 +56,6 @@ public:
     QLabel* TextField_IP;
 };
 
-// Shows a bundle image ("Signal_4_Hover" -> ":/images/Signal_4_Hover.png")
+// Shows a named image of the image provider ("Signal_4_Hover")
 // and remembers its name in the "imageName" property.
 void setBundleImage(QLabel* view, const QString& imageName);

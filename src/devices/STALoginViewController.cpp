@@ -4,6 +4,7 @@
 #include "ui_STALoginViewController.h"
 
 #include "app/GlobalVar.h"
+#include "app/ImageProvider.h"
 #include "app/SettingsStore.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyWiFiDevice2.h"
@@ -110,16 +111,17 @@ QLineEdit* STALoginViewController::visiblePasswordField() const {
 }
 
 void STALoginViewController::showLockStatus() {
-    const char* image = isLockStatus ? ":/images/Password_Hide.png" : ":/images/Password_Show.png";
-    QPixmap pix(QString::fromLatin1(image));
+    const QString name = isLockStatus ? QStringLiteral("Password_Hide") : QStringLiteral("Password_Show");
+    const QPixmap pix = namedImage(name);
     if (pix.isNull()) {
         Button_LockStatus->setIcon(QIcon());
         Button_LockStatus->setText(isLockStatus ? QStringLiteral("\u25CF") : QStringLiteral("abc"));
     } else {
         Button_LockStatus->setText(QString());
         Button_LockStatus->setIcon(QIcon(pix));
+        Button_LockStatus->setIconSize(namedImageSize(name));
     }
-    Button_LockStatus->setProperty("imageName", isLockStatus ? "Password_Hide" : "Password_Show");
+    Button_LockStatus->setProperty("imageName", name);
     SecureTextField_Password->setVisible(isLockStatus);
     TextField_Password->setVisible(!isLockStatus);
 }

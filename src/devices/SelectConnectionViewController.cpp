@@ -4,6 +4,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/ImageProvider.h"
 #include "app/UiRegistry.h"
 #include "app/Settings.h"
 #include "platform/Dispatch.h"
@@ -51,13 +52,10 @@ SelectConnectionViewController::SelectConnectionViewController(QWidget* parent)
     connect(Button_ConnectionUSB, &BarButton::action, this, &SelectConnectionViewController::Button_ConnectionUSB_click);
     connect(Button_ConnectionWiFiAP, &BarButton::action, this, &SelectConnectionViewController::Button_ConnectionWiFiAP_click);
     connect(Button_ConnectionWiFiSTA, &BarButton::action, this, &SelectConnectionViewController::Button_ConnectionWiFiSTA_click);
-    const std::pair<QLabel*, const char*> images[] = {{ImageView_ConnectionUSB, ":/images/Connection_USB.png"},
-                                                      {ImageView_ConnectionWiFiAP, ":/images/Connection_WiFiAP.png"},
-                                                      {ImageView_ConnectionWiFiSTA, ":/images/Connection_WiFiSTA.png"}};
-    for (const auto& [view, file] : images) {
-        QPixmap pix(QString::fromLatin1(file));
-        if (!pix.isNull()) view->setPixmap(pix);
-    }
+    const std::pair<QLabel*, const char*> images[] = {{ImageView_ConnectionUSB, "Connection_USB"},
+                                                      {ImageView_ConnectionWiFiAP, "Connection_WiFiAP"},
+                                                      {ImageView_ConnectionWiFiSTA, "Connection_WiFiSTA"}};
+    for (const auto& [view, name] : images) setNamedImage(view, QString::fromLatin1(name));
 }
 
 SelectConnectionViewController::~SelectConnectionViewController() = default;

@@ -1,6 +1,5 @@
 #pragma once
-// Named pictures of the live view's annotation tools: the bundle's image when
-// it has one, else a small drawing of our own.
+// Named pictures of the live view's annotation tools, from the image provider.
 
 #include <QPixmap>
 #include <QString>

@@ -210,6 +210,7 @@ void MainViewController::viewDidLoad() {
     initializeUI_View_RSide();
     initializeUI_View_BSide();
     initializeUI_LiveView();
+    setupButtonImages();
     ui->View_RecordingDuration->hide();
     tintSpinner(ui->ProgressIndicator_Waiting);
     ui->ProgressIndicator_Waiting->hide();

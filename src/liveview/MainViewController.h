@@ -119,6 +119,7 @@ public:
     // ---- annotation services
     void initializeUI_View_LSide();
     void initializeUI_LiveView();
+    void setupButtonImages();
     void timer_ProcessingDisappearInk();
     void func_RearrangeLBtnsPos();
     void deselecting_ShapeObj();

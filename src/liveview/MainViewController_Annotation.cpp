@@ -3,7 +3,6 @@
 // showing the bar, and the drawing tool buttons with the switch-off sweep.
 
 #include <QComboBox>
-#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -11,7 +10,7 @@
 #include "app/GlobalVar.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
-#include "liveview/AnnotationImages.h"
+#include "app/ImageProvider.h"
 #include "liveview/MainViewController.h"
 #include "platform/Alerts.h"
 #include "platform/Storyboard.h"
@@ -31,7 +30,6 @@ constexpr int kLSideButtonCount = 12;
 // Eraser size and line thickness.
 constexpr int kLSideSliderMin = 6, kLSideSliderMax = 33;
 
-QPixmap bundleImage(const QString& name) { return annotationImage(name); }
 // Panels open beside their button, lowered by these drops.
 constexpr int kDropGridLines = 157, kDropPen = 107, kDropLineOption = 35;
 constexpr int kBarSlideMs = 100;
@@ -94,7 +92,7 @@ void MainViewController::initializeUI_LiveView() {
     ui->Button_Menu_LiveView->setHasBorder(false);
     for (BarButton* b : {ui->Button_AdjBlack_LiveView, ui->Button_AdjTransparent_LiveView, ui->Button_AdjCancel_LiveView})
         b->setCanSelected(false);
-    ui->ImageView_AdjScale_LiveView->setPixmap(bundleImage("AdjMaskScale_Normal"));
+    setNamedImage(ui->ImageView_AdjScale_LiveView, QStringLiteral("AdjMaskScale_Normal"));
     for (QWidget* w : {static_cast<QWidget*>(ui->Button_AdjBlack_LiveView),
                        static_cast<QWidget*>(ui->Button_AdjTransparent_LiveView),
                        static_cast<QWidget*>(ui->ImageView_AdjScale_LiveView),
@@ -127,7 +125,7 @@ void MainViewController::display_LSide_DeviceConnect() {
     ui->ImageView_DeviceConnect->show();
     static const char* const images[] = {"Link_USB", "Link_WiFi_AP", "Link_WiFi_STA"};
     const int type = gv().nConnectionType();
-    if (type >= 0 && type <= 2) ui->ImageView_DeviceConnect->setPixmap(bundleImage(images[type]));
+    if (type >= 0 && type <= 2) setNamedImage(ui->ImageView_DeviceConnect, QString::fromLatin1(images[type]));
 }
 
 void MainViewController::display_LSide_DeviceDisconnect() {
