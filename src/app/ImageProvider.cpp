@@ -344,6 +344,27 @@ void drawPattern(QPainter& p, const QRectF& r, const QColor&) {
     p.fillRect(r, Qt::white);
     drawGrid(p, r, QColor(120, 160, 220), 5, 5);
 }
+// An output file without its thumbnail: a frame with a landscape or a play mark.
+void drawFileFrame(QPainter& p, const QRectF& r) {
+    p.setPen(QPen(QColor(200, 200, 200), 2));
+    p.setBrush(QColor(90, 90, 90));
+    p.drawRoundedRect(inset(r, 0.08), 4, 4);
+    p.setBrush(QColor(220, 220, 220));
+}
+void drawFilePicture(QPainter& p, const QRectF& r, const QColor&) {
+    drawFileFrame(p, r);
+    auto at = [&](double x, double y) { return QPointF(r.left() + r.width() * x, r.top() + r.height() * y); };
+    const QPointF hill[] = {at(0.15, 0.85), at(0.4, 0.45), at(0.58, 0.66), at(0.7, 0.55), at(0.85, 0.85)};
+    p.drawPolygon(hill, 5);
+    p.drawEllipse(at(0.7, 0.28), r.width() * 0.07, r.width() * 0.07);
+}
+void drawFileVideo(QPainter& p, const QRectF& r, const QColor&) {
+    drawFileFrame(p, r);
+    auto at = [&](double x, double y) { return QPointF(r.left() + r.width() * x, r.top() + r.height() * y); };
+    const QPointF play[] = {at(0.38, 0.28), at(0.38, 0.72), at(0.7, 0.5)};
+    p.drawPolygon(play, 3);
+}
+
 // The base of the combined split-screen picture: one black pixel.
 void drawBlack(QPainter& p, const QRectF& r, const QColor&) { p.fillRect(r, Qt::black); }
 
@@ -466,8 +487,8 @@ const std::vector<ImageRow>& table() {
         {"Cancel", S(16, 16), {"dialog-cancel", "window-close"}},
         {"Output", kSmall, {"document-open-folder", "folder-open"}},
         {"Open", kSmall, {"document-open", "folder-open"}},
-        {"FilePicture", S(32, 32), {"image-x-generic"}},
-        {"FileVideo", S(32, 32), {"video-x-generic"}},
+        {"FilePicture", S(48, 48), {"image-x-generic"}, drawFilePicture},
+        {"FileVideo", S(48, 48), {"video-x-generic"}, drawFileVideo},
         // Split screen.
         {"Close", S(16, 16), {"window-close", "dialog-close"}},
         {"OpenImage", kSmall, {"insert-image", "document-open"}},

@@ -1,3 +1,4 @@
+#include "app/ImageProvider.h"
 #include "app/OutputFilePanel.h"
 
 #include <QDateTime>
@@ -38,35 +39,6 @@ constexpr int kPanelWidth = 220;
 constexpr int kRowHeight = 52;
 
 // A drawn stand-in where the icon theme has no document icon.
-QPixmap drawnPlaceholder(bool movie) {
-    QPixmap pm(64, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(200, 200, 200), 2));
-    p.setBrush(QColor(90, 90, 90));
-    p.drawRoundedRect(QRectF(8, 4, 48, 40), 4, 4);
-    p.setBrush(QColor(220, 220, 220));
-    if (movie) {
-        const QPointF play[] = {{26, 14}, {26, 34}, {42, 24}};
-        p.drawPolygon(play, 3);
-    } else {
-        const QPointF hill[] = {{12, 40}, {28, 22}, {38, 32}, {44, 26}, {52, 40}};
-        p.drawPolygon(hill, 5);
-        p.drawEllipse(QPointF(44, 14), 4, 4);
-    }
-    return pm;
-}
-
-QPixmap themedPlaceholder(const char* themeName, bool movie) {
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName));
-    if (!icon.isNull()) {
-        const QPixmap pm = icon.pixmap(48, 48);
-        if (!pm.isNull()) return pm;
-    }
-    return drawnPlaceholder(movie);
-}
-
 QString humanSize(qint64 bytes) {
     const QLocale locale;
     const QString exact = Localized("%1 bytes").arg(locale.toString(bytes));
@@ -83,12 +55,12 @@ struct OutputFilePanel::ThumbnailWorker {
 };
 
 QPixmap OutputFilePanel::placeholderPicture() {
-    static const QPixmap pm = themedPlaceholder("image-x-generic", false);
+    static const QPixmap pm = namedImage(QStringLiteral("FilePicture"));
     return pm;
 }
 
 QPixmap OutputFilePanel::placeholderMovie() {
-    static const QPixmap pm = themedPlaceholder("video-x-generic", true);
+    static const QPixmap pm = namedImage(QStringLiteral("FileVideo"));
     return pm;
 }
 
@@ -127,9 +99,9 @@ void OutputFilePanel::build() {
     auto* arrowColumn = new QVBoxLayout(arrows);
     arrowColumn->setContentsMargins(2, 6, 2, 6);
     arrowColumn->addStretch(1);
-    Button_RSide_ArrowLeft = new BarButton(QStringLiteral("<"), arrows);
+    Button_RSide_ArrowLeft = new BarButton(arrows);
     Button_RSide_ArrowLeft->setObjectName("Button_RSide_ArrowLeft");
-    Button_RSide_ArrowRight = new BarButton(QStringLiteral(">"), arrows);
+    Button_RSide_ArrowRight = new BarButton(arrows);
     Button_RSide_ArrowRight->setObjectName("Button_RSide_ArrowRight");
     for (BarButton* b : {Button_RSide_ArrowLeft, Button_RSide_ArrowRight}) {
         b->setFixedSize(24, 44);
@@ -192,6 +164,10 @@ void OutputFilePanel::initialize() {
     Button_RSide_ArrowRight->setHasBorder(false);
     Button_Browse->setTitle(Localized("Browse"));
     Button_OpenFolder->setTitle(Localized("Open"));
+    setBarButtonImages(Button_Browse, QStringLiteral("Output"));
+    setBarButtonImages(Button_OpenFolder, QStringLiteral("Open"));
+    setBarButtonImages(Button_RSide_ArrowLeft, QStringLiteral("ArrowLeft"));
+    setBarButtonImages(Button_RSide_ArrowRight, QStringLiteral("ArrowRight"));
     View_RSide->hide();
     syncArrowsWithPanel();
     auto& g = gv();

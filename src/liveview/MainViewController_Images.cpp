@@ -73,11 +73,6 @@ void MainViewController::setupButtonImages() {
         {ui->Button_StopMotion_Exit, "Exit"},
         {ui->Button_StopMotionExport_Cancel, "Cancel"},
         {ui->Button_StopMotionExport_Export, "Export"},
-        // output files
-        {ui->Button_RSide_ArrowLeft, "ArrowLeft"},
-        {ui->Button_RSide_ArrowRight, "ArrowRight"},
-        {ui->Button_Output, "Output"},
-        {ui->Button_Open, "Open"},
     };
     for (const auto& [button, name] : buttons) setBarButtonImages(button, QString::fromLatin1(name));
     setNamedImage(ui->ImageView_AdjScale_LiveView, QStringLiteral("AdjMaskScale_Normal"));
