@@ -50,8 +50,8 @@ const std::string& streamFile() {
 
 class CountingReceiver : public NetFFmpegVideoDecoderDelegate1 {
 public:
-    void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString&, int32_t,
-                                                                        const NetVideoFrame& frame) override {
+    void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int, const QString&, int32_t,
+                                                                       const NetVideoFrame& frame) override {
         benchmark::DoNotOptimize(frame.image.data[frame.image.total() * 4 / 2]);
         ++frames;
     }

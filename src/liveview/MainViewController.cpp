@@ -77,18 +77,20 @@ void MainViewController::shutDown() {
     // A running recording is finished, not abandoned.
     if (writeState.load() == WriteState_Recording) finishRecording();
     detachHandOffLink();
+    // The picture roads first: their gates close, their render queues drain,
+    // and frames still arriving are dropped from now on.
+    for (auto* road : {mainRoad_.get(), pipRoad_.get()})
+        if (road) road->close();
     shutDownNetworkRoad();
-    mainGate_.close();
     for (auto* out : {m_VideoDataOutput_LiveView.get(), m_VideoDataOutput_LiveViewPIP.get()})
         if (out) out->setSampleBufferDelegate(nullptr, nullptr);
     if (m_AudioDataOutput_LiveView) m_AudioDataOutput_LiveView->setSampleBufferDelegate(nullptr, nullptr);
     if (m_CaptureSession_LiveView) m_CaptureSession_LiveView->stopRunning();
     if (m_CaptureSession_LiveViewPIP) m_CaptureSession_LiveViewPIP->stopRunning();
-    // Drain in road order: capture, delivery, render, recorder.
+    // Drain in road order: capture, delivery, recorder.
     for (auto* q : {m_CaptureSessionQueue_LiveView.get(), m_CaptureSessionQueue_LiveViewPIP.get(),
                     m_VideoDataOutputQueue_LiveView.get(), m_AudioDataOutputQueue_LiveView.get(),
-                    m_VideoDataOutputQueue_LiveViewPIP.get(), m_PreviewRaw2NSImageQueue_LiveView.get(),
-                    m_PreviewRaw2NSImageQueue_LiveViewPIP.get(), m_WritingQueue.get()})
+                    m_VideoDataOutputQueue_LiveViewPIP.get(), m_WritingQueue.get()})
         if (q) q->sync([] {});
     releaseRecordingFrameBuffer();
 }
@@ -140,8 +142,10 @@ void MainViewController::viewDidLoad() {
     hasVideo = false;
     hasAudio = false;
     is1stRenderPreview = false;
-    nClipViewW_LiveView_backup = nClipViewH_LiveView_backup = 0;
-    renderState_ = RenderChain::State{};
+    nClipViewW_LiveView_backup = 0;
+    nClipViewH_LiveView_backup = 0;
+    for (auto* road : {mainRoad_.get(), pipRoad_.get()})
+        if (road) road->forgetPicture();
     isLiveViewPIP_ON = false;
     ui->ImageView_LiveViewPIP->hide();
     isMouseDown_MaskMove_LiveView = isMouseDown_MaskScale_LiveView = false;

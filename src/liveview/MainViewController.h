@@ -3,7 +3,7 @@
 // recorded. Its operations live in several files by role:
 //   MainViewController.cpp           loading, appearing, disappearing, resize, log
 //   MainViewController_Capture.cpp   USB capture sessions, queues, format choice
-//   MainViewController_Render.cpp    capture callback, frame slot, render block, display
+//   MainViewController_Render.cpp    capture callback, the two picture roads' parameters and display
 //   MainViewController_Annotation.cpp  the annotation services the live view calls
 //   MainViewController_Outputs.cpp   the output services (panels, stop motion, recorder hooks)
 //   MainViewController_Handlers.cpp  notification handlers and the discovery hand-off
@@ -26,6 +26,7 @@
 #include "app/AnnotationForward.h"
 #include "devices/DeviceType.h"
 #include "platform/MainThreadGate.h"
+#include "media/CameraRoad.h"
 #include "media/RenderChain.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
@@ -104,8 +105,9 @@ public:
                                                           CaptureConnection* connection) override;
     void renderVideoSampleBuffer(const SampleBufferPtr& sampleBuffer);
     void renderVideoSampleBuffer_LiveViewPIP(const SampleBufferPtr& sampleBuffer);
-    static cv::Mat copyWithPixelBuffer(const cv::Mat& pixelBuffer);
-    void outputPreviewPixelBuffer(const cv::Mat& pixelBuffer);  // caller holds the lock
+    // A deep copy into a buffer of the main road; empty on failure.
+    cv::Mat copyWithPixelBuffer(const cv::Mat& pixelBuffer);
+    void outputPreviewPixelBuffer(const cv::Mat& pixelBuffer);
     void invokeDelegateCallbackAsync_LiveView(std::function<void()> block);
     void PreviewRenderChain();
     void func_DisplayPreview_LiveView();
@@ -183,12 +185,12 @@ public:
     Rect frameInContentView(const QWidget* w) const;
 
     // ---- picture-in-picture road
-    void outputPreviewPixelBuffer_LiveViewPIP(const cv::Mat& pixelBuffer);  // caller holds the lock
+    void outputPreviewPixelBuffer_LiveViewPIP(const cv::Mat& pixelBuffer);
     void invokeDelegateCallbackAsync_LiveViewPIP(std::function<void()> block);
     void PreviewRenderChain_LiveViewPIP();
     void func_DisplayPreview_LiveViewPIP();
     void func_ClearPreview_LiveViewPIP();
-    int64_t pipRenderCount() const { return pipRenderCount_.load(); }
+    int64_t pipRenderCount() const { return pipRoad_ ? pipRoad_->renderCount() : 0; }
 
     // ---- notification handlers and discovery hand-off
     void decideDiscoveryAtLoad();
@@ -254,9 +256,6 @@ public:
     void resetVariables();
     void configureAudioPlayer();
     bool isNetworkStreamOpen() const;  // a read loop of this view is running
-    // The key-frame gate of one stream: opens at the first video packet whose flags are the
-    // key-frame flag alone; true when the packet goes to the decoder.
-    static bool passKeyFrameGate(bool& gateOpen, int packetFlags);
     void shutDownNetworkRoad();
     void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& deviceIP, int32_t previewArea,
                                                                          const NetVideoFrame& frame);
@@ -270,10 +269,14 @@ public:
     // ---- state (read by tests and the later parts of the controller)
     Ui::MainViewController* outlets() const { return ui.get(); }
     std::recursive_mutex& lock() { return lock_; }
-    SerialQueue* renderQueue() const { return m_PreviewRaw2NSImageQueue_LiveView.get(); }
+    SerialQueue* renderQueue() const { return mainRoad_ ? mainRoad_->renderQueue() : nullptr; }
+    SerialQueue* pipRenderQueue() const { return pipRoad_ ? pipRoad_->renderQueue() : nullptr; }
+    // The picture roads (snapshots take their full-size pictures from them).
+    CameraRoad* mainRoad() const { return mainRoad_.get(); }
+    CameraRoad* pipRoad() const { return pipRoad_.get(); }
     SerialQueue* videoQueue() const { return m_VideoDataOutputQueue_LiveView.get(); }
     SerialQueue* captureSessionQueue() const { return m_CaptureSessionQueue_LiveView.get(); }
-    int64_t previewRenderCount() const { return previewRenderCount_.load(); }
+    int64_t previewRenderCount() const { return mainRoad_ ? mainRoad_->renderCount() : 0; }
     bool isTimerRunning() const { return inkTimer_.isActive(); }
     bool isKeyboardListening() const;
     QImage displayedPreview() const;
@@ -285,8 +288,8 @@ public:
 
     // USB capture objects
     std::unique_ptr<SerialQueue> m_CaptureSessionQueue_LiveView, m_VideoDataOutputQueue_LiveView,
-        m_AudioDataOutputQueue_LiveView, m_PreviewRaw2NSImageQueue_LiveView, m_CaptureSessionQueue_LiveViewPIP,
-        m_VideoDataOutputQueue_LiveViewPIP, m_PreviewRaw2NSImageQueue_LiveViewPIP, m_WritingQueue;
+        m_AudioDataOutputQueue_LiveView, m_CaptureSessionQueue_LiveViewPIP, m_VideoDataOutputQueue_LiveViewPIP,
+        m_WritingQueue;
     std::shared_ptr<CaptureSession> m_CaptureSession_LiveView, m_CaptureSession_LiveViewPIP;
     std::shared_ptr<CaptureDeviceInput> m_VideoDeviceInput_LiveView, m_AudioDeviceInput_LiveView,
         m_VideoDeviceInput_LiveViewPIP;
@@ -312,10 +315,9 @@ public:
     std::atomic<bool> is1stRenderPreview{false};
     std::atomic<bool> isLiveViewPIP_ON{false};
     std::atomic<int> nCurrent_ClipViewW_LiveView{0}, nCurrent_ClipViewH_LiveView{0};
-    int nClipViewW_LiveView_backup = 0, nClipViewH_LiveView_backup = 0;  // render queue only
-    Rect rectRenderStream_LiveView;                                        // published on the main thread
-    cv::Mat m_currentPreviewPixelBuffer_LiveView, m_currentPreviewPixelBuffer_LiveViewPIP;  // under lock_
-    cv::Mat ciImageV_Stream, ciImageV_Stream_Crop, ciImageV_Stream_RotateMove, ciImageV_Stream_Disp;  // render queue
+    // Visible-area size seen by the last first render (the render queue writes, the main thread reads).
+    std::atomic<int> nClipViewW_LiveView_backup{0}, nClipViewH_LiveView_backup{0};
+    Rect rectRenderStream_LiveView;                 // main thread
     cv::Mat ciImageV_Stream_RotateMove_CombinePIP;  // under lock_ (recording frames read it)
     cv::Mat ciImageVPIP_Stream, ciImageVPIP_Stream_Resize;  // under lock_
     QImage nsImage_RenderPreview_LiveView;                  // main thread
@@ -464,13 +466,17 @@ private:
     void layoutPreviewArea();
     void shutDown();
     std::vector<QAbstractButton*> waitingIndicatorControls() const;
-    void renderFinishedOnMain(const RenderChain::Result& result, bool firstRender);
 
     std::unique_ptr<Ui::MainViewController> ui;
     std::recursive_mutex lock_;
-    MainThreadGate mainGate_;
-    RenderChain::State renderState_;
-    std::atomic<int64_t> previewRenderCount_{0};
+    // The picture roads: the main camera (USB or network) and the picture-in-picture camera.
+    std::unique_ptr<CameraRoad> mainRoad_, pipRoad_;
+    // A camera frame into a road: copied (a failed copy is logged and dropped), then stored.
+    static void offerCameraFrame(CameraRoad* road, const cv::Mat& image);
+    void wirePictureRoads();
+    void wirePictureRoad_LiveViewPIP();
+    bool mainRoadParams(cv::Size frameSize, CameraRoad::Params& params);
+    bool pipRoadParams(cv::Size frameSize, CameraRoad::Params& params);
     QTimer inkTimer_;
     KeyboardListener* keyboardFilter_ = nullptr;
     RecordingSink recordingSink_;
@@ -491,5 +497,4 @@ private:
     QPointer<QWidget> topBarGhost_;
     bool modeButtonsConnected_ = false;
     bool rsidePanelConnected_ = false;
-    std::atomic<int64_t> pipRenderCount_{0};
 };

@@ -18,137 +18,128 @@ void MainViewController::initializeDispatchQueue() {
     m_CaptureSessionQueue_LiveView = std::make_unique<SerialQueue>("CaptureSessionQueue_LiveView");
     m_VideoDataOutputQueue_LiveView = std::make_unique<SerialQueue>("VideoDataOutputQueue_LiveView");
     m_AudioDataOutputQueue_LiveView = std::make_unique<SerialQueue>("AudioDataOutputQueue_LiveView");
-    m_PreviewRaw2NSImageQueue_LiveView = std::make_unique<SerialQueue>("PreviewRaw2NSImageQueue_LiveView");
+    // Each picture road makes its own render queue.
+    mainRoad_ = std::make_unique<CameraRoad>(1, "PreviewRaw2NSImageQueue_LiveView");
     m_CaptureSessionQueue_LiveViewPIP = std::make_unique<SerialQueue>("CaptureSessionQueue_LiveViewPIP");
     m_VideoDataOutputQueue_LiveViewPIP = std::make_unique<SerialQueue>("VideoDataOutputQueue_LiveViewPIP");
-    m_PreviewRaw2NSImageQueue_LiveViewPIP = std::make_unique<SerialQueue>("PreviewRaw2NSImageQueue_LiveViewPIP");
+    pipRoad_ = std::make_unique<CameraRoad>(1, "PreviewRaw2NSImageQueue_LiveViewPIP");
     m_WritingQueue = std::make_unique<SerialQueue>("AssetWriterQueue");
+    wirePictureRoads();
 }
 
-void MainViewController::setCaptureSession_LiveView() {
+// The set-up steps of the main and the picture-in-picture session, written once.
+namespace {
+
+std::shared_ptr<CaptureSession> newSession() {
     auto session = CaptureSession::make();
     if (session->canSetSessionPreset(kCaptureSessionPresetHigh)) session->setSessionPreset(kCaptureSessionPresetHigh);
-    m_CaptureSession_LiveView = session;
+    return session;
 }
 
-void MainViewController::setCaptureSession_LiveViewPIP() {
-    auto session = CaptureSession::make();
-    if (session->canSetSessionPreset(kCaptureSessionPresetHigh)) session->setSessionPreset(kCaptureSessionPresetHigh);
-    m_CaptureSession_LiveViewPIP = session;
+// Replaces an input of the session; one that cannot be made or added is left out without a message.
+void replaceInput(CaptureSession& session, std::shared_ptr<CaptureDeviceInput>& input, bool wanted,
+                  const CaptureDevicePtr& device) {
+    if (input) {
+        session.removeInput(input);
+        input.reset();
+    }
+    if (!wanted) return;
+    input = CaptureDeviceInput::deviceInputWithDevice(device);
+    if (input && session.canAddInput(input)) session.addInput(input);
 }
+
+template <class Output>
+void detachOutput(CaptureSession& session, std::shared_ptr<Output>& output) {
+    if (!output) return;
+    output->setSampleBufferDelegate(nullptr, nullptr);
+    session.removeOutput(output);
+    output.reset();
+}
+
+// A BGRA frame output that discards late frames, delivering on the queue.
+void attachVideoOutput(CaptureSession& session, std::shared_ptr<CaptureVideoDataOutput>& output,
+                       CaptureOutputSampleBufferDelegate* delegate, SerialQueue* queue) {
+    auto out = CaptureVideoDataOutput::make();
+    out->setAlwaysDiscardsLateVideoFrames(true);
+    output = out;
+    out->setSampleBufferDelegate(delegate, queue);
+    out->setAlwaysDiscardsLateVideoFrames(true);
+    out->setVideoPixelFormat(fourCC("BGRA"));
+    if (session.canAddOutput(out)) session.addOutput(out);
+}
+
+void replacePhotoOutput(CaptureSession& session, std::shared_ptr<CapturePhotoOutput>& output) {
+    if (output) session.removeOutput(output);
+    output = CapturePhotoOutput::make();
+    if (session.canAddOutput(output)) session.addOutput(output);
+}
+
+// The system preview is never shown: the render chain draws the picture.
+std::shared_ptr<CaptureVideoPreviewLayer> hiddenPreviewLayer(const std::shared_ptr<CaptureSession>& session) {
+    auto layer = std::make_shared<CaptureVideoPreviewLayer>();
+    layer->session = session;
+    layer->hidden = true;
+    return layer;
+}
+
+}  // namespace
+
+void MainViewController::setCaptureSession_LiveView() { m_CaptureSession_LiveView = newSession(); }
+
+void MainViewController::setCaptureSession_LiveViewPIP() { m_CaptureSession_LiveViewPIP = newSession(); }
 
 void MainViewController::setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(
     bool withVideo, const CaptureDevicePtr& video, bool withAudio, const CaptureDevicePtr& audio) {
-    auto& session = m_CaptureSession_LiveView;
-    if (!session) return;
-    if (m_VideoDeviceInput_LiveView) {
-        session->removeInput(m_VideoDeviceInput_LiveView);
-        m_VideoDeviceInput_LiveView.reset();
-    }
-    if (m_AudioDeviceInput_LiveView) {
-        session->removeInput(m_AudioDeviceInput_LiveView);
-        m_AudioDeviceInput_LiveView.reset();
-    }
-    // An input that cannot be made or added is left out without a message.
-    if (withVideo) {
-        m_VideoDeviceInput_LiveView = CaptureDeviceInput::deviceInputWithDevice(video);
-        if (m_VideoDeviceInput_LiveView && session->canAddInput(m_VideoDeviceInput_LiveView))
-            session->addInput(m_VideoDeviceInput_LiveView);
-    }
-    if (withAudio) {
-        m_AudioDeviceInput_LiveView = CaptureDeviceInput::deviceInputWithDevice(audio);
-        if (m_AudioDeviceInput_LiveView && session->canAddInput(m_AudioDeviceInput_LiveView))
-            session->addInput(m_AudioDeviceInput_LiveView);
-    }
+    if (!m_CaptureSession_LiveView) return;
+    auto& session = *m_CaptureSession_LiveView;
+    // Both inputs go before either is added again.
+    replaceInput(session, m_VideoDeviceInput_LiveView, false, nullptr);
+    replaceInput(session, m_AudioDeviceInput_LiveView, false, nullptr);
+    replaceInput(session, m_VideoDeviceInput_LiveView, withVideo, video);
+    replaceInput(session, m_AudioDeviceInput_LiveView, withAudio, audio);
 }
 
 void MainViewController::setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(bool withVideo, bool withAudio) {
-    auto& session = m_CaptureSession_LiveView;
-    if (!session) return;
-    if (m_VideoDataOutput_LiveView) {
-        m_VideoDataOutput_LiveView->setSampleBufferDelegate(nullptr, nullptr);
-        session->removeOutput(m_VideoDataOutput_LiveView);
-        m_VideoDataOutput_LiveView.reset();
-    }
-    if (m_AudioDataOutput_LiveView) {
-        m_AudioDataOutput_LiveView->setSampleBufferDelegate(nullptr, nullptr);
-        session->removeOutput(m_AudioDataOutput_LiveView);
-        m_AudioDataOutput_LiveView.reset();
-    }
-    if (withVideo) {
-        auto out = CaptureVideoDataOutput::make();
-        out->setAlwaysDiscardsLateVideoFrames(true);
-        m_VideoDataOutput_LiveView = out;
-        out->setSampleBufferDelegate(this, m_VideoDataOutputQueue_LiveView.get());
-        out->setAlwaysDiscardsLateVideoFrames(true);
-        out->setVideoPixelFormat(fourCC("BGRA"));
-        if (session->canAddOutput(out)) session->addOutput(out);
-    }
+    if (!m_CaptureSession_LiveView) return;
+    auto& session = *m_CaptureSession_LiveView;
+    detachOutput(session, m_VideoDataOutput_LiveView);
+    detachOutput(session, m_AudioDataOutput_LiveView);
+    if (withVideo) attachVideoOutput(session, m_VideoDataOutput_LiveView, this, m_VideoDataOutputQueue_LiveView.get());
     if (withAudio) {
         auto out = CaptureAudioDataOutput::make();
         m_AudioDataOutput_LiveView = out;
         out->setSampleBufferDelegate(this, m_AudioDataOutputQueue_LiveView.get());
-        if (session->canAddOutput(out)) session->addOutput(out);
+        if (session.canAddOutput(out)) session.addOutput(out);
     }
 }
 
 void MainViewController::setCaptureSession_CapturePhotoOutput_LiveView() {
-    auto& session = m_CaptureSession_LiveView;
-    if (!session) return;
-    if (m_CapturePhotoOutput_LiveView) session->removeOutput(m_CapturePhotoOutput_LiveView);
-    m_CapturePhotoOutput_LiveView = CapturePhotoOutput::make();
-    if (session->canAddOutput(m_CapturePhotoOutput_LiveView)) session->addOutput(m_CapturePhotoOutput_LiveView);
+    if (m_CaptureSession_LiveView) replacePhotoOutput(*m_CaptureSession_LiveView, m_CapturePhotoOutput_LiveView);
 }
 
 void MainViewController::setVideoPreviewLayer_LiveView() {
-    // The system preview is never shown: the render chain draws the picture.
-    auto layer = std::make_shared<CaptureVideoPreviewLayer>();
-    layer->session = m_CaptureSession_LiveView;
-    layer->hidden = true;
-    m_VideoPreviewLayer_LiveView = layer;
+    m_VideoPreviewLayer_LiveView = hiddenPreviewLayer(m_CaptureSession_LiveView);
 }
 
 void MainViewController::setCaptureSession_DeviceInput_LiveViewPIPWithVideo(const CaptureDevicePtr& video) {
-    auto& session = m_CaptureSession_LiveViewPIP;
-    if (!session) return;
-    if (m_VideoDeviceInput_LiveViewPIP) {
-        session->removeInput(m_VideoDeviceInput_LiveViewPIP);
-        m_VideoDeviceInput_LiveViewPIP.reset();
-    }
-    m_VideoDeviceInput_LiveViewPIP = CaptureDeviceInput::deviceInputWithDevice(video);
-    if (m_VideoDeviceInput_LiveViewPIP && session->canAddInput(m_VideoDeviceInput_LiveViewPIP))
-        session->addInput(m_VideoDeviceInput_LiveViewPIP);
+    if (m_CaptureSession_LiveViewPIP)
+        replaceInput(*m_CaptureSession_LiveViewPIP, m_VideoDeviceInput_LiveViewPIP, true, video);
 }
 
 void MainViewController::setCaptureSession_DataOutput_LiveViewPIP() {
-    auto& session = m_CaptureSession_LiveViewPIP;
-    if (!session) return;
-    if (m_VideoDataOutput_LiveViewPIP) {
-        m_VideoDataOutput_LiveViewPIP->setSampleBufferDelegate(nullptr, nullptr);
-        session->removeOutput(m_VideoDataOutput_LiveViewPIP);
-        m_VideoDataOutput_LiveViewPIP.reset();
-    }
-    auto out = CaptureVideoDataOutput::make();
-    out->setAlwaysDiscardsLateVideoFrames(true);
-    m_VideoDataOutput_LiveViewPIP = out;
-    out->setSampleBufferDelegate(this, m_VideoDataOutputQueue_LiveViewPIP.get());
-    out->setVideoPixelFormat(fourCC("BGRA"));
-    if (session->canAddOutput(out)) session->addOutput(out);
+    if (!m_CaptureSession_LiveViewPIP) return;
+    detachOutput(*m_CaptureSession_LiveViewPIP, m_VideoDataOutput_LiveViewPIP);
+    attachVideoOutput(*m_CaptureSession_LiveViewPIP, m_VideoDataOutput_LiveViewPIP, this,
+                      m_VideoDataOutputQueue_LiveViewPIP.get());
 }
 
 void MainViewController::setCaptureSession_CapturePhotoOutput_LiveViewPIP() {
-    auto& session = m_CaptureSession_LiveViewPIP;
-    if (!session) return;
-    if (m_CapturePhotoOutput_LiveViewPIP) session->removeOutput(m_CapturePhotoOutput_LiveViewPIP);
-    m_CapturePhotoOutput_LiveViewPIP = CapturePhotoOutput::make();
-    if (session->canAddOutput(m_CapturePhotoOutput_LiveViewPIP)) session->addOutput(m_CapturePhotoOutput_LiveViewPIP);
+    if (m_CaptureSession_LiveViewPIP)
+        replacePhotoOutput(*m_CaptureSession_LiveViewPIP, m_CapturePhotoOutput_LiveViewPIP);
 }
 
 void MainViewController::setVideoPreviewLayer_LiveViewPIP() {
-    auto layer = std::make_shared<CaptureVideoPreviewLayer>();
-    layer->session = m_CaptureSession_LiveViewPIP;
-    layer->hidden = true;
-    m_VideoPreviewLayer_LiveViewPIP = layer;
+    m_VideoPreviewLayer_LiveViewPIP = hiddenPreviewLayer(m_CaptureSession_LiveViewPIP);
 }
 
 void MainViewController::applyCameraFamilySettings_LiveView() {

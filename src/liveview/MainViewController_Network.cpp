@@ -16,25 +16,27 @@
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
+#include "stream/KeyFrameGate.h"
 #include "stream/NetAVParseHandler.h"
 #include "stream/NetAudioQueuePlayer.h"
 #include "stream/NetFFmpegAudioDecoder.h"
 #include "stream/NetFFmpegVideoDecoder.h"
 
 // Receives both decoders' output and hands it to the view while it lives.
-struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate1, NetFFmpegAudioDecoderDelegate1 {
+// The live view shows one stream, that of the pane-1 stream classes.
+struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDecoderDelegate {
     std::mutex mutex;
     MainViewController* vc = nullptr;
-    void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& ip, int32_t area,
-                                                                        const NetVideoFrame& frame) override {
+    void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int pane, const QString& ip, int32_t area,
+                                                                       const NetVideoFrame& frame) override {
         std::lock_guard l(mutex);
-        if (vc) vc->getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);
+        if (vc && pane == 1) vc->getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);
     }
-    void getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
-        const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
+    void getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+        int pane, const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
         double currentTime) override {
         std::lock_guard l(mutex);
-        if (vc)
+        if (vc && pane == 1)
             vc->getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
                 ip, area, data, size, pts, first, currentTime);
     }
@@ -50,7 +52,7 @@ struct NetStream {
     std::shared_ptr<NetAVParseHandler1> parseHandler;
     std::shared_ptr<NetFFmpegVideoDecoder1> videoDecoder;
     std::shared_ptr<NetFFmpegAudioDecoder1> audioDecoder;
-    bool keyFrameGateOpen = false;  // read queue only
+    KeyFrameGate keyFrameGate;  // read queue only
 };
 
 struct MainViewController::NetworkRoad {
@@ -78,11 +80,6 @@ MainViewController::NetworkRoad& MainViewController::networkRoad() {
         network_->receiver->vc = this;
     }
     return *network_;
-}
-
-bool MainViewController::passKeyFrameGate(bool& gateOpen, int packetFlags) {
-    if (!gateOpen && packetFlags == AV_PKT_FLAG_KEY) gateOpen = true;
-    return gateOpen;
 }
 
 bool MainViewController::isNetworkStreamOpen() const {
@@ -182,14 +179,14 @@ bool MainViewController::startWifiParseHandlerRunning() {
     stream->parseHandler->startParseGetAVPackeWithCompletionHandler(
         [stream, receiver](bool isVideoFrame, bool isFinish, const AVPacket* packet) {
             if (isFinish) {
-                stream->keyFrameGateOpen = false;
+                stream->keyFrameGate.close();
                 stream->videoDecoder->stopDecoder();
                 stream->audioDecoder->stopDecoder();
                 return;
             }
             if (!packet) return;
             if (isVideoFrame) {
-                if (!passKeyFrameGate(stream->keyFrameGateOpen, packet->flags)) return;
+                if (!stream->keyFrameGate.pass(packet->flags)) return;
                 stream->videoDecoder->startDecodeVideoDataWithAVPacket(packet);
                 if (auto r = receiver.lock()) r->markRunning();
             } else {
@@ -227,7 +224,8 @@ void MainViewController::resetVariables() {
     g.setNPreviewStatus_LiveView(PreviewScale_Fit);
     g.setNPreviewStatus_LiveView_backup(-1);
     is1stRenderPreview = false;
-    nClipViewW_LiveView_backup = nClipViewH_LiveView_backup = 0;
+    nClipViewW_LiveView_backup = 0;
+    nClipViewH_LiveView_backup = 0;
     configureAudioPlayer();
 }
 
@@ -254,9 +252,9 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
 }
 
 void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
+    // The same road as a USB frame: a failed copy drops the picture.
     cv::Mat copy = copyWithPixelBuffer(frame.image);
     if (copy.empty()) return;
-    std::lock_guard l(lock_);
     outputPreviewPixelBuffer(copy);
 }
 

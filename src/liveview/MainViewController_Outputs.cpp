@@ -237,6 +237,11 @@ bool MainViewController::prepareRecordingFrameBuffer() {
                                                            g.indexOfSelectedRotate_LiveView());
     if (size.width <= 0 || size.height <= 0) return false;
     m_writeVideoOutBuffer.create(size, CV_8UC4);
+    // The picture shown now, until the first frame rendered while recording replaces it.
+    if (mainRoad_) {
+        ciImageV_Stream_RotateMove_CombinePIP = mainRoad_->fullSizePicture();
+        ciImage_WifiOutput4Recording = ciImageV_Stream_RotateMove_CombinePIP;
+    }
     return true;
 }
 
@@ -244,6 +249,8 @@ void MainViewController::releaseRecordingFrameBuffer() {
     std::lock_guard l(lock_);
     m_writeVideoOutBuf.reset();
     m_writeVideoOutBuffer.release();
+    ciImageV_Stream_RotateMove_CombinePIP.release();
+    ciImage_WifiOutput4Recording.release();
 }
 
 cv::Mat MainViewController::recordingFrameBuffer() const {

@@ -1,6 +1,6 @@
-// The picture-in-picture road: the second camera's frames get their own
-// one-frame slot and render block, a scaled copy for the recording merge,
-// and a small view over the preview.
+// The picture-in-picture road: the second camera's frames take a picture
+// road of their own (slot, render queue, display), give a scaled copy for
+// the recording merge, and show in a small view over the preview.
 
 #include <QLabel>
 #include <QPixmap>
@@ -18,55 +18,54 @@
 #include "ui_MainViewController.h"
 
 void MainViewController::renderVideoSampleBuffer_LiveViewPIP(const SampleBufferPtr& sampleBuffer) {
-    cv::Mat copy = copyWithPixelBuffer(sampleBuffer->image);
-    if (copy.empty()) {
-        SysLog("RawBufferCopyWithPixelBuffer failed.");
-        return;
-    }
-    std::lock_guard l(lock_);
-    outputPreviewPixelBuffer_LiveViewPIP(copy);
+    offerCameraFrame(pipRoad_.get(), sampleBuffer->image);
 }
 
 void MainViewController::outputPreviewPixelBuffer_LiveViewPIP(const cv::Mat& pixelBuffer) {
-    std::lock_guard l(lock_);
-    // A newer frame replaces one that was not rendered yet.
-    m_currentPreviewPixelBuffer_LiveViewPIP = pixelBuffer;
-    invokeDelegateCallbackAsync_LiveViewPIP([this] { PreviewRenderChain_LiveViewPIP(); });
+    if (pipRoad_) pipRoad_->store(pixelBuffer);
 }
 
 void MainViewController::invokeDelegateCallbackAsync_LiveViewPIP(std::function<void()> block) {
-    if (m_PreviewRaw2NSImageQueue_LiveViewPIP) m_PreviewRaw2NSImageQueue_LiveViewPIP->async(std::move(block));
+    if (pipRoad_) pipRoad_->renderQueue()->async(std::move(block));
 }
 
 void MainViewController::PreviewRenderChain_LiveViewPIP() {
-    cv::Mat frame;
-    {
+    if (pipRoad_) pipRoad_->renderNow();
+}
+
+bool MainViewController::pipRoadParams(cv::Size frame, CameraRoad::Params& params) {
+    // No size test, freeze, zoom or turn: the inset shows the camera as it comes,
+    // drawn at the size of its view (a quarter of the visible height).
+    RenderChain::Params& p = params.chain;
+    p.anySize = true;
+    const int h = nClipViewH_LiveView_backup / 4;
+    if (h > 0 && frame.height > 0)
+        p.displaySize = cv::Size(std::max(1, int(double(frame.width) * h / frame.height)), h);
+    else
+        p.displaySize = frame;
+    return true;
+}
+
+void MainViewController::wirePictureRoad_LiveViewPIP() {
+    CameraRoad::Hooks pip;
+    pip.params = [this](cv::Size size, CameraRoad::Params& p) { return pipRoadParams(size, p); };
+    pip.rendered = [this](const CameraRoad::Rendered& r) {
+        // The merge picture: a quarter of the main format's height.
+        const auto format = gv().mySelectedVideoFormat_LiveView();
+        const cv::Size mergeSize = PIPChain::mergeSize(format ? format->height : 0, r.frame.cols, r.frame.rows);
+        cv::Mat resized;
+        if (mergeSize.width > 0 && mergeSize.height > 0)
+            cv::resize(r.frame, resized, mergeSize, 0, 0, cv::INTER_AREA);
+        // The main road and the snapshots read these.
         std::lock_guard l(lock_);
-        if (m_currentPreviewPixelBuffer_LiveViewPIP.empty()) return;
-        frame = m_currentPreviewPixelBuffer_LiveViewPIP;
-        m_currentPreviewPixelBuffer_LiveViewPIP.release();
-    }
-    if (mainGate_.isClosed()) return;
-    const int pw = frame.cols, ph = frame.rows;
-    const auto format = gv().mySelectedVideoFormat_LiveView();
-    const cv::Size mergeSize = PIPChain::mergeSize(format ? format->height : 0, pw, ph);
-    cv::Mat resized;
-    if (mergeSize.width > 0 && mergeSize.height > 0)
-        cv::resize(frame, resized, mergeSize, 0, 0, cv::INTER_AREA);
-    {
-        // The main render block and the snapshots read these.
-        std::lock_guard l(lock_);
-        ciImageVPIP_Stream = frame;
+        ciImageVPIP_Stream = r.frame;
         if (!resized.empty()) ciImageVPIP_Stream_Resize = resized;
-    }
-    // The shown picture owns its pixels: the slot's buffer is not reused under it.
-    const QImage shown = QImage(frame.data, pw, ph, int(frame.step), QImage::Format_ARGB32).copy();
-    if (!mainGate_.runAndWait([this, shown] {
-            nsImage_LiveViewPIP = shown;
-            func_DisplayPreview_LiveViewPIP();
-        }))
-        return;
-    ++pipRenderCount_;
+    };
+    pip.display = [this](const CameraRoad::Rendered& r) {
+        nsImage_LiveViewPIP = r.shown;
+        func_DisplayPreview_LiveViewPIP();
+    };
+    pipRoad_->setHooks(std::move(pip));
 }
 
 void MainViewController::func_DisplayPreview_LiveViewPIP() {

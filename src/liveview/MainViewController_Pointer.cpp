@@ -304,9 +304,9 @@ void MainViewController::mouseDragged(const QPointF& global) {
             const double vx = preview->horizontalScrollBar()->value();
             const double vy = std::max(0.0, docH - preview->verticalScrollBar()->value() - viewH);
             double nx = vx - std::trunc(xy.x - b.x);
-            nx = std::clamp(nx, 0.0, double(ciImageV_Stream_Disp.cols));
+            nx = std::clamp(nx, 0.0, double(nsImage_RenderPreview_LiveView.width()));
             double ny = vy - std::trunc(xy.y - b.y);
-            ny = std::clamp(ny, 0.0, double(ciImageV_Stream_Disp.rows));
+            ny = std::clamp(ny, 0.0, double(nsImage_RenderPreview_LiveView.height()));
             for (QScrollArea* s : {preview, ui->ScrollView_MyVMPaintObjs, ui->ScrollView_MyVMDisappearInkObjs,
                                    ui->ScrollView_MyVMSharedView}) {
                 const QWidget* d = s->widget();

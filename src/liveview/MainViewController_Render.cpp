@@ -1,6 +1,7 @@
-// The live view's frame road: capture callback, frame copy, one-frame slot,
-// the render block and the display on the main thread, recording frames and
-// the waiting indicator.
+// The live view's frame road: the capture callback, the main picture road's
+// entry points and the parameters it renders with, the display on the main
+// thread, recording frames and the waiting indicator. The road itself (copy,
+// slot, render queue, chain, main-thread hand-over) is CameraRoad.
 
 #include <QPixmap>
 #include <QProgressBar>
@@ -14,18 +15,6 @@
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
-
-namespace {
-
-// A BGRA picture as a QImage sharing its pixels (ARGB32 is BGRA in memory).
-QImage imageOfPicture(const cv::Mat& picture) {
-    if (picture.empty()) return {};
-    auto* held = new cv::Mat(picture);
-    return QImage(held->data, held->cols, held->rows, int(held->step), QImage::Format_ARGB32,
-                  [](void* p) { delete static_cast<cv::Mat*>(p); }, held);
-}
-
-}  // namespace
 
 void MainViewController::captureOutputDidOutputSampleBufferFromConnection(CaptureOutput* output,
                                                                           const SampleBufferPtr& sampleBuffer,
@@ -55,50 +44,80 @@ void MainViewController::captureOutputDidOutputSampleBufferFromConnection(Captur
     }
 }
 
+// ---- the main road: thin entry points
+
 cv::Mat MainViewController::copyWithPixelBuffer(const cv::Mat& pixelBuffer) {
-    if (pixelBuffer.empty()) return {};
-    try {
-        return pixelBuffer.clone();
-    } catch (const cv::Exception&) {
-        return {};
-    }
+    return mainRoad_ ? mainRoad_->copyWithPixelBuffer(pixelBuffer) : cv::Mat();
 }
 
-void MainViewController::renderVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {
+void MainViewController::offerCameraFrame(CameraRoad* road, const cv::Mat& image) {
+    if (!road) return;
     // The copy releases the camera's frame at once, so capture never waits for rendering.
-    cv::Mat copy = copyWithPixelBuffer(sampleBuffer->image);
+    cv::Mat copy = road->copyWithPixelBuffer(image);
     if (copy.empty()) {
         SysLog("RawBufferCopyWithPixelBuffer failed.");
         return;
     }
-    std::lock_guard l(lock_);
-    outputPreviewPixelBuffer(copy);
+    road->store(std::move(copy));
+}
+
+void MainViewController::renderVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {
+    offerCameraFrame(mainRoad_.get(), sampleBuffer->image);
 }
 
 void MainViewController::outputPreviewPixelBuffer(const cv::Mat& pixelBuffer) {
-    std::lock_guard l(lock_);
-    // A newer frame replaces one that was not rendered yet.
-    m_currentPreviewPixelBuffer_LiveView = pixelBuffer;
-    invokeDelegateCallbackAsync_LiveView([this] { PreviewRenderChain(); });
+    if (mainRoad_) mainRoad_->store(pixelBuffer);
 }
 
 void MainViewController::invokeDelegateCallbackAsync_LiveView(std::function<void()> block) {
-    if (m_PreviewRaw2NSImageQueue_LiveView) m_PreviewRaw2NSImageQueue_LiveView->async(std::move(block));
+    if (mainRoad_) mainRoad_->renderQueue()->async(std::move(block));
 }
 
 void MainViewController::PreviewRenderChain() {
-    cv::Mat frame;
-    cv::Mat pipResized;
-    {
+    if (mainRoad_) mainRoad_->renderNow();
+}
+
+// ---- the roads' wiring
+
+void MainViewController::wirePictureRoads() {
+    CameraRoad::Hooks main;
+    main.params = [this](cv::Size size, CameraRoad::Params& p) { return mainRoadParams(size, p); };
+    main.rendered = [this](const CameraRoad::Rendered& r) {
+        auto& g = gv();
+        g.setIndexOfSelectedRotate_LiveView_backup(r.rotateBackup);
+        g.setNPreviewStatus_LiveView_backup(r.previewBackup);
+        nClipViewW_LiveView_backup = r.clipWBackup;
+        nClipViewH_LiveView_backup = r.clipHBackup;
+        if (r.firstRender) is1stRenderPreview = true;
+    };
+    main.recordingFrame = [this](const CameraRoad::Rendered& r) {
         std::lock_guard l(lock_);
-        if (m_currentPreviewPixelBuffer_LiveView.empty()) return;
-        frame = m_currentPreviewPixelBuffer_LiveView;
-        m_currentPreviewPixelBuffer_LiveView.release();
-        pipResized = ciImageVPIP_Stream_Resize;
-    }
-    if (mainGate_.isClosed()) return;
+        ciImageV_Stream_RotateMove_CombinePIP = r.combined;
+        if (gv().nConnectionType() != ConnectionType_USB) ciImage_WifiOutput4Recording = r.fullSize;
+    };
+    main.display = [this](const CameraRoad::Rendered& r) {
+        nsImage_RenderPreview_LiveView = r.shown;
+        rectRenderStream_LiveView = r.geometry.rectRenderStream;
+        func_DisplayPreview_LiveView();
+    };
+    main.displayed = [this](const CameraRoad::Rendered&) {
+        if (!is1stRenderPreview) return;
+        CameraRoad& road = *mainRoad_;
+        road.runOnMain([this] { hidden_ProgressIndicator_Waiting(); });
+        road.runOnMain([this] { func_1stRenderPreview_1by1DisplayCenter(); });
+        is1stRenderPreview = false;
+        road.runOnMain([this] { func_Update_MyVMObjs_1stRenderPreview(); });
+        auto& g = gv();
+        if (g.isLSideSelected_Mask()) road.runOnMain([this] { update_MaskDisplay(); });
+        if (g.isLSideSelected_Highlight()) road.runOnMain([this] { update_HighlightDisplay(); });
+    };
+    mainRoad_->setHooks(std::move(main));
+    wirePictureRoad_LiveViewPIP();
+}
+
+bool MainViewController::mainRoadParams(cv::Size, CameraRoad::Params& params) {
     auto& g = gv();
-    RenderChain::Params p;
+    RenderChain::Params& p = params.chain;
     // A network camera's frames are measured against its stream format and have no inset.
     const bool network = g.nConnectionType() != ConnectionType_USB;
     if (const auto f = network ? g.mySelectedWiFiDevFormat_LiveView() : g.mySelectedVideoFormat_LiveView()) {
@@ -114,48 +133,17 @@ void MainViewController::PreviewRenderChain() {
     p.pipOn = isLiveViewPIP_ON && !network;
     p.merge = integerValue(g.strSettings_PIP_CaptureWithMerge_Current()) == 1;
     p.pipPos = integerValue(g.strSettings_PIP_MergePosition_Current());
-    p.pipResized = pipResized;
-
-    renderState_.rotateBackup = g.indexOfSelectedRotate_LiveView_backup();
-    renderState_.previewBackup = g.nPreviewStatus_LiveView_backup();
-    renderState_.clipWBackup = nClipViewW_LiveView_backup;
-    renderState_.clipHBackup = nClipViewH_LiveView_backup;
-    renderState_.firstRender = false;
-    RenderChain::Result r;
-    const auto outcome = RenderChain::renderFrame(frame, p, renderState_, r);
-    g.setIndexOfSelectedRotate_LiveView_backup(renderState_.rotateBackup);
-    g.setNPreviewStatus_LiveView_backup(renderState_.previewBackup);
-    nClipViewW_LiveView_backup = renderState_.clipWBackup;
-    nClipViewH_LiveView_backup = renderState_.clipHBackup;
-    if (renderState_.firstRender) is1stRenderPreview = true;
-    if (outcome != RenderChain::Outcome::Rendered) return;
-
-    ciImageV_Stream = renderState_.stream;
-    ciImageV_Stream_Crop = r.crop;
-    ciImageV_Stream_RotateMove = r.rotateMove;
-    ciImageV_Stream_Disp = r.disp;
-    {
+    // Recording frames are made from the full-size picture.
+    p.fullSize = writeState.load() == WriteState_Recording;
+    if (p.pipOn && p.merge && p.fullSize) {
         std::lock_guard l(lock_);
-        ciImageV_Stream_RotateMove_CombinePIP = r.combinePIP;
-        if (network) ciImage_WifiOutput4Recording = r.rotateMove;
+        p.pipResized = ciImageVPIP_Stream_Resize;
     }
-    const QImage shown = imageOfPicture(r.disp);
-    const Rect rect = r.geometry.rectRenderStream;
-    if (!mainGate_.runAndWait([this, shown, rect] {
-            nsImage_RenderPreview_LiveView = shown;
-            rectRenderStream_LiveView = rect;
-            func_DisplayPreview_LiveView();
-        }))
-        return;
-    ++previewRenderCount_;
-
-    if (!is1stRenderPreview) return;
-    mainGate_.runAndWait([this] { hidden_ProgressIndicator_Waiting(); });
-    mainGate_.runAndWait([this] { func_1stRenderPreview_1by1DisplayCenter(); });
-    is1stRenderPreview = false;
-    mainGate_.runAndWait([this] { func_Update_MyVMObjs_1stRenderPreview(); });
-    if (g.isLSideSelected_Mask()) mainGate_.runAndWait([this] { update_MaskDisplay(); });
-    if (g.isLSideSelected_Highlight()) mainGate_.runAndWait([this] { update_HighlightDisplay(); });
+    params.rotateBackup = g.indexOfSelectedRotate_LiveView_backup();
+    params.previewBackup = g.nPreviewStatus_LiveView_backup();
+    params.clipWBackup = nClipViewW_LiveView_backup;
+    params.clipHBackup = nClipViewH_LiveView_backup;
+    return true;
 }
 
 void MainViewController::func_DisplayPreview_LiveView() {

@@ -133,14 +133,8 @@ cv::Mat combinePIP(const cv::Mat& main, const cv::Mat& inset, int64_t pipPos) {
     return out;
 }
 
-DisplayGeometry displayGeometry(int64_t previewScale, int clipW, int clipH, int Wi, int Hi) {
-    DisplayGeometry g;
-    if (previewScale == PreviewScale_Fit && Wi > 0 && Hi > 0) {
-        g.scale = std::min(static_cast<float>(clipW) / static_cast<float>(Wi),
-                           static_cast<float>(clipH) / static_cast<float>(Hi));
-    } else {
-        g.scale = 1.0f;
-    }
+namespace {
+void placeDisplay(DisplayGeometry& g, double clipW, double clipH, int Wi, int Hi) {
     g.dispW = Wi * static_cast<double>(g.scale);
     g.dispH = Hi * static_cast<double>(g.scale);
     // The bitmap covers the extent, rounded out; a float's last bit of
@@ -150,6 +144,38 @@ DisplayGeometry displayGeometry(int64_t previewScale, int clipW, int clipH, int 
     const double x = clipW >= g.dispW ? (clipW - g.dispW) * 0.5 : 0.0;
     const double y = clipH >= g.dispH ? (clipH - g.dispH) * 0.5 : 0.0;
     g.rectRenderStream = makeRect(static_cast<float>(x), static_cast<float>(y), g.dispW, g.dispH);
+}
+}  // namespace
+
+DisplayGeometry displayGeometry(int64_t previewScale, int clipW, int clipH, int Wi, int Hi) {
+    DisplayGeometry g;
+    if (previewScale == PreviewScale_Fit && Wi > 0 && Hi > 0) {
+        g.scale = std::min(static_cast<float>(clipW) / static_cast<float>(Wi),
+                           static_cast<float>(clipH) / static_cast<float>(Hi));
+    } else {
+        g.scale = 1.0f;
+    }
+    placeDisplay(g, clipW, clipH, Wi, Hi);
+    return g;
+}
+
+DisplayGeometry paneDisplayGeometry(int64_t previewScale, double clipW, double clipH, int Wr, int Hr) {
+    DisplayGeometry g;
+    if (previewScale == PreviewScale_Fit && Wr > 0 && Hr > 0)
+        g.scale = std::min(static_cast<float>(clipW / Wr), static_cast<float>(clipH / Hr));
+    else
+        g.scale = 1.0f;
+    placeDisplay(g, clipW, clipH, Wr, Hr);
+    return g;
+}
+
+DisplayGeometry fixedDisplayGeometry(cv::Size shown) {
+    DisplayGeometry g;
+    g.dispW = shown.width;
+    g.dispH = shown.height;
+    g.bitmapW = std::max(1, shown.width);
+    g.bitmapH = std::max(1, shown.height);
+    g.rectRenderStream = makeRect(0, 0, shown.width, shown.height);
     return g;
 }
 
@@ -203,18 +229,26 @@ void renderIntoBuffer(const cv::Mat& picture, cv::Mat& buffer) {
     picture(cv::Rect(0, picture.rows - h, w, h)).copyTo(buffer(cv::Rect(0, buffer.rows - h, w, h)));
 }
 
+DisplayGeometry displayGeometryFor(const Params& p, int Wr, int Hr) {
+    if (!p.displaySize.empty()) return fixedDisplayGeometry(p.displaySize);
+    if (p.paneFit) return paneDisplayGeometry(p.previewStatus, p.clipW, p.clipH, Wr, Hr);
+    return displayGeometry(p.previewStatus, int(p.clipW), int(p.clipH), Wr, Hr);
+}
+
 Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
     const int W = frame.cols, H = frame.rows;
-    // Frames still arriving in the old size after a format change.
-    if (W != p.formatW || H != p.formatH) return Outcome::DroppedWrongSize;
+    // Frames still arriving in the old size after a format change, and every
+    // frame while no format is chosen.
+    if (!p.anySize && (W != p.formatW || H != p.formatH || W <= 0 || H <= 0)) return Outcome::DroppedWrongSize;
 
     if (p.rotateIndex != s.rotateBackup) {
         s.rotateBackup = p.rotateIndex;
         s.firstRender = true;
     }
-    if (p.clipW != s.clipWBackup || p.clipH != s.clipHBackup) {
-        s.clipWBackup = p.clipW;
-        s.clipHBackup = p.clipH;
+    const int clipW = int(p.clipW), clipH = int(p.clipH);
+    if (clipW != s.clipWBackup || clipH != s.clipHBackup) {
+        s.clipWBackup = clipW;
+        s.clipHBackup = clipH;
         s.firstRender = true;
     }
     if (p.previewStatus != s.previewBackup) {
@@ -225,14 +259,18 @@ Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) 
     if (!p.freeze) s.stream = frame;
     if (s.stream.empty()) return Outcome::NothingToShow;
 
-    r.crop = zoomAndCrop(s.stream, p.zoom);
-    r.rotateMove = rotateAndMove(r.crop, s.rotateBackup);
-    if (p.pipOn && p.merge && !p.pipResized.empty())
-        r.combinePIP = combinePIP(r.rotateMove, p.pipResized, p.pipPos);
-    else
-        r.combinePIP = r.rotateMove;  // every stage is a picture of its own, never written again
-    r.geometry = displayGeometry(p.previewStatus, p.clipW, p.clipH, r.rotateMove.cols, r.rotateMove.rows);
-    r.disp = scaleForDisplay(r.rotateMove, r.geometry);
+    const cv::Mat rotateMove = rotateAndMove(zoomAndCrop(s.stream, p.zoom), s.rotateBackup);
+    r.rotateMove.release();
+    r.combinePIP.release();
+    if (p.fullSize) {
+        r.rotateMove = rotateMove;
+        if (p.pipOn && p.merge && !p.pipResized.empty())
+            r.combinePIP = combinePIP(rotateMove, p.pipResized, p.pipPos);
+        else
+            r.combinePIP = rotateMove;  // every stage is a picture of its own, never written again
+    }
+    r.geometry = displayGeometryFor(p, rotateMove.cols, rotateMove.rows);
+    r.disp = scaleForDisplay(rotateMove, r.geometry);
     return Outcome::Rendered;
 }
 

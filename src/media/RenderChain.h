@@ -74,6 +74,11 @@ struct DisplayGeometry {
 };
 // Fit: s = min(clipW / Wi, clipH / Hi) in float; any other scale: 1.
 DisplayGeometry displayGeometry(int64_t previewScale, int clipW, int clipH, int Wi, int Hi);
+// A split-screen pane's fit: each quotient of the (fractional) clip size by
+// the turned picture's size in double, rounded to float; any other scale: 1.
+DisplayGeometry paneDisplayGeometry(int64_t previewScale, double clipW, double clipH, int Wr, int Hr);
+// A picture shown at a size its view decides (the inset): that size exactly.
+DisplayGeometry fixedDisplayGeometry(cv::Size shown);
 cv::Mat scaleForDisplay(const cv::Mat& picture, const DisplayGeometry& geometry);
 
 // --- placing the document in the preview -----------------------------------
@@ -98,16 +103,21 @@ void renderIntoBuffer(const cv::Mat& picture, cv::Mat& buffer);
 
 // --- the whole render block ---------------------------------------------------
 struct Params {
-    int formatW = 0, formatH = 0;  // the selected format (frames of another size are dropped)
+    int formatW = 0, formatH = 0;  // the selected format (frames of another size, or all frames
+                                   // while none is chosen, are dropped)
+    bool anySize = false;          // a still or an inset: no format to match
     int64_t rotateIndex = 0;
     int64_t previewStatus = PreviewScale_Fit;
     float zoom = 1.0f;
     bool freeze = false;
-    int clipW = 0, clipH = 0;
+    double clipW = 0, clipH = 0;   // the visible area; the first-render check compares whole numbers
+    bool paneFit = false;          // the split-screen pane's fit rule
+    cv::Size displaySize;          // when set, the picture is shown at exactly this size
     bool pipOn = false;
     bool merge = false;  // merge switch is 1
     int64_t pipPos = PIPPos_BottomLeft;
     cv::Mat pipResized;  // the inset scaled for merging; may be empty
+    bool fullSize = false;  // a recording or snapshot wants the full-size turned picture too
 };
 
 // What persists from one frame to the next.
@@ -120,14 +130,16 @@ struct State {
 };
 
 struct Result {
-    cv::Mat crop;        // after zoom and centre crop
-    cv::Mat rotateMove;  // final orientation, full resolution
-    cv::Mat combinePIP;  // what recordings write
+    cv::Mat rotateMove;  // final orientation, full resolution (only with Params::fullSize)
+    cv::Mat combinePIP;  // what recordings write (only with Params::fullSize)
     cv::Mat disp;        // what the preview shows
     DisplayGeometry geometry;
 };
 
 enum class Outcome { Rendered, DroppedWrongSize, NothingToShow };
+
+// The display scale the parameters ask for, for a turned picture of Wr x Hr.
+DisplayGeometry displayGeometryFor(const Params& params, int Wr, int Hr);
 
 // One pass of the render block over one frame taken from the slot.
 Outcome renderFrame(const cv::Mat& frame, const Params& params, State& state, Result& result);

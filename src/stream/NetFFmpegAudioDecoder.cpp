@@ -26,6 +26,24 @@ void NetFFmpegAudioDecoder::setDeviceIPPreviewArea(const QString& deviceIP, int3
     m_nPreviewArea = previewArea;
 }
 
+void NetFFmpegAudioDecoder::setDelegate(std::weak_ptr<NetFFmpegAudioDecoderDelegate> delegate) {
+    std::lock_guard lock(m_propertyMutex);
+    m_delegate = std::move(delegate);
+}
+
+bool NetFFmpegAudioDecoder::deliverBlock(const QString& deviceIP, int32_t previewArea, const uint8_t* data,
+                                         int32_t size, int64_t pts, bool isFirstFrame, double currentTime) {
+    std::shared_ptr<NetFFmpegAudioDecoderDelegate> receiver;
+    {
+        std::lock_guard lock(m_propertyMutex);
+        receiver = m_delegate.lock();
+    }
+    if (!receiver) return false;
+    receiver->getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+        m_pane, deviceIP, previewArea, data, size, pts, isFirstFrame, currentTime);
+    return true;
+}
+
 QString NetFFmpegAudioDecoder::stringOfDeviceIP() const {
     std::lock_guard lock(m_propertyMutex);
     return m_stringOfDeviceIP;

@@ -4,7 +4,8 @@
 // on the read queue. One resampler serves the whole stream (a fresh one per
 // frame would restart its filter and click) and is flushed at stop. One
 // class, parameterised by the pane number; NetFFmpegAudioDecoder1 .. 4 are
-// the per-pane names, each with its own delegate interface.
+// the per-pane names. Every block goes to the one delegate interface with
+// the decoder's pane number.
 
 #include <QString>
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     NetFFmpegAudioDecoder& operator=(const NetFFmpegAudioDecoder&) = delete;
 
     void setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea);
+    // Held weakly: a receiver that goes away stops receiving blocks.
+    void setDelegate(std::weak_ptr<NetFFmpegAudioDecoderDelegate> delegate);
     // Decodes one packet and delivers every block it completes before returning.
     void startDecodeAudioDataWithAVPacket(const AVPacket* packet);
     // At the end of the stream: delivers what the decoder and the resampler
@@ -42,12 +45,10 @@ public:
     int pane() const { return m_pane; }
     bool hasCodecContext() const { return m_audioCodecContext != nullptr; }
 
-protected:
-    // Returns whether a receiver took the block.
-    virtual bool deliverBlock(const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size,
-                              int64_t pts, bool isFirstFrame, double currentTime) = 0;
-
 private:
+    // Returns whether a receiver took the block.
+    bool deliverBlock(const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size, int64_t pts,
+                      bool isFirstFrame, double currentTime);
     void initDecoder();
     void receiveFrames(double packetTime);
     void convertAndDeliver(const AVFrame* frame, double packetTime);
@@ -74,41 +75,17 @@ private:
     mutable std::mutex m_propertyMutex;
     QString m_stringOfDeviceIP;
     int32_t m_nPreviewArea = 0;
+    std::weak_ptr<NetFFmpegAudioDecoderDelegate> m_delegate;  // under m_propertyMutex
 };
 
+// The decoder of one pane, by its number.
 template <int Pane>
 class NetFFmpegAudioDecoderN final : public NetFFmpegAudioDecoder {
     static_assert(Pane >= 1 && Pane <= 4);
 
 public:
-    using Delegate = typename NetAudioDelegateOf<Pane>::type;
-
     NetFFmpegAudioDecoderN(AVFormatContext* formatContext, int audioStreamIndex)
         : NetFFmpegAudioDecoder(Pane, formatContext, audioStreamIndex) {}
-    ~NetFFmpegAudioDecoderN() override = default;
-
-    // Held weakly: a receiver that goes away stops receiving blocks.
-    void setDelegate(std::weak_ptr<Delegate> delegate) {
-        std::lock_guard lock(m_delegateMutex);
-        m_delegate = std::move(delegate);
-    }
-
-protected:
-    bool deliverBlock(const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size, int64_t pts,
-                      bool isFirstFrame, double currentTime) override {
-        std::shared_ptr<Delegate> receiver;
-        {
-            std::lock_guard lock(m_delegateMutex);
-            receiver = m_delegate.lock();
-        }
-        if (!receiver) return false;
-        NetAudioDelegateOf<Pane>::call(*receiver, deviceIP, previewArea, data, size, pts, isFirstFrame, currentTime);
-        return true;
-    }
-
-private:
-    std::mutex m_delegateMutex;
-    std::weak_ptr<Delegate> m_delegate;
 };
 
 using NetFFmpegAudioDecoder1 = NetFFmpegAudioDecoderN<1>;

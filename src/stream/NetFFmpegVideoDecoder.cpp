@@ -61,6 +61,20 @@ void NetFFmpegVideoDecoder::setDeviceIPPreviewArea(const QString& deviceIP, int3
     m_nPreviewArea = previewArea;
 }
 
+void NetFFmpegVideoDecoder::setDelegate(std::weak_ptr<NetFFmpegVideoDecoderDelegate> delegate) {
+    std::lock_guard lock(m_propertyMutex);
+    m_delegate = std::move(delegate);
+}
+
+void NetFFmpegVideoDecoder::deliverFrame(const QString& deviceIP, int32_t previewArea, const NetVideoFrame& frame) {
+    std::shared_ptr<NetFFmpegVideoDecoderDelegate> receiver;
+    {
+        std::lock_guard lock(m_propertyMutex);
+        receiver = m_delegate.lock();
+    }
+    if (receiver) receiver->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(m_pane, deviceIP, previewArea, frame);
+}
+
 QString NetFFmpegVideoDecoder::stringOfDeviceIP() const {
     std::lock_guard lock(m_propertyMutex);
     return m_stringOfDeviceIP;

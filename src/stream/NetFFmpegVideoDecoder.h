@@ -3,8 +3,8 @@
 // BGRA frames out to the pane's delegate, synchronously on the read queue.
 // Decodes through a VAAPI device when one opens, else in software; the same
 // frames come out either way. One class, parameterised by the pane number;
-// NetFFmpegVideoDecoder1 .. 4 are the per-pane names, each with its own
-// delegate interface.
+// NetFFmpegVideoDecoder1 .. 4 are the per-pane names. Every frame goes to the
+// one delegate interface with the decoder's pane number.
 
 #include <QString>
 #include <cstdint>
@@ -30,6 +30,8 @@ public:
     NetFFmpegVideoDecoder& operator=(const NetFFmpegVideoDecoder&) = delete;
 
     void setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea);
+    // Held weakly: a receiver that goes away stops receiving frames.
+    void setDelegate(std::weak_ptr<NetFFmpegVideoDecoderDelegate> delegate);
     // Decodes one packet and delivers every frame it completes before returning.
     void startDecodeVideoDataWithAVPacket(const AVPacket* packet);
     // At the end of the stream: delivers the frames still inside the decoder,
@@ -42,10 +44,8 @@ public:
     bool hasCodecContext() const { return m_videoCodecContext != nullptr; }
     bool isHardwareDecoding() const { return m_isHardware; }
 
-protected:
-    virtual void deliverFrame(const QString& deviceIP, int32_t previewArea, const NetVideoFrame& frame) = 0;
-
 private:
+    void deliverFrame(const QString& deviceIP, int32_t previewArea, const NetVideoFrame& frame);
     void initDecoder();
     AVCodecContext* openCodecContext(bool tryHardware);
     void receiveFrames();
@@ -70,38 +70,17 @@ private:
     mutable std::mutex m_propertyMutex;
     QString m_stringOfDeviceIP;
     int32_t m_nPreviewArea = 0;
+    std::weak_ptr<NetFFmpegVideoDecoderDelegate> m_delegate;  // under m_propertyMutex
 };
 
+// The decoder of one pane, by its number.
 template <int Pane>
 class NetFFmpegVideoDecoderN final : public NetFFmpegVideoDecoder {
     static_assert(Pane >= 1 && Pane <= 4);
 
 public:
-    using Delegate = typename NetVideoDelegateOf<Pane>::type;
-
     NetFFmpegVideoDecoderN(AVFormatContext* formatContext, int videoStreamIndex)
         : NetFFmpegVideoDecoder(Pane, formatContext, videoStreamIndex) {}
-    ~NetFFmpegVideoDecoderN() override = default;
-
-    // Held weakly: a receiver that goes away stops receiving frames.
-    void setDelegate(std::weak_ptr<Delegate> delegate) {
-        std::lock_guard lock(m_delegateMutex);
-        m_delegate = std::move(delegate);
-    }
-
-protected:
-    void deliverFrame(const QString& deviceIP, int32_t previewArea, const NetVideoFrame& frame) override {
-        std::shared_ptr<Delegate> receiver;
-        {
-            std::lock_guard lock(m_delegateMutex);
-            receiver = m_delegate.lock();
-        }
-        if (receiver) NetVideoDelegateOf<Pane>::call(*receiver, deviceIP, previewArea, frame);
-    }
-
-private:
-    std::mutex m_delegateMutex;
-    std::weak_ptr<Delegate> m_delegate;
 };
 
 using NetFFmpegVideoDecoder1 = NetFFmpegVideoDecoderN<1>;

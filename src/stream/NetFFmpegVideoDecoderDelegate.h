@@ -1,7 +1,7 @@
 #pragma once
-// Receivers of decoded network video, one interface per pane (1 to 4). The
-// decoder holds its receiver weakly and locks it for each frame, so a
-// receiver that goes away simply stops receiving.
+// Receivers of decoded network video. The decoder holds its receiver weakly
+// and locks it for each frame, so a receiver that goes away simply stops
+// receiving.
 
 #include <QString>
 #include <cstdint>
@@ -19,36 +19,20 @@ struct NetVideoFrame {
     MediaTime duration;               // invalid: a live stream has none
 };
 
-#define OVH_DECLARE_NET_VIDEO_DELEGATE(N)                                                              \
-    class NetFFmpegVideoDecoderDelegate##N {                                                           \
-    public:                                                                                            \
-        virtual ~NetFFmpegVideoDecoderDelegate##N() = default;                                         \
-        /* Called on the pane's read queue ("parse_queue" N), never on the main thread. */              \
-        virtual void getDecodeVideoDataByFFmpeg##N##_fromDeviceIPPreviewAreaSampleBuffer(              \
-            const QString& deviceIP, int32_t previewArea, const NetVideoFrame& sampleBuffer) = 0;       \
-    };
+// The receiver of decoded pictures, one interface for every pane: each call
+// carries the pane number of the decoder that made the picture, so one owner
+// serves all its panes with one implementation.
+class NetFFmpegVideoDecoderDelegate {
+public:
+    virtual ~NetFFmpegVideoDecoderDelegate() = default;
+    // Called on the pane's read queue ("parse_queue<pane>"), never on the main thread.
+    virtual void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int pane, const QString& deviceIP,
+                                                                               int32_t previewArea,
+                                                                               const NetVideoFrame& sampleBuffer) = 0;
+};
 
-OVH_DECLARE_NET_VIDEO_DELEGATE(1)
-OVH_DECLARE_NET_VIDEO_DELEGATE(2)
-OVH_DECLARE_NET_VIDEO_DELEGATE(3)
-OVH_DECLARE_NET_VIDEO_DELEGATE(4)
-#undef OVH_DECLARE_NET_VIDEO_DELEGATE
-
-// Maps a pane number to its delegate interface and its method.
-template <int Pane>
-struct NetVideoDelegateOf;
-
-#define OVH_NET_VIDEO_DELEGATE_TRAITS(N)                                                               \
-    template <>                                                                                        \
-    struct NetVideoDelegateOf<N> {                                                                     \
-        using type = NetFFmpegVideoDecoderDelegate##N;                                                 \
-        static void call(type& d, const QString& ip, int32_t area, const NetVideoFrame& frame) {      \
-            d.getDecodeVideoDataByFFmpeg##N##_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);    \
-        }                                                                                              \
-    };
-
-OVH_NET_VIDEO_DELEGATE_TRAITS(1)
-OVH_NET_VIDEO_DELEGATE_TRAITS(2)
-OVH_NET_VIDEO_DELEGATE_TRAITS(3)
-OVH_NET_VIDEO_DELEGATE_TRAITS(4)
-#undef OVH_NET_VIDEO_DELEGATE_TRAITS
+// The per-pane names.
+using NetFFmpegVideoDecoderDelegate1 = NetFFmpegVideoDecoderDelegate;
+using NetFFmpegVideoDecoderDelegate2 = NetFFmpegVideoDecoderDelegate;
+using NetFFmpegVideoDecoderDelegate3 = NetFFmpegVideoDecoderDelegate;
+using NetFFmpegVideoDecoderDelegate4 = NetFFmpegVideoDecoderDelegate;

@@ -7,10 +7,6 @@
 #include <QDir>
 #include <QLabel>
 
-extern "C" {
-#include <libavcodec/packet.h>
-}
-
 #include "StoryboardRegistry.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
@@ -307,19 +303,4 @@ TEST(NetworkRoad, UnknownStoredResolutionFallsBackToTheFirstFormat) {
     EXPECT_EQ(pathsOf(http), expected);
     EXPECT_EQ(http.resolutionCode(), 0);
     EXPECT_TRUE(w.vc->findChild<QWidget*>("ProgressIndicator_Waiting")->isHidden());
-}
-
-TEST(NetworkRoad, PacketsBeforeTheFirstKeyFrameAreDropped) {
-    struct Step {
-        int flags;
-        bool decoded;
-    } const steps[] = {{0, false},
-                       {AV_PKT_FLAG_KEY | AV_PKT_FLAG_CORRUPT, false},  // a key frame with a second flag
-                       {AV_PKT_FLAG_DISCARD, false},
-                       {AV_PKT_FLAG_KEY, true},
-                       {0, true},
-                       {AV_PKT_FLAG_CORRUPT, true}};
-    bool gate = false;  // every stream starts with its own closed gate
-    for (size_t i = 0; i < std::size(steps); ++i)
-        EXPECT_EQ(MainViewController::passKeyFrameGate(gate, steps[i].flags), steps[i].decoded) << "packet " << i;
 }

@@ -201,6 +201,7 @@ protected:
         p.formatH = 48;
         p.clipW = 128;
         p.clipH = 96;
+        p.fullSize = true;  // the recorded and full-size pictures too
         return p;
     }
     State state;  // as at load: backups -1 / 0

@@ -65,6 +65,7 @@ TEST_F(StreamFiles, OpensAndReportsStreamsAndDeliversEveryFrameInOrder) {
         const SeenFrame& f = frames[i];
         EXPECT_EQ(f.ip, "127.0.0.161");
         EXPECT_EQ(f.area, 1);
+        EXPECT_EQ(f.pane, 1);
         EXPECT_EQ(f.thread, "parse_queue1");
         EXPECT_EQ(f.width, 320);
         EXPECT_EQ(f.height, 240);
@@ -85,6 +86,7 @@ TEST_F(StreamFiles, OpensAndReportsStreamsAndDeliversEveryFrameInOrder) {
         SCOPED_TRACE(i);
         EXPECT_EQ(blocks[i].first, i == 0);
         EXPECT_EQ(blocks[i].ip, "127.0.0.161");
+        EXPECT_EQ(blocks[i].pane, 1);
         EXPECT_EQ(blocks[i].thread, "parse_queue1");
         EXPECT_EQ(blocks[i].size % 4, 0);
         if (i > 0 && i + 1 < blocks.size()) {

@@ -239,12 +239,13 @@ TEST(StreamRtsp, UnreachableCamerasGiveUpWithinTheTimeout) {
     EXPECT_GE(silent.accepted(), 1u);
 }
 
-// Pane 2 has its own read queue, class names and delegate interface.
+// Pane 2 has its own read queue and class names; its frames carry its pane number.
 class VideoReceiver2 : public NetFFmpegVideoDecoderDelegate2 {
 public:
-    void getDecodeVideoDataByFFmpeg2_fromDeviceIPPreviewAreaSampleBuffer(const QString& ip, int32_t area,
-                                                                        const NetVideoFrame& f) override {
+    void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int pane, const QString& ip, int32_t area,
+                                                                       const NetVideoFrame& f) override {
         std::lock_guard lock(mutex);
+        panes.push_back(pane);
         threads.push_back(currentThreadName());
         areas.push_back(area);
         ips.push_back(ip);
@@ -252,6 +253,7 @@ public:
     }
     std::mutex mutex;
     std::vector<std::string> threads;
+    std::vector<int> panes;
     std::vector<int> areas;
     std::vector<QString> ips;
     std::vector<cv::Mat> kept;
@@ -281,6 +283,7 @@ TEST(StreamRtsp, EachPaneReadsOnItsOwnQueue) {
     std::lock_guard lock(receiver->mutex);
     for (size_t i = 0; i < receiver->threads.size(); ++i) {
         EXPECT_EQ(receiver->threads[i], "parse_queue2");
+        EXPECT_EQ(receiver->panes[i], 2);
         EXPECT_EQ(receiver->areas[i], 2);
         EXPECT_EQ(receiver->ips[i], "127.0.0.172");
         if (i > 0) {

@@ -18,6 +18,7 @@
 #include "support/TestUtil.h"
 
 struct SeenFrame {
+    int pane = 0;  // the decoder's pane number
     QString ip;
     int area = 0;
     int width = 0;
@@ -31,6 +32,7 @@ struct SeenFrame {
 };
 
 struct SeenBlock {
+    int pane = 0;
     QString ip;
     int area = 0;
     int32_t size = 0;
@@ -62,9 +64,10 @@ struct SeenLog {
 class VideoReceiver1 : public NetFFmpegVideoDecoderDelegate1 {
 public:
     explicit VideoReceiver1(std::shared_ptr<SeenLog> log) : log_(std::move(log)) {}
-    void getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& ip, int32_t area,
-                                                                        const NetVideoFrame& f) override {
+    void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int pane, const QString& ip, int32_t area,
+                                                                       const NetVideoFrame& f) override {
         SeenFrame s;
+        s.pane = pane;
         s.ip = ip;
         s.area = area;
         s.width = f.image.cols;
@@ -93,10 +96,11 @@ private:
 class AudioReceiver1 : public NetFFmpegAudioDecoderDelegate1 {
 public:
     explicit AudioReceiver1(std::shared_ptr<SeenLog> log) : log_(std::move(log)) {}
-    void getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
-        const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
+    void getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+        int pane, const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
         double currentTime) override {
         SeenBlock b;
+        b.pane = pane;
         b.ip = ip;
         b.area = area;
         b.size = size;

@@ -1,0 +1,193 @@
+#include "media/CameraRoad.h"
+
+#include "platform/Dispatch.h"
+
+namespace {
+
+// A BGRA picture as a QImage sharing its pixels (ARGB32 is BGRA in memory).
+QImage imageOfPicture(const cv::Mat& picture) {
+    if (picture.empty()) return {};
+    auto* held = new cv::Mat(picture);
+    return QImage(held->data, held->cols, held->rows, int(held->step), QImage::Format_ARGB32,
+                  [](void* p) { delete static_cast<cv::Mat*>(p); }, held);
+}
+
+bool samePixels(const cv::Mat& a, const cv::Mat& b) { return a.data && a.data == b.data; }
+
+}  // namespace
+
+CameraRoad::CameraRoad(int pane, const std::string& renderQueueLabel)
+    : pane_(pane), pool_(2), queue_(std::make_unique<SerialQueue>(renderQueueLabel)) {}
+
+CameraRoad::~CameraRoad() { close(); }
+
+void CameraRoad::setHooks(Hooks hooks) {
+    std::lock_guard l(mutex_);
+    hooks_ = std::move(hooks);
+}
+
+cv::Mat CameraRoad::copyWithPixelBuffer(const cv::Mat& frame) {
+    if (frame.empty()) return {};
+    cv::Mat copy = pool_.take(frame.size(), frame.type());
+    if (copy.empty()) return {};
+    frame.copyTo(copy);
+    return copy;
+}
+
+void CameraRoad::store(cv::Mat copy) {
+    cv::Mat replaced;
+    {
+        std::lock_guard l(mutex_);
+        if (closed_ || copy.empty()) return;
+        replaced = std::move(slot_.frame);
+        slot_ = {std::move(copy), false};
+        queue_->async([this] { renderNow(); });
+    }
+    recycle(std::move(replaced));
+}
+
+bool CameraRoad::offer(const cv::Mat& frame) {
+    cv::Mat copy = copyWithPixelBuffer(frame);
+    if (copy.empty()) return false;
+    store(std::move(copy));
+    return true;
+}
+
+bool CameraRoad::offerStill(const cv::Mat& image) {
+    cv::Mat copy = copyWithPixelBuffer(image);
+    if (copy.empty()) return false;
+    cv::Mat replaced;
+    {
+        std::lock_guard l(mutex_);
+        if (closed_) return false;
+        replaced = std::move(slot_.frame);
+        slot_ = {std::move(copy), true};
+        queue_->async([this] { renderNow(); });
+    }
+    recycle(std::move(replaced));
+    return true;
+}
+
+void CameraRoad::recycle(cv::Mat&& m) { pool_.give(std::move(m)); }
+
+void CameraRoad::renderNow() {
+    std::lock_guard render(renderMutex_);
+    Slot taken;
+    Hooks hooks;
+    {
+        std::lock_guard l(mutex_);
+        // An earlier task already took the newest frame.
+        if (closed_ || slot_.frame.empty()) return;
+        taken = std::move(slot_);
+        slot_ = {};
+        hooks = hooks_;
+    }
+    Params params;
+    if (!hooks.params || !hooks.params(taken.frame.size(), params)) {
+        recycle(std::move(taken.frame));
+        return;
+    }
+    if (taken.still) params.chain.anySize = true;
+
+    state_.rotateBackup = params.rotateBackup;
+    state_.previewBackup = params.previewBackup;
+    state_.clipWBackup = params.clipWBackup;
+    state_.clipHBackup = params.clipHBackup;
+    state_.firstRender = false;
+    cv::Mat previous = state_.stream;
+    RenderChain::Result result;
+    const auto outcome = RenderChain::renderFrame(taken.frame, params.chain, state_, result);
+    if (outcome == RenderChain::Outcome::DroppedWrongSize) {
+        recycle(std::move(taken.frame));
+        return;
+    }
+    {
+        std::lock_guard l(mutex_);
+        last_ = state_.stream;
+        lastParams_ = params.chain;
+    }
+    // A frame the chain did not keep (frozen), and the one it kept before, go back.
+    if (!samePixels(taken.frame, state_.stream)) recycle(std::move(taken.frame));
+    taken.frame.release();
+    if (!samePixels(previous, state_.stream)) recycle(std::move(previous));
+    previous.release();
+
+    Rendered out;
+    out.frame = state_.stream;
+    out.firstRender = state_.firstRender;
+    out.rotateBackup = state_.rotateBackup;
+    out.previewBackup = state_.previewBackup;
+    out.clipWBackup = state_.clipWBackup;
+    out.clipHBackup = state_.clipHBackup;
+    out.still = taken.still;
+    const bool shown = outcome == RenderChain::Outcome::Rendered;
+    if (shown) {
+        out.fullSize = result.rotateMove;
+        out.combined = result.combinePIP;
+        out.geometry = result.geometry;
+        out.shown = imageOfPicture(result.disp);
+    }
+    if (isClosed()) return;
+    if (hooks.rendered) hooks.rendered(out);
+    if (!shown) return;
+    if (params.chain.fullSize && hooks.recordingFrame && !isClosed()) hooks.recordingFrame(out);
+    if (!gate_.runAndWait([&] {
+            if (hooks.display) hooks.display(out);
+        }))
+        return;
+    ++renderCount_;
+    if (hooks.displayed && !isClosed()) hooks.displayed(out);
+}
+
+bool CameraRoad::runOnMain(const std::function<void()>& fn) { return gate_.runAndWait(fn); }
+
+cv::Mat CameraRoad::lastFrame() const {
+    std::lock_guard l(mutex_);
+    return last_.clone();
+}
+
+cv::Mat CameraRoad::fullSizePicture() const {
+    cv::Mat frame;
+    RenderChain::Params p;
+    {
+        std::lock_guard l(mutex_);
+        frame = last_;
+        p = lastParams_;
+    }
+    if (frame.empty()) return {};
+    cv::Mat picture = RenderChain::rotateAndMove(RenderChain::zoomAndCrop(frame, p.zoom), p.rotateIndex);
+    // Unchanged by zoom and turn, it is the road's own frame: the caller gets a copy.
+    return samePixels(picture, frame) ? picture.clone() : picture;
+}
+
+void CameraRoad::forgetPicture() {
+    std::lock_guard render(renderMutex_);
+    state_ = RenderChain::State{};
+    std::lock_guard l(mutex_);
+    last_.release();
+}
+
+bool CameraRoad::slotIsEmpty() const {
+    std::lock_guard l(mutex_);
+    return slot_.frame.empty();
+}
+
+void CameraRoad::close() {
+    gate_.close();
+    {
+        std::lock_guard l(mutex_);
+        if (closed_) return;
+        closed_ = true;
+        slot_ = {};
+    }
+    // Queued tasks find the road closed; a running one is let go by the gate.
+    queue_->sync([] {});
+    std::lock_guard l(mutex_);
+    last_.release();
+    pool_.clear();
+}
+
+bool CameraRoad::isClosed() const {
+    std::lock_guard l(mutex_);
+    return closed_;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// One picture road of a view or a pane. A source (a capture output, a
+// network decoder or a still image) hands in frames; each is copied into a
+// buffer of the road's own and put into the one-frame slot, where a newer
+// frame replaces one not rendered yet, and one render task is queued on the
+// road's serial render queue. The task takes the newest frame, asks the
+// owner for the parameters of this frame (a snapshot: the road reads no
+// shared state), runs the render chain and hands the finished picture to the
+// main thread through a gate that closes with the view. While a recording or
+// snapshot wants it, the full-size turned picture goes to the recording hook.
+//
+// Threads: offer/store on the source's thread; the render task and the
+// params, rendered, recordingFrame and displayed hooks on the render queue;
+// the display hook on the main thread. A hook reaches the main thread only
+// through runOnMain, never by a blocking call of its own, so that closing the
+// road never waits for a task that waits for the main thread.
+//
+// Closing: the gate closes first (a task waiting for the main thread is let
+// go), then the render queue drains (tasks find the road closed and end),
+// then the buffers are freed. No hook runs after close() returns.
+
+#include <QImage>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "media/RenderChain.h"
+#include "platform/FramePool.h"
+#include "platform/MainThreadGate.h"
+
+class SerialQueue;
+
+class CameraRoad {
+public:
+    // What the owner gives for one frame.
+    struct Params {
+        RenderChain::Params chain;
+        // What the owner keeps as last applied; the first-render checks compare with it.
+        int64_t rotateBackup = -1, previewBackup = -1;
+        int clipWBackup = 0, clipHBackup = 0;
+    };
+
+    // One frame through the chain, as the hooks see it. The pictures are
+    // the road's: a hook that keeps one keeps a reference, never writes it.
+    struct Rendered {
+        cv::Mat frame;     // the picture the chain ran on (the newest, or the frozen one)
+        cv::Mat fullSize;  // zoomed, cropped and turned at full resolution (only with chain.fullSize)
+        cv::Mat combined;  // fullSize with the inset merged: what a recording writes (chain.fullSize)
+        QImage shown;      // the display bitmap; null when there was nothing to show
+        RenderChain::DisplayGeometry geometry;
+        bool firstRender = false;  // a first-render check fired
+        int64_t rotateBackup = -1, previewBackup = -1;  // the applied values, for the owner to keep
+        int clipWBackup = 0, clipHBackup = 0;
+        bool still = false;
+    };
+
+    struct Hooks {
+        // The parameters for a frame of this size; false drops the frame.
+        std::function<bool(cv::Size frameSize, Params&)> params;
+        // After the checks and the chain (shown may be null), before the display.
+        std::function<void(const Rendered&)> rendered;
+        // When the full-size picture was made.
+        std::function<void(const Rendered&)> recordingFrame;
+        // On the main thread: take the picture into the view.
+        std::function<void(const Rendered&)> display;
+        // After a display that ran; further main-thread work goes through runOnMain.
+        std::function<void(const Rendered&)> displayed;
+    };
+
+    CameraRoad(int pane, const std::string& renderQueueLabel);
+    ~CameraRoad();  // closes
+    CameraRoad(const CameraRoad&) = delete;
+    CameraRoad& operator=(const CameraRoad&) = delete;
+
+    // Set before frames arrive; a later call takes effect from the next frame.
+    void setHooks(Hooks hooks);
+    int pane() const { return pane_; }
+    SerialQueue* renderQueue() const { return queue_.get(); }
+
+    // ---- sources (any thread)
+    // A deep copy into a buffer of the road's; empty when it cannot be made.
+    cv::Mat copyWithPixelBuffer(const cv::Mat& frame);
+    // Puts a copy into the slot (replacing an unrendered frame) and queues one render task.
+    void store(cv::Mat copy);
+    // copyWithPixelBuffer then store; false when the copy failed.
+    bool offer(const cv::Mat& frame);
+    // An image file shown in the road: no format to match.
+    bool offerStill(const cv::Mat& image);
+
+    // The render task: takes the slot's frame, renders and shows it. Runs on
+    // the render queue; a call from elsewhere waits for a running task.
+    void renderNow();
+    // Runs fn on the main thread and waits; false once the road is closed.
+    bool runOnMain(const std::function<void()>& fn);
+
+    // The frame shown last (or kept while frozen), a copy of its own.
+    cv::Mat lastFrame() const;
+    // The full-size turned picture of that frame, made now for a snapshot.
+    cv::Mat fullSizePicture() const;
+    // Forgets the kept frame (a view that loads starts without a picture).
+    void forgetPicture();
+    int64_t renderCount() const { return renderCount_.load(); }
+    bool slotIsEmpty() const;
+
+    void close();
+    bool isClosed() const;
+
+private:
+    struct Slot {
+        cv::Mat frame;
+        bool still = false;
+    };
+    void recycle(cv::Mat&& m);
+
+    const int pane_;
+    mutable std::mutex mutex_;  // the slot, the kept frame, the hooks
+    Slot slot_;
+    cv::Mat last_;
+    RenderChain::Params lastParams_;
+    Hooks hooks_;
+    bool closed_ = false;
+    FramePool pool_;
+    std::mutex renderMutex_;  // one render at a time; the chain's state
+    RenderChain::State state_;
+    std::atomic<int64_t> renderCount_{0};
+    MainThreadGate gate_;
+    std::unique_ptr<SerialQueue> queue_;  // last: its tasks end before the members they use
+};

@@ -1,0 +1,318 @@
+// Picture roads on fake cameras: several roads at once, each with its own
+// camera and parameters, seen in a window grab; frames a road must drop; a
+// still image; closing a road while frames keep coming.
+
+#include <gtest/gtest.h>
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "media/CameraRoad.h"
+#include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
+#include "platform/VideoStream.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+const cv::Vec4b kPalette[] = {{0, 0, 255, 255},   {0, 255, 0, 255},   {255, 0, 0, 255},
+                              {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 0, 255}};
+enum Quadrant { TL, TR, BL, BR };
+
+// Camera n's picture: four quadrants in colours of its own.
+cv::Vec4b colourOf(int camera, int quadrant) { return kPalette[(camera + quadrant) % 6]; }
+cv::Mat patternOf(int camera, cv::Size size) {
+    cv::Mat m(size, CV_8UC4);
+    const int w = size.width / 2, h = size.height / 2;
+    const cv::Rect quads[] = {{0, 0, w, h}, {w, 0, size.width - w, h}, {0, h, w, size.height - h},
+                              {w, h, size.width - w, size.height - h}};
+    for (int q = 0; q < 4; ++q) {
+        const cv::Vec4b c = colourOf(camera, q);
+        m(quads[q]).setTo(cv::Scalar(c[0], c[1], c[2], c[3]));
+    }
+    return m;
+}
+
+bool near(const QColor& a, const cv::Vec4b& bgra, int tolerance = 8) {
+    return std::abs(a.blue() - bgra[0]) <= tolerance && std::abs(a.green() - bgra[1]) <= tolerance &&
+           std::abs(a.red() - bgra[2]) <= tolerance;
+}
+
+// One pane of the test window: a fake camera, its capture session, a road and a label.
+struct Pane : CaptureOutputSampleBufferDelegate {
+    int camera = 0;
+    cv::Size size;
+    int64_t rotate = 0;
+    QLabel* label = nullptr;
+    CaptureDevicePtr device;
+    std::shared_ptr<CaptureSession> session = CaptureSession::make();
+    std::shared_ptr<CaptureVideoDataOutput> output = CaptureVideoDataOutput::make();
+    std::unique_ptr<SerialQueue> delivery;
+    std::unique_ptr<CameraRoad> road;
+
+    void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput*, const SampleBufferPtr& sb,
+                                                          CaptureConnection*) override {
+        road->offer(sb->image);
+    }
+
+    void start(QWidget* window, QGridLayout* grid, int index) {
+        FakeCaptureDeviceSpec setup;
+        setup.fakeID = QString("road-%1").arg(index);
+        setup.localizedName = setup.fakeID;
+        setup.formats = {FakeCaptureBackend::makeFormat("dmb1", size.width, size.height, 60, 60)};
+        device = FakeCaptureBackend::addDevice(setup);
+        label = new QLabel(window);
+        label->setFixedSize(200, 150);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(label, index / 2, index % 2);
+        delivery = std::make_unique<SerialQueue>(QString("VideoDataOutput%1Queue").arg(index + 1).toStdString());
+        road = std::make_unique<CameraRoad>(index + 1, QString("PreviewRaw2NSImage%1Queue").arg(index + 1).toStdString());
+        CameraRoad::Hooks hooks;
+        hooks.params = [this](cv::Size, CameraRoad::Params& p) {
+            p.chain.formatW = size.width;
+            p.chain.formatH = size.height;
+            p.chain.rotateIndex = rotate;
+            p.chain.clipW = 200;
+            p.chain.clipH = 150;
+            return true;
+        };
+        hooks.display = [this](const CameraRoad::Rendered& r) { label->setPixmap(QPixmap::fromImage(r.shown)); };
+        road->setHooks(std::move(hooks));
+        session->addInput(CaptureDeviceInput::deviceInputWithDevice(device));
+        output->setSampleBufferDelegate(this, delivery.get());
+        session->addOutput(output);
+        FakeVideoFeed::streamOf(setup.fakeID)->setAutomatic(false);
+        session->startRunning();
+    }
+    void feed() { FakeVideoFeed::streamOf(device->fakeID)->deliverFrame(patternOf(camera, size)); }
+    void stop() {
+        session->stopRunning();
+        output->setSampleBufferDelegate(nullptr, nullptr);
+        delivery->sync([] {});
+        road->close();
+    }
+
+    // The colour a user sees at the middle of a quadrant of the shown picture.
+    QColor seen(const QImage& grab, QWidget* window, Quadrant q) const {
+        const QSize shown = label->pixmap().size();
+        const double fx = (q == TL || q == BL) ? 0.25 : 0.75, fy = (q == TL || q == TR) ? 0.25 : 0.75;
+        const QPoint at = label->mapTo(window, QPoint(int(shown.width() * fx), int(shown.height() * fy)));
+        return grab.pixelColor(at);
+    }
+};
+
+// Where each quadrant of the camera's picture is seen after the road's turn.
+Quadrant sourceOf(int64_t rotate, Quadrant shown) {
+    static const Quadrant table[6][4] = {
+        {TL, TR, BL, BR},  // unchanged
+        {BL, TL, BR, TR},  // 90 degrees clockwise
+        {BR, BL, TR, TL},  // 180
+        {TR, BR, TL, BL},  // 270 clockwise
+        {BL, BR, TL, TR},  // upside down
+        {TR, TL, BR, BL},  // mirrored
+    };
+    return table[rotate][shown];
+}
+
+void runPanes(std::vector<Pane>& panes) {
+    QWidget window;
+    auto* grid = new QGridLayout(&window);
+    for (size_t i = 0; i < panes.size(); ++i) panes[i].start(&window, grid, int(i));
+    window.show();
+    EXPECT_TRUE(pumpUntil([&] {
+        bool all = true;
+        for (auto& p : panes) {
+            p.feed();
+            all = all && p.road->renderCount() >= 3;
+        }
+        return all;
+    }, 10000));
+    const QImage grab = window.grab().toImage();
+    for (size_t i = 0; i < panes.size(); ++i) {
+        const Pane& p = panes[i];
+        for (Quadrant q : {TL, TR, BL, BR}) {
+            const cv::Vec4b expected = colourOf(p.camera, sourceOf(p.rotate, q));
+            const QColor c = p.seen(grab, &window, q);
+            EXPECT_TRUE(near(c, expected)) << "pane " << i << " quadrant " << q << ": " << c.name().toStdString();
+        }
+    }
+    for (auto& p : panes) p.stop();
+    FakeCaptureBackend::removeAll();
+}
+
+}  // namespace
+
+TEST(CameraRoadOnFakes, TwoRoadsAtOnceEachShowTheirOwnCamera) {
+    FakeCaptureBackend::setFakesOnly(true);
+    std::vector<Pane> panes(2);
+    panes[0].camera = 0;
+    panes[0].size = {320, 180};
+    panes[1].camera = 3;
+    panes[1].size = {160, 120};
+    runPanes(panes);
+}
+
+TEST(CameraRoadOnFakes, FourRoadsOnFourCamerasWithTheirOwnTurns) {
+    FakeCaptureBackend::setFakesOnly(true);
+    std::vector<Pane> panes(4);
+    const cv::Size sizes[] = {{320, 180}, {160, 120}, {256, 144}, {200, 200}};
+    const int64_t turns[] = {RotateIndex_0, RotateIndex_90, RotateIndex_180, RotateIndex_Mirror};
+    for (int i = 0; i < 4; ++i) {
+        panes[size_t(i)].camera = i;
+        panes[size_t(i)].size = sizes[i];
+        panes[size_t(i)].rotate = turns[i];
+    }
+    runPanes(panes);
+}
+
+namespace {
+// A road whose parameters a test sets; counts what reaches the hooks.
+struct CountingRoad {
+    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    std::mutex mutex;
+    CameraRoad::Params params;
+    std::atomic<int> displays{0}, hookCallsAfterClose{0};
+    std::atomic<bool> closed{false};
+    QImage lastShown;
+    CountingRoad() {
+        CameraRoad::Hooks hooks;
+        hooks.params = [this](cv::Size, CameraRoad::Params& p) {
+            if (closed) ++hookCallsAfterClose;
+            std::lock_guard l(mutex);
+            p = params;
+            return true;
+        };
+        hooks.display = [this](const CameraRoad::Rendered& r) {
+            if (closed) ++hookCallsAfterClose;
+            lastShown = r.shown.copy();
+            ++displays;
+        };
+        hooks.displayed = [this](const CameraRoad::Rendered&) {
+            if (closed) ++hookCallsAfterClose;
+        };
+        road.setHooks(std::move(hooks));
+    }
+    void set(std::function<void(CameraRoad::Params&)> f) {
+        std::lock_guard l(mutex);
+        f(params);
+    }
+    // Waits, serving the main thread, until the road has done what was queued.
+    void settle() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        road.renderQueue()->async([done] { *done = true; });
+        pumpUntil([&] { return done->load(); });
+    }
+};
+}  // namespace
+
+TEST(CameraRoadFrames, NoFormatOrAnotherSizeIsDroppedAndAStillNeedsNone) {
+    CountingRoad r;
+    const cv::Mat frame = patternOf(1, {64, 48});
+    struct Case {
+        const char* what;
+        int formatW, formatH;
+        bool shown;
+    } cases[] = {
+        {"no format chosen", 0, 0, false},
+        {"another size", 32, 24, false},
+        {"the chosen size", 64, 48, true},
+    };
+    for (const Case& c : cases) {
+        const int before = r.displays;
+        r.set([&](CameraRoad::Params& p) {
+            p.chain.formatW = c.formatW;
+            p.chain.formatH = c.formatH;
+            p.chain.previewStatus = PreviewScale_1x1;
+        });
+        ASSERT_TRUE(r.road.offer(frame)) << c.what;
+        r.settle();
+        EXPECT_EQ(r.displays - before, c.shown ? 1 : 0) << c.what;
+    }
+    EXPECT_EQ(r.lastShown.size(), QSize(64, 48));
+
+    // An image file shown in the road: no format to match.
+    r.set([](CameraRoad::Params& p) { p.chain.formatW = p.chain.formatH = 0; });
+    const int before = r.displays;
+    ASSERT_TRUE(r.road.offerStill(patternOf(2, {40, 30})));
+    r.settle();
+    EXPECT_EQ(r.displays - before, 1);
+    EXPECT_EQ(r.lastShown.size(), QSize(40, 30));
+    EXPECT_TRUE(near(r.lastShown.pixelColor(5, 5), colourOf(2, TL)));
+
+    // An empty picture is no frame.
+    EXPECT_FALSE(r.road.offer(cv::Mat()));
+}
+
+TEST(CameraRoadFrames, TheFullSizePictureIsMadeForRecordingsAndOnDemand) {
+    CountingRoad r;
+    std::atomic<int> recorded{0};
+    cv::Size recordedSize;
+    CameraRoad::Hooks hooks;
+    hooks.params = [&](cv::Size, CameraRoad::Params& p) {
+        std::lock_guard l(r.mutex);
+        p = r.params;
+        return true;
+    };
+    hooks.recordingFrame = [&](const CameraRoad::Rendered& out) {
+        recordedSize = out.combined.size();
+        ++recorded;
+    };
+    r.road.setHooks(hooks);
+    r.set([](CameraRoad::Params& p) {
+        p.chain.formatW = 64;
+        p.chain.formatH = 48;
+        p.chain.rotateIndex = RotateIndex_90;
+        p.chain.clipW = 32;
+        p.chain.clipH = 32;
+    });
+    r.road.offer(patternOf(0, {64, 48}));
+    r.settle();
+    EXPECT_EQ(recorded.load(), 0) << "not while nothing records";
+    r.set([](CameraRoad::Params& p) { p.chain.fullSize = true; });
+    r.road.offer(patternOf(0, {64, 48}));
+    r.settle();
+    EXPECT_EQ(recorded.load(), 1);
+    EXPECT_EQ(recordedSize, cv::Size(48, 64)) << "turned, at full resolution";
+    // A snapshot asks for it when it needs it.
+    const cv::Mat snap = r.road.fullSizePicture();
+    ASSERT_EQ(snap.size(), cv::Size(48, 64));
+    EXPECT_EQ(snap.at<cv::Vec4b>(0, 0), colourOf(0, BL)) << "the lower-left quadrant turned to the upper left";
+}
+
+TEST(CameraRoadClose, NoHookRunsOnceClosedWhileFramesKeepComing) {
+    auto r = std::make_unique<CountingRoad>();
+    r->set([](CameraRoad::Params& p) {
+        p.chain.formatW = 64;
+        p.chain.formatH = 48;
+    });
+    const cv::Mat frame = patternOf(0, {64, 48});
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        // The camera keeps delivering while the view goes away.
+        while (feeding) {
+            r->road.offer(frame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(pumpUntil([&] { return r->displays >= 2; }));
+    // The main thread is busy elsewhere: a render task now waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    r->road.close();
+    r->closed = true;
+    EXPECT_TRUE(r->road.isClosed());
+    EXPECT_TRUE(r->road.slotIsEmpty());
+    pumpFor(100);  // main-thread work queued before the close finds the gate closed
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(r->hookCallsAfterClose.load(), 0);
+    EXPECT_FALSE(r->road.runOnMain([] {}));
+    feeding = false;
+    feeder.join();
+    r.reset();
+    pumpFor(20);
+}
