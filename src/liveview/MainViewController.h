@@ -297,6 +297,8 @@ public:
     std::shared_ptr<CaptureAudioDataOutput> m_AudioDataOutput_LiveView;
     std::shared_ptr<CaptureVideoPreviewLayer> m_VideoPreviewLayer_LiveView, m_VideoPreviewLayer_LiveViewPIP;
     std::shared_ptr<CapturePhotoOutput> m_CapturePhotoOutput_LiveView, m_CapturePhotoOutput_LiveViewPIP;
+    // The attached data outputs, for the capture callback to tell them apart.
+    std::atomic<CaptureOutput*> mainVideoOutput_{nullptr}, pipVideoOutput_{nullptr}, mainAudioOutput_{nullptr};
     std::atomic<bool> isSupportSWRotate_LiveView{false};
 
     // Network stream objects

@@ -102,12 +102,18 @@ void MainViewController::setCaptureSession_DeviceInput_LiveViewHasVideoWithVideo
 void MainViewController::setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(bool withVideo, bool withAudio) {
     if (!m_CaptureSession_LiveView) return;
     auto& session = *m_CaptureSession_LiveView;
+    mainVideoOutput_ = nullptr;
+    mainAudioOutput_ = nullptr;
     detachOutput(session, m_VideoDataOutput_LiveView);
     detachOutput(session, m_AudioDataOutput_LiveView);
-    if (withVideo) attachVideoOutput(session, m_VideoDataOutput_LiveView, this, m_VideoDataOutputQueue_LiveView.get());
+    if (withVideo) {
+        attachVideoOutput(session, m_VideoDataOutput_LiveView, this, m_VideoDataOutputQueue_LiveView.get());
+        mainVideoOutput_ = m_VideoDataOutput_LiveView.get();
+    }
     if (withAudio) {
         auto out = CaptureAudioDataOutput::make();
         m_AudioDataOutput_LiveView = out;
+        mainAudioOutput_ = out.get();
         out->setSampleBufferDelegate(this, m_AudioDataOutputQueue_LiveView.get());
         if (session.canAddOutput(out)) session.addOutput(out);
     }
@@ -128,9 +134,11 @@ void MainViewController::setCaptureSession_DeviceInput_LiveViewPIPWithVideo(cons
 
 void MainViewController::setCaptureSession_DataOutput_LiveViewPIP() {
     if (!m_CaptureSession_LiveViewPIP) return;
+    pipVideoOutput_ = nullptr;
     detachOutput(*m_CaptureSession_LiveViewPIP, m_VideoDataOutput_LiveViewPIP);
     attachVideoOutput(*m_CaptureSession_LiveViewPIP, m_VideoDataOutput_LiveViewPIP, this,
                       m_VideoDataOutputQueue_LiveViewPIP.get());
+    pipVideoOutput_ = m_VideoDataOutput_LiveViewPIP.get();
 }
 
 void MainViewController::setCaptureSession_CapturePhotoOutput_LiveViewPIP() {

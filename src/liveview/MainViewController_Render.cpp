@@ -25,18 +25,19 @@ void MainViewController::captureOutputDidOutputSampleBufferFromConnection(Captur
     }
     auto& g = gv();
     if (g.nMainMode() != MainMode_LiveView) return;
-    const bool mainVideo = m_VideoDataOutput_LiveView && output == m_VideoDataOutput_LiveView.get();
+    // The outputs are told apart by identity; the main thread may be replacing them meanwhile.
+    const bool mainVideo = output && output == mainVideoOutput_.load();
     if (mainVideo)
         renderVideoSampleBuffer(sampleBuffer);
-    else if (m_VideoDataOutput_LiveViewPIP && output == m_VideoDataOutput_LiveViewPIP.get())
+    else if (output && output == pipVideoOutput_.load())
         renderVideoSampleBuffer_LiveViewPIP(sampleBuffer);
 
     if (writeState.load() != WriteState_Recording) return;
-    if (mainVideo && connection == m_VideoDataOutput_LiveView->connectionWithMediaType(MediaType::Video)) {
+    if (mainVideo && connection == output->connectionWithMediaType(MediaType::Video)) {
         std::lock_guard l(lock_);
         if (convert_CombineOutput_CIImage2CMSampleBufferRef(sampleBuffer)) appendVideoSampleBuffer(m_writeVideoOutBuf);
-    } else if (m_AudioDataOutput_LiveView && output == m_AudioDataOutput_LiveView.get() &&
-               connection == m_AudioDataOutput_LiveView->connectionWithMediaType(MediaType::Audio)) {
+    } else if (output && output == mainAudioOutput_.load() &&
+               connection == output->connectionWithMediaType(MediaType::Audio)) {
         if (integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1) {
             std::lock_guard l(lock_);
             appendAudioSampleBuffer(sampleBuffer);
