@@ -6,6 +6,7 @@
 #include "devices/FindDevicesViewController.h"
 #include "liveview/MainViewController.h"
 #include "platform/Storyboard.h"
+#include "settings/SettingsWindow.h"
 
 void registerApplicationStoryboard() {
     static bool done = false;
@@ -13,6 +14,7 @@ void registerApplicationStoryboard() {
     done = true;
 
     registerDeviceStoryboard();
+    registerSettingsStoryboard();
 
     // The device search sheets of the live view and of the split screen.
     Storyboard::registerSegue(

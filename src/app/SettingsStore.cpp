@@ -75,7 +75,10 @@ bool SettingsStore::save() {
     return saveLocked();
 }
 
-bool SettingsStore::saveLocked() { return writePlistFileAtomic(path_, root_, 0600); }
+bool SettingsStore::saveLocked() {
+    ++saves_;
+    return writePlistFileAtomic(path_, root_, 0600);
+}
 
 QVariantMap SettingsStore::snapshot() const {
     QMutexLocker l(&mutex_);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -30,10 +31,13 @@ public:
     bool save();
     QVariantMap snapshot() const;
     QString filePath() const { return path_; }
+    // How many times the file was written.
+    int saveCount() const { return saves_.load(); }
 
 private:
     bool saveLocked();
     mutable QMutex mutex_;
     QString path_;
     QVariantMap root_;
+    std::atomic<int> saves_{0};
 };

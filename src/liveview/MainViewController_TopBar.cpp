@@ -144,6 +144,8 @@ void MainViewController::initializeUI_View_USide() {
             Button_WhiteboardMode_click();
             if (Storyboard::hasSegue("WhiteBoard_Segue")) Storyboard::performSegue("WhiteBoard_Segue", this);
         });
+        // The settings window is the storyboard's; the button only opens it.
+        connect(ui->Button_Settings, &BarButton::action, this, [this] { Storyboard::performSegue("Settings_Segue", this); });
     }
 }
 
