@@ -19,6 +19,7 @@
 #include <QColorDialog>
 #include <QApplication>
 #include "app/BarButton.h"
+#include "menus/CameraToolbar.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
@@ -90,6 +91,7 @@ void MainViewController::initializeUI_View_LSide() {
 void MainViewController::initializeUI_LiveView() {
     ui->Button_Menu_LiveView->setCanSelected(true);
     ui->Button_Menu_LiveView->setHasBorder(false);
+    connect(ui->Button_Menu_LiveView, &BarButton::action, this, [this] { openLiveViewToolbar(ui->Button_Menu_LiveView); });
     for (BarButton* b : {ui->Button_AdjBlack_LiveView, ui->Button_AdjTransparent_LiveView, ui->Button_AdjCancel_LiveView})
         b->setCanSelected(false);
     setNamedImage(ui->ImageView_AdjScale_LiveView, QStringLiteral("AdjMaskScale_Normal"));

@@ -160,7 +160,8 @@ void MainViewController::applyCameraFamilySettings_LiveView() {
     auto lamp = [&] { return uvc ? uvc->get_R5N_LampControl() : 0; };
     auto rotate = [&] { return uvc ? uvc->get_R5N_Rotate() : 0; };
     if (family == "R5N") {
-        if (video->isSupportEU_Lamp && lamp() != 0 && uvc) uvc->set_R5N_LampControl(0);
+        if (video->isSupportEU_Lamp && lamp() != 0 && uvc && uvc->set_R5N_LampControl(0) != -1)
+            g.setIndexOfSelectedLamp_LiveView(0);
         if (video->isSupportEU_Rotate) {
             if (rotate() != 0 && uvc) uvc->set_R5N_Rotate(0);
             g.setIndexOfSelectedRotate_LiveView(RotateIndex_0);

@@ -115,6 +115,7 @@ void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
     if (com->GetLamp().value_or(com->nLamp()) != 0) {
         com->SetLamp(0);
         com->GetLamp();
+        g.setIndexOfSelectedLamp_LiveView(0);
     }
     if (com->GetFreeze().value_or(com->nFreeze()) != 0) {
         com->SetFreeze(0);

@@ -22,6 +22,12 @@
 #include <map>
 #include <mutex>
 
+bool CaptureDevice::isFocusModeSupported(int mode) const {
+    if (mediaType != MediaType::Video) return false;
+    if (mode == kFocusModeLocked) return true;
+    return (mode == kFocusModeAutoFocus || mode == kFocusModeContinuousAutoFocus) && hasFocusAuto;
+}
+
 QString fourCCString(uint32_t code) {
     QString s;
     for (int shift = 24; shift >= 0; shift -= 8) s += QChar(char((code >> shift) & 0xFF));
@@ -173,6 +179,9 @@ CaptureDevicePtr probeV4L2Node(const QString& node) {
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (desc.index = 0; xioctl(fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) addFrameSizeFormats(fd, desc, dev->formats);
+    v4l2_queryctrl focusAuto{};
+    focusAuto.id = V4L2_CID_FOCUS_AUTO;
+    dev->hasFocusAuto = xioctl(fd, VIDIOC_QUERYCTRL, &focusAuto) == 0 && !(focusAuto.flags & V4L2_CTRL_FLAG_DISABLED);
     ::close(fd);
 
     // sysfs: .../videoN/device is the USB interface; its parent is the USB device.
@@ -343,6 +352,7 @@ CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& setup) {
     dev->mediaType = setup.mediaType;
     dev->builtIn = setup.builtIn;
     dev->nodePath = setup.nodePath;
+    dev->hasFocusAuto = setup.hasFocusAuto;
     if (setup.mediaType == MediaType::Audio) {
         dev->audioSampleRate = setup.audioSampleRate;
         dev->audioChannels = setup.audioChannels;

@@ -55,6 +55,11 @@ struct CaptureDeviceFormat {
 };
 using CaptureDeviceFormatPtr = std::shared_ptr<const CaptureDeviceFormat>;
 
+// Focus modes a camera may offer: fixed, one-shot automatic, continuous.
+inline constexpr int kFocusModeLocked = 0;
+inline constexpr int kFocusModeAutoFocus = 1;
+inline constexpr int kFocusModeContinuousAutoFocus = 2;
+
 class CaptureDevice {
 public:
     QString uniqueID;       // V4L2: the node path "/dev/videoN" (what the UVC control path opens);
@@ -70,6 +75,11 @@ public:
     std::vector<CaptureDeviceFormatPtr> formats;  // cameras, in the device's order
     bool isFake = false;
     QString fakeID;         // the id a test registered the fake under
+    bool hasFocusAuto = false;  // V4L2: the node offers the FOCUS_AUTO control
+
+    // Whether the camera can focus in this mode: a fixed focus always, the
+    // automatic modes when it has the automatic focus control.
+    bool isFocusModeSupported(int mode) const;
 
     // False once a fake was removed, or a V4L2 node no longer exists.
     bool isConnected() const;
@@ -99,6 +109,7 @@ struct FakeCaptureDeviceSpec {
     double audioSampleRate = 48000;
     int audioChannels = 1;
     std::vector<CaptureDeviceFormat> formats;
+    bool hasFocusAuto = false;  // the camera's automatic focus control
 };
 
 namespace FakeCaptureBackend {

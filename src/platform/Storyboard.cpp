@@ -1,7 +1,10 @@
 #include "platform/Storyboard.h"
 
 #include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QMap>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/SysLog.h"
@@ -35,6 +38,7 @@ QWidget* Storyboard::performSegue(const QString& id, QWidget* sender) {
     }
     QWidget* w = it->factory(sender);
     if (!w) return nullptr;
+    if (it->presentation == Presentation::Popover) return presentPopover(w, sender);
     if (it->presentation == Presentation::Sheet) {
         if (auto* dlg = qobject_cast<QDialog*>(w)) {
             dlg->setWindowModality(sender ? Qt::WindowModal : Qt::ApplicationModal);
@@ -51,4 +55,50 @@ QWidget* Storyboard::instantiateController(const QString& id, QWidget* parent) {
     auto it = controllers().find(id);
     if (it == controllers().end()) return nullptr;
     return (*it)(parent);
+}
+
+namespace {
+// Room between the anchor and its pop-up.
+constexpr int kPopoverGap = 4;
+}  // namespace
+
+QRect Storyboard::popoverFrame(const QRect& anchor, const QSize& size, const QRect& screen) {
+    int x = anchor.left() - kPopoverGap - size.width();
+    if (screen.isValid() && x < screen.left()) x = anchor.right() + 1 + kPopoverGap;
+    int y = anchor.top();
+    if (screen.isValid()) {
+        if (x + size.width() > screen.right() + 1) x = screen.right() + 1 - size.width();
+        if (x < screen.left()) x = screen.left();
+        if (y + size.height() > screen.bottom() + 1) y = screen.bottom() + 1 - size.height();
+        if (y < screen.top()) y = screen.top();
+    }
+    return QRect(QPoint(x, y), size);
+}
+
+QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor) {
+    if (!content) return nullptr;
+    // Parented to the anchor's window, so a pop-up opened from a pop-up goes with it.
+    auto* popup = new QFrame(anchor ? anchor->window() : nullptr, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::NoFrame);
+    popup->setObjectName(content->objectName() + QStringLiteral("_Popover"));
+    content->setParent(popup);
+    content->move(0, 0);
+    QSize size = content->sizeHint();
+    if (!size.isValid() || size.isEmpty()) size = content->size();
+    size = size.boundedTo(content->size().isEmpty() ? size : content->size());
+    popup->resize(size);
+    QRect anchorRect;
+    QRect screenRect;
+    if (anchor) {
+        anchorRect = QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        if (QScreen* s = anchor->screen()) screenRect = s->availableGeometry();
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        screenRect = s->availableGeometry();
+        anchorRect = QRect(screenRect.center(), QSize(0, 0));
+    }
+    popup->move(popoverFrame(anchorRect, size, screenRect).topLeft());
+    content->show();
+    popup->show();
+    return popup;
 }

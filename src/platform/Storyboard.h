@@ -2,6 +2,8 @@
 // Maps segue and controller identifiers ("Main_Segue",
 // "AboutSettingStoryboard", ...) to the factories that build their windows.
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -12,6 +14,7 @@ public:
     enum class Presentation {
         Window,  // a window of its own
         Sheet,   // a window-modal dialog over the sender's window
+        Popover, // a pop-up beside the sender that closes on a click outside it
     };
     using Factory = std::function<QWidget*(QWidget* sender)>;
 
@@ -22,5 +25,16 @@ public:
     // Builds the destination and shows it; returns it (nullptr for an unknown identifier).
     static QWidget* performSegue(const QString& identifier, QWidget* sender);
     static QWidget* instantiateController(const QString& identifier, QWidget* parent = nullptr);
+
+    // Shows content in a pop-up window (Qt::Popup) beside the anchor: left of
+    // it, top edges aligned, or right of it when the screen has no room on the
+    // left. The pop-up takes the content's size hint (the content keeps its
+    // own size, so a hint smaller than the content shows its top-left part),
+    // closes on a click outside and deletes itself and the content when it
+    // closes. A pop-up opened from inside another one belongs to it and goes
+    // with it. Returns the pop-up window.
+    static QWidget* presentPopover(QWidget* content, QWidget* anchor);
+    // Where a pop-up of this size goes beside the anchor (global coordinates).
+    static QRect popoverFrame(const QRect& anchor, const QSize& size, const QRect& screen);
 };
 
