@@ -80,6 +80,9 @@ QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor) {
     // Parented to the anchor's window, so a pop-up opened from a pop-up goes with it.
     auto* popup = new QFrame(anchor ? anchor->window() : nullptr, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // The click that closes a pop-up does nothing else: a click on the button
+    // that opened it closes it, and does not open it again.
+    popup->setAttribute(Qt::WA_NoMouseReplay);
     popup->setFrameShape(QFrame::NoFrame);
     popup->setObjectName(content->objectName() + QStringLiteral("_Popover"));
     content->setParent(popup);

@@ -304,3 +304,18 @@ TEST(NetworkRoad, UnknownStoredResolutionFallsBackToTheFirstFormat) {
     EXPECT_EQ(http.resolutionCode(), 0);
     EXPECT_TRUE(w.vc->findChild<QWidget*>("ProgressIndicator_Waiting")->isHidden());
 }
+
+// The lamp a start switches off is stored as off, so the lamp menu's next
+// "Level 2" is sent to the camera.
+TEST(NetworkRoad, StartThatSwitchesTheLampOffStoresOff) {
+    SimCameraHttp http("127.0.0.187");
+    ASSERT_TRUE(http.start());
+    http.setValue(R5NControlID::Lamp, 2);
+    gv().setIndexOfSelectedLamp_LiveView(2);
+    LogCapture log;
+    Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.187")}, "1280 x 720");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
+    EXPECT_EQ(http.value(R5NControlID::Lamp), 0);
+    EXPECT_EQ(gv().indexOfSelectedLamp_LiveView(), 0);
+}
