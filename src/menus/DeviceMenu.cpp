@@ -197,8 +197,10 @@ void DeviceMenu::pickInLiveView(int64_t s) {
     }
     g.setIsMENULiveView_DeviceChanged(true);
     if (network) {
-        t.setNetworkChoice(s);
-        g.setMySelectedWiFiDev_LiveView(listAt(t.networkDevices(), s));
+        g.updateLiveViewSources([&](LiveViewSources& src) {
+            src.wifi.deviceIndex = s;
+            src.wifi.device = listAt(src.wifi.devices, s);
+        });
         if (g.nConnectionType() == ConnectionType_WiFiAP)
             post(t.deviceChangeName());
         else
@@ -207,23 +209,27 @@ void DeviceMenu::pickInLiveView(int64_t s) {
     }
     const auto row = listAt(t.usbDevices(), s);
     if (!row) return;
-    t.setUsbChoice(s);
-    g.setMySelectedVideo_LiveView(row);
     const auto formats = FindMyDevice2::sharedInstance()->findDeviceFormats(row->device);
-    g.setArrayMySelectedVideoFormats_LiveView(formats);
     const FormatChoice choice = chooseFormat(formats, row->nDefaultResolutionWidth, row->nDefaultResolutionHeight);
-    // A camera without a usable format has none chosen, never the previous camera's.
-    t.setUsbFormat(choice.index, listAt(formats, choice.index));
-    const auto pip = g.mySelectedVideo_LiveViewPIP();
-    const bool pipFollows =
-        choice.matchedDefault
-            ? g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView()
-            : (pip && pip->strLocalizedName_Video == row->strLocalizedName_Video &&
-               row->nDeviceType == DeviceType_AppleCamera && pip->nDeviceType == DeviceType_AppleCamera);
-    if (pipFollows) {
-        g.setIndexOfSelectedVideoFormat_LiveViewPIP(choice.index);
-        g.setMySelectedVideoFormat_LiveViewPIP(listAt(g.arrayMySelectedVideoFormats_LiveViewPIP(), choice.index));
-    }
+    // The camera, its formats and the chosen one change together; a camera
+    // without a usable format has none chosen, never the previous camera's.
+    g.updateLiveViewSources([&](LiveViewSources& src) {
+        src.video.deviceIndex = s;
+        src.video.device = row;
+        src.video.formats = formats;
+        src.video.formatIndex = choice.index;
+        src.video.format = listAt(formats, choice.index);
+        const auto& pip = src.pip.device;
+        const bool pipFollows =
+            choice.matchedDefault
+                ? src.pip.deviceIndex == src.video.deviceIndex
+                : (pip && pip->strLocalizedName_Video == row->strLocalizedName_Video &&
+                   row->nDeviceType == DeviceType_AppleCamera && pip->nDeviceType == DeviceType_AppleCamera);
+        if (pipFollows) {
+            src.pip.formatIndex = choice.index;
+            src.pip.format = listAt(src.pip.formats, choice.index);
+        }
+    });
     // Posted on the main thread: the camera has switched before the microphone is told to.
     post(t.deviceChangeName());
     if (row->isInclude_Audio) {
@@ -339,13 +345,18 @@ void threadFunc_STALogin(QPointer<DeviceMenu> menu, MenuTarget t, int64_t origin
         }
         while (!g.isSTALoginDone()) std::this_thread::sleep_for(t.loginPollInterval());
         if (!g.isSTALoginOK()) {
-            t.setNetworkChoice(originalChoice);
+            if (t.isLiveView())
+                g.updateLiveViewSources([&](LiveViewSources& src) {
+                    src.wifi.deviceIndex = originalChoice;
+                    src.wifi.device = listAt(src.wifi.devices, originalChoice);
+                });
+            else
+                t.setNetworkChoice(originalChoice);
             runOnMainThread(
                 [menu] {
                     if (menu) menu->func_Update_PopUPButton_Device_forGlobalVarSelectedIndex();
                 },
                 true);
-            if (t.isLiveView()) g.setMySelectedWiFiDev_LiveView(listAt(t.networkDevices(), originalChoice));
         }
     }
     // Also after a failed login: the picture goes back to the camera it showed.

@@ -10,28 +10,6 @@
 
 namespace {
 
-// The numbered field of pane n (1..4).
-#define PANE_GET(n, name)                          \
-    [&]() {                                        \
-        auto& g = gv();                            \
-        switch (n) {                               \
-        case 1: return g.name##1();                \
-        case 2: return g.name##2();                \
-        case 3: return g.name##3();                \
-        default: return g.name##4();               \
-        }                                          \
-    }()
-#define PANE_SET(n, setter, value)          \
-    do {                                    \
-        auto& g = gv();                     \
-        switch (n) {                        \
-        case 1: g.setter##1(value); break;  \
-        case 2: g.setter##2(value); break;  \
-        case 3: g.setter##3(value); break;  \
-        default: g.setter##4(value); break; \
-        }                                   \
-    } while (0)
-
 const char* wordText(MenuWord w) {
     switch (w) {
     case MenuWord::Device: return "Device";
@@ -120,28 +98,28 @@ bool MenuTarget::recordingLocks() const {
 
 std::shared_ptr<MyVideo2> MenuTarget::video() const {
     if (isLiveView()) return gv().mySelectedVideo_LiveView();
-    return PANE_GET(pane_, mySelectedSSVideo);
+    return gv().paneVars(pane_).mySelectedSSVideo();
 }
 
 std::shared_ptr<UVCController> MenuTarget::uvc() const {
     if (isLiveView()) return gv().uvcSelectedVideo_LiveView();
-    return PANE_GET(pane_, uvcSS);
+    return gv().paneVars(pane_).uvcSS();
 }
 
 void MenuTarget::setUvc(std::shared_ptr<UVCController> controller) const {
     if (isLiveView())
         gv().setUvcSelectedVideo_LiveView(std::move(controller));
     else
-        PANE_SET(pane_, setUvcSS, std::move(controller));
+        gv().paneVars(pane_).setUvcSS(std::move(controller));
 }
 
 std::shared_ptr<R5NCOM> MenuTarget::com() const {
     if (isLiveView()) return R5NCOM::sharedInstance();
-    return PANE_GET(pane_, objR5N);
+    return gv().paneVars(pane_).objR5N();
 }
 
-std::shared_ptr<UVCController> MenuTarget::paneUvc(int k) { return PANE_GET(k, uvcSS); }
-int64_t MenuTarget::paneUsbChoice(int k) { return PANE_GET(k, indexOfSelectedSSDevice); }
+std::shared_ptr<UVCController> MenuTarget::paneUvc(int k) { return gv().paneVars(k).uvcSS(); }
+int64_t MenuTarget::paneUsbChoice(int k) { return gv().paneVars(k).indexOfSelectedSSDevice(); }
 
 // ---- device lists and choices --------------------------------------------------------------
 
@@ -151,14 +129,14 @@ ListOf<MyVideo2> MenuTarget::usbDevices() const {
 
 int64_t MenuTarget::usbChoice() const {
     if (isLiveView()) return gv().indexOfSelectedVideo_LiveView();
-    return PANE_GET(pane_, indexOfSelectedSSDevice);
+    return gv().paneVars(pane_).indexOfSelectedSSDevice();
 }
 
 void MenuTarget::setUsbChoice(int64_t choice) const {
     if (isLiveView())
         gv().setIndexOfSelectedVideo_LiveView(choice);
     else
-        PANE_SET(pane_, setIndexOfSelectedSSDevice, choice);
+        gv().paneVars(pane_).setIndexOfSelectedSSDevice(choice);
 }
 
 ListOf<MyWiFiDevice2> MenuTarget::networkDevices() const {
@@ -167,14 +145,14 @@ ListOf<MyWiFiDevice2> MenuTarget::networkDevices() const {
 
 int64_t MenuTarget::networkChoice() const {
     if (isLiveView()) return gv().indexOfSelectedWiFiDev_LiveView();
-    return PANE_GET(pane_, indexOfSelectedSSWiFiDevice);
+    return gv().paneVars(pane_).indexOfSelectedSSWiFiDevice();
 }
 
 void MenuTarget::setNetworkChoice(int64_t choice) const {
     if (isLiveView())
         gv().setIndexOfSelectedWiFiDev_LiveView(choice);
     else
-        PANE_SET(pane_, setIndexOfSelectedSSWiFiDevice, choice);
+        gv().paneVars(pane_).setIndexOfSelectedSSWiFiDevice(choice);
 }
 
 std::shared_ptr<MyWiFiDevice2> MenuTarget::networkDevice() const {
@@ -186,100 +164,110 @@ std::shared_ptr<MyWiFiDevice2> MenuTarget::networkDevice() const {
 
 ListOf<MyVideoFormat2> MenuTarget::usbFormats() const {
     if (isLiveView()) return gv().arrayMySelectedVideoFormats_LiveView();
-    return PANE_GET(pane_, arraySSVideoFormats);
+    return gv().paneVars(pane_).arraySSVideoFormats();
 }
 
 int64_t MenuTarget::usbFormatIndex() const {
     if (isLiveView()) return gv().indexOfSelectedVideoFormat_LiveView();
-    return PANE_GET(pane_, indexOfSelectedSSDeviceFormat);
+    return gv().paneVars(pane_).indexOfSelectedSSDeviceFormat();
 }
 
 void MenuTarget::setUsbFormat(int64_t index, std::shared_ptr<MyVideoFormat2> format) const {
+    // The position and the record change in one step.
     if (isLiveView()) {
-        gv().setIndexOfSelectedVideoFormat_LiveView(index);
-        gv().setMySelectedVideoFormat_LiveView(std::move(format));
+        gv().updateLiveViewSources([&](LiveViewSources& s) {
+            s.video.formatIndex = index;
+            s.video.format = std::move(format);
+        });
         return;
     }
-    PANE_SET(pane_, setIndexOfSelectedSSDeviceFormat, index);
-    PANE_SET(pane_, setMySelectedSSVideoFormat, std::move(format));
+    gv().updateSSSources([&](SSSources& s) {
+        s.pane[pane_ - 1].video.formatIndex = index;
+        s.pane[pane_ - 1].video.format = std::move(format);
+    });
 }
 
 ListOf<MyVideoFormat2> MenuTarget::networkFormats() const {
     if (isLiveView()) return gv().arrayMySelectedWiFiDevFormats_LiveView();
-    return PANE_GET(pane_, arraySSWiFiFormats);
+    return gv().paneVars(pane_).arraySSWiFiFormats();
 }
 
 int64_t MenuTarget::networkFormatIndex() const {
     if (isLiveView()) return gv().indexOfSelectedWiFiDevFormat_LiveView();
-    return PANE_GET(pane_, indexOfSelectedSSWiFiFormat);
+    return gv().paneVars(pane_).indexOfSelectedSSWiFiFormat();
 }
 
 void MenuTarget::setNetworkFormat(int64_t index, std::shared_ptr<MyVideoFormat2> format) const {
     if (isLiveView()) {
-        gv().setIndexOfSelectedWiFiDevFormat_LiveView(index);
-        gv().setMySelectedWiFiDevFormat_LiveView(std::move(format));
+        gv().updateLiveViewSources([&](LiveViewSources& s) {
+            s.wifi.formatIndex = index;
+            s.wifi.format = std::move(format);
+        });
         return;
     }
-    PANE_SET(pane_, setIndexOfSelectedSSWiFiFormat, index);
-    PANE_SET(pane_, setMySelectedSSWiFiFormat, std::move(format));
+    gv().updateSSSources([&](SSSources& s) {
+        s.pane[pane_ - 1].wifi.formatIndex = index;
+        s.pane[pane_ - 1].wifi.format = std::move(format);
+    });
 }
 
 // ---- picture settings ----------------------------------------------------------------------------
 
 int64_t MenuTarget::storedLamp() const {
     if (isLiveView()) return gv().indexOfSelectedLamp_LiveView();
-    return PANE_GET(pane_, nSSLamp);
+    return gv().paneVars(pane_).nSSLamp();
 }
 
 void MenuTarget::setStoredLamp(int64_t level) const {
     if (isLiveView())
         gv().setIndexOfSelectedLamp_LiveView(level);
     else
-        PANE_SET(pane_, setNSSLamp, level);
+        gv().paneVars(pane_).setNSSLamp(level);
 }
 
 int64_t MenuTarget::storedRotate() const {
     if (isLiveView()) return gv().indexOfSelectedRotate_LiveView();
-    return PANE_GET(pane_, nSSRotate);
+    return gv().paneVars(pane_).nSSRotate();
 }
 
 void MenuTarget::setStoredRotate(int64_t rotate) const {
     if (isLiveView())
         gv().setIndexOfSelectedRotate_LiveView(rotate);
     else
-        PANE_SET(pane_, setNSSRotate, rotate);
+        gv().paneVars(pane_).setNSSRotate(rotate);
 }
 
 int64_t MenuTarget::scale() const {
     if (isLiveView()) return gv().nPreviewStatus_LiveView();
-    return PANE_GET(pane_, nPreviewStatus);
+    return gv().paneVars(pane_).nPreviewStatus();
 }
 
 bool MenuTarget::freeze() const {
     if (isLiveView()) return gv().isEnable_FreezeLiveVideo_LiveView();
-    return PANE_GET(pane_, isSSFreeze);
+    return gv().paneVars(pane_).isSSFreeze();
 }
 
 void MenuTarget::setFreeze(bool on) const {
-    if (!isLiveView()) PANE_SET(pane_, setIsSSFreeze, on);
+    if (!isLiveView()) gv().paneVars(pane_).setIsSSFreeze(on);
 }
 
 int64_t MenuTarget::paneZoom() const {
     if (isLiveView()) return 0;
-    return PANE_GET(pane_, lSSZoom);
+    return gv().paneVars(pane_).lSSZoom();
 }
 
 void MenuTarget::setPaneZoom(int64_t tenths) const {
-    if (!isLiveView()) PANE_SET(pane_, setLSSZoom, tenths);
+    if (!isLiveView()) gv().paneVars(pane_).setLSSZoom(tenths);
 }
 
 int64_t MenuTarget::paneStatus() const {
     if (isLiveView()) return kPaneStatusStreaming;
-    return PANE_GET(pane_, nStatus_Preview);
+    return gv().paneVars(pane_).nStatus_Preview();
 }
 
 void MenuTarget::setOpenImage(const QString& path, const QUrl& url) const {
     if (isLiveView()) return;
-    PANE_SET(pane_, setUrlOfOpenImage, url);
-    PANE_SET(pane_, setStringOfOpenImage, path);
+    auto p = gv().paneVars(pane_);
+    p.setUrlOfOpenImage(url);
+    p.setStringOfOpenImage(path);
 }

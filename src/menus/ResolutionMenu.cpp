@@ -54,11 +54,17 @@ void ResolutionMenu::tableViewSelectionDidChange() {
     } else {
         const auto format = listAt(t.usbFormats(), i);
         if (!format) return;
-        t.setUsbFormat(i, format);
-        // The picture-in-picture camera that is the main camera keeps its format in step.
-        if (t.isLiveView() && g.indexOfSelectedVideo_LiveViewPIP() == g.indexOfSelectedVideo_LiveView()) {
-            g.setIndexOfSelectedVideoFormat_LiveViewPIP(i);
-            g.setMySelectedVideoFormat_LiveViewPIP(listAt(g.arrayMySelectedVideoFormats_LiveViewPIP(), i));
+        if (!t.isLiveView()) {
+            t.setUsbFormat(i, format);
+        } else {
+            // The picture-in-picture camera that is the main camera keeps its format in step.
+            g.updateLiveViewSources([&](LiveViewSources& s) {
+                s.video.formatIndex = i;
+                s.video.format = format;
+                if (s.pip.deviceIndex != s.video.deviceIndex) return;
+                s.pip.formatIndex = i;
+                s.pip.format = listAt(s.pip.formats, i);
+            });
         }
     }
     NotificationCenter::defaultCenter().post(t.resolutionChangeName());
