@@ -5,10 +5,13 @@
 namespace {
 
 // A BGRA picture as a QImage sharing its pixels (ARGB32 is BGRA in memory).
-QImage imageOfPicture(const cv::Mat& picture) {
+// Camera pictures are opaque: as RGB32 they go to the screen without a
+// conversion; a still image keeps its alpha.
+QImage imageOfPicture(const cv::Mat& picture, bool opaque) {
     if (picture.empty()) return {};
     auto* held = new cv::Mat(picture);
-    return QImage(held->data, held->cols, held->rows, int(held->step), QImage::Format_ARGB32,
+    return QImage(held->data, held->cols, held->rows, int(held->step),
+                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32,
                   [](void* p) { delete static_cast<cv::Mat*>(p); }, held);
 }
 
@@ -125,7 +128,7 @@ void CameraRoad::renderNow() {
         out.fullSize = result.rotateMove;
         out.combined = result.combinePIP;
         out.geometry = result.geometry;
-        out.shown = imageOfPicture(result.disp);
+        out.shown = imageOfPicture(result.disp, !taken.still);
     }
     if (isClosed()) return;
     if (hooks.rendered) hooks.rendered(out);

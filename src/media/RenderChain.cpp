@@ -4,6 +4,8 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/FramePool.h"
+
 namespace RenderChain {
 namespace {
 
@@ -179,6 +181,102 @@ DisplayGeometry fixedDisplayGeometry(cv::Size shown) {
     return g;
 }
 
+namespace {
+
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// A finished-picture buffer no viewer holds any more (a shown one may still be on screen).
+cv::Mat& freeShownBuffer(std::vector<cv::Mat>& buffers, cv::Size size) {
+    for (cv::Mat& m : buffers)
+        if (m.size() == size && isSoleOwner(m)) return m;
+    for (cv::Mat& m : buffers)
+        if (isSoleOwner(m)) {
+            m.create(size, CV_8UC4);
+            return m;
+        }
+    // At most three: the one on screen, the one on its way there, the one being made.
+    if (buffers.size() >= 3) buffers.erase(buffers.begin());
+    buffers.emplace_back(size, CV_8UC4);
+    return buffers.back();
+}
+
+// The exact moves of the rotation table, on pixels.
+void turn(const cv::Mat& src, int64_t rotateIndex, cv::Mat& dst) {
+    switch (rotateIndex) {
+    case RotateIndex_90: cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE); break;
+    case RotateIndex_180: cv::rotate(src, dst, cv::ROTATE_180); break;
+    case RotateIndex_270: cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    case RotateIndex_Flip: cv::flip(src, dst, 0); break;
+    case RotateIndex_Mirror: cv::flip(src, dst, 1); break;
+    default: src.copyTo(dst); break;
+    }
+}
+
+bool exchangesAxes(int64_t rotateIndex) { return rotateIndex == RotateIndex_90 || rotateIndex == RotateIndex_270; }
+
+}  // namespace
+
+cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& b) {
+    if (frame.empty() || shown.width <= 0 || shown.height <= 0) return {};
+    const int W = frame.cols, H = frame.rows;
+    // What zoomAndCrop keeps, in the frame's pixels (top-left origin, pixel edges).
+    const double z = zoom > 1.0f ? double(zoom) : 1.0;
+    const Rect crop = zoom > 1.0f ? zoomCropRect(W, H, zoom) : makeRect(0, 0, W, H);
+    const double rx = crop.origin.x / z;
+    const double ry = (H * z - crop.origin.y - H) / z;  // the crop's top row, down from the top
+    const double rw = W / z, rh = H / z;
+    // The picture before its turn: the shown size with the axes the turn exchanges.
+    const cv::Size u = exchangesAxes(rotateIndex) ? cv::Size(shown.height, shown.width) : shown;
+    // Frame pixels per shown pixel, on each axis.
+    const double kx = rw / u.width, ky = rh / u.height;
+    const bool turned = rotateIndex >= RotateIndex_90 && rotateIndex <= RotateIndex_Mirror;
+    cv::Mat& out = freeShownBuffer(b.shown, shown);
+    cv::Mat& unturned = turned ? b.unturned : out;
+
+    // Exact pixels: a whole-pixel region shown at its own size.
+    if (whole(rx) && whole(ry) && whole(kx) && whole(ky) && int(std::lround(kx)) == 1 && int(std::lround(ky)) == 1) {
+        const cv::Rect roi(int(std::lround(rx)), int(std::lround(ry)), u.width, u.height);
+        if ((roi & cv::Rect(0, 0, W, H)) == roi) {
+            turn(frame(roi), rotateIndex, out);
+            return out;
+        }
+    }
+
+    // A region far larger than shown: whole blocks of n x n pixels averaged first.
+    const int n = std::max(1, int(std::floor(std::min(kx, ky) + 1e-9)));
+    const cv::Mat* source = &frame;
+    double ox = rx, oy = ry, sx = kx, sy = ky;  // the region in `source`, its pixels per shown pixel
+    if (n >= 2) {
+        int x0 = int(std::floor(rx + 1e-9)), y0 = int(std::floor(ry + 1e-9));
+        int bw = (int(std::ceil(rx + rw - 1e-9)) - x0 + n - 1) / n, bh = (int(std::ceil(ry + rh - 1e-9)) - y0 + n - 1) / n;
+        bw = std::min(bw, W / n);
+        bh = std::min(bh, H / n);
+        x0 = std::min(x0, W - bw * n);
+        y0 = std::min(y0, H - bh * n);
+        cv::resize(frame(cv::Rect(x0, y0, bw * n, bh * n)), b.boxed, cv::Size(bw, bh), 0, 0, cv::INTER_AREA);
+        source = &b.boxed;
+        ox = (rx - x0) / n;
+        oy = (ry - y0) / n;
+        sx = kx / n;
+        sy = ky / n;
+    }
+    const double ow = sx * u.width, oh = sy * u.height;
+    if (whole(ox) && whole(oy) && whole(ow) && whole(oh)) {
+        // Whole-pixel region: one resize of it (centres on centres, as the zoom's warp has them).
+        const cv::Rect roi(int(std::lround(ox)), int(std::lround(oy)), int(std::lround(ow)), int(std::lround(oh)));
+        if ((roi & cv::Rect(0, 0, source->cols, source->rows)) == roi) {
+            cv::resize((*source)(roi), unturned, u, 0, 0, cv::INTER_LINEAR);
+            if (turned) turn(unturned, rotateIndex, out);
+            return out;
+        }
+    }
+    // A region that starts between pixels: the same map as an affine warp (shown -> source).
+    const cv::Matx23d m(sx, 0, ox + 0.5 * sx - 0.5, 0, sy, oy + 0.5 * sy - 0.5);
+    cv::warpAffine(*source, unturned, m, u, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    if (turned) turn(unturned, rotateIndex, out);
+    return out;
+}
+
 cv::Mat scaleForDisplay(const cv::Mat& picture, const DisplayGeometry& g) {
     if (picture.empty()) return picture;
     if (g.bitmapW == picture.cols && g.bitmapH == picture.rows) return picture;
@@ -259,18 +357,20 @@ Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) 
     if (!p.freeze) s.stream = frame;
     if (s.stream.empty()) return Outcome::NothingToShow;
 
-    const cv::Mat rotateMove = rotateAndMove(zoomAndCrop(s.stream, p.zoom), s.rotateBackup);
+    // The full-size turned picture only while a recording or snapshot wants it.
     r.rotateMove.release();
     r.combinePIP.release();
     if (p.fullSize) {
-        r.rotateMove = rotateMove;
+        r.rotateMove = rotateAndMove(zoomAndCrop(s.stream, p.zoom), s.rotateBackup);
         if (p.pipOn && p.merge && !p.pipResized.empty())
-            r.combinePIP = combinePIP(rotateMove, p.pipResized, p.pipPos);
+            r.combinePIP = combinePIP(r.rotateMove, p.pipResized, p.pipPos);
         else
-            r.combinePIP = rotateMove;  // every stage is a picture of its own, never written again
+            r.combinePIP = r.rotateMove;  // every stage is a picture of its own, never written again
     }
-    r.geometry = displayGeometryFor(p, rotateMove.cols, rotateMove.rows);
-    r.disp = scaleForDisplay(rotateMove, r.geometry);
+    const Size turned = rotatedSize(s.rotateBackup, s.stream.cols, s.stream.rows);
+    r.geometry = displayGeometryFor(p, int(turned.width), int(turned.height));
+    r.disp = displayPicture(s.stream, p.zoom, s.rotateBackup, cv::Size(r.geometry.bitmapW, r.geometry.bitmapH),
+                            s.buffers);
     return Outcome::Rendered;
 }
 

@@ -8,6 +8,7 @@
 // the two happens inside the functions that touch pixels.
 
 #include <cstdint>
+#include <vector>
 #include <opencv2/core.hpp>
 
 #include "platform/Geometry.h"
@@ -81,6 +82,21 @@ DisplayGeometry paneDisplayGeometry(int64_t previewScale, double clipW, double c
 DisplayGeometry fixedDisplayGeometry(cv::Size shown);
 cv::Mat scaleForDisplay(const cv::Mat& picture, const DisplayGeometry& geometry);
 
+// --- the preview in one step ---------------------------------------------------
+// Buffers the one-step preview keeps from frame to frame (render thread only).
+struct DisplayBuffers {
+    cv::Mat boxed;     // the kept region averaged over whole blocks of pixels
+    cv::Mat unturned;  // the shown picture before its exact turn
+    std::vector<cv::Mat> shown;  // finished pictures; one still held by a viewer is not written
+};
+// The picture zoomAndCrop, rotateAndMove and scaleForDisplay would show, made
+// in one step: the region of the frame that zoom and crop keep is resampled
+// once, straight to `shown` (the turned size), and then turned by exact pixel
+// moves. A region many times the size shown is first averaged over whole
+// blocks of pixels, so the resample never skips pixels. Where the map only
+// swaps or mirrors axes, pixels are copied as they are.
+cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& buffers);
+
 // --- placing the document in the preview -----------------------------------
 // Scroll target after a first render (y-up clip-view origin): (0, 0) under
 // fit; under 1:1 the offset that opens a larger picture at its centre.
@@ -123,6 +139,7 @@ struct Params {
 // What persists from one frame to the next.
 struct State {
     cv::Mat stream;  // the newest unfrozen frame
+    DisplayBuffers buffers;
     int64_t rotateBackup = -1;
     int clipWBackup = 0, clipHBackup = 0;
     int64_t previewBackup = -1;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/FramePool.h"
+
 extern "C" {
 #include <libavutil/hwcontext.h>
 #include <libavutil/pixdesc.h>
@@ -174,7 +176,7 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
     if (!m_sws) return;
 
     // The image is reused unless a receiver still holds the previous one.
-    if (m_image.empty() || m_image.cols != w || m_image.rows != h || (m_image.u && m_image.u->refcount > 1))
+    if (m_image.empty() || m_image.cols != w || m_image.rows != h || !isSoleOwner(m_image))
         m_image = cv::Mat(h, w, CV_8UC4);
     uint8_t* dst[4] = {m_image.data, nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(m_image.step[0]), 0, 0, 0};

@@ -269,3 +269,92 @@ TEST_F(RenderBlockTest, MergeOnlyChangesTheRecordedPicture) {
     renderFrame(filled(64, 48, kBlack), p, state, result);
     EXPECT_EQ(result.combinePIP.at<cv::Vec4b>(0, 63), kBlack);
 }
+
+namespace {
+// A picture whose channels rise evenly across and down it, about two grey
+// levels a pixel: any faithful resampling of it gives the same values, and a
+// picture shifted by a pixel differs by more than one level.
+cv::Mat ramps(int w, int h) {
+    cv::Mat m(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar(20 + 200.0 * x / w), uchar(20 + 200.0 * y / h),
+                                              uchar(20 + 100.0 * (x + y) / (w + h)), 255);
+    return m;
+}
+
+// The preview the way the full-size pictures make it: zoom and crop, turn, then scale.
+cv::Mat previewByStages(const cv::Mat& frame, const Params& p) {
+    const cv::Mat turned = rotateAndMove(zoomAndCrop(frame, p.zoom), p.rotateIndex);
+    return scaleForDisplay(turned, displayGeometryFor(p, turned.cols, turned.rows));
+}
+
+// The largest difference of any channel away from the outermost pixels.
+double innerDifference(const cv::Mat& a, const cv::Mat& b) {
+    if (a.cols < 3 || a.rows < 3) return cv::norm(a, b, cv::NORM_INF);
+    const cv::Rect inner(1, 1, a.cols - 2, a.rows - 2);
+    return cv::norm(a(inner), b(inner), cv::NORM_INF);
+}
+}  // namespace
+
+TEST(RenderChainPreview, OneStepShowsWhatTheStagesShow) {
+    struct Case {
+        int w, h;
+        float zoom;
+        int64_t scale;
+        int clipW, clipH;
+    } cases[] = {
+        {120, 90, 1.0f, PreviewScale_Fit, 80, 60},     // shrink
+        {120, 90, 1.0f, PreviewScale_Fit, 40, 40},     // shrink by more than twice: blocks first
+        {120, 90, 2.0f, PreviewScale_Fit, 80, 60},     // whole-pixel crop
+        {120, 90, 1.3f, PreviewScale_Fit, 80, 60},     // crop between pixels
+        {120, 90, 2.9f, PreviewScale_Fit, 36, 36},
+        {100, 60, 1.5f, PreviewScale_1x1, 50, 50},     // enlarged at 1:1
+        {64, 48, 1.0f, PreviewScale_Fit, 200, 170},    // enlarged to fit
+        {128, 72, 2.0f, PreviewScale_Fit, 48, 27},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat frame = ramps(c.w, c.h);
+        for (int64_t turn = 0; turn <= 5; ++turn) {
+            Params p;
+            p.formatW = c.w;
+            p.formatH = c.h;
+            p.zoom = c.zoom;
+            p.rotateIndex = turn;
+            p.previewStatus = c.scale;
+            p.clipW = c.clipW;
+            p.clipH = c.clipH;
+            State s;
+            Result r;
+            ASSERT_EQ(renderFrame(frame, p, s, r), Outcome::Rendered);
+            const cv::Mat expected = previewByStages(frame, p);
+            ASSERT_EQ(r.disp.size(), expected.size()) << c.w << "x" << c.h << " @" << c.zoom << " turn " << turn;
+            EXPECT_LE(innerDifference(r.disp, expected), 1.0)
+                << c.w << "x" << c.h << " @" << c.zoom << " turn " << turn << " into " << c.clipW << "x" << c.clipH;
+            EXPECT_TRUE(r.rotateMove.empty()) << "no full-size picture unless asked";
+        }
+    }
+}
+
+TEST(RenderChainPreview, OneToOneAtZoomOneMovesPixelsExactly) {
+    cv::Mat frame(48, 64, CV_8UC4);
+    cv::randu(frame, 0, 256);
+    for (int64_t turn = 0; turn <= 6; ++turn) {
+        DisplayBuffers buffers;
+        const cv::Mat expected = rotateAndMove(frame, turn);
+        const cv::Mat shown = displayPicture(frame, 1.0f, turn, expected.size(), buffers);
+        ASSERT_EQ(shown.size(), expected.size()) << turn;
+        EXPECT_EQ(cv::norm(shown, expected, cv::NORM_INF), 0) << turn;
+    }
+}
+
+TEST(RenderChainPreview, AShownPictureIsNeverWrittenAgain) {
+    const cv::Mat a = ramps(64, 48), b = filled(64, 48, kRed);
+    DisplayBuffers buffers;
+    const cv::Mat first = displayPicture(a, 1.0f, RotateIndex_0, {32, 24}, buffers).clone();
+    const cv::Mat held = displayPicture(a, 1.0f, RotateIndex_0, {32, 24}, buffers);  // on screen
+    const cv::Mat next = displayPicture(b, 1.0f, RotateIndex_0, {32, 24}, buffers);
+    EXPECT_NE(held.data, next.data);
+    EXPECT_EQ(cv::norm(held, first, cv::NORM_INF), 0) << "the picture on screen stays as it was";
+    EXPECT_EQ(next.at<cv::Vec4b>(10, 10), kRed);
+}
