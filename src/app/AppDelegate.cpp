@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,9 +14,29 @@
 
 namespace {
 AppDelegate* g_delegate = nullptr;
+
+// The platform's Quit keys; Ctrl+Q where the platform names none.
+QKeySequence quitKeys() {
+    const QKeySequence keys(QKeySequence::Quit);
+    return keys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : keys;
+}
 }
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) { g_delegate = this; }
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+    g_delegate = this;
+    if (qApp) qApp->installEventFilter(this);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // A key press reaches here only when no shortcut took it: with a sheet
+    // open, the Quit item of the window below is blocked with that window.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == quitKeys()) {
+        requestQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 AppDelegate::~AppDelegate() {
     if (g_delegate == this) g_delegate = nullptr;
@@ -82,7 +103,7 @@ void AppDelegate::installMenuBar(QMainWindow* window) {
     });
     menuItem_App->addSeparator();
     menuItem_QuitApp = menuItem_App->addAction(QString(), this, [this] { requestQuit(); });
-    menuItem_QuitApp->setShortcut(QKeySequence::Quit);
+    menuItem_QuitApp->setShortcut(quitKeys());
     menuItem_QuitApp->setShortcutContext(Qt::ApplicationShortcut);
 
     menuItem_View = bar->addMenu(QString());

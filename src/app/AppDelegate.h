@@ -38,6 +38,10 @@ public:
     QPointer<QAction> menuItem_AboutApp, menuItem_HideApp, menuItem_HideOthers, menuItem_ShowAll, menuItem_QuitApp,
         menuItem_Minimize, menuItem_Zoom, menuItem_BringAllToFront;
 
+protected:
+    // Ctrl+Q from any window: a sheet blocks the menu of the window under it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void localizeMenuTitles();
     bool quitting_ = false;

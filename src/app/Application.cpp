@@ -1,12 +1,22 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
+
+#include <chrono>
 
 #include "app/AppDelegate.h"
 #include "app/ImageProvider.h"
 #include "app/Startup.h"
+#include "platform/Dispatch.h"
 #include "platform/Localized.h"
+#include "platform/SysLog.h"
+
+namespace {
+// Long enough for a request or a discovery pass to notice shut-down.
+constexpr std::chrono::milliseconds kWorkerShutdownWait{10000};
+}
 
 void prepareApplication(const std::function<void()>& registerWindows) {
     QCoreApplication::setApplicationName("Overhead");
@@ -30,10 +40,27 @@ WindowController* launchStartupWindow(AppDelegate* delegate) {
     return startup;
 }
 
+void finishApplication() {
+    // Windows stop what they run when they go; sheets go with their windows.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget()) windows.append(w);
+    for (const QPointer<QWidget>& w : windows) delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    requestShutdown();
+    if (!waitForWorkerThreads(kWorkerShutdownWait))
+        SysLogf("<* %d worker thread(s) still running at exit *>", runningWorkerThreads());
+}
+
 int ApplicationMain(int argc, char** argv, const std::function<void()>& registerWindows) {
     QApplication app(argc, argv);
     prepareApplication(registerWindows);
-    AppDelegate delegate;
-    launchStartupWindow(&delegate);
-    return app.exec();
+    int result = 0;
+    {
+        AppDelegate delegate;
+        launchStartupWindow(&delegate);
+        result = app.exec();
+        finishApplication();
+    }
+    return result;
 }

@@ -10,3 +10,6 @@ class AppDelegate;
 class WindowController;
 void prepareApplication(const std::function<void()>& registerWindows);
 WindowController* launchStartupWindow(AppDelegate* delegate);
+// After the event loop: every window goes, then every worker thread is told
+// to stop and waited for, so that none outlives the data it uses.
+void finishApplication();

@@ -5,6 +5,7 @@
 #include "app/GlobalVar.h"
 #include "platform/FileAppend.h"
 #include "platform/StringUtil.h"
+#include "platform/SysLog.h"
 
 void WriteLogFile(const QString& text) {
     auto& g = gv();
@@ -13,5 +14,5 @@ void WriteLogFile(const QString& text) {
     if (path.isEmpty()) return;
     static std::mutex m;  // keeps the texts of concurrent callers whole and in order
     std::lock_guard lock(m);
-    appendToFile(path, text.toUtf8());
+    appendToFile(path, escapeControlCharactersInside(text).toUtf8());
 }

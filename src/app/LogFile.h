@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-// Appends the text, unchanged, to the day's log file when the export-log
-// switch is 1. Never creates the file. Safe from any thread: each call's
-// text lands whole.
+// Appends the text to the day's log file when the export-log switch is 1.
+// Line feeds that begin or end the text stay; control characters inside it
+// are escaped, so one call writes at most one line of its own. Never
+// creates the file. Safe from any thread: each call's text lands whole.
 void WriteLogFile(const QString& text);

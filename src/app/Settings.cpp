@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +9,7 @@
 #include "app/SettingsStore.h"
 #include "platform/Plist.h"
 #include "platform/StringUtil.h"
+#include "platform/SysLog.h"
 
 namespace {
 
@@ -19,11 +21,14 @@ long long versionOf(const QVariant& root) {
     return 0;
 }
 
-bool copyFactory(const QString& from, const QString& to) {
-    if (!QFile::copy(from, to)) return false;
-    // The copy will hold remembered logins: owner only.
-    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+// The factory copy is written beside the user copy and renamed over it, so a
+// failed write (a full disk) leaves the old file as it was. The copy will hold
+// remembered logins: owner only. An unreadable old copy is kept aside.
+bool installFactory(const QString& from, const QString& to, const QString& keepOldAs = QString()) {
+    QFile f(from);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    return keepOldAs.isEmpty() ? writeFileAtomic(to, bytes, 0600) : replaceFileKeepingOld(to, bytes, keepOldAs, 0600);
 }
 
 }  // namespace
@@ -41,13 +46,26 @@ void setupSettingsPlist() {
     const QString user = g.stringOfPath_SharedPublic() + "/Settings.plist";
     if (QFileInfo::exists(user)) {
         QVariant userRoot;
-        long long userVersion = readPlistFile(user, &userRoot) ? versionOf(userRoot) : 0;
+        const bool readable = readPlistFile(user, &userRoot);
+        const long long userVersion = readable ? versionOf(userRoot) : 0;
         if (userVersion < factoryVersion) {
-            QFile::remove(user);
-            copyFactory(factory, user);
+            if (readable) {
+                installFactory(factory, user);
+            } else {
+                // What the user had is not thrown away unseen.
+                const QString stamp =
+                    user + ".unreadable-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+                QString aside = stamp;
+                for (int n = 1; QFileInfo::exists(aside); ++n) aside = stamp + QStringLiteral("-%1").arg(n);
+                if (installFactory(factory, user, aside))
+                    SysLogf("<* Settings.plist could not be read; kept as %s, factory settings installed *>",
+                            aside.toUtf8().constData());
+                else
+                    SysLogf("<* Settings.plist could not be read, and the factory settings could not be installed *>");
+            }
         }
     } else {
-        copyFactory(factory, user);
+        installFactory(factory, user);
     }
 
     g.setPlistSettingsPath_SharedPublic(user);

@@ -92,12 +92,15 @@ void ViewController::generatePath_to_GlobalVar() {
     makeFolderIfMissing(shared + "/StopMotion");
     g.setStringOfPath_SharedPublicLog(shared + "/Log");
     makeFolderIfMissing(shared + "/Log");
+    // The log records camera names and addresses: owner only, like the settings file.
+    QFile::setPermissions(shared + "/Log", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString logFile = QString("%1/%2.txt").arg(shared + "/Log", funcGetCurrentDateStringForLogFile());
     g.setStringOfPath_LogFile(logFile);
     if (!QFileInfo::exists(logFile)) {
         QFile f(logFile);
         f.open(QIODevice::WriteOnly);
     }
+    if (QFileInfo(logFile).isFile()) QFile::setPermissions(logFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // The output folder: the stored choice when its bookmark still resolves, else Documents.
     QString output = documents;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/AppDelegate.h"
 #include "app/GlobalVar.h"
 #include "app/LogFile.h"
 #include "devices/DeviceType.h"
@@ -356,7 +357,9 @@ void FindDevicesSheet::hideEvent(QHideEvent* e) {
 }
 
 void FindDevicesSheet::reject() {
-    if (closing_) QDialog::reject();
+    // Quitting closes every window, the sheet included.
+    const AppDelegate* app = AppDelegate::shared();
+    if (closing_ || (app && app->isQuitting())) QDialog::reject();
 }
 
 void FindDevicesSheet::closeFindDevices2() {
@@ -382,7 +385,7 @@ void FindDevicesSheet::threadFunc_FindDevices(std::shared_ptr<Shared> s) {
     if (!g.myDevices2()) g.setMyDevices2(FindMyDevice2::sharedInstance());
     auto reg = g.myDevices2();
     while (!g.isFindDevicesFinish()) {
-        if (s->sheetGone.load()) return;
+        if (s->sheetGone.load() || isShuttingDown()) return;
         switch (g.nConnectionType()) {
         case ConnectionType_USB:
             reg->findDevices(ConnectionType_USB);
@@ -400,7 +403,7 @@ void FindDevicesSheet::threadFunc_FindDevices(std::shared_ptr<Shared> s) {
                 sh.update_TableView_WiFiAP_reloadData();
                 sh.update_TableView_WiFiAP_currentAPPos();
             });
-            std::this_thread::sleep_for(kAPExtraInterval);
+            if (!sleepUnlessShuttingDown(kAPExtraInterval)) return;
             break;
         case ConnectionType_WiFiSTA: {
             reg->findWiFiDevicesWithMAC(ConnectionType_WiFiSTA, s->macDash);
@@ -415,7 +418,7 @@ void FindDevicesSheet::threadFunc_FindDevices(std::shared_ptr<Shared> s) {
         default:
             break;
         }
-        std::this_thread::sleep_for(kPassInterval);
+        if (!sleepUnlessShuttingDown(kPassInterval)) return;
     }
     onSheet(s, [](FindDevicesSheet& sh) { sh.closeFindDevices2(); });
 }
@@ -626,10 +629,10 @@ void FindDevicesSheet::threadFunc_ConnectedR5N_AP(std::shared_ptr<Shared> s) {
     auto& g = gv();
     if (g.isWaitingForAP()) {
         SysLog("< Connect AP, wait more times... >");
-        std::this_thread::sleep_for(kConnectedWaitJoined);
+        if (!sleepUnlessShuttingDown(kConnectedWaitJoined)) return;
     } else {
         SysLog("< Connect AP, wait less times... >");
-        std::this_thread::sleep_for(kConnectedWaitKnown);
+        if (!sleepUnlessShuttingDown(kConnectedWaitKnown)) return;
     }
     auto reg = registry();
     reg->clearDetectWiFiDevices();
@@ -648,7 +651,7 @@ void FindDevicesSheet::threadFunc_ConnectedR5N_AP(std::shared_ptr<Shared> s) {
     setIndexOf(s->v->target, 0);
     SysLogf(s->v->addDeviceLog, int(g.nConnectionType()), int(listCount(reg->arrayDetectWiFiDevices())),
             int(g.indexOfSelectedSSWiFiDetect()));
-    std::this_thread::sleep_for(kConnectedSettle);
+    if (!sleepUnlessShuttingDown(kConnectedSettle)) return;
     g.setIsFindDevicesFinish(true);
 }
 
@@ -707,7 +710,7 @@ void FindDevicesSheet::threadFunc_STALogin(std::shared_ptr<Shared> s) {
     g.setStringOfDisplayDeviceName(camera->str_devname);
     if (!onSheet(s, [](FindDevicesSheet& sh) { sh.func_Start_STA_Login_Process(); })) return;
     while (!g.isSTALoginDone()) {
-        std::this_thread::sleep_for(kLoginPollInterval);
+        if (!sleepUnlessShuttingDown(kLoginPollInterval)) return;
         // A login sheet that went away without an answer counts as cancelled.
         bool sheetOpen = false;
         onSheet(s, [&](FindDevicesSheet& sh) { sheetOpen = sh.loginSheet_ && sh.loginSheet_->isVisible(); });

@@ -304,32 +304,46 @@ void FindMyDevice2::findWiFiDevicesWithMAC(int64_t connectionType, const QString
 
 void FindMyDevice2::broadcast_client() {
     const auto replies = DiscoverPing::exchange(str_mac_addr(), DiscoverPing::discoveryAddress());
-    for (const UdpDatagram& reply : replies) handleReply(reply.bytes);
+    for (const UdpDatagram& reply : replies) handleReply(reply.bytes, reply.senderAddress);
 }
 
-void FindMyDevice2::handleReply(const QByteArray& reply) {
+namespace {
+// A camera is listed once by its MAC address and once by its address.
+bool isListed(const ListOf<MyWiFiDevice2>& list, const QString& mac, const QString& address) {
+    for (const auto& known : *list)
+        if (known->str_MAC_address == mac || known->str_ip_address == address) return true;
+    return false;
+}
+}  // namespace
+
+void FindMyDevice2::handleReply(const QByteArray& reply, const QString& senderAddress) {
     const QString escaped = DiscoverPing::escapeReply(reply);
     {
         std::lock_guard l(mutex_);
         str_data_ = escaped;
     }
     const QString mac = DiscoverPing::cutTag(escaped, QStringLiteral("MAC address"));
-    for (const auto& known : listItems(arrayDetectWiFiDevices()))
-        if (known->str_MAC_address == mac) return;  // a known camera is neither updated nor logged
-
-    auto dev = DiscoverPing::parseReply(escaped);
-    // The address goes into URLs: only a dotted IPv4 address is taken.
-    if (!DiscoverPing::isDottedIPv4(dev->str_ip_address)) {
+    const QString address = DiscoverPing::cutTag(escaped, QStringLiteral("ip address"));
+    // The address goes into URLs: only a dotted IPv4 address is taken, and
+    // only the one the reply came from, so no sender can point us elsewhere.
+    if (!DiscoverPing::isDottedIPv4(address)) {
         SysLogf("<* error: reply without a valid ip address, ignored: %s *>",
                 DiscoverPing::maskedForLog(escaped).toUtf8().constData());
         return;
     }
+    if (address != senderAddress) {
+        SysLogf("<* error: reply from %s names ip address %s, ignored *>", senderAddress.toUtf8().constData(),
+                address.toUtf8().constData());
+        return;
+    }
+    if (isListed(arrayDetectWiFiDevices(), mac, address)) return;  // a known camera is neither updated nor logged
+
+    auto dev = DiscoverPing::parseReply(escaped);
     SysLogf("< found: %s, wlanmod: %s >", dev->str_devname.toUtf8().constData(), dev->str_wlanmod.toUtf8().constData());
     if (dev->str_wlanmod.toLower() != QLatin1String("client") || !listsNetworkCameras()) return;
     std::lock_guard l(mutex_);
     // Checked again under the lock: the list may have changed since the first look.
-    for (const auto& known : *arrayDetectWiFiDevices_)
-        if (known->str_MAC_address == mac) return;
+    if (isListed(arrayDetectWiFiDevices_, mac, address)) return;
     auto items = *arrayDetectWiFiDevices_;
     dev->strDisplayLocalizedName = displayText(items.size(), dev->str_devname);
     items.push_back(dev);

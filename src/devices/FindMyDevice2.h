@@ -83,7 +83,7 @@ public:
 
 private:
     FindMyDevice2() = default;
-    void handleReply(const QByteArray& reply);
+    void handleReply(const QByteArray& reply, const QString& senderAddress);
 
     mutable std::mutex mutex_;
     ListOf<MyVideo2> arraySupportBuiltInDevices_ = makeList<MyVideo2>({});

@@ -43,8 +43,9 @@ bool MainViewController::HandOffLink_onMain(const std::shared_ptr<HandOffLink>& 
 namespace {
 std::atomic<double> g_handOffTimeScale{1.0};
 
+// Shut-down cuts the waits short; the threads then find their view gone.
 void sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(ms * 1000.0 * g_handOffTimeScale.load())));
+    sleepUnlessShuttingDown(std::chrono::milliseconds(int64_t(ms * g_handOffTimeScale.load())));
 }
 }  // namespace
 
@@ -127,7 +128,9 @@ void MainViewController::startWaitingThread() {
     // A newer waiting thread replaces an older one: only one acts.
     const uint64_t generation = ++link->waitingGeneration;
     startNamedThread("threadName_WaitingFinish_FindDevices", [link, generation] {
-        auto current = [&] { return link->vc.load() && link->waitingGeneration.load() == generation; };
+        auto current = [&] {
+            return link->vc.load() && link->waitingGeneration.load() == generation && !isShuttingDown();
+        };
         while (!gv().isFindDevicesFinish()) {
             if (!current()) return;
             sleepMs(500);

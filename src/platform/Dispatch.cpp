@@ -1,6 +1,7 @@
 #include "platform/Dispatch.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
@@ -90,12 +91,81 @@ size_t SerialQueue::pending() const {
     return state_->tasks.size();
 }
 
+namespace {
+struct WorkerRegistry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool shuttingDown = false;
+};
+// Outlives every worker: one may still be ending while the process exits.
+WorkerRegistry& workers() {
+    static auto* registry = new WorkerRegistry;
+    return *registry;
+}
+}  // namespace
+
+WorkerThread::WorkerThread() {
+    std::lock_guard lock(workers().mutex);
+    ++workers().running;
+}
+
+WorkerThread::~WorkerThread() {
+    WorkerRegistry& w = workers();
+    std::lock_guard lock(w.mutex);
+    --w.running;
+    w.changed.notify_all();
+}
+
+int runningWorkerThreads() {
+    std::lock_guard lock(workers().mutex);
+    return workers().running;
+}
+
+void requestShutdown() {
+    WorkerRegistry& w = workers();
+    std::lock_guard lock(w.mutex);
+    w.shuttingDown = true;
+    w.changed.notify_all();
+}
+
+bool isShuttingDown() {
+    std::lock_guard lock(workers().mutex);
+    return workers().shuttingDown;
+}
+
+bool sleepUnlessShuttingDown(std::chrono::milliseconds duration) {
+    WorkerRegistry& w = workers();
+    std::unique_lock lock(w.mutex);
+    return !w.changed.wait_for(lock, duration, [&] { return w.shuttingDown; });
+}
+
+bool waitForWorkerThreads(std::chrono::milliseconds timeout) {
+    WorkerRegistry& w = workers();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool serveMain = QCoreApplication::instance() && isMainThread();
+    for (;;) {
+        {
+            std::unique_lock lock(w.mutex);
+            // Off the main thread nothing needs serving: just wait.
+            const auto step = serveMain ? std::chrono::milliseconds(5) : timeout;
+            w.changed.wait_for(lock, step, [&] { return w.running == 0; });
+            if (w.running == 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (serveMain) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 void startNamedThread(const std::string& name, std::function<void()> body) {
     ++g_namedThreads;
-    std::thread([name, body = std::move(body)] {
+    auto worker = std::make_shared<WorkerThread>();
+    std::thread([name, body = std::move(body), worker]() mutable {
         setCurrentThreadName(name);
         body();
+        body = nullptr;  // what the body holds goes before the thread counts as ended
         --g_namedThreads;
+        worker.reset();
     }).detach();
 }
 

@@ -39,11 +39,33 @@ private:
 };
 
 // Starts a detached thread; its full name is kept for logs, the kernel gets
-// the first 15 characters.
+// the first 15 characters. It counts as a worker thread (below).
 void startNamedThread(const std::string& name, std::function<void()> body);
 void setCurrentThreadName(const std::string& name);
 std::string currentThreadName();
 int runningNamedThreads();
+
+// Worker threads that nobody joins (named threads, request threads, stream
+// read loops) hold a WorkerThread while they run, so that shut-down can wait
+// for every one of them before the process's own data goes away.
+class WorkerThread {
+public:
+    WorkerThread();
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+};
+int runningWorkerThreads();
+
+// Shut-down: from here on waits made with sleepUnlessShuttingDown end at
+// once, and loops that check isShuttingDown() stop. Once set it stays set.
+void requestShutdown();
+bool isShuttingDown();
+// Sleeps for `duration`; false when shut-down cut the sleep short.
+bool sleepUnlessShuttingDown(std::chrono::milliseconds duration);
+// Waits until no worker thread runs, at most `timeout`; on the main thread
+// it keeps serving the hand-overs the workers wait for. True when none runs.
+bool waitForWorkerThreads(std::chrono::milliseconds timeout);
 
 bool isMainThread();
 // Runs fn on the main thread; inline when already there (or when no Qt

@@ -1,7 +1,7 @@
 #pragma once
-// One HTTP GET on a worker thread. Every request has a time-out, and the
-// completion runs exactly once, on the worker thread, whether the request
-// worked or not.
+// One HTTP GET on a worker thread. Every request has a time-out and a body
+// size limit, and the completion runs exactly once, on the worker thread,
+// whether the request worked or not. Shut-down breaks off a running request.
 
 #include <chrono>
 #include <functional>
@@ -20,6 +20,9 @@ using HttpCompletion = std::function<void(const HttpResult&)>;
 
 // Time-out used where a caller has no reason to pick its own.
 inline constexpr std::chrono::milliseconds kHttpDefaultTimeout{10000};
+// A reply body past this size fails the request: a camera's answer is a few
+// kilobytes, and nothing outside may make us buffer without bound.
+inline constexpr size_t kHttpMaxBodyBytes = 1024 * 1024;
 
 void HttpGet(const std::string& url, std::chrono::milliseconds timeout, HttpCompletion completion);
 

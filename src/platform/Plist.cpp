@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,11 +32,9 @@ QVariant toVariant(plist_t node) {
         return QVariant(d);
     }
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        QString r = QString::fromUtf8(s ? s : "");
-        free(s);
-        return QVariant(r);
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        return QVariant(QString::fromUtf8(s ? s : "", s ? static_cast<qsizetype>(len) : 0));
     }
     case PLIST_DATA: {
         char* d = nullptr;
@@ -117,17 +116,34 @@ plist_t fromVariant(const QVariant& v) {
 
 }  // namespace
 
+// The plist library aborts the process when asked for a string or key that
+// holds a NUL character (its copy-out functions assert the length). Its XML
+// writer copies every string and key with its full length, so a NUL byte in
+// the written text is a NUL in some string or key of the tree.
+bool holdsNulCharacter(plist_t root) {
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(root, &xml, &len);
+    const bool found = !xml || std::memchr(xml, 0, len) != nullptr;
+    free(xml);
+    return found;
+}
+
 bool parsePlist(const QByteArray& bytes, QVariant* out) {
     if (bytes.isEmpty()) return false;
     plist_t root = nullptr;
-    if (bytes.startsWith("bplist"))
+    if (bytes.startsWith("bplist")) {
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    else
+    } else {
+        // XML has no NUL character at all: such a file is not well-formed.
+        if (bytes.contains('\0')) return false;
         plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    }
     if (!root) return false;
-    *out = toVariant(root);
+    const bool readable = !holdsNulCharacter(root);
+    if (readable) *out = toVariant(root);
     plist_free(root);
-    return true;
+    return readable;
 }
 
 bool readPlistFile(const QString& path, QVariant* out) {
@@ -147,7 +163,12 @@ QByteArray plistToXml(const QVariant& value) {
     return r;
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, int mode) {
+namespace {
+
+// Writes bytes to a new file beside `path`, then (with a name for it) moves
+// what stands at `path` aside, then renames the new file over `path`. Any
+// failure before the last step leaves `path` as it was.
+bool writeBesideAndRename(const QString& path, const QByteArray& bytes, int mode, const QString& oldCopyPath) {
     QByteArray target = QFile::encodeName(path);
     QByteArray tmp = target + ".tmp." + QByteArray::number(static_cast<qint64>(getpid()));
     int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -166,12 +187,33 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, int mode) {
         left -= n;
     }
     if (ok && ::fsync(fd) != 0) ok = false;
-    ::close(fd);
+    if (::close(fd) != 0) ok = false;
+    bool movedAside = false;
+    if (ok && !oldCopyPath.isEmpty()) {
+        const QByteArray aside = QFile::encodeName(oldCopyPath);
+        struct stat st {};
+        if (::lstat(target.constData(), &st) == 0) {
+            ok = movedAside = ::rename(target.constData(), aside.constData()) == 0;
+            // The old copy may hold logins: owner only.
+            if (ok) ::chmod(aside.constData(), S_ISDIR(st.st_mode) ? 0700 : 0600);
+        }
+    }
     if (!ok || ::rename(tmp.constData(), target.constData()) != 0) {
+        if (ok && movedAside) ::rename(QFile::encodeName(oldCopyPath).constData(), target.constData());
         ::unlink(tmp.constData());
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, int mode) {
+    return writeBesideAndRename(path, bytes, mode, QString());
+}
+
+bool replaceFileKeepingOld(const QString& path, const QByteArray& bytes, const QString& oldCopyPath, int mode) {
+    return writeBesideAndRename(path, bytes, mode, oldCopyPath);
 }
 
 bool writePlistFileAtomic(const QString& path, const QVariant& value, int mode) {

@@ -7,25 +7,72 @@
 #include <vector>
 
 namespace {
-std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
+// Deliveries run under the lock, so a listener being removed is never still
+// running; recursive, so a listener may log or remove itself.
+struct LogState {
+    std::recursive_mutex mutex;
+    std::map<int, LogListener> listeners;
+    int nextListenerId = 1;
+};
+LogState& logState() {
+    static LogState state;
+    return state;
 }
-std::map<int, LogListener>& listeners() {
-    static std::map<int, LogListener> l;
-    return l;
+
+void appendEscapedByte(std::string& out, unsigned char c) {
+    static const char hex[] = "0123456789abcdef";
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 0xF];
 }
-int nextListenerId = 1;
 }  // namespace
 
-void SysLog(const std::string& line) {
-    std::vector<LogListener> copy;
-    {
-        std::lock_guard lock(logMutex());
-        std::fprintf(stderr, "%s\n", line.c_str());
-        for (auto& [id, l] : listeners()) copy.push_back(l);
+std::string escapeControlCharacters(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += '\t';  // spaces a line out; cannot start a new one
+        } else if (c < 0x20 || c == 0x7F) {
+            appendEscapedByte(out, c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // A C1 control in UTF-8: terminals read some of them as commands.
+            appendEscapedByte(out, c);
+            appendEscapedByte(out, static_cast<unsigned char>(text[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
     }
-    for (auto& l : copy) l(line);
+    return out;
+}
+
+QString escapeControlCharactersInside(const QString& text) {
+    qsizetype begin = 0;
+    while (begin < text.size() && text[begin] == QLatin1Char('\n')) ++begin;
+    qsizetype end = text.size();
+    while (end > begin && text[end - 1] == QLatin1Char('\n')) --end;
+    const std::string inner = escapeControlCharacters(text.mid(begin, end - begin).toStdString());
+    return text.left(begin) + QString::fromStdString(inner) + text.mid(end);
+}
+
+void SysLog(const std::string& line) {
+    // A line feed at the end only repeats the line end.
+    size_t end = line.size();
+    while (end > 0 && line[end - 1] == '\n') --end;
+    const std::string text = escapeControlCharacters(line.substr(0, end));
+    LogState& s = logState();
+    std::lock_guard lock(s.mutex);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::vector<LogListener> copy;
+    copy.reserve(s.listeners.size());
+    for (auto& [id, l] : s.listeners) copy.push_back(l);
+    for (auto& l : copy) l(text);
 }
 
 void SysLog(const char* line) { SysLog(std::string(line ? line : "")); }
@@ -50,13 +97,15 @@ std::string formatString(const char* fmt, ...) {
 }
 
 int addLogListener(LogListener listener) {
-    std::lock_guard lock(logMutex());
-    int id = nextListenerId++;
-    listeners()[id] = std::move(listener);
+    LogState& s = logState();
+    std::lock_guard lock(s.mutex);
+    int id = s.nextListenerId++;
+    s.listeners[id] = std::move(listener);
     return id;
 }
 
 void removeLogListener(int id) {
-    std::lock_guard lock(logMutex());
-    listeners().erase(id);
+    LogState& s = logState();
+    std::lock_guard lock(s.mutex);
+    s.listeners.erase(id);
 }

@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Dispatch.h"
 #include "platform/SysLog.h"
+
+namespace {
+constexpr std::chrono::milliseconds kShutdownCheckInterval{100};
+}
 
 bool isDottedIPv4(const QString& text) {
     if (text.isEmpty()) return false;
@@ -40,15 +45,17 @@ std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchang
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + spec.timeout;
     std::vector<char> buffer(std::max<size_t>(spec.maxBytes, 1));
+    auto waitUntil = deadline;
     while (true) {
         const auto now = Clock::now();
-        const auto waitUntil = replies.empty() ? deadline : std::min(deadline, now + spec.furtherGap);
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - now).count();
-        if (remaining <= 0) break;
+        if (remaining <= 0 || isShuttingDown()) break;
         pollfd p{sock, POLLIN, 0};
-        const int pr = ::poll(&p, 1, int(remaining));
+        // Waits in short steps, so that shut-down does not wait out a silent network.
+        const int pr = ::poll(&p, 1, int(std::min<long long>(remaining, kShutdownCheckInterval.count())));
         if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0) break;
+        if (pr < 0) break;
+        if (pr == 0) continue;
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
         const ssize_t n = ::recvfrom(sock, buffer.data(), spec.maxBytes, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
@@ -59,6 +66,8 @@ std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchang
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
         replies.push_back({QByteArray(buffer.data(), int(n)), QString::fromLatin1(text)});
+        waitUntil = std::min(deadline, Clock::now() + spec.furtherGap);
+        if (replies.size() >= spec.maxDatagrams) break;
     }
     if (replies.empty()) SysLog("<* error: recvfrom *>");
     ::close(sock);

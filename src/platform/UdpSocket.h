@@ -24,6 +24,8 @@ struct UdpExchangeSpec {
     // Once one datagram came, further ones are read while they keep arriving
     // within this gap (never past the time-out).
     std::chrono::milliseconds furtherGap{400};
+    // The pass ends after this many datagrams, so a flood cannot fill memory.
+    size_t maxDatagrams = 64;
 };
 
 // Socket failures are written to the system log with the discovery texts.

@@ -77,3 +77,15 @@ TEST(WriteLogFile, ConcurrentCallersLandWholeAndInOrderPerThread) {
     }
     EXPECT_EQ(count, 1200);
 }
+
+TEST(WriteLogFile, OutsideTextCannotForgeALine) {
+    TempHome home;
+    const QString log = home.path() + "/day.txt";
+    QFile(log).open(QIODevice::WriteOnly);
+    gv().setStringOfPath_LogFile(log);
+    gv().setStrSettings_ExportLog_Current("1");
+    const QString camera = QString::fromUtf8("Cam\nCaptureSessionRuntimeError:forged\r\x1b[1m");
+    WriteLogFile(QString("\nCaptureSessionRuntimeError:%1\n").arg(camera));
+    gv().setStrSettings_ExportLog_Current("0");
+    EXPECT_EQ(readAll(log), "\nCaptureSessionRuntimeError:Cam\\nCaptureSessionRuntimeError:forged\\r\\x1b[1m\n");
+}

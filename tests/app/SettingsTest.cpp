@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <functional>
 #include <thread>
@@ -13,6 +16,7 @@
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
 #include "platform/Plist.h"
+#include "support/NulPlists.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -83,14 +87,79 @@ TEST_F(SettingsStoreTest, UserCopyIsReplacedOnlyWhenOlderThanTheFactoryCopy) {
     }
 }
 
-TEST_F(SettingsStoreTest, UnreadableUserCopyIsReplacedAndStartUpGoesOn) {
-    for (const QByteArray& junk : {QByteArray("not a property list"), QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Ver"),
-                                    QByteArray()}) {
-        writeBytes(userCopy(), junk);
+TEST_F(SettingsStoreTest, UnreadableUserCopyIsKeptAsideBeforeTheFactoryCopyIsInstalled) {
+    struct Case {
+        const char* label;
+        QByteArray bytes;  // null: a folder stands in the file's place
+    } cases[] = {
+        {"not a property list", "not a property list"},
+        {"truncated", "<?xml version=\"1.0\"?><plist><dict><key>Ver"},
+        {"empty", QByteArray("")},
+        {"folder in its place", QByteArray()},
+        {"NUL in an XML string", NulPlists::xmlString()},
+        {"NUL in a binary key", NulPlists::binaryKey()},
+    };
+    QDir shared(home.sharedPublic());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.bytes.isNull())
+            ASSERT_TRUE(QFile::remove(userCopy()) && shared.mkpath(userCopy() + "/inside"));
+        else
+            writeBytes(userCopy(), c.bytes);
+        LogCapture log;
         setupSettingsPlist();
         EXPECT_EQ(readAll(userCopy()), readAll(factorySettingsPath()));
         ASSERT_TRUE(gv().plistSettingsData());
+
+        const QStringList aside = shared.entryList({"Settings.plist.unreadable-*"}, QDir::AllEntries | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+        EXPECT_TRUE(QRegularExpression("^Settings\\.plist\\.unreadable-\\d{8}_\\d{6}$").match(aside[0]).hasMatch())
+            << aside[0].toStdString();
+        const QString kept = shared.filePath(aside[0]);
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(kept).constData(), &st), 0);
+        if (c.bytes.isNull()) {
+            EXPECT_TRUE(QFileInfo(kept + "/inside").isDir());
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        } else {
+            EXPECT_EQ(readAll(kept), c.bytes);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        size_t naming = 0;
+        for (const auto& line : log.lines()) naming += line.find(kept.toStdString()) != std::string::npos;
+        EXPECT_EQ(naming, 1u);
+        if (c.bytes.isNull())
+            QDir(kept).removeRecursively();
+        else
+            QFile::remove(kept);
     }
+}
+
+TEST_F(SettingsStoreTest, OnAFullDiskTheOldCopyStaysAsItWas) {
+    // An older user copy is due to be replaced, but no file can grow past a
+    // few bytes: the kernel refuses the write as on a full disk.
+    const QByteArray old = plistWithVersion("<key>Version</key><integer>0</integer>");
+    writeBytes(userCopy(), old);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    setupSettingsPlist();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &before, nullptr);
+
+    EXPECT_EQ(readAll(userCopy()), old);
+    EXPECT_EQ(QDir(home.sharedPublic()).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.plist"});
+    ASSERT_TRUE(gv().plistSettingsData());
+    EXPECT_EQ(gv().plistSettingsData()->string({"App", "StartConnectionType", "Current"}), "2");
+
+    // With room again, the next start installs the factory copy.
+    setupSettingsPlist();
+    EXPECT_EQ(readAll(userCopy()), readAll(factorySettingsPath()));
 }
 
 TEST_F(SettingsStoreTest, CopyWithoutGroupsLoadsAsMissingValuesWithoutCrashing) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "app/AppDelegate.h"
@@ -12,9 +13,12 @@
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "devices/FindDevicesSheet.h"
+#include "platform/Dispatch.h"
 #include "liveview/MainViewController.h"
 #include "platform/CaptureAuthorization.h"
 #include "platform/UserDefaults.h"
+#include "support/NulPlists.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -71,6 +75,10 @@ TEST(Startup, FirstStartPreparesFoldersLogAndSettingsAndOpensTheLiveView) {
     const QString today = shared + "/Log/" + QDate::currentDate().toString("yyyyMMdd") + ".txt";
     EXPECT_TRUE(QFileInfo::exists(today));
     EXPECT_EQ(QFileInfo(today).size(), 0);
+    // The log names cameras and addresses: owner only, like the settings file.
+    EXPECT_EQ(QFileInfo(shared + "/Log").permissions() & 0x0077, 0);  // no group or other bits
+    EXPECT_EQ(QFileInfo(today).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                                  QFileDevice::WriteUser);
     EXPECT_EQ(gv().stringOfPath_LogFile(), today);
     EXPECT_EQ(readAll(shared + "/Settings.plist"), readAll(":/Settings.plist"));
     EXPECT_EQ(gv().stringOfPath_Output(), home.documents());
@@ -86,6 +94,34 @@ TEST(Startup, FirstStartPreparesFoldersLogAndSettingsAndOpensTheLiveView) {
     EXPECT_EQ(listCount(gv().arrayWBPageObjs()), 0u);
     EXPECT_TRUE(gv().arrayWBPageObjs());
     EXPECT_EQ(gv().indexOfSelectedWBPage(), -1);
+}
+
+TEST(Startup, SettingsAndDefaultsHoldingANulCharacterStillStart) {
+    struct Case {
+        const char* label;
+        QByteArray settings, defaults;
+    } cases[] = {
+        {"XML settings, binary defaults", NulPlists::xmlString(), NulPlists::binaryString()},
+        {"binary settings, XML defaults", NulPlists::binaryKey(), NulPlists::xmlKey()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempHome home;
+        const QString config = home.path() + "/.config/Overhead";
+        ASSERT_TRUE(QDir().mkpath(home.sharedPublic()) && QDir().mkpath(config));
+        for (auto [path, bytes] : {std::pair{home.sharedPublic() + "/Settings.plist", c.settings},
+                                   std::pair{config + "/UserDefaults.plist", c.defaults}}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        UserDefaults::standard().reload();
+        Launch launch;
+        ASSERT_TRUE(launch.ok);
+        EXPECT_EQ(readAll(home.sharedPublic() + "/Settings.plist"), readAll(":/Settings.plist"));
+        EXPECT_EQ(gv().stringOfPath_Output(), home.documents());
+        UserDefaults::standard().reload();
+    }
 }
 
 TEST(Startup, DeniedCameraOnlyChangesTheLogLine) {
@@ -178,7 +214,7 @@ TEST(Startup, QuitMenuItemAndClosingTheLastWindowEndTheEventLoop) {
         Launch launch;
         ASSERT_TRUE(launch.ok);
         // The shortcut is Ctrl+Q.
-        EXPECT_EQ(launch.delegate->menuItem_QuitApp->shortcut(), QKeySequence(QKeySequence::Quit));
+        EXPECT_EQ(launch.delegate->menuItem_QuitApp->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         QTimer::singleShot(50, [&] {
             if (way == 0)
                 launch.delegate->menuItem_QuitApp->trigger();
@@ -198,5 +234,43 @@ TEST(Startup, QuitMenuItemAndClosingTheLastWindowEndTheEventLoop) {
         EXPECT_TRUE(log.contains("<* applicationShouldTerminate *>")) << way;
         EXPECT_TRUE(log.contains("<* applicationWillTerminate *>")) << way;
         EXPECT_EQ(log.count("<* applicationShouldTerminateAfterLastWindowClosed *>"), way == 1 ? 1u : 0u);
+    }
+}
+
+TEST(Startup, QuitWorksWhileTheSearchSheetIsOpen) {
+    TempHome home;
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "Quit menu item" : "Ctrl+Q in the sheet");
+        Launch launch;
+        ASSERT_TRUE(launch.ok);
+        // No camera here: the search sheet opens over the live view.
+        FindDevicesSheet* sheet = nullptr;
+        ASSERT_TRUE(pumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<FindDevicesSheet*>(w); s && s->isVisible()) sheet = s;
+            return sheet != nullptr;
+        }));
+        QTimer::singleShot(50, [&] {
+            if (way == 0) {
+                launch.delegate->menuItem_QuitApp->trigger();
+            } else {
+                QWidget* target = sheet->focusWidget() ? sheet->focusWidget() : sheet;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+                QApplication::sendEvent(target, &press);
+            }
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(5000);
+        QCoreApplication::exec();
+        EXPECT_FALSE(timedOut);
+        // The search and the waiting thread end with their windows.
+        EXPECT_TRUE(pumpUntil([] { return runningNamedThreads() == 0; }, 8000)) << runningNamedThreads();
+        EXPECT_EQ(FindDevicesSheet::runningThreads(), 0);
     }
 }

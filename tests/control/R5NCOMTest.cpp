@@ -339,6 +339,41 @@ TEST_F(R5NFailures, LateNeverAndMalformedReplies) {
     EXPECT_EQ(r5n.GetLamp(), 2);
 }
 
+TEST_F(R5NFailures, RepliesPastTheSizeLimitFailTheRequest) {
+    const std::string url = "http://" + sim.address() + R5NCOM::requestPath(R5NPath::QueryAll).toStdString();
+    sim.setReplyMode(Mode::Oversized);
+    struct Case {
+        size_t bytes;
+        bool chunked;
+        bool ok;
+    } cases[] = {
+        {kHttpMaxBodyBytes, false, true},
+        {kHttpMaxBodyBytes, true, true},
+        {kHttpMaxBodyBytes + 1, false, false},
+        {kHttpMaxBodyBytes + 1, true, false},
+        {size_t(1) << 30, false, false},  // a gigabyte, declared up front
+        {size_t(1) << 30, true, false},   // a gigabyte in chunks: read up to the limit only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << (c.chunked ? " chunked" : " with length"));
+        sim.setOversizedBody(c.bytes, c.chunked);
+        const HttpResult r = HttpGetSync(url, 10000ms);
+        EXPECT_EQ(r.ok, c.ok) << r.errorText;
+        if (c.ok) {
+            EXPECT_EQ(r.body.size(), c.bytes);
+        } else {
+            EXPECT_TRUE(r.body.empty());
+            EXPECT_EQ(r.errorText, "reply larger than 1048576 bytes");
+        }
+    }
+    // The command fails as any failed request does: logged, values kept.
+    const int brightness = r5n.nBrightness();
+    LogCapture log;
+    EXPECT_FALSE(r5n.QueryAllPropertyState());
+    EXPECT_TRUE(log.contains("<* ** Error:reply larger than 1048576 bytes ** *>"));
+    EXPECT_EQ(r5n.nBrightness(), brightness);
+}
+
 TEST_F(R5NFailures, RefusedPortFailsAtOnce) {
     R5NCOM other;
     other.setStr_ip_address("127.0.0.64");  // nothing listens there

@@ -6,6 +6,7 @@
 #include "SimCameraDiscovery.h"
 #include "devices/DiscoverPing.h"
 #include "devices/HostMAC.h"
+#include "platform/SysLog.h"
 #include "support/TestUtil.h"
 
 #include <cstdlib>
@@ -195,6 +196,63 @@ TEST_F(Discovery, PasswordMaskedInLoggedReply) {
     EXPECT_TRUE(log.containsText("<acctpwd>***</acctpwd>"));
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     EXPECT_EQ(DiscoverPing::maskedForLog("\"<acctpwd>abc"), "\"<acctpwd>***");
+}
+
+TEST_F(Discovery, AReplyIsBelievedOnlyFromTheAddressItNames) {
+    const std::string self = camera_->address();
+    const std::string other = "127.0.0.221";  // no camera here
+    auto named = [](const std::string& ip, const std::string& mac) {
+        return SimCameraDiscovery::buildReply(SimCameraDiscovery::defaultFields("Cam", ip, mac));
+    };
+    struct Case {
+        const char* label;
+        std::string from, names;
+        bool listed;
+    } cases[] = {
+        {"names itself", self, self, true},
+        {"names another address", self, other, false},
+        {"sent from another address, names ours", other, self, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        reg_->initialize_DetectWiFi();
+        camera_->setRepliesFrom({{c.from, named(c.names, "00-00-00-00-01-01")}});
+        LogCapture log;
+        pass();
+        const auto list = cams();
+        ASSERT_EQ(list.size(), c.listed ? 1u : 0u);
+        if (c.listed) {
+            EXPECT_EQ(list[0]->str_ip_address.toStdString(), c.names);
+        } else {
+            EXPECT_TRUE(log.contains("<* error: reply from " + c.from + " names ip address " + c.names + ", ignored *>"));
+            EXPECT_FALSE(log.containsText("< found:"));
+        }
+    }
+}
+
+TEST_F(Discovery, AFloodOfRepliesFromOneAddressListsOneCamera) {
+    std::vector<std::pair<std::string, QByteArray>> flood;
+    for (int i = 0; i < 300; ++i) {
+        const std::string mac = formatString("00-00-00-00-%02x-%02x", i >> 8, i & 0xFF);
+        flood.emplace_back(camera_->address(), SimCameraDiscovery::buildReply(SimCameraDiscovery::defaultFields(
+                                                   "Cam " + std::to_string(i), camera_->address(), mac)));
+    }
+    camera_->setRepliesFrom(flood);
+    for (int i = 0; i < 3; ++i) pass();
+    const auto list = cams();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->str_devname, "Cam 0");
+}
+
+TEST_F(Discovery, ACameraNameCannotWriteALineOfItsOwn) {
+    auto f = SimCameraDiscovery::defaultFields("Cam\n< found: Fake, wlanmod: client >\r\x1b[2J", camera_->address());
+    camera_->setFields(f);
+    LogCapture log;
+    pass();
+    ASSERT_EQ(cams().size(), 1u);
+    EXPECT_TRUE(log.contains("< found: Cam\\n< found: Fake, wlanmod: client >\\r\\x1b[2J, wlanmod: client >"));
+    EXPECT_FALSE(log.contains("< found: Fake, wlanmod: client >"));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
 }
 
 TEST_F(Discovery, NoAnswerLogsRecvfrom) {

@@ -133,7 +133,8 @@ TEST(HandOff, SheetOpensOnlyWhenNoCameraIsKnown) {
         EXPECT_TRUE(gv().isFindDevicesFinish());
         EXPECT_TRUE(pumpUntil([&] { return log.contains("< Start Running... >"); }, 5000));
         EXPECT_TRUE(log.contains("<* indexOfSelectedWiFiDev_LiveView:0 *>"));
-        EXPECT_TRUE(log.contains("<*\ndevname:SimCam\nip address:127.0.0.180 *>"));
+        // The line breaks of this line are written as escapes, like any control character.
+        EXPECT_TRUE(log.contains("<*\\ndevname:SimCam\\nip address:127.0.0.180 *>"));
         EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
         EXPECT_EQ(Window::sheets.load(), 0);
     }

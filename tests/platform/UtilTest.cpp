@@ -6,13 +6,19 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Geometry.h"
 #include "platform/Localized.h"
 #include "platform/Plist.h"
 #include "platform/StringUtil.h"
+#include "platform/SysLog.h"
 #include "platform/UserDefaults.h"
+#include "support/NulPlists.h"
 #include "support/TestUtil.h"
 
 TEST(StringUtil, IntegerValueReadsLeadingDigits) {
@@ -56,6 +62,71 @@ TEST(Plist, WritesAtomicallyOwnerOnlyAndReadsBack) {
     ASSERT_TRUE(readPlistFile(path, &back));
     EXPECT_EQ(back.toMap(), root);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+}
+
+TEST(Plist, ANulCharacterMakesTheListUnreadableInsteadOfEndingTheProcess) {
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        {"XML string", NulPlists::xmlString()},
+        {"XML key", NulPlists::xmlKey()},
+        {"XML character reference", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key>"
+                                    "<string>a&#0;b</string></dict></plist>"},
+        {"binary string", NulPlists::binaryString()},
+        {"binary key", NulPlists::binaryKey()},
+    };
+    for (const Case& c : cases) {
+        QVariant out;
+        EXPECT_FALSE(parsePlist(c.bytes, &out)) << c.label;
+    }
+    // Strings are read whole, with their length.
+    QVariant out;
+    ASSERT_TRUE(parsePlist("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key>"
+                           "<string>\xc3\xa4 &lt;b&gt; \xe2\x82\xac</string></dict></plist>",
+                           &out));
+    EXPECT_EQ(out.toMap().value("A").toString(), QString::fromUtf8("\xc3\xa4 <b> \xe2\x82\xac"));
+}
+
+TEST(SysLog, ControlCharactersAreWrittenAsEscapes) {
+    struct Case {
+        std::string in, line;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"a\nb", "a\\nb"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"\ttabbed\tout", "\ttabbed\tout"},
+        {std::string("nul\0esc\x1b del\x7f", 13), "nul\\x00esc\\x1b del\\x7f"},
+        {"C1 \xc2\x9b csi, \xc2\xa0 no-break space", "C1 \\xc2\\x9b csi, \xc2\xa0 no-break space"},
+        {"back\\slash \xc3\xa4", "back\\slash \xc3\xa4"},
+        {"ends with line feeds\n\n", "ends with line feeds"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        SysLog(c.in);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0], c.line);
+    }
+    // Texts of the day's log keep the line feeds that begin and end them.
+    EXPECT_EQ(escapeControlCharactersInside("\n< Cam\nForged >\n"), "\n< Cam\\nForged >\n");
+    EXPECT_EQ(escapeControlCharactersInside("\n\n"), "\n\n");
+    EXPECT_EQ(escapeControlCharactersInside("x\ry"), "x\\ry");
+}
+
+TEST(SysLog, ARemovedListenerIsNeverCalledAgain) {
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop) SysLog("from another thread");
+    });
+    for (int i = 0; i < 200; ++i) {
+        auto seen = std::make_unique<std::atomic<int>>(0);
+        const int id = addLogListener([p = seen.get()](const std::string&) { ++*p; });
+        std::this_thread::yield();
+        removeLogListener(id);
+        seen.reset();  // a late call would touch freed memory
+    }
+    stop = true;
+    writer.join();
 }
 
 TEST(Plist, RejectsWhatIsNotAPropertyList) {

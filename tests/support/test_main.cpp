@@ -11,5 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     prepareApplication(registerApplicationStoryboard);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    finishApplication();
+    return result;
 }
