@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "support/TestUtil.h"
 
 namespace {
 QByteArray readAll(const QString& path) {
@@ -17,10 +18,8 @@ TEST(GeneratedFiles, CommittedFilesMatchTheGeneratorsOutput) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     const QString source = QStringLiteral(OVERHEAD_SOURCE_DIR);
-    QProcess gen;
-    gen.start("python3", {source + "/scripts/gen-globalvar.py", "--out", out.path()});
-    ASSERT_TRUE(gen.waitForFinished(60000));
-    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    QByteArray output;
+    ASSERT_TRUE(runProgram({"python3", source + "/scripts/gen-globalvar.py", "--out", out.path()}, output));
     for (const char* name : {"GlobalVarProperties.inc", "SettingLeaves.inc"}) {
         const QByteArray fresh = readAll(out.path() + "/" + name);
         ASSERT_FALSE(fresh.isEmpty()) << name;

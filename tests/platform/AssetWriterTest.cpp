@@ -8,10 +8,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <future>
@@ -278,16 +279,21 @@ TEST(AssetWriterChild, WritesUntilKilled) {
 TEST(AssetWriter, AProcessKilledMidwayLeavesAFileWithFrames) {
     QTemporaryDir dir;
     const QString path = dir.filePath("killed.mov");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("OVERHEAD_ASSETWRITER_CHILD_PATH", path);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AssetWriterChild.WritesUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted());
+    // A plain fork and exec of this test program (see support/MediaProbe.cpp on why not QProcess).
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const QByteArray pathArg = path.toLocal8Bit();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("OVERHEAD_ASSETWRITER_CHILD_PATH", pathArg.constData(), 1);
+        execl(self.constData(), self.constData(), "--gtest_filter=AssetWriterChild.WritesUntilKilled", nullptr);
+        _exit(127);
+    }
     const bool ready = pollUntil([&] { return QFile::exists(path + ".ready"); }, std::chrono::milliseconds(50),
                                  std::chrono::milliseconds(30000));
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
     ASSERT_TRUE(ready);
     const ProbedFile f = probeMedia(path);
     ASSERT_TRUE(f.stream("video"));

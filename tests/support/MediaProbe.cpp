@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+
+#include "support/TestUtil.h"
+
 
 const ProbedStream* ProbedFile::stream(const QString& type) const {
     for (const auto& s : streams)
@@ -14,10 +16,11 @@ const ProbedStream* ProbedFile::stream(const QString& type) const {
 
 ProbedFile probeMedia(const QString& path) {
     ProbedFile f;
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-count_frames", "-show_format", "-show_streams", "-of", "json", path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return f;
-    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QByteArray json;
+    if (!runProgram({"ffprobe", "-v", "error", "-count_frames", "-show_format", "-show_streams", "-of", "json", path},
+                    json))
+        return f;
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
     const QJsonObject format = root.value("format").toObject();
     f.formatName = format.value("format_name").toString();
     f.duration = format.value("duration").toString().toDouble();
@@ -44,11 +47,11 @@ ProbedFile probeMedia(const QString& path) {
 }
 
 cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", path, "-vf", QString("select=eq(n\\,%1)").arg(index), "-vframes", "1",
-                       "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    const QByteArray raw = p.readAllStandardOutput();
+    QByteArray raw;
+    if (!runProgram({"ffmpeg", "-v", "error", "-i", path, "-vf", QString("select=eq(n\\,%1)").arg(index), "-vframes",
+                     "1", "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
+                    raw))
+        return {};
     if (raw.size() != qsizetype(width) * height * 4) return {};
     return cv::Mat(height, width, CV_8UC4, const_cast<char*>(raw.constData())).clone();
 }

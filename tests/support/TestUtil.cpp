@@ -7,6 +7,13 @@
 
 #include "platform/SysLog.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     QElapsedTimer t;
     t.start();
@@ -87,3 +94,39 @@ TempHome::~TempHome() {
 QString TempHome::sharedPublic() const { return dir_.path() + "/.local/share/Overhead"; }
 
 QString TempHome::documents() const { return dir_.path() + "/Documents"; }
+
+bool runProgram(const QStringList& args, QByteArray& out) {
+    std::vector<QByteArray> owned;
+    for (const QString& a : args) owned.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeFd[2];
+    if (pipe2(pipeFd, O_CLOEXEC) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(pipeFd[1], 1);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) dup2(devNull, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(pipeFd[0], buf, sizeof buf);
+        if (n > 0) out.append(buf, n);
+        else if (n == 0 || errno != EINTR) break;
+    }
+    close(pipeFd[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the suites.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
@@ -12,6 +14,13 @@
 // Processes Qt events until pred() holds or the time-out passes.
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 void pumpFor(int ms);
+
+// Runs a program to its end and returns what it wrote to its standard
+// output (its errors are dropped); false when it could not run or failed.
+// A plain fork and exec: the thread sanitizer follows it, while a child that
+// shares the parent's memory (as QProcess starts one) confuses its records
+// and shows races that are not there in every later test of the process.
+bool runProgram(const QStringList& args, QByteArray& out);
 
 // Collects system-log lines while it lives.
 class LogCapture {
