@@ -25,6 +25,7 @@
 
 #include "app/AnnotationForward.h"
 #include "devices/DeviceType.h"
+#include "liveview/StopMotionFrameStore.h"
 #include "platform/MainThreadGate.h"
 #include "media/CameraRoad.h"
 #include "media/RenderChain.h"
@@ -55,14 +56,6 @@ enum WriteState : int64_t {
 
 enum MainMode : int32_t { MainMode_LiveView = 0, MainMode_SplitScreen = 1, MainMode_WhiteBoard = 2 };
 enum FuncExpand : int32_t { FuncExpand_Snapshot = 1, FuncExpand_StopMotion = 2, FuncExpand_Record = 3 };
-
-// One stop-motion frame of the frame list.
-class StopMotionThumbObj {
-public:
-    QString stringOfFile;
-    QString strFilename;
-    bool isSelected = false;
-};
 
 class MainViewController : public QWidget, public CaptureOutputSampleBufferDelegate {
     Q_OBJECT
