@@ -13,5 +13,24 @@
     <message><source>Size:</source><translation>Size:</translation></message>
     <message><source>Modified:</source><translation>Modified:</translation></message>
     <message><source>%1 bytes</source><translation>%1 bytes</translation></message>
+    <message><source>Attention</source><translation>Attention</translation></message>
+    <message><source>Insert Frame</source><translation>Insert Frame</translation></message>
+    <message><source>Replace Frame</source><translation>Replace Frame</translation></message>
+    <message><source>Insert</source><translation>Insert</translation></message>
+    <message><source>Replace</source><translation>Replace</translation></message>
+    <message><source>Delete Frame</source><translation>Delete Frame</translation></message>
+    <message><source>Duplicate Frame</source><translation>Duplicate Frame</translation></message>
+    <message><source>Clear All</source><translation>Clear All</translation></message>
+    <message><source>Save</source><translation>Save</translation></message>
+    <message><source>Save All</source><translation>Save All</translation></message>
+    <message><source>No picture could be taken from the camera.</source><translation>No picture could be taken from the camera.</translation></message>
+    <message><source>Reminding!</source><translation>Reminding!</translation></message>
+    <message><source>Your stop motion video has been saved and all images will be deleted.</source><translation>Your stop motion video has been saved and all images will be deleted.</translation></message>
+    <message><source>Press OK to continue.</source><translation>Press OK to continue.</translation></message>
+    <message><source>Press Cancel to keep all images.</source><translation>Press Cancel to keep all images.</translation></message>
+    <message><source>The stop motion video could not be saved.</source><translation>The stop motion video could not be saved.</translation></message>
+    <message><source>The stop motion video has been saved without some images.</source><translation>The stop motion video has been saved without some images.</translation></message>
+    <message><source>All images have been kept.</source><translation>All images have been kept.</translation></message>
+    <message><source>%1 of %2 images could not be read; the video at %3 lacks them.</source><translation>%1 of %2 images could not be read; the video at %3 lacks them.</translation></message>
 </context>
 </TS>

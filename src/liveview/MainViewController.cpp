@@ -82,6 +82,7 @@ void MainViewController::shutDown() {
     for (auto* road : {mainRoad_.get(), pipRoad_.get()})
         if (road) road->close();
     shutDownNetworkRoad();
+    stopMotionGate_->close();
     for (auto* out : {m_VideoDataOutput_LiveView.get(), m_VideoDataOutput_LiveViewPIP.get()})
         if (out) out->setSampleBufferDelegate(nullptr, nullptr);
     if (m_AudioDataOutput_LiveView) m_AudioDataOutput_LiveView->setSampleBufferDelegate(nullptr, nullptr);
@@ -422,8 +423,9 @@ void MainViewController::layoutPreviewArea() {
     // The camera-menu button stays left of the open output list.
     ui->Button_Menu_LiveView->move(
         area->width() - ui->OutputPanel_RSide->coveredWidth() - ui->Button_Menu_LiveView->width() - 8, 8);
+    // The expanded bar rides above the stop-motion strip while that shows.
     ui->View_BSide_Expand->move((area->width() - ui->View_BSide_Expand->width()) / 2,
-                                area->height() - ui->View_BSide_Expand->height() - 4);
+                                area->height() - stopMotionStripInset() - ui->View_BSide_Expand->height() - 4);
     ui->View_StopMotionThumb->setGeometry(0, area->height() - 150, area->width(), 150);
     ui->CollectionView_StopMotionThumbList->setGeometry(0, 0, area->width(), 150);
     ui->View_StopMotion_Counting->move((area->width() - ui->View_StopMotion_Counting->width()) / 2, 8);

@@ -45,6 +45,7 @@ class QProgressBar;
 class QPropertyAnimation;
 class OutputFilePanel;
 class BarButton;
+class QMenu;
 struct NetVideoFrame;
 
 enum WriteState : int64_t {
@@ -145,6 +146,53 @@ public:
     void funcFindFilesIn_SharedPublicStopMotion();
     void update_StopMotion_Counting(const QString& position);
     void func_1by1DisplayTransparentLayer();
+
+    // ---- bottom bar (MainViewController_BottomBar.cpp)
+    void Button_BSide_Expand_click();
+    void Button_BSideExpand_Snapshot_click();
+    void Button_BSideExpand_Record_click();
+    void display_View_BSide_Expand();
+    void hidden_View_BSide_Expand();
+    void update_BSide_Component();
+    void restore_LSideBtn_Status();
+    void disable_LSideBtn_in_Recording();
+    void enable_LSideBtn_out_Recording();
+    bool isRecordingRunning() const;
+
+    // ---- stop motion (MainViewController_StopMotion.cpp, _StopMotionExport.cpp)
+    void Button_BSideExpand_StopMotion_click();
+    void Button_StopMotion_Capture_click();
+    void threadFunc_StopMotion_Capture();
+    void finishStopMotionCapture(const QString& pendingPath);  // main thread; empty: no picture
+    void funcCheckTransparentLayer_ClipView_with_DocumentViewSize();
+    void reloadData_CollectionView_StopMotionThumbList();
+    void collectionView_didSelectItemAtIndex(int index);
+    void collectionView_didDeselectItemAtIndex(int index);
+    void startScrollToSelectedThread();  // "threadName_Scroll2Item"
+    void scrollToItem_CollectionView_StopMotionThumbList();
+    void display_View_StopMotionThumb();
+    void hidden_View_StopMotionThumb();
+    void Button_StopMotion_Exit_click();
+    void menuNeedsUpdate_StopMotionThumbList(QMenu* menu, int itemUnderPointer);
+    void rightClick_StopMotionThumbList_DeleteFrame();
+    void rightClick_StopMotionThumbList_DuplicateFrame();
+    void rightClick_StopMotionThumbList_ClearAll();
+    void rightClick_StopMotionThumbList_Save();
+    void rightClick_StopMotionThumbList_SaveAll();
+    void Button_StopMotion_Export_click();
+    void PopUpButton_StopMotion_ExportDialog_FPS_click(int row);
+    void Button_StopMotion_ExportDialog_Cancel_click();
+    void Button_StopMotion_ExportDialog_Export_click();
+    void threadFunc_StopMotion_Export();
+    void hidden_StopMotion_ExportDialog();
+    void display_StopMotion_ExportProcessing();
+    void hidden_StopMotion_ExportProcessing();
+    void setCurrentValue_StopMotion_ExportProcessing(const QString& value);
+    void disableComponent_StopMotion_ExportProcessing();
+    void enableComponent_StopMotion_ExportProcessing();
+    void exportComplete_StopMotion_RemindingDlalog();
+    static int stopMotionFPSOfRow(long long row);
+    bool isStopMotionBusy() const { return stopMotionBusy_; }  // a capture or an export runs
     void appendVideoSampleBuffer(const SampleBufferPtr& sampleBuffer);
     void appendAudioSampleBuffer(const SampleBufferPtr& sampleBuffer);
     void appendSampleBufferOfMediaType(const SampleBufferPtr& sampleBuffer, MediaType mediaType);
@@ -327,7 +375,8 @@ public:
     MediaTime cmTime_Start, cmTime_Current;
 
     // Stop motion and the output-file list
-    std::vector<std::shared_ptr<StopMotionThumbObj>> arrayStopMotionThumbList;
+    StopMotionFrameStore::FrameList arrayStopMotionThumbList;
+    QImage nsImage_StopMotionTransparentLayer;
     int64_t indexOfSelected_FPS = 0;
     bool isDisp_CaptureAlert = false, isCapture_Insert = false, isCapture_Replace = false;
 
@@ -492,4 +541,26 @@ private:
     QPointer<QWidget> topBarGhost_;
     bool modeButtonsConnected_ = false;
     bool rsidePanelConnected_ = false;
+    // Bottom bar and stop motion
+    std::vector<BarButton*> lSideRecordingButtons() const;
+    bool refuseChoiceWhileRecording(BarButton* choice);
+    void syncRSideArrows();
+    void stopMotionStripSelectionChanged();
+    void scrollStripToTrailingEdge(int index);
+    int stopMotionStripInset() const;
+    void initializeUI_StopMotionExport();
+    std::vector<QWidget*> stopMotionExportControls() const;
+    struct StopMotionExportJob;
+    struct StopMotionExportResult {
+        bool complete = false;  // a movie holding every frame exists
+        bool saved = false;     // a movie exists
+        QString path, error;
+    };
+    static StopMotionExportResult exportStopMotionMovie(const StopMotionExportJob& job,
+                                                        const std::function<void(long long)>& progress);
+    std::vector<bool> lSideSavedForRecording_;      // the record panel's saved enabled states
+    std::vector<bool> savedForStopMotionExport_;    // the export's
+    bool stopMotionBusy_ = false;                   // main thread
+    std::shared_ptr<MainThreadGate> stopMotionGate_ = std::make_shared<MainThreadGate>();
+    bool bottomBarConnected_ = false, stripConnected_ = false, stopMotionExportConnected_ = false;
 };

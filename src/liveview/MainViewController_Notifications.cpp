@@ -81,9 +81,6 @@ void MainViewController::notify_SelectConnection_WiFiAP() {
 void MainViewController::notify_SelectConnection_WiFiSTA() {
     onMainWaiting(this, &MainViewController::func_SelectConnection_WiFiSTA);
 }
-void MainViewController::notify_StopMotion_ThumbListDelSelectObj_withKeyDel() {
-    // The frame deletion belongs to the stop-motion panel, which is not built yet.
-}
 void MainViewController::notify_MyVM_LSideSelect_withKeyboardTab() {
     onMainWaiting(this, &MainViewController::func_SelectNextObj_withKeyboard_Tab);
 }

@@ -1,16 +1,9 @@
 // The output services of the live view that its set-up and frame road call:
-// the right panel and bottom bar, the output-file list, the stop-motion frame
-// list and counter, and the recorder's sample hand-over.
+// the right panel with the output-file list, and the recorder's sample
+// hand-over. The bottom bar and stop motion have files of their own.
 
-#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
-#include <QImageReader>
-#include <QPainter>
-#include <QListWidget>
-#include <QScrollArea>
-#include <QScrollBar>
-
 
 #include "app/FindMyOutput.h"
 #include "app/OutputFilePanel.h"
@@ -23,7 +16,6 @@
 #include "ui_MainViewController.h"
 
 namespace {
-constexpr int kBSideCornerRadius = 15;
 
 // Calls back when the watched widget changes size.
 class ResizeWatcher : public QObject {
@@ -37,8 +29,6 @@ public:
 private:
     std::function<void()> onResize_;
 };
-// Onion-skin opacity of the stop-motion frame under the live picture.
-constexpr double kOnionSkinAlpha = 0.3;
 }  // namespace
 
 void MainViewController::initializeUI_View_RSide() {
@@ -83,117 +73,9 @@ void MainViewController::update_TableView_Output() {
     runOnMainThread([this] { ui->OutputPanel_RSide->update_TableView_Output(); }, true);
 }
 
-void MainViewController::initializeUI_View_BSide() {
-    const QString rounded = QString("background: rgba(40, 40, 40, 200); border-radius: %1px;").arg(kBSideCornerRadius);
-    ui->Label_BSide_BG->setStyleSheet(rounded);
-    ui->Label_BSideExpand_BG->setStyleSheet(rounded);
-    ui->Button_FuncExpand_Snapshot->setTitle(Localized("Snapshot"));
-    ui->Button_FuncExpand_Record->setTitle(Localized("Record"));
-    ui->Button_FuncExpand_StopMotion->setTitle(Localized("Stop Motion"));
-    const int selected = gv().nFuncExpandSelected();
-    const std::pair<BarButton*, int> panels[] = {{ui->Button_FuncExpand_Snapshot, FuncExpand_Snapshot},
-                                                 {ui->Button_FuncExpand_Record, FuncExpand_Record},
-                                                 {ui->Button_FuncExpand_StopMotion, FuncExpand_StopMotion}};
-    for (const auto& [b, code] : panels) b->setButtonState(code == selected ? 3 : 0);
-    ui->View_BSide_Expand->hide();
-    // The bar's own buttons, centred in it.
-    QWidget* bar = ui->View_BSide;
-    const int barW = 320;
-    const int x0 = std::max(0, (bar->width() - barW) / 2);
-    ui->Label_BSide_BG->setGeometry(x0, 4, barW, 56);
-    ui->Button_Snapshot->move(x0 + 12, 10);
-    ui->Button_Record->move(x0 + 64, 10);
-    ui->Button_StopRecord->move(x0 + 64, 10);
-    ui->Button_StopMotion_Capture->move(x0 + 12, 10);
-    ui->Button_StopMotion_Export->move(x0 + 64, 10);
-    ui->Button_BSideExpand->move(x0 + 116, 10);
-    ui->View_RecordingDuration->move(x0 + 170, 10);
-    rectBSide_Original = ui->View_BSide->geometry();
-    rectBSideExpand_Original = ui->View_BSide_Expand->geometry();
-}
-
-void MainViewController::disable_ButtonInViewBSide() {
-    for (BarButton* b : {ui->Button_Snapshot, ui->Button_Record, ui->Button_StopRecord, ui->Button_BSideExpand,
-                         ui->Button_FuncExpand_Snapshot, ui->Button_FuncExpand_Record})
-        b->setEnabled(false);
-}
-
-void MainViewController::enable_ButtonInViewBSide() {
-    for (BarButton* b : {ui->Button_Snapshot, ui->Button_Record, ui->Button_StopRecord, ui->Button_BSideExpand,
-                         ui->Button_FuncExpand_Snapshot, ui->Button_FuncExpand_Record})
-        b->setEnabled(true);
-}
-
 void MainViewController::reloadTableView_Output() { ui->OutputPanel_RSide->reloadData(); }
 
 void MainViewController::funcTableView_Output_doubleClick() { ui->OutputPanel_RSide->funcTableView_Output_doubleClick(); }
-
-void MainViewController::funcFindFilesIn_SharedPublicStopMotion() {
-    auto& g = gv();
-    arrayStopMotionThumbList.clear();
-    const QString folder = g.stringOfPath_SharedPublicStopMotion();
-    QStringList names;
-    if (!folder.isEmpty()) {
-        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-            if (info.fileName().endsWith(".jpg")) names << info.fileName();
-    }
-    names.sort();
-    for (const QString& name : names) {
-        auto obj = std::make_shared<StopMotionThumbObj>();
-        obj->stringOfFile = QString("%1/%2").arg(folder, name);
-        obj->strFilename = name;
-        arrayStopMotionThumbList.push_back(obj);
-    }
-    if (!arrayStopMotionThumbList.empty()) {
-        arrayStopMotionThumbList.back()->isSelected = true;
-        for (const auto& obj : arrayStopMotionThumbList) {
-            const QSize size = QImageReader(obj->stringOfFile).size();  // header only
-            if (!size.isValid()) continue;
-            g.setNExistStopMotionThumbW(size.width());
-            g.setNExistStopMotionThumbH(size.height());
-        }
-    }
-    QListWidget* list = ui->CollectionView_StopMotionThumbList;
-    list->clear();
-    for (const auto& obj : arrayStopMotionThumbList) {
-        auto* item = new QListWidgetItem(obj->strFilename, list);
-        item->setSelected(obj->isSelected);
-    }
-    SysLogf("<* FindFiles %ld in StopMotion_Path *>", long(arrayStopMotionThumbList.size()));
-}
-
-void MainViewController::update_StopMotion_Counting(const QString& position) {
-    ui->Label_StopMotion_Counting->setText(QString("%1 / %2").arg(position).arg(qlonglong(arrayStopMotionThumbList.size())));
-    if (arrayStopMotionThumbList.empty()) return;
-    const long index = position.toLong() - 1;
-    if (index < 0 || index >= long(arrayStopMotionThumbList.size())) return;
-    QImage frame(arrayStopMotionThumbList[size_t(index)]->stringOfFile);
-    if (!frame.isNull()) {
-        QImage skin(frame.size(), QImage::Format_ARGB32_Premultiplied);
-        skin.fill(Qt::transparent);
-        QPainter p(&skin);
-        p.setOpacity(kOnionSkinAlpha);
-        p.drawImage(0, 0, frame);
-        p.end();
-        ui->ImageView_StopMotionTransparentLayer->setPixmap(QPixmap::fromImage(skin));
-    }
-    func_1by1DisplayTransparentLayer();
-}
-
-void MainViewController::func_1by1DisplayTransparentLayer() {
-    QLabel* layer = ui->ImageView_StopMotionTransparentLayer;
-    const bool fit = gv().nPreviewStatus_LiveView() == PreviewScale_Fit;
-    const QPixmap pm = layer->pixmap();
-    const QSize size = fit || pm.isNull() ? QSize(nCurrent_ClipViewW_LiveView, nCurrent_ClipViewH_LiveView) : pm.size();
-    layer->setScaledContents(fit);
-    layer->resize(size);
-    QScrollArea* scroll = ui->ScrollView_StopMotionTransparentLayer;
-    if (scroll->widget() != layer) scroll->setWidget(layer);
-    const QScrollArea* preview = ui->ScrollView_RenderPreview_LiveView;
-    scroll->setAlignment(preview->alignment());
-    scroll->horizontalScrollBar()->setValue(preview->horizontalScrollBar()->value());
-    scroll->verticalScrollBar()->setValue(preview->verticalScrollBar()->value());
-}
 
 // ---- recorder hand-over ---------------------------------------------------------
 

@@ -6,12 +6,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <algorithm>
 #include <atomic>
 
+#include "app/OutputFileName.h"
 #include "media/RenderChain.h"
 
 namespace StopMotionFrameStore {
@@ -40,10 +38,7 @@ void rename(const QString& folder, StopMotionThumbObj& frame, long long place) {
 
 QString frameFileName(long long index) { return QString::asprintf("%08lld.jpg", index); }
 
-bool moveWithoutReplacing(const QString& from, const QString& to) {
-    const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
-    return ::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0;
-}
+bool moveWithoutReplacing(const QString& from, const QString& to) { return OutputFileName::moveWithoutReplacing(from, to); }
 
 QString pendingFramePath(const QString& folder) {
     // After the digits in name order, so a left-over picture loads as the last frame.

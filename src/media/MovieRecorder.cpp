@@ -109,12 +109,7 @@ bool MovieRecorder::start(const Settings& s, QString* reason) {
     if (!rec->writer) return fail("the temporary movie cannot be made (" + why + ")");
 
     if (s.withVideo) {
-        VideoOutputSettings v;
-        v.width = s.width;
-        v.height = s.height;
-        v.averageBitRate = averageBitRate(s.width, s.height, videoQualityFactor(s.quality));
-        v.maxKeyFrameInterval = 30;
-        v.pixelAspectHorizontalSpacing = v.pixelAspectVerticalSpacing = 1;
+        const VideoOutputSettings v = videoSettings(s.width, s.height, s.quality);
         if (rec->writer->canApplyVideoSettings(v)) rec->video = rec->writer->addVideoInput(v);
         if (!rec->video) {
             QFile::remove(rec->tempPath);
@@ -329,6 +324,16 @@ int MovieRecorder::videoQualityFactor(long long quality) {
 
 int64_t MovieRecorder::averageBitRate(double width, double height, int factor) {
     return int64_t(double(factor) * double(int64_t(width * height)));
+}
+
+VideoOutputSettings MovieRecorder::videoSettings(int width, int height, long long quality) {
+    VideoOutputSettings v;
+    v.width = width;
+    v.height = height;
+    v.averageBitRate = averageBitRate(width, height, videoQualityFactor(quality));
+    v.maxKeyFrameInterval = 30;
+    v.pixelAspectHorizontalSpacing = v.pixelAspectVerticalSpacing = 1;
+    return v;
 }
 
 AudioOutputSettings MovieRecorder::audioSettings(long long quality, const AudioOutputSettings& other) {

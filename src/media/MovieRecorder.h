@@ -118,6 +118,9 @@ public:
     static int videoQualityFactor(long long quality);
     // factor x trunc(width x height), truncated.
     static int64_t averageBitRate(double width, double height, int factor);
+    // The H.264 input of a recording: that size, the quality's average bit
+    // rate, a key frame at least every 30 pictures, square pixels.
+    static VideoOutputSettings videoSettings(int width, int height, long long quality);
     // AAC by quality: 0 22050 Hz, 64000/channel; 1 44100 Hz, 64000; 2 48000 Hz, 128000; else `other`.
     static AudioOutputSettings audioSettings(long long quality, const AudioOutputSettings& other);
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include "StoryboardRegistry.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
@@ -31,9 +33,11 @@ struct LiveViewTestWindow {
     TempHome home;
     QPointer<QWidget> window;
     QPointer<MainViewController> vc;
-    LiveViewTestWindow() {
+    // `beforeLoad` runs once the folders exist, before the window loads.
+    explicit LiveViewTestWindow(const std::function<void(const TempHome&)>& beforeLoad = {}) {
         FakeCaptureBackend::setFakesOnly(true);
         prepareLiveViewFolders(home);
+        if (beforeLoad) beforeLoad(home);
         auto& g = gv();
         g.setNConnectionType(-1);
         g.setIndexOfSelectedVideo_LiveView(-1);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QFile>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <thread>
@@ -19,6 +21,30 @@
 namespace {
 
 void writePicture(const QString& path) { ASSERT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(30, 40, CV_8UC3))); }
+
+// A click as the user makes it: the button toggles on release, its action follows.
+void click(BarButton* b) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(b, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &release);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(b, &leave);
+    pumpFor(5);
+}
+
+// The buttons of the bottom bar that show, by name.
+QStringList shownInBar(MainViewController* vc) {
+    QStringList names;
+    for (const char* n : {"Button_Snapshot", "Button_Record", "Button_StopRecord", "Button_StopMotion_Capture",
+                          "Button_StopMotion_Export", "Button_BSideExpand"})
+        if (!vc->findChild<QWidget*>(n)->isHidden()) names << n;
+    return names;
+}
 
 }  // namespace
 
@@ -72,4 +98,163 @@ TEST(LiveViewOutputPanel, StartsHiddenOverThePictureAndRefreshesFromAnyThread) {
     vc->update_TableView_Output();
     vc->funcTableView_Output_doubleClick();
     EXPECT_EQ(seams.workspace->openedPaths(), std::vector<QString>{folder + "/Snapshot_0001.jpg"});
+}
+
+TEST(LiveViewBottomBar, EachPanelLaysTheBarOut) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    QWidget* bar = lv.outlet<QWidget>("View_BSide");
+    struct Case {
+        int panel;
+        QStringList shown;
+        std::vector<const char*> centred;  // side by side, the group centred in the bar
+    } cases[] = {
+        {FuncExpand_Snapshot, {"Button_Snapshot", "Button_BSideExpand"}, {"Button_Snapshot"}},
+        {FuncExpand_StopMotion,
+         {"Button_StopMotion_Capture", "Button_StopMotion_Export", "Button_BSideExpand"},
+         {"Button_StopMotion_Capture", "Button_StopMotion_Export"}},
+        {FuncExpand_Record, {"Button_Record", "Button_BSideExpand"}, {"Button_Record"}},
+    };
+    for (const Case& c : cases) {
+        gv().setNFuncExpandSelected(c.panel);
+        vc->update_BSide_Component();
+        EXPECT_EQ(shownInBar(vc), c.shown) << c.panel;
+        const QWidget* first = lv.outlet<QWidget>(c.centred.front());
+        const QWidget* last = lv.outlet<QWidget>(c.centred.back());
+        const int left = first->x(), right = bar->width() - (last->x() + last->width());
+        EXPECT_LE(std::abs(left - right), 1) << c.panel << ": " << left << " / " << right;
+        EXPECT_LE(std::abs(first->y() - (bar->height() - first->height() - first->y())), 1);
+        // The expand button beside the group, the background behind all of them.
+        const QWidget* expand = lv.outlet<QWidget>("Button_BSideExpand");
+        EXPECT_GT(expand->x(), last->x() + last->width() - 1);
+        const QRect bg = lv.outlet<QWidget>("Label_BSide_BG")->geometry();
+        EXPECT_TRUE(bg.contains(first->geometry()) && bg.contains(expand->geometry())) << c.panel;
+    }
+    // The record layout keeps Stop on Record's place.
+    EXPECT_EQ(lv.outlet<QWidget>("Button_StopRecord")->geometry(), lv.outlet<QWidget>("Button_Record")->geometry());
+    gv().setNFuncExpandSelected(FuncExpand_Snapshot);
+}
+
+TEST(LiveViewBottomBar, TheExpandedBarOffersTwoOrThreeChoices) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    auto* expand = lv.outlet<BarButton>("Button_BSideExpand");
+    QWidget* expanded = lv.outlet<QWidget>("View_BSide_Expand");
+    auto* snapshot = lv.outlet<BarButton>("Button_FuncExpand_Snapshot");
+    auto* record = lv.outlet<BarButton>("Button_FuncExpand_Record");
+    auto* stopMotion = lv.outlet<BarButton>("Button_FuncExpand_StopMotion");
+    EXPECT_TRUE(expanded->isHidden());
+    EXPECT_EQ(snapshot->buttonState(), 3u) << "the snapshot panel at load";
+
+    gv().setIsBrandSupportStopMotion(false);
+    click(expand);
+    EXPECT_FALSE(expanded->isHidden());
+    EXPECT_TRUE(stopMotion->isHidden());
+    EXPECT_EQ(snapshot->x(), (expanded->width() - snapshot->width() - record->width()) / 2);
+    EXPECT_EQ(record->x(), snapshot->x() + snapshot->width()) << "side by side, no gap";
+    click(expand);
+    EXPECT_TRUE(expanded->isHidden());
+
+    gv().setIsBrandSupportStopMotion(true);
+    click(expand);
+    EXPECT_FALSE(stopMotion->isHidden());
+    // The choice already selected stays selected and only closes the bar.
+    click(snapshot);
+    EXPECT_EQ(snapshot->buttonState(), 3u);
+    EXPECT_TRUE(expanded->isHidden());
+    EXPECT_EQ(gv().nFuncExpandSelected(), FuncExpand_Snapshot);
+    gv().setIsBrandSupportStopMotion(false);
+}
+
+TEST(LiveViewBottomBar, TheRecordPanelClearsTheToolsAndTheSnapshotPanelGivesThemBack) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    auto& g = gv();
+    auto* mask = lv.outlet<BarButton>("Button_Mask");
+    const std::vector<const char*> tools = {"Button_Mask", "Button_Highlight", "Button_GridLines", "Button_Select",
+                                            "Button_Move", "Button_Shape", "Button_Pen", "Button_Eraser",
+                                            "Button_LineOption", "Button_ColorOption", "Button_Text", "Button_ClearAll"};
+    for (const char* t : tools) lv.outlet<QWidget>(t)->setEnabled(true);
+    // The mask is on, with its option panel open.
+    g.setIsLSideSelected_Mask(true);
+    mask->setButtonState(3);
+    lv.outlet<QWidget>("View_LSide_MaskExpand")->show();
+
+    click(lv.outlet<BarButton>("Button_BSideExpand"));
+    click(lv.outlet<BarButton>("Button_FuncExpand_Record"));
+    EXPECT_EQ(g.nFuncExpandSelected(), FuncExpand_Record);
+    EXPECT_FALSE(g.isLSideSelected_Mask()) << "the mask is off";
+    EXPECT_EQ(mask->buttonState(), 0u);
+    EXPECT_TRUE(lv.outlet<QWidget>("View_LSide_MaskExpand")->isHidden());
+    for (const char* t : tools) EXPECT_FALSE(lv.outlet<QWidget>(t)->isEnabled()) << t;
+    EXPECT_TRUE(lv.outlet<QWidget>("View_MyVMPaintObjs")->isHidden()) << "annotations hidden, not deleted";
+    EXPECT_TRUE(lv.outlet<QWidget>("View_LSide")->isHidden());
+    EXPECT_FALSE(lv.outlet<QWidget>("View_RecordingDuration")->isHidden());
+    EXPECT_EQ(shownInBar(vc), (QStringList{"Button_Record", "Button_BSideExpand"}));
+
+    // A camera start in between saves and restores its own states.
+    vc->display_ProgressIndicator_Waiting();
+    vc->hidden_ProgressIndicator_Waiting();
+
+    click(lv.outlet<BarButton>("Button_BSideExpand"));
+    click(lv.outlet<BarButton>("Button_FuncExpand_Snapshot"));
+    EXPECT_EQ(g.nFuncExpandSelected(), FuncExpand_Snapshot);
+    for (const char* t : tools) EXPECT_TRUE(lv.outlet<QWidget>(t)->isEnabled()) << t;
+    EXPECT_FALSE(lv.outlet<QWidget>("View_MyVMPaintObjs")->isHidden());
+    EXPECT_FALSE(lv.outlet<QWidget>("View_LSide")->isHidden());
+    EXPECT_TRUE(lv.outlet<QWidget>("View_RecordingDuration")->isHidden());
+    EXPECT_FALSE(g.isLSideSelected_Mask()) << "nothing selected again";
+
+    // A button disabled before the record panel is disabled after it.
+    lv.outlet<QWidget>("Button_Text")->setEnabled(false);
+    click(lv.outlet<BarButton>("Button_BSideExpand"));
+    click(lv.outlet<BarButton>("Button_FuncExpand_Record"));
+    click(lv.outlet<BarButton>("Button_BSideExpand"));
+    click(lv.outlet<BarButton>("Button_FuncExpand_Snapshot"));
+    for (const char* t : tools)
+        EXPECT_EQ(lv.outlet<QWidget>(t)->isEnabled(), std::string(t) != "Button_Text") << t;
+}
+
+TEST(LiveViewBottomBar, WhileARecordingRunsOtherPanelsAreRefusedAndStopStays) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    auto& g = gv();
+    g.setIsBrandSupportStopMotion(true);
+    click(lv.outlet<BarButton>("Button_BSideExpand"));
+    click(lv.outlet<BarButton>("Button_FuncExpand_Record"));
+    // What Record does: the recording runs, Stop takes Record's place.
+    g.setIsVideoRecording(true);
+    lv.outlet<QWidget>("Button_Record")->hide();
+    lv.outlet<QWidget>("Button_StopRecord")->show();
+    for (const char* other : {"Button_FuncExpand_Snapshot", "Button_FuncExpand_StopMotion"}) {
+        click(lv.outlet<BarButton>("Button_BSideExpand"));
+        click(lv.outlet<BarButton>(other));
+        EXPECT_EQ(g.nFuncExpandSelected(), FuncExpand_Record) << other;
+        EXPECT_EQ(lv.outlet<BarButton>(other)->buttonState(), 0u) << other;
+        EXPECT_EQ(lv.outlet<BarButton>("Button_FuncExpand_Record")->buttonState(), 3u);
+        EXPECT_TRUE(lv.outlet<QWidget>("View_BSide_Expand")->isHidden());
+        EXPECT_EQ(shownInBar(vc), (QStringList{"Button_StopRecord", "Button_BSideExpand"})) << other;
+    }
+    vc->update_BSide_Component();
+    EXPECT_EQ(shownInBar(vc), (QStringList{"Button_StopRecord", "Button_BSideExpand"})) << "Stop stays";
+    g.setIsVideoRecording(false);
+    vc->update_BSide_Component();
+    EXPECT_EQ(shownInBar(vc), (QStringList{"Button_Record", "Button_BSideExpand"}));
+    g.setIsBrandSupportStopMotion(false);
+}
+
+TEST(LiveViewBottomBar, WithoutACameraTheBarIsLockedButStopMotionIsLeftAlone) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    lv.vc->enable_ButtonInViewBSide();
+    lv.outlet<QWidget>("Button_FuncExpand_StopMotion")->setEnabled(true);
+    lv.vc->disable_ButtonInViewBSide();
+    for (const char* n : {"Button_Snapshot", "Button_Record", "Button_StopRecord", "Button_BSideExpand",
+                          "Button_FuncExpand_Snapshot", "Button_FuncExpand_Record"})
+        EXPECT_FALSE(lv.outlet<QWidget>(n)->isEnabled()) << n;
+    for (const char* n : {"Button_FuncExpand_StopMotion", "Button_StopMotion_Capture", "Button_StopMotion_Export"})
+        EXPECT_TRUE(lv.outlet<QWidget>(n)->isEnabled()) << n;
 }

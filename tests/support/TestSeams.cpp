@@ -1,6 +1,7 @@
 #include "support/TestSeams.h"
 
 int ScriptedAlerts::present(const Alert& alert, QWidget*) {
+    if (onPresent) onPresent(alert);
     std::lock_guard l(mutex_);
     shown_.push_back(alert);
     if (answers_.empty()) return defaultAnswer;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,6 +22,8 @@ public:
     std::vector<Alert> shown() const;
     void answerNext(int button);
     int defaultAnswer = 0;
+    // Runs as each alert is shown (on the main thread), before it is answered.
+    std::function<void(const Alert&)> onPresent;
 
 private:
     mutable std::mutex mutex_;

@@ -1,0 +1,271 @@
+// The stop-motion movie export: the frame-rate dialog, the export thread
+// that writes every frame through the movie writer (not real time, frame i
+// shown from i / r seconds, the last one lasting 1 / r), the progress panel
+// and the question whether the frames may now go.
+//
+// A writer that cannot be made or that fails ends the export at once: the
+// controls come back, the user is told, and every frame stays. The frames are
+// offered for deletion only once a movie holding every one of them exists.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <future>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/BarButton.h"
+#include "app/GlobalVar.h"
+#include "app/OutputFileName.h"
+#include "app/Settings.h"
+#include "devices/MyVideoFormat2.h"
+#include "media/MovieRecorder.h"
+#include "liveview/MainViewController.h"
+#include "platform/Alerts.h"
+#include "platform/AssetWriter.h"
+#include "platform/Dispatch.h"
+#include "platform/Localized.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "ui_MainViewController.h"
+
+namespace {
+
+constexpr int kDialogGap = 5;
+
+}  // namespace
+
+int MainViewController::stopMotionFPSOfRow(long long row) {
+    static const int kRates[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 24, 30};
+    return row >= 0 && row <= 10 ? kRates[row] : 30;
+}
+
+std::vector<QWidget*> MainViewController::stopMotionExportControls() const {
+    return {ui->Button_LiveViewMode, ui->Button_SplitScreenMode,    ui->Button_WhiteboardMode,
+            ui->Button_Settings,     ui->Button_Menu_LiveView,      ui->Button_StopMotion_Capture,
+            ui->Button_StopMotion_Export, ui->Button_BSideExpand};
+}
+
+void MainViewController::initializeUI_StopMotionExport() {
+    if (stopMotionExportConnected_) return;
+    stopMotionExportConnected_ = true;
+    connect(ui->Button_StopMotion_Export, &BarButton::action, this, [this] { Button_StopMotion_Export_click(); });
+    connect(ui->Button_StopMotionExport_Cancel, &BarButton::action, this,
+            [this] { Button_StopMotion_ExportDialog_Cancel_click(); });
+    connect(ui->Button_StopMotionExport_Export, &BarButton::action, this,
+            [this] { Button_StopMotion_ExportDialog_Export_click(); });
+    connect(ui->PopUpButton_FPS, qOverload<int>(&QComboBox::activated), this,
+            [this](int row) { PopUpButton_StopMotion_ExportDialog_FPS_click(row); });
+}
+
+void MainViewController::Button_StopMotion_Export_click() {
+    if (!ui->View_BSide_Expand->isHidden()) hidden_View_BSide_Expand();
+    QWidget* dialog = ui->View_StopMotion_ExportDialog;
+    if (!dialog->isHidden()) return;
+    // Above the bar (and the strip over it), its left edge by the Export button's.
+    QWidget* area = ui->View_Preview;
+    const QPoint button = ui->Button_StopMotion_Export->mapTo(this, QPoint(0, 0));
+    const int x = area->mapFrom(this, button).x() - kDialogGap;
+    const int barTop = area->mapFrom(this, ui->View_BSide->mapTo(this, QPoint(0, 0))).y();
+    const int bottom = std::min(barTop, area->height() - stopMotionStripInset()) - kDialogGap;
+    dialog->move(std::clamp(x, 0, std::max(0, area->width() - dialog->width())), std::max(0, bottom - dialog->height()));
+    dialog->show();
+    dialog->raise();
+}
+
+void MainViewController::PopUpButton_StopMotion_ExportDialog_FPS_click(int row) {
+    if (row == indexOfSelected_FPS) return;
+    indexOfSelected_FPS = row;
+    storeSettingValue({"App", "StopMotion_FPS_Index"}, QString::asprintf("%ld", long(row)));
+}
+
+void MainViewController::Button_StopMotion_ExportDialog_Cancel_click() { hidden_StopMotion_ExportDialog(); }
+
+void MainViewController::Button_StopMotion_ExportDialog_Export_click() {
+    if (arrayStopMotionThumbList.empty() || stopMotionBusy_) return;
+    stopMotionBusy_ = true;
+    threadFunc_StopMotion_Export();
+}
+
+void MainViewController::hidden_StopMotion_ExportDialog() { ui->View_StopMotion_ExportDialog->hide(); }
+
+void MainViewController::display_StopMotion_ExportProcessing() {
+    QWidget* panel = ui->View_StopMotion_ExportProcessing;
+    QWidget* area = panel->parentWidget();
+    panel->move((area->width() - panel->width()) / 2, (area->height() - panel->height()) / 2);
+    QProgressBar* bar = ui->ProgressIndicator_StopMotion_ExportProcessing;
+    bar->setRange(0, int(arrayStopMotionThumbList.size()));
+    bar->setValue(0);
+    panel->show();
+    panel->raise();
+}
+
+void MainViewController::hidden_StopMotion_ExportProcessing() { ui->View_StopMotion_ExportProcessing->hide(); }
+
+void MainViewController::setCurrentValue_StopMotion_ExportProcessing(const QString& value) {
+    SysLog(QString("<* progress:%1 *>").arg(value));
+    ui->ProgressIndicator_StopMotion_ExportProcessing->setValue(int(integerValue(value)));
+}
+
+void MainViewController::disableComponent_StopMotion_ExportProcessing() {
+    const auto controls = stopMotionExportControls();
+    savedForStopMotionExport_.assign(controls.size(), false);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        savedForStopMotionExport_[i] = controls[i]->isEnabled();
+        controls[i]->setEnabled(false);
+    }
+}
+
+void MainViewController::enableComponent_StopMotion_ExportProcessing() {
+    const auto controls = stopMotionExportControls();
+    if (savedForStopMotionExport_.size() != controls.size()) return;
+    for (size_t i = 0; i < controls.size(); ++i) controls[i]->setEnabled(savedForStopMotionExport_[i]);
+    savedForStopMotionExport_.clear();
+}
+
+// What one export needs, taken on the main thread before it starts.
+struct MainViewController::StopMotionExportJob {
+    std::vector<QString> frames;
+    QString folder, prefix;
+    long long namedBy = 0, container = 0, quality = 0;
+    int width = 0, height = 0, fps = 30;
+};
+
+void MainViewController::threadFunc_StopMotion_Export() {
+    auto& g = gv();
+    auto job = std::make_shared<StopMotionExportJob>();
+    for (const auto& f : arrayStopMotionThumbList) job->frames.push_back(f->stringOfFile);
+    job->folder = g.stringOfPath_Output();
+    job->prefix = QString("%1").arg(g.strSettings_StopMotion_FileNameSettings_Prefix_Current());
+    job->namedBy = integerValue(g.strSettings_StopMotion_FileNameSettings_NamedBy_Current());
+    job->container = integerValue(g.strSettings_StopMotion_OutputFormat_Current());
+    job->quality = integerValue(g.strSettings_StopMotion_VideoQuality_Current());
+    job->fps = stopMotionFPSOfRow(indexOfSelected_FPS);
+    const auto format =
+        g.nConnectionType() == ConnectionType_USB ? g.mySelectedVideoFormat_LiveView() : g.mySelectedWiFiDevFormat_LiveView();
+    if (format) {
+        job->width = format->width;
+        job->height = format->height;
+    }
+    const int64_t rotate = g.indexOfSelectedRotate_LiveView();
+    if (rotate == RotateIndex_90 || rotate == RotateIndex_270) std::swap(job->width, job->height);
+
+    auto gate = stopMotionGate_;
+    startNamedThread("threadName_StopMotion_Export", [job, gate, this] {
+        gate->runAndWait([this] {
+            hidden_StopMotion_ExportDialog();
+            display_StopMotion_ExportProcessing();
+            disableComponent_StopMotion_ExportProcessing();
+        });
+        const auto result = exportStopMotionMovie(*job, [gate, this](long long written) {
+            gate->runAndWait([&] { setCurrentValue_StopMotion_ExportProcessing(QString::asprintf("%ld", long(written))); });
+        });
+        gate->runAndWait([&, this] {
+            hidden_StopMotion_ExportProcessing();
+            if (result.complete)
+                exportComplete_StopMotion_RemindingDlalog();
+            else
+                showMessage(result.saved ? Localized("The stop motion video has been saved without some images.")
+                                         : Localized("The stop motion video could not be saved."),
+                            result.error + "\n" + Localized("All images have been kept."), window());
+            update_TableView_Output();
+            enableComponent_StopMotion_ExportProcessing();
+            stopMotionBusy_ = false;
+        });
+    });
+}
+
+// Writes the movie; runs on the export thread and touches no view.
+MainViewController::StopMotionExportResult MainViewController::exportStopMotionMovie(
+    const StopMotionExportJob& job, const std::function<void(long long)>& progress) {
+    StopMotionExportResult result;
+    const auto fail = [&](const QString& why) {
+        SysLog(QString("<* StopMotion export failed: %1 *>").arg(why));
+        result.error = why;
+        return result;
+    };
+    const QString extension = OutputFileName::movieExtension(job.container);
+    if (extension.isEmpty()) return fail(QString("no container for the output format %1").arg(job.container));
+    const OutputFileName name(job.folder, job.prefix, job.namedBy, extension);
+    SysLogf("< Export %dx%d >", job.width, job.height);
+    if (job.width <= 0 || job.height <= 0) return fail("no camera format to give the movie its size");
+    QString error;
+    auto writer = AssetWriter::make(name.path(), job.container == 0 ? AssetFileType::QuickTimeMovie : AssetFileType::MPEG4,
+                                    &error);
+    if (!writer) return fail(error);
+    // The recording's settings, but not in real time and without sound.
+    VideoOutputSettings video = MovieRecorder::videoSettings(job.width, job.height, job.quality);
+    video.expectedFrameRate = job.fps;
+    auto input = writer->addVideoInput(video);
+    if (!input) return fail("the movie writer refused the video settings");
+    input->setExpectsMediaDataInRealTime(false);
+    if (!writer->startWriting()) return fail(writer->error());
+    writer->startSessionAtSourceTime(MediaTime::make(0, job.fps));
+    result.path = writer->path();
+
+    const long long n = (long long)job.frames.size();
+    long long skipped = 0;
+    for (long long i = 0; i < n; ++i) {
+        const cv::Mat picture = cv::imread(job.frames[size_t(i)].toStdString(), cv::IMREAD_COLOR);
+        if (picture.empty()) {
+            // An unreadable frame leaves a gap: the frame before it lasts longer.
+            SysLog(QString("<* StopMotion export: frame %1 cannot be read, skipped *>").arg(job.frames[size_t(i)]));
+            ++skipped;
+            continue;
+        }
+        cv::Mat bgra;
+        cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
+        cv::Mat buffer(job.height, job.width, CV_8UC4);  // the queued frame keeps its own pixels
+        RenderChain::renderIntoBuffer(bgra, buffer);
+        auto sample = std::make_shared<SampleBuffer>();
+        sample->mediaType = MediaType::Video;
+        sample->image = buffer;
+        sample->presentationTimeStamp = MediaTime::make(i, job.fps);
+        sample->decodeTimeStamp = sample->presentationTimeStamp;
+        sample->duration = MediaTime::make(1, job.fps);
+        if (!input->appendSampleBuffer(sample)) {
+            writer->cancelWriting();
+            return fail(writer->error().isEmpty() ? QString("the movie writer stopped") : writer->error());
+        }
+        progress(i);
+    }
+    progress(n);
+    std::promise<std::pair<AssetWriter::Status, QString>> finished;
+    writer->finishWriting([&finished](AssetWriter::Status status, const QString& why) {
+        finished.set_value({status, why});
+    });
+    const auto [status, why] = finished.get_future().get();
+    if (status != AssetWriter::Status::Completed) return fail(why.isEmpty() ? QString("the movie was not finished") : why);
+    result.saved = true;
+    if (skipped > 0) {
+        result.error = Localized("%1 of %2 images could not be read; the video at %3 lacks them.")
+                           .arg(skipped)
+                           .arg(n)
+                           .arg(result.path);
+        return result;
+    }
+    result.complete = true;
+    return result;
+}
+
+void MainViewController::exportComplete_StopMotion_RemindingDlalog() {
+    Alert alert;
+    alert.style = Alert::Style::Informational;
+    alert.messageText = Localized("Reminding!");
+    alert.informativeText = QString("%1\n%2\n%3")
+                                .arg(Localized("Your stop motion video has been saved and all images will be deleted."),
+                                     Localized("Press OK to continue."), Localized("Press Cancel to keep all images."));
+    alert.buttons = {Localized("OK"), Localized("Cancel")};
+    if (showAlert(alert, window()) != 0) return;
+    auto& g = gv();
+    nsImage_StopMotionTransparentLayer = QImage();
+    ui->ImageView_StopMotionTransparentLayer->clear();
+    StopMotionFrameStore::clearAll(arrayStopMotionThumbList);
+    g.setCountOfStopMotionThumbList(0);
+    g.setNExistStopMotionThumbW(0);
+    g.setNExistStopMotionThumbH(0);
+    reloadData_CollectionView_StopMotionThumbList();
+    update_StopMotion_Counting("0");
+}
