@@ -24,6 +24,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/AnnotationForward.h"
+#include "app/SavedEnabledStates.h"
 #include "devices/DeviceType.h"
 #include "liveview/StopMotionFrameStore.h"
 #include "platform/MainThreadGate.h"
@@ -542,7 +543,11 @@ private:
     bool modeButtonsConnected_ = false;
     bool rsidePanelConnected_ = false;
     // Bottom bar and stop motion
-    std::vector<BarButton*> lSideRecordingButtons() const;
+    std::vector<QWidget*> lSideRecordingButtons() const;
+    void setAnnotationViewsHidden(bool hidden);
+    void hideStopMotionViews();
+    void func_EnterSnapshotPanel();
+    void clearAllStopMotionFrames();
     bool refuseChoiceWhileRecording(BarButton* choice);
     void syncRSideArrows();
     void stopMotionStripSelectionChanged();
@@ -558,8 +563,8 @@ private:
     };
     static StopMotionExportResult exportStopMotionMovie(const StopMotionExportJob& job,
                                                         const std::function<void(long long)>& progress);
-    std::vector<bool> lSideSavedForRecording_;      // the record panel's saved enabled states
-    std::vector<bool> savedForStopMotionExport_;    // the export's
+    SavedEnabledStates lSideSavedForRecording_;    // the record panel's saved enabled states
+    SavedEnabledStates savedForStopMotionExport_;  // the export's
     bool stopMotionBusy_ = false;                   // main thread
     std::shared_ptr<MainThreadGate> stopMotionGate_ = std::make_shared<MainThreadGate>();
     bool bottomBarConnected_ = false, stripConnected_ = false, stopMotionExportConnected_ = false;

@@ -22,7 +22,7 @@ constexpr int kBSideGap = 8;
 constexpr int kBSideBackgroundMargin = 10;
 }  // namespace
 
-std::vector<BarButton*> MainViewController::lSideRecordingButtons() const {
+std::vector<QWidget*> MainViewController::lSideRecordingButtons() const {
     return {ui->Button_Mask,   ui->Button_Highlight,  ui->Button_GridLines,   ui->Button_Select,
             ui->Button_Move,   ui->Button_Shape,      ui->Button_Pen,         ui->Button_Eraser,
             ui->Button_LineOption, ui->Button_ColorOption, ui->Button_Text, ui->Button_ClearAll};
@@ -149,30 +149,45 @@ bool MainViewController::refuseChoiceWhileRecording(BarButton* choice) {
     return true;
 }
 
+void MainViewController::setAnnotationViewsHidden(bool hidden) {
+    ui->View_MyVMPaintObjs->setHidden(hidden);
+    ui->View_MyVMDisappearInkObjs->setHidden(hidden);
+    ui->View_MyVMSharedView->setHidden(hidden);
+}
+
+void MainViewController::hideStopMotionViews() {
+    ui->View_StopMotion_Counting->hide();
+    ui->Button_StopMotion_Exit->hide();
+    hidden_View_StopMotionThumb();
+    ui->ScrollView_StopMotionTransparentLayer->hide();
+}
+
+// The snapshot panel, from its choice or from stop motion's Exit.
+void MainViewController::func_EnterSnapshotPanel() {
+    gv().setNFuncExpandSelected(FuncExpand_Snapshot);
+    ui->Button_FuncExpand_Snapshot->setButtonState(3);
+    ui->Button_FuncExpand_StopMotion->setButtonState(0);
+    ui->Button_FuncExpand_Record->setButtonState(0);
+    update_BSide_Component();
+    ui->View_RecordingDuration->hide();
+    setAnnotationViewsHidden(false);
+    enable_LSideBtn_out_Recording();
+    ui->View_LSide->show();
+    ui->Button_LSide_ArrowLeft->show();
+    ui->Button_LSide_ArrowRight->hide();
+    syncRSideArrows();
+    hideStopMotionViews();
+    hidden_View_BSide_Expand();
+}
+
 void MainViewController::Button_BSideExpand_Snapshot_click() {
     BarButton* choice = ui->Button_FuncExpand_Snapshot;
     if (refuseChoiceWhileRecording(choice)) return;
     if (choice->buttonState() == 3) {
-        gv().setNFuncExpandSelected(FuncExpand_Snapshot);
-        ui->Button_FuncExpand_StopMotion->setButtonState(0);
-        ui->Button_FuncExpand_Record->setButtonState(0);
-        update_BSide_Component();
-        ui->View_RecordingDuration->hide();
-        ui->View_StopMotion_Counting->hide();
-        ui->Button_StopMotion_Exit->hide();
-        ui->View_MyVMPaintObjs->show();
-        ui->View_MyVMDisappearInkObjs->show();
-        ui->View_MyVMSharedView->show();
-        enable_LSideBtn_out_Recording();
-        ui->View_LSide->show();
-        ui->Button_LSide_ArrowLeft->show();
-        ui->Button_LSide_ArrowRight->hide();
-        syncRSideArrows();
-        hidden_View_StopMotionThumb();
-        ui->ScrollView_StopMotionTransparentLayer->hide();
-    } else {
-        choice->setButtonState(3);
+        func_EnterSnapshotPanel();
+        return;
     }
+    choice->setButtonState(3);
     hidden_View_BSide_Expand();
 }
 
@@ -187,20 +202,15 @@ void MainViewController::Button_BSideExpand_Record_click() {
         ui->Label_RecordingDuration->setStyleSheet(
             QString("border-radius: %1px; background: rgba(40, 40, 40, 200); color: white;")
                 .arg(kRecordingDurationCornerRadius));
-        ui->View_StopMotion_Counting->hide();
-        ui->Button_StopMotion_Exit->hide();
         restore_LSideBtn_Status();
-        ui->View_MyVMPaintObjs->hide();
-        ui->View_MyVMDisappearInkObjs->hide();
-        ui->View_MyVMSharedView->hide();
+        setAnnotationViewsHidden(true);
         enable_LSideBtn_out_Recording();
         disable_LSideBtn_in_Recording();
         ui->View_LSide->hide();
         ui->Button_LSide_ArrowLeft->hide();
         ui->Button_LSide_ArrowRight->show();
         syncRSideArrows();
-        hidden_View_StopMotionThumb();
-        ui->ScrollView_StopMotionTransparentLayer->hide();
+        hideStopMotionViews();
     } else {
         choice->setButtonState(3);
     }
@@ -273,22 +283,13 @@ void MainViewController::restore_LSideBtn_Status() {
 // The record panel's own saved states: the waiting indicator and the snapshot
 // keep theirs apart, so no one's restore brings back another's "disabled".
 void MainViewController::disable_LSideBtn_in_Recording() {
-    const auto buttons = lSideRecordingButtons();
-    lSideSavedForRecording_.assign(buttons.size(), false);
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        lSideSavedForRecording_[i] = buttons[i]->isEnabled();
-        buttons[i]->setEnabled(false);
-    }
+    lSideSavedForRecording_.saveAndDisable(lSideRecordingButtons());
     ui->TextField_ColorOptionL1->hide();
     ui->TextField_ColorOptionL2->hide();
 }
 
 void MainViewController::enable_LSideBtn_out_Recording() {
-    const auto buttons = lSideRecordingButtons();
-    if (lSideSavedForRecording_.size() == buttons.size()) {
-        for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setEnabled(lSideSavedForRecording_[i]);
-        lSideSavedForRecording_.clear();
-    }
+    lSideSavedForRecording_.restore(lSideRecordingButtons());
     ui->TextField_ColorOptionL1->show();
     ui->TextField_ColorOptionL2->show();
 }

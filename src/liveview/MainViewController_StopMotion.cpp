@@ -125,9 +125,7 @@ void MainViewController::Button_BSideExpand_StopMotion_click() {
     update_BSide_Component();
     ui->View_RecordingDuration->hide();
     restore_LSideBtn_Status();
-    ui->View_MyVMPaintObjs->hide();
-    ui->View_MyVMDisappearInkObjs->hide();
-    ui->View_MyVMSharedView->hide();
+    setAnnotationViewsHidden(true);
     enable_LSideBtn_out_Recording();
     ui->View_LSide->hide();
     ui->Button_LSide_ArrowLeft->hide();
@@ -503,28 +501,7 @@ int MainViewController::stopMotionStripInset() const {
     return ui->View_StopMotionThumb->isHidden() ? 0 : ui->View_StopMotionThumb->height();
 }
 
-void MainViewController::Button_StopMotion_Exit_click() {
-    auto& g = gv();
-    ui->Button_FuncExpand_Snapshot->setButtonState(3);
-    g.setNFuncExpandSelected(FuncExpand_Snapshot);
-    ui->Button_FuncExpand_StopMotion->setButtonState(0);
-    ui->Button_FuncExpand_Record->setButtonState(0);
-    update_BSide_Component();
-    ui->View_RecordingDuration->hide();
-    ui->View_StopMotion_Counting->hide();
-    ui->Button_StopMotion_Exit->hide();
-    ui->View_MyVMPaintObjs->show();
-    ui->View_MyVMDisappearInkObjs->show();
-    ui->View_MyVMSharedView->show();
-    enable_LSideBtn_out_Recording();
-    ui->View_LSide->show();
-    ui->Button_LSide_ArrowLeft->show();
-    ui->Button_LSide_ArrowRight->hide();
-    syncRSideArrows();
-    hidden_View_StopMotionThumb();
-    ui->ScrollView_StopMotionTransparentLayer->hide();
-    hidden_View_BSide_Expand();
-}
+void MainViewController::Button_StopMotion_Exit_click() { func_EnterSnapshotPanel(); }
 
 // ---- the strip's menu and its edits ---------------------------------------------------
 
@@ -586,13 +563,16 @@ void MainViewController::rightClick_StopMotionThumbList_DuplicateFrame() {
 }
 
 void MainViewController::rightClick_StopMotionThumbList_ClearAll() {
-    if (stopMotionBusy_) return;
+    if (stopMotionBusy_ || arrayStopMotionThumbList.empty()) return;
+    clearAllStopMotionFrames();
+}
+
+// Every frame's file deleted, the list, counter and onion skin emptied.
+void MainViewController::clearAllStopMotionFrames() {
     auto& g = gv();
-    auto& frames = arrayStopMotionThumbList;
-    if (frames.empty()) return;
     nsImage_StopMotionTransparentLayer = QImage();
     ui->ImageView_StopMotionTransparentLayer->clear();
-    SM::clearAll(frames);
+    SM::clearAll(arrayStopMotionThumbList);
     g.setCountOfStopMotionThumbList(0);
     g.setNExistStopMotionThumbW(0);
     g.setNExistStopMotionThumbH(0);

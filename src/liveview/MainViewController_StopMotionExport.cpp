@@ -110,19 +110,11 @@ void MainViewController::setCurrentValue_StopMotion_ExportProcessing(const QStri
 }
 
 void MainViewController::disableComponent_StopMotion_ExportProcessing() {
-    const auto controls = stopMotionExportControls();
-    savedForStopMotionExport_.assign(controls.size(), false);
-    for (size_t i = 0; i < controls.size(); ++i) {
-        savedForStopMotionExport_[i] = controls[i]->isEnabled();
-        controls[i]->setEnabled(false);
-    }
+    savedForStopMotionExport_.saveAndDisable(stopMotionExportControls());
 }
 
 void MainViewController::enableComponent_StopMotion_ExportProcessing() {
-    const auto controls = stopMotionExportControls();
-    if (savedForStopMotionExport_.size() != controls.size()) return;
-    for (size_t i = 0; i < controls.size(); ++i) controls[i]->setEnabled(savedForStopMotionExport_[i]);
-    savedForStopMotionExport_.clear();
+    savedForStopMotionExport_.restore(stopMotionExportControls());
 }
 
 // What one export needs, taken on the main thread before it starts.
@@ -258,14 +250,5 @@ void MainViewController::exportComplete_StopMotion_RemindingDlalog() {
                                 .arg(Localized("Your stop motion video has been saved and all images will be deleted."),
                                      Localized("Press OK to continue."), Localized("Press Cancel to keep all images."));
     alert.buttons = {Localized("OK"), Localized("Cancel")};
-    if (showAlert(alert, window()) != 0) return;
-    auto& g = gv();
-    nsImage_StopMotionTransparentLayer = QImage();
-    ui->ImageView_StopMotionTransparentLayer->clear();
-    StopMotionFrameStore::clearAll(arrayStopMotionThumbList);
-    g.setCountOfStopMotionThumbList(0);
-    g.setNExistStopMotionThumbW(0);
-    g.setNExistStopMotionThumbH(0);
-    reloadData_CollectionView_StopMotionThumbList();
-    update_StopMotion_Counting("0");
+    if (showAlert(alert, window()) == 0) clearAllStopMotionFrames();
 }

@@ -2,13 +2,17 @@
 // A live-view window opened the way the start-up opens it, for the suites
 // of this folder that drive the whole window with fake cameras.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 #include "StoryboardRegistry.h"
+#include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "devices/MyVideo2.h"
@@ -18,6 +22,21 @@
 #include "platform/CaptureSession.h"
 #include "platform/Storyboard.h"
 #include "support/TestUtil.h"
+
+// A click as the user makes it: the button toggles on release, its action follows.
+inline void clickBarButton(BarButton* b) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(b, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &release);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(b, &leave);
+    pumpFor(5);
+}
 
 // The folders the start-up would have made, inside the test's home.
 inline void prepareLiveViewFolders(const TempHome& home) {

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QEnterEvent>
 #include <QFile>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <thread>
@@ -21,21 +19,6 @@
 namespace {
 
 void writePicture(const QString& path) { ASSERT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(30, 40, CV_8UC3))); }
-
-// A click as the user makes it: the button toggles on release, its action follows.
-void click(BarButton* b) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QCoreApplication::sendEvent(b, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &release);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(b, &leave);
-    pumpFor(5);
-}
 
 // The buttons of the bottom bar that show, by name.
 QStringList shownInBar(MainViewController* vc) {
@@ -148,19 +131,19 @@ TEST(LiveViewBottomBar, TheExpandedBarOffersTwoOrThreeChoices) {
     EXPECT_EQ(snapshot->buttonState(), 3u) << "the snapshot panel at load";
 
     gv().setIsBrandSupportStopMotion(false);
-    click(expand);
+    clickBarButton(expand);
     EXPECT_FALSE(expanded->isHidden());
     EXPECT_TRUE(stopMotion->isHidden());
     EXPECT_EQ(snapshot->x(), (expanded->width() - snapshot->width() - record->width()) / 2);
     EXPECT_EQ(record->x(), snapshot->x() + snapshot->width()) << "side by side, no gap";
-    click(expand);
+    clickBarButton(expand);
     EXPECT_TRUE(expanded->isHidden());
 
     gv().setIsBrandSupportStopMotion(true);
-    click(expand);
+    clickBarButton(expand);
     EXPECT_FALSE(stopMotion->isHidden());
     // The choice already selected stays selected and only closes the bar.
-    click(snapshot);
+    clickBarButton(snapshot);
     EXPECT_EQ(snapshot->buttonState(), 3u);
     EXPECT_TRUE(expanded->isHidden());
     EXPECT_EQ(gv().nFuncExpandSelected(), FuncExpand_Snapshot);
@@ -182,8 +165,8 @@ TEST(LiveViewBottomBar, TheRecordPanelClearsTheToolsAndTheSnapshotPanelGivesThem
     mask->setButtonState(3);
     lv.outlet<QWidget>("View_LSide_MaskExpand")->show();
 
-    click(lv.outlet<BarButton>("Button_BSideExpand"));
-    click(lv.outlet<BarButton>("Button_FuncExpand_Record"));
+    clickBarButton(lv.outlet<BarButton>("Button_BSideExpand"));
+    clickBarButton(lv.outlet<BarButton>("Button_FuncExpand_Record"));
     EXPECT_EQ(g.nFuncExpandSelected(), FuncExpand_Record);
     EXPECT_FALSE(g.isLSideSelected_Mask()) << "the mask is off";
     EXPECT_EQ(mask->buttonState(), 0u);
@@ -198,8 +181,8 @@ TEST(LiveViewBottomBar, TheRecordPanelClearsTheToolsAndTheSnapshotPanelGivesThem
     vc->display_ProgressIndicator_Waiting();
     vc->hidden_ProgressIndicator_Waiting();
 
-    click(lv.outlet<BarButton>("Button_BSideExpand"));
-    click(lv.outlet<BarButton>("Button_FuncExpand_Snapshot"));
+    clickBarButton(lv.outlet<BarButton>("Button_BSideExpand"));
+    clickBarButton(lv.outlet<BarButton>("Button_FuncExpand_Snapshot"));
     EXPECT_EQ(g.nFuncExpandSelected(), FuncExpand_Snapshot);
     for (const char* t : tools) EXPECT_TRUE(lv.outlet<QWidget>(t)->isEnabled()) << t;
     EXPECT_FALSE(lv.outlet<QWidget>("View_MyVMPaintObjs")->isHidden());
@@ -209,10 +192,10 @@ TEST(LiveViewBottomBar, TheRecordPanelClearsTheToolsAndTheSnapshotPanelGivesThem
 
     // A button disabled before the record panel is disabled after it.
     lv.outlet<QWidget>("Button_Text")->setEnabled(false);
-    click(lv.outlet<BarButton>("Button_BSideExpand"));
-    click(lv.outlet<BarButton>("Button_FuncExpand_Record"));
-    click(lv.outlet<BarButton>("Button_BSideExpand"));
-    click(lv.outlet<BarButton>("Button_FuncExpand_Snapshot"));
+    clickBarButton(lv.outlet<BarButton>("Button_BSideExpand"));
+    clickBarButton(lv.outlet<BarButton>("Button_FuncExpand_Record"));
+    clickBarButton(lv.outlet<BarButton>("Button_BSideExpand"));
+    clickBarButton(lv.outlet<BarButton>("Button_FuncExpand_Snapshot"));
     for (const char* t : tools)
         EXPECT_EQ(lv.outlet<QWidget>(t)->isEnabled(), std::string(t) != "Button_Text") << t;
 }
@@ -223,15 +206,15 @@ TEST(LiveViewBottomBar, WhileARecordingRunsOtherPanelsAreRefusedAndStopStays) {
     MainViewController* vc = lv.vc;
     auto& g = gv();
     g.setIsBrandSupportStopMotion(true);
-    click(lv.outlet<BarButton>("Button_BSideExpand"));
-    click(lv.outlet<BarButton>("Button_FuncExpand_Record"));
+    clickBarButton(lv.outlet<BarButton>("Button_BSideExpand"));
+    clickBarButton(lv.outlet<BarButton>("Button_FuncExpand_Record"));
     // What Record does: the recording runs, Stop takes Record's place.
     g.setIsVideoRecording(true);
     lv.outlet<QWidget>("Button_Record")->hide();
     lv.outlet<QWidget>("Button_StopRecord")->show();
     for (const char* other : {"Button_FuncExpand_Snapshot", "Button_FuncExpand_StopMotion"}) {
-        click(lv.outlet<BarButton>("Button_BSideExpand"));
-        click(lv.outlet<BarButton>(other));
+        clickBarButton(lv.outlet<BarButton>("Button_BSideExpand"));
+        clickBarButton(lv.outlet<BarButton>(other));
         EXPECT_EQ(g.nFuncExpandSelected(), FuncExpand_Record) << other;
         EXPECT_EQ(lv.outlet<BarButton>(other)->buttonState(), 0u) << other;
         EXPECT_EQ(lv.outlet<BarButton>("Button_FuncExpand_Record")->buttonState(), 3u);

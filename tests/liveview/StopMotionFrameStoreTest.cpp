@@ -10,43 +10,12 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "liveview/StopMotionFrameStore.h"
+#include "liveview/StopMotionTestUtil.h"
 #include "support/TestUtil.h"
 
 namespace SM = StopMotionFrameStore;
 
 namespace {
-
-// Flat colours far apart, so JPEG keeps them apart.
-const cv::Scalar kPalette[] = {{0, 0, 255},   {0, 255, 0},   {255, 0, 0}, {0, 255, 255},
-                               {255, 0, 255}, {255, 255, 0}, {0, 0, 0},   {255, 255, 255}};
-constexpr char kLetters[] = "ABCDEFGH";
-
-void writeColour(const QString& path, int colour) {
-    ASSERT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(12, 16, CV_8UC3, kPalette[colour])));
-}
-
-char colourOf(const QString& path) {
-    const cv::Mat m = cv::imread(path.toStdString());
-    if (m.empty()) return '?';
-    const cv::Vec3b p = m.at<cv::Vec3b>(6, 8);
-    for (int i = 0; i < 8; ++i) {
-        const cv::Scalar& c = kPalette[i];
-        if (std::abs(p[0] - c[0]) < 60 && std::abs(p[1] - c[1]) < 60 && std::abs(p[2] - c[2]) < 60) return kLetters[i];
-    }
-    return '?';
-}
-
-// The film as the folder holds it: the colour of 00000000.jpg, 00000001.jpg ...
-// and nothing else with ".jpg" in its name.
-std::string filmOnDisk(const QString& folder) {
-    std::string film;
-    const QStringList all = QDir(folder).entryList({"*.jpg*"}, QDir::Files, QDir::Name);
-    for (int i = 0; i < all.size(); ++i) {
-        if (all[i] != SM::frameFileName(i)) return film + " + stray " + all[i].toStdString();
-        film += colourOf(folder + "/" + all[i]);
-    }
-    return film;
-}
 
 // The film as the list holds it, with the selection marked by '*'.
 std::string filmInList(const SM::FrameList& frames) {
@@ -68,12 +37,12 @@ struct Folder {
     // Frames 00000000.jpg ... in the given colours, loaded.
     SM::FrameList make(const std::string& colours) {
         for (size_t i = 0; i < colours.size(); ++i)
-            writeColour(path + "/" + SM::frameFileName(long(i)), int(colours[i] - 'A'));
+            writeColour(path + "/" + SM::frameFileName(long(i)), colours[i]);
         return SM::load(path);
     }
     QString pending(char colour) {
         const QString p = SM::pendingFramePath(path);
-        writeColour(p, colour - 'A');
+        writeColour(p, colour);
         return p;
     }
 };
@@ -184,9 +153,9 @@ TEST(StopMotionFrameStore, LoadRenumbersWhatACrashLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder f;
-        for (const auto& [name, colour] : c.files) writeColour(f.path + "/" + name, colour - 'A');
+        for (const auto& [name, colour] : c.files) writeColour(f.path + "/" + name, colour);
         QDir().mkpath(f.path + "/sub");
-        writeColour(f.path + "/sub/00000009.jpg", 7);  // only the folder's own entries count
+        writeColour(f.path + "/sub/00000009.jpg", 'H');  // only the folder's own entries count
         QSize size;
         const SM::FrameList frames = SM::load(f.path, &size);
         EXPECT_EQ(filmInList(frames), c.film);
@@ -207,8 +176,8 @@ TEST(StopMotionFrameStore, LoadRenumbersWhatACrashLeft) {
 
 TEST(StopMotionFrameStore, MovesNeverReplace) {
     Folder f;
-    writeColour(f.path + "/a.jpg", 0);
-    writeColour(f.path + "/b.jpg", 1);
+    writeColour(f.path + "/a.jpg", 'A');
+    writeColour(f.path + "/b.jpg", 'B');
     EXPECT_FALSE(SM::moveWithoutReplacing(f.path + "/a.jpg", f.path + "/b.jpg"));
     EXPECT_EQ(colourOf(f.path + "/b.jpg"), 'B');
     EXPECT_TRUE(QFile::exists(f.path + "/a.jpg"));
@@ -216,7 +185,7 @@ TEST(StopMotionFrameStore, MovesNeverReplace) {
     // A renumbering that meets a file outside the list leaves both pictures alone.
     Folder g;
     SM::FrameList frames = g.make("AB");
-    writeColour(g.path + "/" + SM::frameFileName(2), 6);  // not in the list
+    writeColour(g.path + "/" + SM::frameFileName(2), 'G');  // not in the list
     EXPECT_FALSE(SM::insertFrame(g.path, frames, 1, g.pending('H')));
     EXPECT_EQ(colourOf(g.path + "/" + SM::frameFileName(2)), 'G');
     for (const auto& frame : frames) EXPECT_TRUE(QFile::exists(frame->stringOfFile)) << frame->strFilename.toStdString();
@@ -251,7 +220,7 @@ TEST(StopMotionFrameStore, FormatWalk) {
 TEST(StopMotionFrameStore, CapturedPicturesTakeTheZoomAndTurn) {
     // Columns in quarters: A B C D; zoom 2 keeps the middle two.
     cv::Mat picture(1080, 1920, CV_8UC3);
-    for (int q = 0; q < 4; ++q) picture.colRange(q * 480, (q + 1) * 480).setTo(kPalette[q]);
+    for (int q = 0; q < 4; ++q) picture.colRange(q * 480, (q + 1) * 480).setTo(kFrameColours[q]);
     const cv::Mat zoomed = SM::prepareCapturedFrame(picture, 2.0f, 0);
     ASSERT_EQ(zoomed.size(), cv::Size(1920, 1080));
     EXPECT_EQ(zoomed.at<cv::Vec3b>(540, 100), cv::Vec3b(0, 255, 0)) << "B from column 960 of the doubled picture";

@@ -25,6 +25,7 @@
 #include "app/Settings.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/LiveViewTestWindow.h"
+#include "liveview/StopMotionTestUtil.h"
 #include "platform/VideoStream.h"
 #include "support/MediaProbe.h"
 #include "support/TestSeams.h"
@@ -34,59 +35,12 @@ namespace SM = StopMotionFrameStore;
 
 namespace {
 
-// Frames told apart by their colour (BGR), flat so that JPEG keeps them apart.
-const cv::Scalar kColours[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 255, 255}, {255, 0, 255},
-                               {255, 255, 0}, {0, 0, 0}, {255, 255, 255}};
-constexpr char kLetters[] = "ABCDEFGH";
-
-char colourOf(const QString& path) {
-    const cv::Mat m = cv::imread(path.toStdString());
-    if (m.empty()) return '?';
-    const cv::Vec3b p = m.at<cv::Vec3b>(m.rows / 2, m.cols / 2);
-    for (int i = 0; i < 8; ++i)
-        if (std::abs(p[0] - kColours[i][0]) < 60 && std::abs(p[1] - kColours[i][1]) < 60 &&
-            std::abs(p[2] - kColours[i][2]) < 60)
-            return kLetters[i];
-    return '?';
-}
-
-// The film in the folder, 00000000.jpg first.
-std::string film(const QString& folder) {
-    std::string s;
-    const QStringList names = QDir(folder).entryList({"*.jpg*"}, QDir::Files, QDir::Name);
-    for (int i = 0; i < names.size(); ++i) {
-        if (names[i] != SM::frameFileName(i)) return s + "+" + names[i].toStdString();
-        s += colourOf(folder + "/" + names[i]);
-    }
-    return s;
-}
-
-void writeFrames(const QString& folder, const std::string& colours, cv::Size size = {64, 48}) {
-    for (size_t i = 0; i < colours.size(); ++i)
-        ASSERT_TRUE(cv::imwrite((folder + "/" + SM::frameFileName(long(i))).toStdString(),
-                                cv::Mat(size, CV_8UC3, kColours[colours[i] - 'A'])));
-}
-
 std::shared_ptr<MyVideoFormat2> formatOf(int w, int h) {
     auto f = std::make_shared<MyVideoFormat2>();
     f->width = w;
     f->height = h;
     f->strDisplayDescription = QString("%1 x %2").arg(w).arg(h);
     return f;
-}
-
-void click(BarButton* b) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QCoreApplication::sendEvent(b, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &release);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(b, &leave);
-    pumpFor(5);
 }
 
 QStringList menuOf(MainViewController* vc, int item) {
@@ -148,8 +102,8 @@ struct StopMotionWindow {
         return lv->outlet<T>(name);
     }
     void openPanel() {
-        click(outlet<BarButton>("Button_BSideExpand"));
-        click(outlet<BarButton>("Button_FuncExpand_StopMotion"));
+        clickBarButton(outlet<BarButton>("Button_BSideExpand"));
+        clickBarButton(outlet<BarButton>("Button_FuncExpand_StopMotion"));
     }
     QString counter() const { return outlet<QLabel>("Label_StopMotion_Counting")->text(); }
     // Capture with the camera showing `colour`; `answer` (0 Insert, 1 Replace) for a question.
@@ -158,9 +112,9 @@ struct StopMotionWindow {
         auto stream = FakeVideoFeed::streamOf("sm-camera");
         ASSERT_TRUE(stream);
         stream->setAutomatic(false);
-        const cv::Scalar c = kColours[colour - 'A'];
+        const cv::Scalar c = kFrameColours[colour - 'A'];
         const cv::Mat picture(48, 64, CV_8UC4, cv::Scalar(c[0], c[1], c[2], 255));
-        click(outlet<BarButton>("Button_StopMotion_Capture"));
+        clickBarButton(outlet<BarButton>("Button_StopMotion_Capture"));
         ASSERT_TRUE(vc()->isStopMotionBusy());
         ASSERT_TRUE(pumpUntil([&] {
             stream->deliverFrame(picture);
@@ -213,10 +167,10 @@ TEST(LiveViewStopMotion, OpeningWalksTheFormatsAndArchivesFramesOfAnotherSize) {
         EXPECT_EQ(archives.size(), c.archived ? 1 : 0);
         if (c.archived) {
             EXPECT_EQ(QDir(g.stringOfPath_SharedPublic() + "/" + archives.value(0)).entryList(QDir::Files).size(), 3);
-            EXPECT_EQ(film(w.frames), "");
+            EXPECT_EQ(filmOnDisk(w.frames), "");
             EXPECT_EQ(g.countOfStopMotionThumbList(), 0u);
         } else {
-            EXPECT_EQ(film(w.frames), c.stored);
+            EXPECT_EQ(filmOnDisk(w.frames), c.stored);
         }
         // What the panel shows and hides.
         for (const char* shown : {"View_StopMotionThumb", "View_StopMotion_Counting", "Button_StopMotion_Exit",
@@ -234,10 +188,10 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     w.openPanel();
     EXPECT_EQ(w.counter(), "0 / 0");
     w.capture('A');
-    EXPECT_EQ(film(w.frames), "A");
+    EXPECT_EQ(filmOnDisk(w.frames), "A");
     EXPECT_EQ(w.counter(), "1 / 1");
     for (char c : std::string("BCDE")) w.capture(c);
-    EXPECT_EQ(film(w.frames), "ABCDE");
+    EXPECT_EQ(filmOnDisk(w.frames), "ABCDE");
     EXPECT_EQ(w.counter(), "5 / 5");
     EXPECT_TRUE(w.seams.alerts->shown().empty()) << "the last frame selected: nothing to ask";
     EXPECT_EQ(gv().countOfStopMotionThumbList(), 5u);
@@ -258,12 +212,12 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     EXPECT_EQ(question.messageText, "Attention");
     EXPECT_EQ(question.informativeText, "Insert Frame\nReplace Frame");
     EXPECT_EQ(question.buttons, (QStringList{"Insert", "Replace"}));
-    EXPECT_EQ(film(w.frames), "ABCFDE");
+    EXPECT_EQ(filmOnDisk(w.frames), "ABCFDE");
     EXPECT_EQ(w.counter(), "4 / 6");
     // Replace the third.
     w.select(2);
     w.capture('G', 1);
-    EXPECT_EQ(film(w.frames), "ABGFDE");
+    EXPECT_EQ(filmOnDisk(w.frames), "ABGFDE");
     EXPECT_EQ(w.counter(), "3 / 6");
     auto* strip = w.outlet<QListWidget>("CollectionView_StopMotionThumbList");
     ASSERT_EQ(strip->count(), 6);
@@ -276,19 +230,19 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     EXPECT_EQ(menuOf(vc, -1), QStringList{});
     auto stream = FakeVideoFeed::streamOf("sm-camera");
     stream->setAutomatic(false);
-    click(w.outlet<BarButton>("Button_StopMotion_Capture"));
+    clickBarButton(w.outlet<BarButton>("Button_StopMotion_Capture"));
     w.seams.alerts->answerNext(0);
     EXPECT_TRUE(vc->isStopMotionBusy());
     EXPECT_EQ(menuOf(vc, 2), QStringList{}) << "refused during a capture";
     const size_t asked = w.seams.alerts->shown().size();
-    click(w.outlet<BarButton>("Button_StopMotion_Capture"));
+    clickBarButton(w.outlet<BarButton>("Button_StopMotion_Capture"));
     EXPECT_EQ(w.seams.alerts->shown().size(), asked) << "a second capture is refused";
     const cv::Mat white(48, 64, CV_8UC4, cv::Scalar(255, 255, 255, 255));
     ASSERT_TRUE(pumpUntil([&] {
         stream->deliverFrame(white);
         return !vc->isStopMotionBusy();
     }));
-    EXPECT_EQ(film(w.frames), "ABGHFDE") << "one capture only";
+    EXPECT_EQ(filmOnDisk(w.frames), "ABGHFDE") << "one capture only";
 
     // Delete keys: nothing in the snapshot panel, the selected frame in stop motion.
     QWindow* win = w.lv->window->windowHandle();
@@ -299,14 +253,14 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
         QApplication::sendEvent(win, &release);
         pumpFor(5);
     };
-    click(w.outlet<BarButton>("Button_StopMotion_Exit"));
+    clickBarButton(w.outlet<BarButton>("Button_StopMotion_Exit"));
     EXPECT_EQ(gv().nFuncExpandSelected(), FuncExpand_Snapshot);
     backspace();
-    EXPECT_EQ(film(w.frames), "ABGHFDE");
+    EXPECT_EQ(filmOnDisk(w.frames), "ABGHFDE");
     w.openPanel();
     EXPECT_EQ(w.counter(), "4 / 7") << "the frames and the selection stay";
     backspace();
-    EXPECT_EQ(film(w.frames), "ABGFDE");
+    EXPECT_EQ(filmOnDisk(w.frames), "ABGFDE");
     EXPECT_EQ(w.counter(), "4 / 6");
 
     // Duplicate the second.
@@ -314,7 +268,7 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     QMenu menu;
     vc->menuNeedsUpdate_StopMotionThumbList(&menu, 1);
     menu.actions().at(2)->trigger();
-    EXPECT_EQ(film(w.frames), "ABBGFDE");
+    EXPECT_EQ(filmOnDisk(w.frames), "ABBGFDE");
     EXPECT_EQ(w.counter(), "3 / 7");
 
     // Save and Save All copy without replacing.
@@ -329,14 +283,14 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     writeFrames(all, "H");  // 00000000.jpg is taken there
     w.seams.dialogs->answerNext({all});
     vc->rightClick_StopMotionThumbList_SaveAll();
-    EXPECT_EQ(film(all), "HBBGFDE");
+    EXPECT_EQ(filmOnDisk(all), "HBBGFDE");
 
     // Clear All leaves what is not a frame.
     QFile notes(w.frames + "/notes.txt");
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
     vc->rightClick_StopMotionThumbList_ClearAll();
-    EXPECT_EQ(film(w.frames), "");
+    EXPECT_EQ(filmOnDisk(w.frames), "");
     EXPECT_EQ(w.counter(), "0 / 0");
     EXPECT_TRUE(QFile::exists(w.frames + "/notes.txt"));
     EXPECT_TRUE(w.outlet<QLabel>("ImageView_StopMotionTransparentLayer")->pixmap().isNull());
@@ -451,7 +405,7 @@ TEST(LiveViewStopMotionExport, MoviesReadBackByFFprobe) {
             const cv::Vec4b top = first.at<cv::Vec4b>(4, 4);
             EXPECT_LT(top[0] + top[1] + top[2], 60) << "above the unscaled frame: black";
         }
-        const std::string left = film(gv().stringOfPath_SharedPublicStopMotion());
+        const std::string left = filmOnDisk(gv().stringOfPath_SharedPublicStopMotion());
         EXPECT_EQ(left, c.answer == 0 ? "" : c.colours);
         if (c.answer == 0) EXPECT_EQ(e.lv->outlet<QLabel>("Label_StopMotion_Counting")->text(), "0 / 0");
         // The newest file is selected in the output list.
@@ -501,7 +455,7 @@ TEST(LiveViewStopMotionExport, AFailingWriterEndsTheExportAndKeepsTheFrames) {
         const auto texts = e.alertTexts();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], "The stop motion video could not be saved.");
-        EXPECT_EQ(film(gv().stringOfPath_SharedPublicStopMotion()), "ABC") << "every frame stays";
+        EXPECT_EQ(filmOnDisk(gv().stringOfPath_SharedPublicStopMotion()), "ABC") << "every frame stays";
         for (const char* n : controls) EXPECT_TRUE(e.lv->outlet<QWidget>(n)->isEnabled()) << n;
         EXPECT_TRUE(e.lv->outlet<QWidget>("View_StopMotion_ExportProcessing")->isHidden());
     }
