@@ -1,6 +1,9 @@
-// 500 mixed annotation objects (the ten shapes and pen strokes) painted into
-// a transparent 1920x1080 layer by the core painter, beside a plain copy of
-// that layer in the same run.
+// 500 mixed annotation objects (the ten shapes and pen strokes; 501 with
+// the stroke being drawn) painted into
+// a transparent 1920x1080 layer, beside a plain copy of that layer in the
+// same run: by the core painter alone (every object rasterised), and as a
+// view repaints them through its layer cache, with nothing changed and while
+// the last stroke grows.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,7 @@
 #include <random>
 
 #include "annotation/AnnotationGeometry.h"
+#include "annotation/AnnotationLayerCache.h"
 #include "annotation/AnnotationPainter.h"
 
 namespace {
@@ -65,8 +69,42 @@ void BM_Paint500Objects(benchmark::State& state) {
     }
 }
 
+// A view's repaint: the same objects through the view's layer cache. With
+// growing, the last stroke gets a point before each paint, as while drawing.
+void repaintThroughLayer(benchmark::State& state, bool growing) {
+    AnnotationList objs = mixedObjects();
+    auto stroke = std::make_shared<AnnotationObject>();
+    stroke->nObjType = AnnotationObjTypeCode::SmoothPen;
+    stroke->nObjThickness = 6;
+    stroke->objColor = QColor(255, 0, 0);
+    for (int k = 0; k < kPenPoints; ++k) stroke->arrayPenObjs.push_back({300 + 7 * k, 500 + (k % 5) * 9});
+    objs.push_back(stroke);
+    QImage layer(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    const AnnotationPaintOptions opt = objectsViewOptions();
+    AnnotationLayerCache cache;
+    int step = 0;
+    for (auto _ : state) {
+        if (growing) {
+            // Up to 200 points, then the stroke starts over.
+            if (stroke->arrayPenObjs.size() >= 200) stroke->arrayPenObjs.resize(kPenPoints);
+            const int k = int(stroke->arrayPenObjs.size()) + step++ % 3;
+            stroke->arrayPenObjs.push_back({300 + 7 * k, 500 + (k % 5) * 9});
+        }
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        cache.paint(p, kH, objs, opt);
+        p.end();
+        benchmark::DoNotOptimize(layer.bits());
+    }
+}
+
+void BM_Repaint500ObjectsThroughLayer(benchmark::State& state) { repaintThroughLayer(state, false); }
+void BM_Repaint500ObjectsWhileDrawing(benchmark::State& state) { repaintThroughLayer(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_PlainCopyOfLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint500Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint500ObjectsThroughLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint500ObjectsWhileDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

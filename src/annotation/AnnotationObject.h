@@ -23,6 +23,16 @@ struct AnnotationPenPos {
     bool operator==(const AnnotationPenPos&) const = default;
 };
 
+// The painter's memo of the outline it built last: rebuilt only when the
+// defining points (or the kind) change, so a repaint neither rebuilds nor
+// re-measures an unchanged object.
+struct AnnotationDrawMemo {
+    uint64_t key = 0;  // 0: nothing built yet
+    QPainterPath outline;
+    Rect box;
+    QPainterPath boxPath;
+};
+
 struct AnnotationObject {
     virtual ~AnnotationObject() = default;
 
@@ -47,6 +57,7 @@ struct AnnotationObject {
     bool isDrawBoundingBox = false;  // eraser mark (or: show the rubber band)
     QPainterPath mutablePathRef_mouseMoveDetect4Eraser;
     Point pt_BB1, pt_BB2, pt_BB3, pt_BB4;
+    AnnotationDrawMemo drawMemo;
 
     // Live view: the preview geometry for which the points hold (others leave 0).
     int32_t nWidth_ClipView = 0, nHeight_ClipView = 0;

@@ -24,6 +24,7 @@ struct AnnotationPaintOptions {
     double markDash = 5.0;             // length of the frame's white dashes and gaps, in points
     bool storeEraserPath = false;      // whiteboard: also store mutablePathRef_mouseMoveDetect4Eraser
     bool antialiasing = true;
+    bool operator==(const AnnotationPaintOptions&) const = default;
 };
 
 uint32_t annotationKindMask(std::initializer_list<AnnotationKind> kinds);
@@ -39,6 +40,14 @@ void paintAnnotationObject(QPainter& painter, double viewHeight, AnnotationObjec
                            const AnnotationPaintOptions& options);
 void paintAnnotationObjects(QPainter& painter, double viewHeight, const AnnotationList& objects,
                             const AnnotationPaintOptions& options);
+
+// Stores the geometry a paint with these options would store (outline, box,
+// its path and corners, as options.store says) without painting.
+void storeAnnotationGeometry(AnnotationObject& obj, const AnnotationPaintOptions& options);
+
+// A digest of everything the painter reads from an object under these
+// options: equal digests paint equal pixels.
+uint64_t annotationPaintKey(const AnnotationObject& obj, const AnnotationPaintOptions& options);
 
 // The black line with white dashes drawn along a y-up path (marks, rubber band).
 void paintSelectionFrame(QPainter& painter, double viewHeight, const QPainterPath& path, double dash = 5.0,

@@ -1,5 +1,6 @@
 #include "liveview/MyVMViews.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "annotation/AnnotationObject.h"
@@ -16,16 +17,16 @@ void makeTransparent(QWidget* w) {
 
 MyVMPaintObjsView::MyVMPaintObjsView(QWidget* parent) : QWidget(parent) { makeTransparent(this); }
 
-void MyVMPaintObjsView::paintEvent(QPaintEvent*) {
+void MyVMPaintObjsView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    paintAnnotationObjects(p, height(), listItems(gv().arrayMyVMObjs()), objectsViewOptions());
+    layer_.paint(p, height(), listItems(gv().arrayMyVMObjs()), objectsViewOptions(), e->rect());
 }
 
 MyVMDisappearInkObjsView::MyVMDisappearInkObjsView(QWidget* parent) : QWidget(parent) { makeTransparent(this); }
 
-void MyVMDisappearInkObjsView::paintEvent(QPaintEvent*) {
+void MyVMDisappearInkObjsView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    paintAnnotationObjects(p, height(), listItems(gv().arrayMyVMDisappearInkPenObjs()), inkViewOptions());
+    layer_.paint(p, height(), listItems(gv().arrayMyVMDisappearInkPenObjs()), inkViewOptions(), e->rect());
 }
 
 MyVMSharedView::MyVMSharedView(QWidget* parent) : QWidget(parent) { makeTransparent(this); }

@@ -1,9 +1,13 @@
 #pragma once
 // The live view's transparent annotation views over the picture: the shapes
 // and lasting pens, the disappearing ink, and the rubber band. Each paints
-// its list from the shared state through the annotation core's painter.
+// its list from the shared state through the annotation core's painter;
+// the two object views keep the pixels of their unchanged objects between
+// paints.
 
 #include <QWidget>
+
+#include "annotation/AnnotationLayerCache.h"
 
 class MyVMPaintObjsView : public QWidget {
 public:
@@ -11,6 +15,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    AnnotationLayerCache layer_;
 };
 
 class MyVMDisappearInkObjsView : public QWidget {
@@ -19,6 +26,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    AnnotationLayerCache layer_;
 };
 
 class MyVMSharedView : public QWidget {
