@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Dispatch.h"
+#include "platform/SoundLibraries.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::function<void(const uint8_t*, size_t)>& tap() {
 // PortAudio is initialised once and stays up for the process: terminating it
 // while another output still plays would pull the device away.
 PaError portAudioInit() {
+    routeSoundLibraryMessages();
     static PaError status = Pa_Initialize();
     return status;
 }

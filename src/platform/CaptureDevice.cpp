@@ -1,5 +1,6 @@
 #include "platform/CaptureDevice.h"
 
+#include "platform/SoundLibraries.h"
 #include "platform/SysLog.h"
 
 #include <QDir>
@@ -231,6 +232,7 @@ std::mutex& portAudioMutex() {
 std::vector<CaptureDevicePtr> enumeratePortAudio() {
     std::vector<CaptureDevicePtr> out;
     std::lock_guard<std::mutex> lock(portAudioMutex());
+    routeSoundLibraryMessages();
     if (Pa_Initialize() != paNoError) return out;
     static const QRegularExpression hwRe(QStringLiteral("\\(hw:(\\d+),(\\d+)\\)"));
     const int count = Pa_GetDeviceCount();

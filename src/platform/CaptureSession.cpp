@@ -9,12 +9,14 @@
 
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SoundLibraries.h"
 #include "platform/SysLog.h"
 
 namespace {
 
 bool portAudioReady() {
     // Initialised once for the process, as the sound output does.
+    routeSoundLibraryMessages();
     static const PaError status = Pa_Initialize();
     return status == paNoError;
 }

@@ -1,5 +1,8 @@
 #include "platform/SysLog.h"
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -73,6 +76,20 @@ void SysLog(const std::string& line) {
     copy.reserve(s.listeners.size());
     for (auto& [id, l] : s.listeners) copy.push_back(l);
     for (auto& l : copy) l(text);
+}
+
+namespace {
+std::atomic<bool>& debugLog() {
+    static std::atomic<bool> on{!qEnvironmentVariableIsEmpty("OVERHEAD_DEBUG_LOG")};
+    return on;
+}
+}  // namespace
+
+bool isDebugLogEnabled() { return debugLog().load(); }
+void setDebugLogEnabled(bool enabled) { debugLog().store(enabled); }
+
+void SysLogDebug(const std::string& line) {
+    if (isDebugLogEnabled()) SysLog("<debug> " + line);
 }
 
 void SysLog(const char* line) { SysLog(std::string(line ? line : "")); }

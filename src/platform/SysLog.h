@@ -17,6 +17,13 @@ std::string formatString(const char* fmt, ...) __attribute__((format(printf, 1, 
 
 #define SysLogf(...) SysLog(formatString(__VA_ARGS__))
 
+// Debug lines (the chatter of system libraries) are written, prefixed
+// "<debug> ", only while debug logging is on: OVERHEAD_DEBUG_LOG set to a
+// non-empty value at start, or setDebugLogEnabled.
+void SysLogDebug(const std::string& line);
+bool isDebugLogEnabled();
+void setDebugLogEnabled(bool enabled);
+
 // Line feed and carriage return as \n and \r; every other C0 control but
 // the tab, DEL and the C1 controls (U+0080..U+009F) as \xNN per byte.
 // Everything else, backslashes included, stays as it is.

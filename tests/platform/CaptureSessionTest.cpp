@@ -9,12 +9,18 @@
 #include <future>
 #include <mutex>
 
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SysLog.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -314,4 +320,47 @@ TEST(CapturePhotoOutput, NoFrameMeansAnErrorAfterTheTimeOutOrWhenTheSessionStops
     FakeCaptureBackend::removeDevice("cs-still-none");
     EXPECT_FALSE(unplugged.get().frame);
     stream->setAutomatic(true);
+}
+
+// The sound libraries' complaints (no card, no JACK server here) reach our
+// log at debug level only, never the console.
+TEST(SoundLibraries, MicrophoneListingWritesNothingToTheConsole) {
+    const bool wasFakesOnly = FakeCaptureBackend::fakesOnly();
+    FakeCaptureBackend::setFakesOnly(false);
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    char path[] = "/tmp/overhead-stderr-XXXXXX";
+    const int capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    dup2(capture, STDERR_FILENO);
+    auto restore = [&] {
+        fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    };
+    std::vector<std::string> debugLines;
+    {
+        LogCapture log;
+        CaptureDevice::devicesWithMediaType(MediaType::Audio);  // debug off: quiet
+        setDebugLogEnabled(true);
+        CaptureDevice::devicesWithMediaType(MediaType::Audio);
+        setDebugLogEnabled(false);
+        debugLines = log.lines();
+    }
+    restore();
+    FakeCaptureBackend::setFakesOnly(wasFakesOnly);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray console = f.readAll();
+    unlink(path);
+    close(capture);
+    // Our own log lines go to the console too; no library's own line does.
+    for (const QByteArray& line : console.split('\n')) {
+        if (line.startsWith("<debug> ")) continue;
+        EXPECT_FALSE(line.startsWith("ALSA lib")) << line.toStdString();
+        EXPECT_FALSE(line.contains("jack server")) << line.toStdString();
+        EXPECT_FALSE(line.startsWith("Cannot connect to server")) << line.toStdString();
+    }
+    // With debug logging on, what the libraries said is in our log.
+    for (const auto& line : debugLines) EXPECT_EQ(line.rfind("<debug> ", 0), 0u) << line;
 }
