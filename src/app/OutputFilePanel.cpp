@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -89,6 +90,42 @@ void OutputFilePanel::applyNames() {
     Button_OpenFolder->setObjectName(config_.openFolderName);
 }
 
+namespace {
+// The panel runs the height of the picture beside it; only its arrow buttons
+// and the list (while shown) take the pointer, so the picture's own controls
+// under its empty strip stay usable.
+class PointerMask : public QObject {
+public:
+    PointerMask(QWidget* panel, std::vector<QWidget*> parts) : QObject(panel), panel_(panel), parts_(std::move(parts)) {
+        panel->installEventFilter(this);
+        for (QWidget* w : parts_) w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: update(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void update() {
+        QRegion region;
+        for (QWidget* w : parts_)
+            if (!w->isHidden()) region += QRect(w->mapTo(panel_, QPoint(0, 0)), w->size());
+        // An empty mask would mean no mask: keep one pixel outside the panel instead.
+        panel_->setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+    }
+    QWidget* panel_;
+    std::vector<QWidget*> parts_;
+};
+}  // namespace
+
 void OutputFilePanel::build() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -142,6 +179,7 @@ void OutputFilePanel::build() {
         column->addWidget(b);
     }
     row->addWidget(View_RSide);
+    new PointerMask(this, {Button_RSide_ArrowLeft, Button_RSide_ArrowRight, View_RSide});
 
     connect(Button_RSide_ArrowLeft, &BarButton::action, this, [this] { Button_RSide_ArrowLeft_click(); });
     connect(Button_RSide_ArrowRight, &BarButton::action, this, [this] { Button_RSide_ArrowRight_click(); });
