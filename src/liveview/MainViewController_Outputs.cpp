@@ -45,6 +45,8 @@ void MainViewController::initializeUI_View_RSide() {
         }
         grid->removeWidget(panel);
         grid->addWidget(panel, 1, 2, 1, 1, Qt::AlignRight);
+        // Room the left tool bar gives up (record and stop-motion panels) goes to the picture.
+        grid->setColumnStretch(column, 1);
     }
     panel->raise();
     if (!rsidePanelConnected_) {

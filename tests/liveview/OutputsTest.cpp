@@ -176,6 +176,9 @@ TEST(LiveViewBottomBar, TheRecordPanelClearsTheToolsAndTheSnapshotPanelGivesThem
     EXPECT_TRUE(lv.outlet<QWidget>("View_LSide")->isHidden());
     EXPECT_FALSE(lv.outlet<QWidget>("View_RecordingDuration")->isHidden());
     EXPECT_EQ(shownInBar(vc), (QStringList{"Button_Record", "Button_BSideExpand"}));
+    pumpFor(20);
+    EXPECT_EQ(lv.outlet<QWidget>("View_Preview")->mapTo(vc, QPoint(0, 0)).x(), 0)
+        << "the picture takes the tool bar's room";
 
     // A camera start in between saves and restores its own states.
     vc->display_ProgressIndicator_Waiting();

@@ -516,3 +516,21 @@ TEST(LiveViewStopMotionExport, TheDialogTheRateSettingAndTheLockedControls) {
     EXPECT_FALSE(vc->isStopMotionBusy());
     EXPECT_FALSE(dialog->isHidden());
 }
+
+TEST(LiveViewStopMotion, ACaptureWithoutAPictureAddsNoFrameAndSaysSo) {
+    SeamScope seams;
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    // A network camera before its first decoded picture.
+    gv().setNConnectionType(ConnectionType_WiFiSTA);
+    LogCapture log;
+    vc->Button_StopMotion_Capture_click();
+    ASSERT_TRUE(pumpUntil([&] { return !vc->isStopMotionBusy(); }));
+    ASSERT_EQ(seams.alerts->shown().size(), 1u);
+    EXPECT_EQ(seams.alerts->shown()[0].messageText, "No picture could be taken from the camera.");
+    EXPECT_TRUE(vc->arrayStopMotionThumbList.empty());
+    EXPECT_TRUE(QDir(gv().stringOfPath_SharedPublicStopMotion()).entryList(QDir::Files).isEmpty()) << "nothing left behind";
+    EXPECT_TRUE(log.containsText("<* StopMotion capture 00000000 failed: no decoded frame yet *>"));
+    gv().setNConnectionType(ConnectionType_USB);
+}
