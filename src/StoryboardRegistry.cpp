@@ -7,6 +7,7 @@
 #include "liveview/MainViewController.h"
 #include "platform/Storyboard.h"
 #include "settings/SettingsWindow.h"
+#include "splitscreen/SplitScreenViewController.h"
 
 void registerApplicationStoryboard() {
     static bool done = false;
@@ -37,6 +38,14 @@ void registerApplicationStoryboard() {
     Storyboard::registerSegue("Main_Segue", [](QWidget*) -> QWidget* {
         auto* content = new MainViewController;
         auto* window = new MainWindowController(content);
+        window->show();
+        content->viewDidLoad();
+        return window;
+    });
+
+    Storyboard::registerSegue("SplitScreen_Segue", [](QWidget*) -> QWidget* {
+        auto* content = new SplitScreenViewController;
+        auto* window = new SplitScreenWindowController(content);
         window->show();
         content->viewDidLoad();
         return window;

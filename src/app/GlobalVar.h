@@ -73,6 +73,7 @@ class GVProperty<T, true> {
 public:
     T get() const { return value_.load(std::memory_order_acquire); }
     void set(T v) { value_.store(v, std::memory_order_release); }
+    bool compareExchange(T& expected, T desired) { return value_.compare_exchange_strong(expected, desired); }
 
 private:
     std::atomic<T> value_{T{}};
@@ -197,6 +198,12 @@ public:
 #undef GV_GROUP_PROPERTY
 #undef GV_GROUP_PANE_PROPERTY
 #undef GV_GROUP_PANE_NUMBERED
+
+    // The device-loss guard: true for the one caller that turned it on.
+    bool takeAVCaptureSessionErrorKey() {
+        bool expected = false;
+        return isAVCaptureSessionErrorKey_.compareExchange(expected, true);
+    }
 
 private:
     GlobalVar();

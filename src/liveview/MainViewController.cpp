@@ -14,6 +14,7 @@
 #include "app/GlobalVar.h"
 #include "app/UiRegistry.h"
 #include "app/LogFile.h"
+#include "app/ModeWindows.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
 #include "platform/Dispatch.h"
@@ -99,7 +100,7 @@ void MainViewController::shutDown() {
 void MainViewController::viewDidLoad() {
     auto& g = gv();
     // 2. The window the user came from closes.
-    closeWindowsOfPreviousMode();
+    closeWindowsOfPreviousMode(MainMode_LiveView);
     // 3. Every stored setting into the shared state.
     getSettingsPlist_ToGlobalVar();
     // 4. Spinner tint.
@@ -239,29 +240,6 @@ void MainViewController::viewDidLoad() {
     initializeDispatchQueue();
     loaded_ = true;
     if (isVisible()) viewWillAppear();
-}
-
-void MainViewController::closeWindowsOfPreviousMode() {
-    // The window that opened this one closes once this one is on screen.
-    auto& g = gv();
-    struct Previous {
-        QPointer<QWidget> (UiRegistry::*controller)() const;
-        bool (GlobalVar::*flag)() const;
-        void (GlobalVar::*clear)(bool);
-    };
-    const Previous previous[] = {
-        {&UiRegistry::myViewController_Startup, &GlobalVar::isSegueFrom_Startup, &GlobalVar::setIsSegueFrom_Startup},
-        {&UiRegistry::myViewController_SplitScreen, &GlobalVar::isSegueFrom_SplitScreen, &GlobalVar::setIsSegueFrom_SplitScreen},
-        {&UiRegistry::myViewController_WhiteBoard, &GlobalVar::isSegueFrom_WhiteBoard, &GlobalVar::setIsSegueFrom_WhiteBoard},
-    };
-    for (const Previous& p : previous) {
-        if (!(g.*p.flag)()) continue;
-        QPointer<QWidget> vc = (uiRegistry().*p.controller)();
-        (g.*p.clear)(false);
-        if (vc) QTimer::singleShot(0, vc->window(), [w = QPointer<QWidget>(vc->window())] {
-            if (w) w->close();
-        });
-    }
 }
 
 const std::vector<std::string>& MainViewController::observedNotificationNames() {

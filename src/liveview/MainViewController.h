@@ -24,6 +24,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/AnnotationForward.h"
+#include "app/ModeWindows.h"
 #include "app/SavedEnabledStates.h"
 #include "devices/DeviceType.h"
 #include "liveview/StopMotionFrameStore.h"
@@ -56,7 +57,6 @@ enum WriteState : int64_t {
     WriteState_Finishing = 3,
 };
 
-enum MainMode : int32_t { MainMode_LiveView = 0, MainMode_SplitScreen = 1, MainMode_WhiteBoard = 2 };
 enum FuncExpand : int32_t { FuncExpand_Snapshot = 1, FuncExpand_StopMotion = 2, FuncExpand_Record = 3 };
 
 class MainViewController : public QWidget, public CaptureOutputSampleBufferDelegate {
@@ -507,7 +507,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void closeWindowsOfPreviousMode();
     void layoutPreviewArea();
     void shutDown();
     std::vector<QAbstractButton*> waitingIndicatorControls() const;

@@ -12,24 +12,22 @@
 #include "app/GlobalVar.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
+#include "devices/ConnectionErrorAlert.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "devices/MyVideo2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "liveview/MainViewController.h"
-#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
-#include "platform/Localized.h"
+#include "platform/HandOffClock.h"
 #include "platform/Storyboard.h"
 #include "platform/SysLog.h"
+#include "platform/ViewLink.h"
 
-// What the worker threads hold: the view while it lives (null once it goes
-// away) and the number of the one waiting thread allowed to act.
-struct MainViewController::HandOffLink : std::enable_shared_from_this<HandOffLink> {
-    std::atomic<MainViewController*> vc{nullptr};
-    std::atomic<uint64_t> waitingGeneration{0};
-    // Runs fn on the main thread and waits; skipped once the view is gone.
-    bool onMain(const std::function<void(MainViewController&)>& fn);
+// What the worker threads hold: the view while it lives and the number of
+// the one waiting thread allowed to act.
+struct MainViewController::HandOffLink : ViewLink<MainViewController> {
+    using ViewLink::ViewLink;
     void handOff(uint64_t generation);
     void disconnectedLook();
     void networkLook();
@@ -41,42 +39,20 @@ bool MainViewController::HandOffLink_onMain(const std::shared_ptr<HandOffLink>& 
 }
 
 namespace {
-std::atomic<double> g_handOffTimeScale{1.0};
-
-// Shut-down cuts the waits short; the threads then find their view gone.
-void sleepMs(int ms) {
-    sleepUnlessShuttingDown(std::chrono::milliseconds(int64_t(ms * g_handOffTimeScale.load())));
-}
+void sleepMs(int ms) { handOffSleepMs(ms); }
 }  // namespace
 
-void MainViewController::setHandOffTimeScale(double scale) { g_handOffTimeScale = scale > 0 ? scale : 1.0; }
+void MainViewController::setHandOffTimeScale(double scale) { ::setHandOffTimeScale(scale); }
 
 // ---- the link the worker threads reach the view through
 
-bool MainViewController::HandOffLink::onMain(const std::function<void(MainViewController&)>& fn) {
-    bool ran = false;
-    auto self = shared_from_this();
-    runOnMainThread(
-        [&, self] {
-            if (MainViewController* v = vc.load()) {
-                fn(*v);
-                ran = true;
-            }
-        },
-        true);
-    return ran;
-}
-
 std::shared_ptr<MainViewController::HandOffLink> MainViewController::handOffLink() {
-    if (!handOff_) {
-        handOff_ = std::make_shared<HandOffLink>();
-        handOff_->vc = this;
-    }
+    if (!handOff_) handOff_ = std::make_shared<HandOffLink>(this);
     return handOff_;
 }
 
 void MainViewController::detachHandOffLink() {
-    if (handOff_) handOff_->vc = nullptr;
+    if (handOff_) handOff_->cut();
 }
 
 // ---- the decision at load
@@ -126,11 +102,9 @@ void MainViewController::startSheetThread() {
 void MainViewController::startWaitingThread() {
     auto link = handOffLink();
     // A newer waiting thread replaces an older one: only one acts.
-    const uint64_t generation = ++link->waitingGeneration;
+    const uint64_t generation = link->takeWaitingNumber();
     startNamedThread("threadName_WaitingFinish_FindDevices", [link, generation] {
-        auto current = [&] {
-            return link->vc.load() && link->waitingGeneration.load() == generation && !isShuttingDown();
-        };
+        auto current = [&] { return link->isCurrentWaiter(generation); };
         while (!gv().isFindDevicesFinish()) {
             if (!current()) return;
             sleepMs(500);
@@ -232,7 +206,7 @@ void MainViewController::HandOffLink::handOff(uint64_t generation) {
             SysLogf("< Check AP connection #%d: %ld >", i, long(int64_t(status)));
             if (status == 0 || status == 1) break;
         }
-        if (!vc.load() || waitingGeneration.load() != generation) return;
+        if (!isCurrentWaiter(generation)) return;
         onMain([](MainViewController& vc) { vc.hidden_ProgressIndicator_Waiting(); });
         if (status == 1) {
             networkLook();
@@ -328,9 +302,5 @@ void MainViewController::threadFunc_CheckCorrectAPConnect() {
 
 void MainViewController::func_CheckAPConnect_UnknowDevice() {
     const auto dev = gv().mySelectedWiFiDev_LiveView();
-    Alert alert;
-    alert.style = Alert::Style::Warning;
-    alert.messageText = QString("%1: %2").arg(Localized("Device"), dev ? dev->str_devname : QString());
-    alert.informativeText = Localized("Connection Error!");
-    showAlert(alert, window());
+    showConnectionErrorAlert(dev ? dev->str_devname : QString(), window());
 }

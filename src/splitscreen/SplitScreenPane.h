@@ -1,0 +1,103 @@
+#pragma once
+// One pane of the split screen: its views (the cell and what it holds), its
+// numbered shared-state fields, the window-side state the layout and the
+// frame road keep, and the members its camera source fills. Four instances,
+// numbered 1 to 4; pane 1 differs in a few ways, listed in its traits.
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include "platform/Geometry.h"
+#include "app/GlobalVar.h"
+
+class BarButton;
+class CaptureSession;
+class DropImageView;
+class ProgressIndicatorView;
+class QLabel;
+class QScrollArea;
+class QWidget;
+class SerialQueue;
+
+class SplitScreenPane : public QObject {
+    Q_OBJECT
+public:
+    // How a pane differs from the others (pane 1 against panes 2 to 4).
+    struct Traits {
+        bool userClosable;            // its close button can be shown
+        bool closesNetworkStream;     // its close action has a network branch
+        const char* clearThreadName;  // the delayed clearing after a close, or none
+        bool logsStatusOnClose;       // "< nStatus_Preview2:%ld >" (pane 2 only)
+        bool disablesRecordOnEmpty;   // an emptied pane 1 switches the record button off
+        bool hidesCloseWithPicture;   // removing the picture hides the close button too
+        bool keepsImageDisplayCopy;   // an image pane keeps a scaled copy for the combined picture
+        bool drivesCombinedPicture;   // builds the combined picture, paces and feeds the recording
+    };
+    static const Traits& traitsOf(int pane);
+
+    // Finds the pane's views by their names under the controller's view.
+    SplitScreenPane(int number, QWidget* root);
+    ~SplitScreenPane() override;
+
+    const int n;
+    const Traits& traits;
+    GlobalVar::PaneVars vars() const { return gv().paneVars(n); }
+    // The numbered label of one of the pane's queues or threads ("CaptureSession%dQueue").
+    std::string label(const char* pattern) const;
+
+    // ---- views (outlets)
+    QWidget* FuncView_Preview = nullptr;
+    QLabel* TextField_Preview_bg = nullptr;
+    QScrollArea* ScrollView_Preview = nullptr;
+    QWidget* ClipView_Preview = nullptr;  // the scroll view's viewport
+    DropImageView* ImageView_Preview = nullptr;
+    BarButton* Button_Menu = nullptr;
+    BarButton* Button_Cancel = nullptr;
+    ProgressIndicatorView* ProgressIndicator_Waiting = nullptr;
+    QWidget* CustomView_Preview = nullptr;
+
+    // ---- layout (main thread writes; the render queues read the stored frames)
+    // Places the cell (design frame in the split area of the given height)
+    // and applies the cell's resizing rules to what it holds.
+    void setCellFrame(const Rect& frame, double areaHeight);
+    Rect cellFrame() const { return cellFrame_; }  // the design frame last given to the cell
+    Rect clipFrame() const;                   // the clip view's frame in its scroll view, y up
+    void centreSpinner();
+    void placeMenuButton(double x);           // 20 points below the cell's top edge
+    Rect rect_FuncView_Preview;
+    Rect rect_ClipView_Preview;
+    Rect rect_ProgressIndicator_Waiting;      // the spinner's design frame in the cell
+    Point pointScrollView_Preview;
+    bool isSelected_Preview = false;
+    void drawSelectedStatus();
+
+    // ---- status: the view's copy and the shared copy, set together
+    void setStatus(int64_t status);
+    // Removes the picture (and, for panes 2 to 4, hides the close button).
+    void clearPicture();
+
+    // ---- what the pane's source and frame road fill
+    std::unique_ptr<SerialQueue> m_CaptureSessionQueue;  // "CaptureSession%dQueue"
+    std::shared_ptr<CaptureSession> m_CaptureSession;    // kept for the window's life once made
+    std::atomic<bool> isParseHandlerRunning{false};      // a network stream runs in the pane
+    std::atomic<bool> is1stRenderPreview{false};         // the next frame lays the pane out first
+    std::atomic<bool> isCapturePhotoOutput_Saved{false}; // a snapshot's still was written
+    QString stringOfCapturePhotoOutputFile;              // where that still goes
+    // The pane's picture road (source -> slot -> render queue -> display)
+    // and its network stream objects come with the camera starts.
+    cv::Mat ciImageSS_DropImage;       // an opened or dropped image file (BGRA)
+    cv::Mat ciImageSS_DropImage_Disp;  // its display copy (panes 2 to 4)
+    cv::Mat ciImageSS_OriStream;       // the last decoded network frame, untransformed
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyCellResizingRules();
+    Rect cellFrame_;
+};

@@ -1,0 +1,226 @@
+#pragma once
+// The split-screen window's controller: two to four panes in six layouts,
+// pane 1 filled from device discovery, the others from their menus. Its
+// operations live in several files by role:
+//   SplitScreenViewController.cpp             loading, appearing, disappearing, resize, log, microphone
+//   SplitScreenViewController_HandOff.cpp     the discovery hand-off to pane 1
+//   SplitScreenViewController_Connection.cpp  device loss and connection switches
+//   SplitScreenViewController_Panes.cpp       layouts, selection mark, pane buttons
+//   SplitScreenViewController_Close.cpp       pane close buttons and overlay adjust buttons
+//   SplitScreenViewController_Services.cpp    the panel, annotation and pane-source services
+
+#include <QImage>
+#include <QPointer>
+#include <QSizeF>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "app/ModeWindows.h"
+#include "app/SplitScreenModes.h"
+#include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ViewLink.h"
+#include "splitscreen/SplitScreenPane.h"
+
+namespace Ui { class SplitScreenViewController; }
+class MyAudio2;
+class MyVideo2;
+class SerialQueue;
+
+class SplitScreenViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplitScreenViewController(QWidget* parent = nullptr);
+    ~SplitScreenViewController() override;
+
+    // ---- life cycle (the window calls these)
+    void viewDidLoad();
+    void viewWillAppear();
+    void viewWillDisappear();
+    void mySplitScreenWindow_WindowDidEndLiveResize();
+    void notify_MySS_WindowWillMiniaturize();
+    void WriteLogFile(const QString& text);
+    void func_Update_MicrophoneDevice();
+    void initializeDispatchQueue();
+    // The names observed while the view is shown, in registration order.
+    static const std::vector<std::string>& observedNotificationNames();
+
+    // ---- discovery hand-off
+    bool recheck_DetectedVideoDevices_hasSupportBuiltInDevice();
+    struct PaneOneChoice {  // what the USB list builder finds for pane 1
+        bool isSupportBuiltInUVC = false;
+        int64_t indexOf1stBuiltInUVC = -1;
+        bool isIncludeBuiltInMic = false;
+        int64_t indexOfMic = 0;
+    };
+    // The list builders publish each list whole; they run on the waiting thread.
+    static PaneOneChoice generateSSDevicesList_fromFindMyDevice2();
+    // Pane 1's camera and microphone among the detected devices.
+    static PaneOneChoice choosePaneOneDevices(const std::vector<std::shared_ptr<MyVideo2>>& cameras,
+                                              const std::vector<std::shared_ptr<MyAudio2>>& mics);
+    static void generateSSWiFiDevicesList_fromFindMyDevice2();
+    void startDiscoveryThreads();  // the display thread, then the waiting thread
+    void startDisplayThread();
+    void startWaitingThread();     // a newer waiting thread supersedes an older one
+    void displayFindDevices2UI();
+    static void threadFunc_CheckCorrectAPConnect();
+    void func_CheckAPConnect_UnknowDevice();
+
+    // ---- device loss and connection switches
+    void notify_CaptureSessionRuntimeError(const Notification& notification);
+    void func_SelectConnection_USB();
+    void func_SelectConnection_WiFiAP();
+    void func_SelectConnection_WiFiSTA();
+
+    // ---- panes and layouts
+    void initialize_FuncView_Preview();
+    void update_UI_components_position();
+    void update_FuncViewPosition_for_SplitMode(int64_t mode);
+    void draw_FuncView_SelectedStatus();
+    void update_StatusPreview();
+    void funcUpdate_StatusPreview();
+    void disable_MenuButton();
+    void enable_MenuButton();
+    void func_Display_ProgressIndicatorWaiting(int pane);
+    void func_Hidden_ProgressIndicatorWaiting(int pane);
+    void set_ButtonMenu_statusNormal(int pane);
+    // A pane menu button was clicked: the pane's camera toolbar opens.
+    void Button_Menu_click(int pane);
+
+    // ---- close buttons and overlay adjust buttons
+    void Button_Cancel_click(int pane);          // Button_Cancel1_click .. Button_Cancel4_click
+    void func_Button_Cancel_click(int pane);     // emptying for a device change, choice kept
+    void func_Set_ImageView_Preview_nil(int pane);
+    void threadFunc_ClearPreview(int pane);      // body of "threadName_ClearPreview2" .. 4
+    void startClearPreviewThread(int pane);
+    void func_Set_Button_Cancel_Display(int pane);
+    void Button_MH_AdjBlack_click();
+    void Button_MH_AdjTransparent_click();
+    void Button_MH_AdjCancel_click();
+    void Button_Cancel1_click() { Button_Cancel_click(1); }
+    void Button_Cancel2_click() { Button_Cancel_click(2); }
+    void Button_Cancel3_click() { Button_Cancel_click(3); }
+    void Button_Cancel4_click() { Button_Cancel_click(4); }
+    void func_Button_Cancel2_click() { func_Button_Cancel_click(2); }
+    void func_Button_Cancel3_click() { func_Button_Cancel_click(3); }
+    void func_Button_Cancel4_click() { func_Button_Cancel_click(4); }
+    void func_Set_ImageView_Preview1_nil() { func_Set_ImageView_Preview_nil(1); }
+    void func_Set_ImageView_Preview2_nil() { func_Set_ImageView_Preview_nil(2); }
+    void func_Set_ImageView_Preview3_nil() { func_Set_ImageView_Preview_nil(3); }
+    void func_Set_ImageView_Preview4_nil() { func_Set_ImageView_Preview_nil(4); }
+
+    // ---- left tool panel and annotation services (the annotation issues fill them)
+    void initialize_ViewLSide();
+    void display_LSide_DeviceConnect();
+    void display_LSide_DeviceDisconnect();
+    void enable_Most_Buttons_LSide();
+    void disable_Most_Buttons_LSide();
+    void func_RearrangeLBtnsPos();
+    void func_UpdateContent_MySSObjs_withViewWidthHeight(int32_t width, int32_t height);
+    void update_SS_Mask_Display();
+    void update_SS_Highlight_Display();
+    void update_SS_GridLines_Display();
+    void timer_SSProcessing_DisappearInkDisplay();
+    void deselecting_ShapeObj();
+
+    void setupButtonImages();
+
+    // ---- right, top and bottom panels, tooltips (their issue fills them)
+    void initialize_ViewRSide();
+    void initialize_ViewUSide();
+    void initialize_ViewBSide();
+    void disable_ViewBSide();
+    void enable_ViewBSide();
+    void setup_SS_Tooltips();
+    void func_Update_GeneralSetting_Output();
+
+    // ---- pane sources (the pane-camera issue fills them)
+    void startRunning_AVFoundation1_SS();
+    void startRunning_WiFi_RTSP1_SS();
+    void restartRunning_AVFoundation1_SS_For_MicUpdate();
+    void stopWiFiParseHandlerRunning(int pane);
+    void notify_ChangeSSDevice(int pane);
+    void notify_ChangeSSResolution(int pane);
+    void notify_ChangeSS_1x1(int pane);
+    void notify_ChangeSS_Fit(int pane);
+    void notify_OpenImage(int pane);
+    // The recorder (the outputs issue fills it).
+    void finishRecording();
+
+    // ---- state
+    Ui::SplitScreenViewController* outlets() const { return ui.get(); }
+    SplitScreenPane& pane(int n) { return *panes_[size_t(n < 1 ? 0 : (n > 4 ? 3 : n - 1))]; }
+    std::recursive_mutex& lock() { return lock_; }  // the panes' frame slots and the recorder
+    bool isTimerRunning() const { return inkTimer_.isActive(); }
+    // The split area's size; Qt widgets have whole-pixel sizes, so tests give
+    // a fractional one (a scaled screen) here.
+    QSizeF splitAreaSize() const;
+    void setSplitAreaSizeForTesting(std::optional<QSizeF> size) { areaSizeForTesting_ = size; }
+
+    // Window
+    bool isScreen_Miniaturize = false;
+    // Pane-1 choice of the last USB hand-off (main thread)
+    bool isSupportBuiltInUVC = false;
+    int64_t indexOf1stBuiltInUVC = -1;
+    bool isIncludeBuiltInMic = false;
+    int64_t indexOfMic = 0;
+    // The canvas of the combined picture: its black base (BGRA, W x H).
+    cv::Mat ciImageSS_Black1x1, ciImageSS_ResizeBlack;
+    // The annotation layers' sizes and frames (y up), taken at every resize.
+    int32_t nWidth_MySSPaintObjsView = 0, nHeight_MySSPaintObjsView = 0;
+    int32_t nWidth_MySSDisappearInkObjsView = 0, nHeight_MySSDisappearInkObjsView = 0;
+    Rect rect_MySSPaintObjsView, rect_MySSDisappearInkObjsView;
+    // The overlay pictures of the split area (the annotation issues draw them).
+    QImage nsImage_SS_GridLines, nsImage_SS_MaskHighlight;
+    // Recording (the outputs issue): frames are made when a recording starts.
+    std::atomic<int64_t> writeState{0};
+    bool isCanWrite = false;
+    std::unique_ptr<SerialQueue> m_WritingQueue;  // "AssetWriterQueueSS"
+    // Annotation and pointer state
+    std::shared_ptr<MySSPaintObj> mySSMaskObj, mySSHighlightObj;
+    std::atomic<bool> isDisappearInkObjs_UpdateDataDone{false};
+    bool isPosIn_USide = false, isPosIn_LSide = false, isPosIn_LBE_Mask = false, isPosIn_LBE_Highlight = false,
+         isPosIn_LBE_GridLines = false, isPosIn_LBE_Shape = false, isPosIn_LBE_Pen = false, isPosIn_LBE_Eraser = false,
+         isPosIn_LBE_LineOption = false, isPosIn_LSide_ArrowR = false, isPosIn_RSide = false,
+         isPosIn_RSide_ArrowL = false, isPosIn_BSide = false, isPosIn_SelectObj = false, isMouseDown = false,
+         isMouseDrag = false, isMouseUp = false, isMouseDown_MaskMove = false, isMouseDown_MaskScale = false,
+         isMouseDown_HighlightMove = false, isMouseDown_HighlightScale = false, isMouseDown_Select = false,
+         isSelectedPaintObj = false, isSelectedPaintObj_Move = false, isSelectedPaintObj_Scale = false,
+         isMouseDown_Move = false, isMouseDown_Shape = false, isMouseDown_Pen = false, isMouseDown_Eraser = false;
+    std::array<bool, 4> isPosIn_Preview{}, isPosIn_Menu{}, isPosIn_Cancel{}, isPosIn_SelectObj_A{};
+
+    // What the worker threads reach the view through.
+    using Link = ViewLink<SplitScreenViewController>;
+    std::shared_ptr<Link> link() const { return link_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void shutDown();
+    void layoutPanels();
+    void emptyPane(int pane, bool keepChoice);
+    void switchConnection(int32_t type);
+
+    std::unique_ptr<Ui::SplitScreenViewController> ui;
+    std::array<std::unique_ptr<SplitScreenPane>, 4> panes_;
+    std::shared_ptr<Link> link_;
+    std::recursive_mutex lock_;
+    QTimer inkTimer_;
+    std::optional<QSizeF> areaSizeForTesting_;
+    bool loaded_ = false;
+    bool shutDown_ = false;
+};
