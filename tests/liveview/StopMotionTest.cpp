@@ -89,6 +89,8 @@ struct StopMotionWindow {
         EXPECT_TRUE(pumpUntil([&] { return vc()->previewRenderCount() >= 2; }));
     }
     ~StopMotionWindow() {
+        // The camera's stream outlives the window: the next window's camera runs by itself again.
+        if (auto stream = FakeVideoFeed::streamOf("sm-camera")) stream->setAutomatic(true);
         lv.reset();
         gv().setIsBrandSupportStopMotion(false);
         gv().setIndexOfSelectedRotate_LiveView(0);
@@ -294,6 +296,69 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     EXPECT_EQ(w.counter(), "0 / 0");
     EXPECT_TRUE(QFile::exists(w.frames + "/notes.txt"));
     EXPECT_TRUE(w.outlet<QLabel>("ImageView_StopMotionTransparentLayer")->pixmap().isNull());
+}
+
+// Each edit from the strip or the camera, on a film stored before the window
+// opened: the folder, the counter and the strip's labels, and the same film
+// after the folder is read again.
+TEST(LiveViewStopMotion, EachEditOfAStoredFilmAsTheFolderAndTheCounterShowIt) {
+    enum class Edit { DeleteMenu, DeleteKey, Duplicate, Insert, Replace };
+    struct Case {
+        const char* name;
+        std::string stored;
+        int selected;
+        Edit edit;
+        std::string film;
+        QString counter;
+    } cases[] = {
+        {"delete the fifth", "ABCDE", 4, Edit::DeleteMenu, "ABCD", "4 / 4"},
+        {"delete the second", "ABCDE", 1, Edit::DeleteKey, "ACDE", "2 / 4"},
+        {"delete the only frame", "A", 0, Edit::DeleteMenu, "", "0 / 0"},
+        {"duplicate the second of three", "ABC", 1, Edit::Duplicate, "ABBC", "3 / 4"},
+        {"insert after the third of five", "ABCDE", 2, Edit::Insert, "ABCHDE", "4 / 6"},
+        {"replace the third of five", "ABCDE", 2, Edit::Replace, "ABHDE", "3 / 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StopMotionWindow w({}, c.stored);
+        MainViewController* vc = w.vc();
+        w.openPanel();
+        ASSERT_EQ(w.counter(), QString("%1 / %1").arg(c.stored.size())) << "the last stored frame selected";
+        w.select(c.selected);
+        switch (c.edit) {
+        case Edit::DeleteMenu:
+        case Edit::Duplicate: {
+            QMenu menu;
+            vc->menuNeedsUpdate_StopMotionThumbList(&menu, c.selected);
+            const QString title = c.edit == Edit::Duplicate ? "Duplicate Frame" : "Delete Frame";
+            for (QAction* a : menu.actions())
+                if (a->text() == title) a->trigger();
+            break;
+        }
+        case Edit::DeleteKey: {
+            QWindow* win = w.lv->window->windowHandle();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(win, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(win, &release);
+            pumpFor(5);
+            break;
+        }
+        case Edit::Insert: w.capture('H', 0); break;
+        case Edit::Replace: w.capture('H', 1); break;
+        }
+        EXPECT_EQ(filmOnDisk(w.frames), c.film);
+        EXPECT_EQ(w.counter(), c.counter);
+        auto* strip = w.outlet<QListWidget>("CollectionView_StopMotionThumbList");
+        ASSERT_EQ(strip->count(), int(c.film.size()));
+        for (int i = 0; i < strip->count(); ++i)
+            EXPECT_EQ(strip->itemWidget(strip->item(i))->findChild<QLabel*>("Label_Thumb")->text(), QString::number(i + 1));
+        // The folder read again holds the same film in the same order.
+        vc->funcFindFilesIn_SharedPublicStopMotion();
+        std::string listed;
+        for (const auto& f : vc->arrayStopMotionThumbList) listed += colourOf(f->stringOfFile);
+        EXPECT_EQ(listed, c.film);
+    }
 }
 
 namespace {
