@@ -1,5 +1,6 @@
 #include "stream/NetFFmpegVideoDecoder.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/FramePool.h"
@@ -186,12 +187,19 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
     out.image = m_image;
     // Frames without a pts carry the decoder's best-effort time stamp; one
     // without either follows the previous frame by one frame interval.
+    // Times never stand still or run back: a camera's clock that does (an
+    // RTP time re-synced by a sender report, a repeated or guessed stamp)
+    // would give a recording two frames at one time.
+    const int64_t step = (m_frameRate.num > 0 && m_frameRate.den > 0)
+                             ? std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * m_frameRate.den / m_frameRate.num))
+                             : 1;
     const int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
     if (pts != AV_NOPTS_VALUE && m_timeBase.den != 0) {
         const double us = static_cast<double>(pts) * m_timeBase.num * 1000000.0 / m_timeBase.den;
         out.presentationTimeStamp = MediaTime::make(static_cast<int64_t>(us), 1000000);
+        if (m_lastPresentationTime.isValid() && out.presentationTimeStamp.value <= m_lastPresentationTime.value)
+            out.presentationTimeStamp = MediaTime::make(m_lastPresentationTime.value + step, 1000000);
     } else if (m_lastPresentationTime.isValid() && m_frameRate.num > 0 && m_frameRate.den > 0) {
-        const int64_t step = static_cast<int64_t>(1000000.0 * m_frameRate.den / m_frameRate.num);
         out.presentationTimeStamp = MediaTime::make(m_lastPresentationTime.value + step, 1000000);
     }
     if (out.presentationTimeStamp.isValid()) m_lastPresentationTime = out.presentationTimeStamp;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "StreamTestSupport.h"
 #include "TestStreamFile.h"
@@ -97,6 +98,56 @@ TEST_F(StreamFiles, OpensAndReportsStreamsAndDeliversEveryFrameInOrder) {
         samples += blocks[i].size / 4;
     }
     EXPECT_NEAR(static_cast<double>(samples), 48000.0, 1024.0);  // one second of sound
+}
+
+// A camera whose clock stands still, runs back or gives no time for a
+// while: the pictures still come out one after the other in time, each one
+// frame interval on where the camera's own time fails (a recording cannot
+// hold two pictures at one time).
+TEST_F(StreamFiles, FrameTimesStrictlyIncreaseWhateverTheCameraStamps) {
+    TestStreamSpec setup;
+    setup.bFrames = 0;  // decode order is presentation order
+    setup.audio = false;
+    const std::string path = make("ip.mp4", setup);
+    struct Case {
+        const char* name;
+        // The time the camera sends for packet i, from the file's own times.
+        std::function<int64_t(int i, const std::vector<int64_t>& original)> stamp;
+    } cases[] = {
+        {"stands still", [](int i, const auto& t) { return i >= 10 && i < 13 ? t[9] : t[i]; }},
+        {"runs back", [](int i, const auto& t) { return i >= 10 ? t[i] - 5 * (t[1] - t[0]) : t[i]; }},
+        {"missing", [](int i, const auto& t) { return i >= 10 && i < 13 ? int64_t(AV_NOPTS_VALUE) : t[i]; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneUnderTest pane;
+        pane.open(path, "127.0.0.161");
+        ASSERT_NE(pane.handler->getFormatContext(), nullptr);
+        std::vector<int64_t> original;  // read queue only
+        pane.started = true;
+        pane.handler->startParseGetAVPackeWithCompletionHandler([&](bool isVideo, bool isFinish, const AVPacket* p) {
+            if (isFinish) {
+                pane.video->stopDecoder();
+                return;
+            }
+            if (!isVideo) return;
+            AVPacket* sent = av_packet_clone(p);
+            original.push_back(p->pts);
+            const int i = int(original.size()) - 1;
+            sent->pts = sent->dts = c.stamp(i, original);
+            pane.video->startDecodeVideoDataWithAVPacket(sent);
+            av_packet_free(&sent);
+        });
+        ASSERT_TRUE(pane.waitEnded());
+        const auto frames = pane.seen->framesCopy();
+        ASSERT_EQ(frames.size(), 30u);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(frames[i].ptsValid);
+            if (i > 0) EXPECT_GT(frames[i].ptsUs, frames[i - 1].ptsUs);
+            EXPECT_NEAR(static_cast<double>(frames[i].ptsUs), i * 1e6 / 30, 20.0);
+        }
+    }
 }
 
 TEST_F(StreamFiles, StopParseBeforeStartHasNoEffect) {
