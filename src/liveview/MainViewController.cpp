@@ -73,10 +73,11 @@ void MainViewController::shutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     NotificationCenter::defaultCenter().removeObserver(this);
+    waitForSnapshot();
     inkTimer_.stop();
     stopKeyboardListener();
-    // A running recording is finished, not abandoned.
-    if (writeState.load() == WriteState_Recording) finishRecording();
+    // A running recording is finished, not abandoned: its movie reaches the output folder.
+    if (writeState() == WriteState_Recording) finishRecording();
     detachHandOffLink();
     // The picture roads first: their gates close, their render queues drain,
     // and frames still arriving are dropped from now on.
@@ -92,9 +93,9 @@ void MainViewController::shutDown() {
     // Drain in road order: capture, delivery, recorder.
     for (auto* q : {m_CaptureSessionQueue_LiveView.get(), m_CaptureSessionQueue_LiveViewPIP.get(),
                     m_VideoDataOutputQueue_LiveView.get(), m_AudioDataOutputQueue_LiveView.get(),
-                    m_VideoDataOutputQueue_LiveViewPIP.get(), m_WritingQueue.get()})
+                    m_VideoDataOutputQueue_LiveViewPIP.get(), m_WritingQueue})
         if (q) q->sync([] {});
-    releaseRecordingFrameBuffer();
+    shutDownRecorder();
 }
 
 void MainViewController::viewDidLoad() {
@@ -215,6 +216,7 @@ void MainViewController::viewDidLoad() {
     initializeUI_View_LSide();
     initializeUI_View_RSide();
     initializeUI_View_BSide();
+    initializeOutputActions();
     initializeUI_LiveView();
     setupButtonImages();
     ui->View_RecordingDuration->hide();
@@ -224,10 +226,7 @@ void MainViewController::viewDidLoad() {
     if (!g.myOutput()) g.setMyOutput(std::make_shared<FindMyOutput>());
     g.myOutput()->findFilesIn(g.stringOfPath_Output());
     reloadTableView_Output();
-    // 17. Recording defaults. Recording frame buffers are made when a recording starts.
-    isCanWrite = false;
-    strRecordingTempMP4FilePath = QString("%1/movie.mp4").arg(g.stringOfPath_SharedPublicTemp());
-    strRecordingTempMOVFilePath = QString("%1/movie.mov").arg(g.stringOfPath_SharedPublicTemp());
+    // 17. Recordings make their temporary names and frame buffers when they start.
     // 19. Hand over: the next mode's controller closes this window.
     uiRegistry().setMyViewController_Main(this);
     g.setIsSegueFrom_Main(true);

@@ -5,7 +5,9 @@
 //   MainViewController_Capture.cpp   USB capture sessions, queues, format choice
 //   MainViewController_Render.cpp    capture callback, the two picture roads' parameters and display
 //   MainViewController_Annotation.cpp  the annotation services the live view calls
-//   MainViewController_Outputs.cpp   the output services (panels, stop motion, recorder hooks)
+//   MainViewController_Outputs.cpp   the output services (panels, stop motion)
+//   MainViewController_Snapshot.cpp  snapshots of a USB or a network camera
+//   MainViewController_Recording.cpp recordings: set-up, the frames and sound handed in, the finish
 //   MainViewController_Handlers.cpp  notification handlers and the discovery hand-off
 
 #include <QImage>
@@ -30,11 +32,13 @@
 #include "liveview/StopMotionFrameStore.h"
 #include "platform/MainThreadGate.h"
 #include "media/CameraRoad.h"
+#include "media/MovieRecorder.h"
 #include "media/RenderChain.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
 #include "platform/MediaTime.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PictureWriter.h"
 
 namespace Ui { class MainViewController; }
 class SerialQueue;
@@ -48,11 +52,12 @@ class QPropertyAnimation;
 class OutputFilePanel;
 class BarButton;
 class QMenu;
+
 struct NetVideoFrame;
 
 enum WriteState : int64_t {
     WriteState_Idle = 0,
-    WriteState_DeviceChanging = 1,
+    WriteState_Prepared = 1,
     WriteState_Recording = 2,
     WriteState_Finishing = 3,
 };
@@ -109,7 +114,9 @@ public:
     void func_ClearPreview_LiveView();
     void func_1stRenderPreview_1by1DisplayCenter();
     void funcCheck_ClipView_with_DocumentViewSize();
-    bool convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample);
+    // The recording frame of a camera frame: the combined picture rendered into
+    // a buffer of the output size with the frame's times; null when none.
+    SampleBufferPtr convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample);
     void display_ProgressIndicator_Waiting();
     void hidden_ProgressIndicator_Waiting();
 
@@ -194,19 +201,55 @@ public:
     void exportComplete_StopMotion_RemindingDlalog();
     static int stopMotionFPSOfRow(long long row);
     bool isStopMotionBusy() const { return stopMotionBusy_; }  // a capture or an export runs
+    // ---- snapshot (MainViewController_Snapshot.cpp)
+    void Button_Snapshot_click();
+    void threadFunc_Snapshot(const QString& stem);
+    void threadFunc_WifiSnapshot(const QString& stem);
+    // A still of the main or the picture-in-picture camera: the next frame it
+    // delivers; empty (logged) when none comes in time.
+    cv::Mat funcCapturePhotoOutput_LiveView(const std::shared_ptr<CapturePhotoOutput>& output);
+    cv::Mat funcCapturePhotoOutput_LiveViewPIP(const std::shared_ptr<CapturePhotoOutput>& output);
+    void disableComponentWhenSnapshotStart();
+    void enableComponentWhenSnapshotFinish();
+    // Builds the snapshot's picture from the still and writes it to the output
+    // folder; the path written, or empty.
+    QString writeSnapshotPicture(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations);
+    // The rest of both threads: the file (when there is a still), the list, the
+    // unlock, and the user told when there was no picture.
+    void finishSnapshot(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations, const QString& failure);
+    // The controls of the control lock with their saved states.
+    std::vector<std::pair<QWidget*, bool*>> snapshotLockedControls();
+    // Ends a running snapshot thread before the view goes away.
+    void waitForSnapshot();
+    // The file encoding of a snapshot format and quality setting; false for a
+    // format that writes nothing.
+    static bool snapshotEncoding(long long format, long long quality, PictureEncoding& out);
+
+    // ---- recording (MainViewController_Recording.cpp)
+    void initializeOutputActions();
+    void initializeRecorder();
+    void shutDownRecorder();
+    bool startRecorder(const MovieRecorder::Settings& settings);
+    // On the main thread once a recording's movie was placed (or not).
+    void recordingDidFinish(const MovieRecorder::Outcome& outcome);
+    void Button_Record_click();
+    void Button_StopRecord_click();
+    bool initAssetWriterInputAndOutput();      // USB; false when nothing records
+    bool initWifiAssetWriterInputAndOutput();  // network
     void appendVideoSampleBuffer(const SampleBufferPtr& sampleBuffer);
     void appendAudioSampleBuffer(const SampleBufferPtr& sampleBuffer);
     void appendSampleBufferOfMediaType(const SampleBufferPtr& sampleBuffer, MediaType mediaType);
-    // Recording frames: one buffer of the output size, made when a recording
-    // starts and freed when it ends.
+    void display_RecordingDuration(uint64_t seconds);
+    // The picture recorded until the first frame rendered while recording.
     bool prepareRecordingFrameBuffer();
     void releaseRecordingFrameBuffer();
-    // Ends a running recording (the recorder finishes its file).
+    // Ends a running recording (its movie reaches the output folder after the finish).
     void finishRecording();
-    // Where recording samples go once writing has begun (the recorder sets it).
-    using RecordingSink = std::function<void(const SampleBufferPtr&, MediaType)>;
-    void setRecordingSink(RecordingSink sink);
-    void setRecordingFinisher(std::function<void()> finisher);
+    int64_t writeState() const { return recorder_ ? int64_t(recorder_->state()) : int64_t(WriteState_Idle); }
+    MovieRecorder* recorder() const { return recorder_.get(); }
+    // The output size of a recording now: the format's, turned for 90 and 270 degrees
+    // (USB only when the picture is turned in software).
+    cv::Size recordingOutputSize() const;
 
     // ---- top bar, tooltips, keyboard
     void initializeUI_View_USide();
@@ -305,7 +348,9 @@ public:
         const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size, int64_t pts,
         bool isFirstFrame, double currentTime);
     void renderWifiVideoSampleBuffer(const NetVideoFrame& frame);
-    bool convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame);  // caller holds the lock
+    SampleBufferPtr convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame);
+    // The stream's read loop ended: a recording of it ends too.
+    void netStreamDidEnd();
     SampleBufferPtr convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size, double currentTime);
 
     // ---- state (read by tests and the later parts of the controller)
@@ -322,7 +367,8 @@ public:
     bool isTimerRunning() const { return inkTimer_.isActive(); }
     bool isKeyboardListening() const;
     QImage displayedPreview() const;
-    cv::Mat recordingFrameBuffer() const;
+    // The frame size of the running recording (empty when none runs).
+    cv::Size recordingFrameSize() const { return recorder_ ? recorder_->frameSize() : cv::Size(); }
 
     // Window and hand-off state
     bool isScreen_Miniaturize = false;
@@ -330,8 +376,8 @@ public:
 
     // USB capture objects
     std::unique_ptr<SerialQueue> m_CaptureSessionQueue_LiveView, m_VideoDataOutputQueue_LiveView,
-        m_AudioDataOutputQueue_LiveView, m_CaptureSessionQueue_LiveViewPIP, m_VideoDataOutputQueue_LiveViewPIP,
-        m_WritingQueue;
+        m_AudioDataOutputQueue_LiveView, m_CaptureSessionQueue_LiveViewPIP, m_VideoDataOutputQueue_LiveViewPIP;
+    SerialQueue* m_WritingQueue = nullptr;  // "AssetWriterQueue", the recorder's
     std::shared_ptr<CaptureSession> m_CaptureSession_LiveView, m_CaptureSession_LiveViewPIP;
     std::shared_ptr<CaptureDeviceInput> m_VideoDeviceInput_LiveView, m_AudioDeviceInput_LiveView,
         m_VideoDeviceInput_LiveViewPIP;
@@ -368,12 +414,19 @@ public:
     QImage nsImage_LiveViewPIP;                             // main thread
 
     // Recording
-    std::atomic<int64_t> writeState{WriteState_Idle};
-    bool isCanWrite = false;
-    QString strRecordingTempMP4FilePath, strRecordingTempMOVFilePath, strOutputVideoFilePath;
-    cv::Mat m_writeVideoOutBuffer;      // the one recording frame buffer (under lock_)
-    SampleBufferPtr m_writeVideoOutBuf;  // the recording frame made last (under lock_)
-    MediaTime cmTime_Start, cmTime_Current;
+    std::unique_ptr<MovieRecorder> recorder_;
+    struct RecorderLink;
+    std::shared_ptr<RecorderLink> recorderLink_;  // what the recorder's threads reach the view through
+    QString lastRecordingError_;                  // why the last Record did not start
+    QString strDisplayDuration;  // main thread
+
+    // Snapshot: the controls' enabled states saved by the control lock (main thread)
+    bool isU_LiveViewMode_enable = false, isU_SplitScreenMode_enable = false, isU_WhiteboardMode_enable = false,
+         isU_Settings_enable = false, isL_DeviceConnect_enable = false, isL_DeviceDisconnect_enable = false,
+         isB_Snapshot_enable = false, isB_Record_enable = false, isB_StopRecording_enable = false,
+         isP_MenuLiveView_enable = false;
+    std::atomic<bool> isSnapshotRunning{false};
+    MainThreadGate snapshotGate_;  // the snapshot thread's way to the main thread
 
     // Stop motion and the output-file list
     StopMotionFrameStore::FrameList arrayStopMotionThumbList;
@@ -523,15 +576,12 @@ private:
     bool pipRoadParams(cv::Size frameSize, CameraRoad::Params& params);
     QTimer inkTimer_;
     KeyboardListener* keyboardFilter_ = nullptr;
-    RecordingSink recordingSink_;
-    std::function<void()> recordingFinisher_;
     bool loaded_ = false;
     bool shutDown_ = false;
     Qt::CursorShape annotationCursor_ = Qt::ArrowCursor;
     QColor colorWell_{255, 0, 0};
     QObject* pointerRelay_ = nullptr;
     bool pointerPressTaken_ = false;  // the press went to the handlers, not to a control
-    bool writingBegun_ = false;
     // Top bar
     void setFrameOriginInContentView(QWidget* w, const Rect& frame);
     void placeControlsBelowTopBar();
@@ -567,4 +617,5 @@ private:
     bool stopMotionBusy_ = false;                   // main thread
     std::shared_ptr<MainThreadGate> stopMotionGate_ = std::make_shared<MainThreadGate>();
     bool bottomBarConnected_ = false, stripConnected_ = false, stopMotionExportConnected_ = false;
+    bool outputActionsConnected_ = false;
 };

@@ -29,7 +29,7 @@ std::vector<QWidget*> MainViewController::lSideRecordingButtons() const {
 }
 
 bool MainViewController::isRecordingRunning() const {
-    return gv().isVideoRecording() || writeState.load() == WriteState_Recording;
+    return gv().isVideoRecording() || writeState() == WriteState_Recording;
 }
 
 void MainViewController::initializeUI_View_BSide() {

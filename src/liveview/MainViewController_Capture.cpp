@@ -23,7 +23,7 @@ void MainViewController::initializeDispatchQueue() {
     m_CaptureSessionQueue_LiveViewPIP = std::make_unique<SerialQueue>("CaptureSessionQueue_LiveViewPIP");
     m_VideoDataOutputQueue_LiveViewPIP = std::make_unique<SerialQueue>("VideoDataOutputQueue_LiveViewPIP");
     pipRoad_ = std::make_unique<CameraRoad>(1, "PreviewRaw2NSImageQueue_LiveViewPIP");
-    m_WritingQueue = std::make_unique<SerialQueue>("AssetWriterQueue");
+    initializeRecorder();
     wirePictureRoads();
 }
 

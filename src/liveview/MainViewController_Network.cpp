@@ -44,6 +44,10 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
         std::lock_guard l(mutex);
         if (vc) vc->isParseHandlerRunning = true;
     }
+    void streamEnded() {
+        std::lock_guard l(mutex);
+        if (vc) vc->netStreamDidEnd();
+    }
 };
 
 // One stream: its demultiplexer, decoders and key-frame gate. The read loop
@@ -63,15 +67,6 @@ struct MainViewController::NetworkRoad {
 namespace {
 // Longest wait for a stopped read loop to close its stream.
 constexpr auto kStopWait = std::chrono::milliseconds(3000);
-// The sizes recording frames can have (each also turned).
-constexpr int kRecordingSizes[][2] = {{640, 360},   {640, 480},   {960, 540},   {1024, 768},  {1280, 720},
-                                      {1600, 1200}, {1920, 1080}, {2048, 1536}, {2560, 1440}, {2592, 1944},
-                                      {3840, 2160}, {3840, 2880}, {4192, 3104}};
-bool hasRecordingSize(int w, int h) {
-    for (const auto& s : kRecordingSizes)
-        if ((s[0] == w && s[1] == h) || (s[0] == h && s[1] == w)) return true;
-    return false;
-}
 }  // namespace
 
 MainViewController::NetworkRoad& MainViewController::networkRoad() {
@@ -183,6 +178,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
                 stream->keyFrameGate.close();
                 stream->videoDecoder->stopDecoder();
                 stream->audioDecoder->stopDecoder();
+                if (auto r = receiver.lock()) r->streamEnded();
                 return;
             }
             if (!packet) return;
@@ -246,10 +242,8 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
     }
     const auto dev = gv().mySelectedWiFiDev_LiveView();
     if (previewArea == 1 && dev && deviceIP == dev->str_ip_address) renderWifiVideoSampleBuffer(frame);
-    if (writeState.load() == WriteState_Recording) {
-        std::lock_guard l(lock_);
-        if (convert_WifiOutput_CIImage2CMSampleBufferRef(frame)) appendVideoSampleBuffer(m_writeVideoOutBuf);
-    }
+    if (writeState() == WriteState_Recording)
+        if (auto recorded = convert_WifiOutput_CIImage2CMSampleBufferRef(frame)) appendVideoSampleBuffer(recorded);
 }
 
 void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
@@ -259,33 +253,10 @@ void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame)
     outputPreviewPixelBuffer(copy);
 }
 
-bool MainViewController::convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame) {
-    std::lock_guard l(lock_);
-    auto& g = gv();
-    const auto format = g.mySelectedWiFiDevFormat_LiveView();
-    if (!format) return false;
-    int w = format->width, h = format->height;
-    const int64_t rot = g.indexOfSelectedRotate_LiveView();
-    if (rot == RotateIndex_90 || rot == RotateIndex_270) std::swap(w, h);
-    if (!hasRecordingSize(w, h)) return false;
-    if (m_writeVideoOutBuffer.empty() || m_writeVideoOutBuffer.size() != cv::Size(w, h))
-        m_writeVideoOutBuffer.create(cv::Size(w, h), CV_8UC4);
-    RenderChain::renderIntoBuffer(ciImage_WifiOutput4Recording, m_writeVideoOutBuffer);
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Video;
-    sample->image = m_writeVideoOutBuffer.clone();
-    sample->duration = frame.duration;
-    sample->presentationTimeStamp = frame.presentationTimeStamp;
-    sample->decodeTimeStamp = frame.decodeTimeStamp;
-    m_writeVideoOutBuf = sample;
-    return true;
-}
-
 void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
     const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
-    if (writeState.load() != WriteState_Recording) return;
+    if (writeState() != WriteState_Recording) return;
     if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
-    std::lock_guard l(lock_);
     if (auto sample = convert_AudioSamples_withCurrentTime(data, size, currentTime)) appendAudioSampleBuffer(sample);
 }
 

@@ -161,13 +161,13 @@ void MainViewController::func_ChangeDevice_LiveView() {
     const auto video = g.mySelectedVideo_LiveView();
     if (!video) return;
     // A recording of the old camera is finished before the camera changes.
-    if (writeState.load() == WriteState_Recording) finishRecording();
+    if (writeState() == WriteState_Recording) finishRecording();
     stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
     initialize_UVC_Device_LiveView();
     // The menu chose the format with the camera; a camera chosen without one takes the usual choice.
     if (!g.mySelectedVideoFormat_LiveView()) chooseCaptureFormat_LiveView();
     rebuildMainSession(this);
-    writeState = WriteState_DeviceChanging;
+    if (recorder_) recorder_->setPrepared();
     startMainSession(this);
     if (video->nDeviceType == DeviceType_Supported || video->nDeviceType == DeviceType_AppleCamera) {
         enable_ButtonInViewBSide();
@@ -291,11 +291,11 @@ void MainViewController::func_Update_MicrophoneDevice() {
         if (const auto mic = listAt(s.audio.devices, s.audio.deviceIndex)) s.audio.device = mic;
     });
     if (!haveVideo) return;
-    if (writeState.load() == WriteState_Recording) finishRecording();
+    if (writeState() == WriteState_Recording) finishRecording();
     stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
     initialize_UVC_Device_LiveView();
     rebuildMainSession(this);
-    writeState = WriteState_DeviceChanging;
+    if (recorder_) recorder_->setPrepared();
     startMainSession(this);
 }
 
@@ -310,7 +310,7 @@ void MainViewController::funcCaptureSessionRuntimeError(const Notification& n) {
     if (integerValue(QString::fromStdString(n.object)) != kCaptureErrorDeviceWasDisconnected) return;
     g.setIsAVCaptureSessionErrorKey(true);
     // The recording so far stays a finished file.
-    if (writeState.load() == WriteState_Recording) runOnMainThread([this] { finishRecording(); }, true);
+    if (writeState() == WriteState_Recording) runOnMainThread([this] { finishRecording(); }, true);
     auto link = handOffLink();
     auto stopAndClear = [link](SerialQueue* queue, std::shared_ptr<CaptureSession> session, bool pip) {
         if (!queue) return;

@@ -1,6 +1,6 @@
 // The output services of the live view that its set-up and frame road call:
-// the right panel with the output-file list, and the recorder's sample
-// hand-over. The bottom bar and stop motion have files of their own.
+// the right panel with the output-file list. The bottom bar, stop motion and
+// the recorder have files of their own.
 
 #include <QEvent>
 #include <QGridLayout>
@@ -78,85 +78,3 @@ void MainViewController::update_TableView_Output() {
 void MainViewController::reloadTableView_Output() { ui->OutputPanel_RSide->reloadData(); }
 
 void MainViewController::funcTableView_Output_doubleClick() { ui->OutputPanel_RSide->funcTableView_Output_doubleClick(); }
-
-// ---- recorder hand-over ---------------------------------------------------------
-
-void MainViewController::setRecordingSink(RecordingSink sink) {
-    std::lock_guard l(lock_);
-    recordingSink_ = std::move(sink);
-}
-
-void MainViewController::setRecordingFinisher(std::function<void()> finisher) {
-    std::lock_guard l(lock_);
-    recordingFinisher_ = std::move(finisher);
-}
-
-void MainViewController::appendVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {
-    appendSampleBufferOfMediaType(sampleBuffer, MediaType::Video);
-}
-
-void MainViewController::appendAudioSampleBuffer(const SampleBufferPtr& sampleBuffer) {
-    appendSampleBufferOfMediaType(sampleBuffer, MediaType::Audio);
-}
-
-void MainViewController::appendSampleBufferOfMediaType(const SampleBufferPtr& sampleBuffer, MediaType mediaType) {
-    std::lock_guard l(lock_);
-    if (writeState.load() < WriteState_Recording || !m_WritingQueue) {
-        SysLog("<* Recording not ready yer! *>");
-        return;
-    }
-    m_WritingQueue->async([this, sampleBuffer, mediaType] {
-        std::lock_guard l(lock_);
-        if (writeState.load() == WriteState_Finishing) return;
-        if (recordingSink_) recordingSink_(sampleBuffer, mediaType);
-    });
-}
-
-bool MainViewController::prepareRecordingFrameBuffer() {
-    std::lock_guard l(lock_);
-    auto& g = gv();
-    const auto format = g.mySelectedVideoFormat_LiveView();
-    if (!format) return false;
-    const cv::Size size = RenderChain::recordingOutputSize(format->width, format->height, isSupportSWRotate_LiveView,
-                                                           g.indexOfSelectedRotate_LiveView());
-    if (size.width <= 0 || size.height <= 0) return false;
-    m_writeVideoOutBuffer.create(size, CV_8UC4);
-    // The picture shown now, until the first frame rendered while recording replaces it.
-    if (mainRoad_) {
-        ciImageV_Stream_RotateMove_CombinePIP = mainRoad_->fullSizePicture();
-        ciImage_WifiOutput4Recording = ciImageV_Stream_RotateMove_CombinePIP;
-    }
-    return true;
-}
-
-void MainViewController::releaseRecordingFrameBuffer() {
-    std::lock_guard l(lock_);
-    m_writeVideoOutBuf.reset();
-    m_writeVideoOutBuffer.release();
-    ciImageV_Stream_RotateMove_CombinePIP.release();
-    ciImage_WifiOutput4Recording.release();
-}
-
-cv::Mat MainViewController::recordingFrameBuffer() const {
-    std::lock_guard l(const_cast<std::recursive_mutex&>(lock_));
-    return m_writeVideoOutBuffer;
-}
-
-void MainViewController::finishRecording() {
-    if (writeState.load() < WriteState_Recording) return;
-    writeState = WriteState_Finishing;
-    std::function<void()> finisher;
-    {
-        std::lock_guard l(lock_);
-        finisher = recordingFinisher_;
-    }
-    auto done = [this, finisher] {
-        if (finisher) finisher();
-        releaseRecordingFrameBuffer();
-        writeState = WriteState_Idle;
-    };
-    if (m_WritingQueue)
-        m_WritingQueue->async(done);
-    else
-        done();
-}

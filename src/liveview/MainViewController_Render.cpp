@@ -32,16 +32,13 @@ void MainViewController::captureOutputDidOutputSampleBufferFromConnection(Captur
     else if (output && output == pipVideoOutput_.load())
         renderVideoSampleBuffer_LiveViewPIP(sampleBuffer);
 
-    if (writeState.load() != WriteState_Recording) return;
+    if (writeState() != WriteState_Recording) return;
     if (mainVideo && connection == output->connectionWithMediaType(MediaType::Video)) {
-        std::lock_guard l(lock_);
-        if (convert_CombineOutput_CIImage2CMSampleBufferRef(sampleBuffer)) appendVideoSampleBuffer(m_writeVideoOutBuf);
+        // Each recording frame is a buffer of its own until it is written.
+        if (auto frame = convert_CombineOutput_CIImage2CMSampleBufferRef(sampleBuffer)) appendVideoSampleBuffer(frame);
     } else if (output && output == mainAudioOutput_.load() &&
                connection == output->connectionWithMediaType(MediaType::Audio)) {
-        if (integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1) {
-            std::lock_guard l(lock_);
-            appendAudioSampleBuffer(sampleBuffer);
-        }
+        if (integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1) appendAudioSampleBuffer(sampleBuffer);
     }
 }
 
@@ -135,7 +132,7 @@ bool MainViewController::mainRoadParams(cv::Size, CameraRoad::Params& params) {
     p.merge = integerValue(g.strSettings_PIP_CaptureWithMerge_Current()) == 1;
     p.pipPos = integerValue(g.strSettings_PIP_MergePosition_Current());
     // Recording frames are made from the full-size picture.
-    p.fullSize = writeState.load() == WriteState_Recording;
+    p.fullSize = writeState() == WriteState_Recording;
     if (p.pipOn && p.merge && p.fullSize) {
         std::lock_guard l(lock_);
         p.pipResized = ciImageVPIP_Stream_Resize;
@@ -185,28 +182,6 @@ void MainViewController::funcCheck_ClipView_with_DocumentViewSize() {
     a |= frame.origin.x > 0 ? Qt::AlignHCenter : Qt::AlignLeft;
     a |= frame.origin.y < 0 ? Qt::AlignVCenter : Qt::AlignTop;
     scroll->setAlignment(a);
-}
-
-bool MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample) {
-    std::lock_guard l(lock_);
-    auto& g = gv();
-    const auto format = g.mySelectedVideoFormat_LiveView();
-    if (!format || !cameraSample) return false;
-    const cv::Size size = RenderChain::recordingOutputSize(format->width, format->height, isSupportSWRotate_LiveView,
-                                                           g.indexOfSelectedRotate_LiveView());
-    if (size.width <= 0 || size.height <= 0) return false;
-    // One buffer of the output size; a turn during a recording makes it anew.
-    if (m_writeVideoOutBuffer.empty() || m_writeVideoOutBuffer.size() != size)
-        m_writeVideoOutBuffer.create(size, CV_8UC4);
-    RenderChain::renderIntoBuffer(ciImageV_Stream_RotateMove_CombinePIP, m_writeVideoOutBuffer);
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Video;
-    sample->image = m_writeVideoOutBuffer;
-    sample->duration = cameraSample->duration;
-    sample->presentationTimeStamp = cameraSample->presentationTimeStamp;
-    sample->decodeTimeStamp = cameraSample->decodeTimeStamp;
-    m_writeVideoOutBuf = sample;
-    return true;
 }
 
 std::vector<QAbstractButton*> MainViewController::waitingIndicatorControls() const {

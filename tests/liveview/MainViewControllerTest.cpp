@@ -1,6 +1,6 @@
 // The live-view window with fake cameras: loading, the first picture, the
-// frame slot, format choice, camera family settings, recording frames and
-// what happens when the window goes away.
+// frame slot, format choice, camera family settings and what happens when
+// the window goes away.
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST(LiveViewWindow, LoadsAndShowsTheFakeCameraPattern) {
     EXPECT_TRUE(lv.vc->isTimerRunning());
     EXPECT_TRUE(lv.vc->isKeyboardListening());
     EXPECT_EQ(lv.outlet<QLabel>("Label_StopMotion_Counting")->text(), "0 / 0");
-    EXPECT_TRUE(lv.vc->recordingFrameBuffer().empty()) << "no frame-size memory at load";
+    EXPECT_TRUE(lv.vc->recordingFrameSize().empty()) << "no frame-size memory at load";
 
     auto cam = addFakeCamera("lv-main", "fake:lv-main",
                              {FakeCaptureBackend::makeFormat("dmb1", 640, 360, 60, 60),
@@ -333,46 +333,4 @@ TEST(LiveViewWindow, MinimiseAndRestoreChangeNothing) {
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("event_ChangeDevice_LiveView"), 1u);
     // The resize step records the window size.
     EXPECT_EQ(gv().fWindowWidth(), lv.window->frameGeometry().width());
-}
-
-TEST(LiveViewWindow, RecordingFramesUseOneBufferOfTheOutputSizeAndAreFinishedOnClose) {
-    LiveViewWindow lv;
-    ASSERT_TRUE(lv.vc);
-    auto& g = gv();
-    g.setMySelectedVideoFormat_LiveView(formatOf(800, 600));  // a size outside any fixed table
-    g.setIndexOfSelectedRotate_LiveView(RotateIndex_90);
-    lv.vc->isSupportSWRotate_LiveView = true;
-    std::vector<SampleBufferPtr> written;
-    std::atomic<int> finished{0};
-    lv.vc->setRecordingSink([&](const SampleBufferPtr& s, MediaType t) {
-        if (t == MediaType::Video) written.push_back(s);
-    });
-    lv.vc->setRecordingFinisher([&] { ++finished; });
-
-    // Not recording: samples are refused with the log line.
-    {
-        LogCapture log;
-        lv.vc->appendVideoSampleBuffer(frameOf(8, 8, {0, 0, 0, 255}));
-        EXPECT_TRUE(log.contains("<* Recording not ready yer! *>"));
-    }
-    ASSERT_TRUE(lv.vc->prepareRecordingFrameBuffer());
-    EXPECT_EQ(lv.vc->recordingFrameBuffer().size(), cv::Size(600, 800)) << "turned in software: exchanged";
-    lv.vc->writeState = WriteState_Recording;
-    {
-        std::lock_guard l(lv.vc->lock());
-        lv.vc->ciImageV_Stream_RotateMove_CombinePIP = cv::Mat(800, 600, CV_8UC4, cv::Scalar(0, 0, 255, 255));
-        const auto cameraSample = frameOf(800, 600, {0, 0, 0, 255});
-        ASSERT_TRUE(lv.vc->convert_CombineOutput_CIImage2CMSampleBufferRef(cameraSample));
-        lv.vc->appendVideoSampleBuffer(lv.vc->m_writeVideoOutBuf);
-    }
-    lv.vc->m_WritingQueue->sync([] {});
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0]->image.size(), cv::Size(600, 800));
-    EXPECT_EQ(written[0]->image.at<cv::Vec4b>(400, 300), cv::Vec4b(0, 0, 255, 255));
-    EXPECT_EQ(written[0]->presentationTimeStamp, MediaTime::make(7, 30));
-
-    // The window goes away during the recording: the recording is finished.
-    lv.window->close();
-    ASSERT_TRUE(pumpUntil([&] { return lv.window.isNull(); }));
-    EXPECT_EQ(finished.load(), 1);
 }

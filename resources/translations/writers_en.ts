@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>Localizable</name>
+    <message><source>Snapshot_NoPicture</source><translation>The snapshot could not be taken: the camera sent no picture.</translation></message>
+    <message><source>Snapshot_NoPictureInPicture</source><translation>The snapshot could not be taken: the picture-in-picture camera sent no picture.</translation></message>
+    <message><source>Recording_CannotStart</source><translation>The recording could not be started.</translation></message>
+    <message><source>Recording_KeptInTemp</source><translation>The recording could not be moved into the output folder. It is kept here:</translation></message>
+</context>
+</TS>

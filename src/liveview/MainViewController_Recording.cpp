@@ -1,0 +1,272 @@
+// Recordings of the live view: the Record and Stop buttons, the writer's
+// set-up for a USB or a network camera, the frames and sound the frame roads
+// hand in, the elapsed time and the finish. The writing itself is the
+// shared MovieRecorder's.
+
+#include <QLabel>
+
+#include "app/GlobalVar.h"
+#include "devices/MyVideoFormat2.h"
+#include "liveview/MainViewController.h"
+#include "platform/Alerts.h"
+#include "stream/NetFFmpegVideoDecoderDelegate.h"
+#include "platform/Dispatch.h"
+#include "platform/Localized.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "ui_MainViewController.h"
+
+namespace {
+
+// How long a view that goes away waits for its last movie to be placed.
+constexpr std::chrono::seconds kFinishWaitAtShutDown{20};
+
+// Sound of a quality outside 0..2: 64000 bit/s per channel for a USB
+// microphone, 128000 for a network camera's sound, both at 44100 Hz.
+constexpr AudioOutputSettings kOtherQualityUSB{44100, 2, 64000};
+constexpr AudioOutputSettings kOtherQualityNetwork{44100, 2, 128000};
+
+}  // namespace
+
+// What the recorder's threads reach the view through; cut when the view goes.
+struct MainViewController::RecorderLink {
+    std::mutex mutex;
+    MainViewController* vc = nullptr;
+    // Queues fn on the main thread while the view lives; never waits for it.
+    void post(std::function<void(MainViewController&)> fn) {
+        std::lock_guard l(mutex);
+        if (!vc) return;
+        MainViewController* view = vc;
+        QMetaObject::invokeMethod(
+            view, [view, fn = std::move(fn)] { fn(*view); }, Qt::QueuedConnection);
+    }
+};
+
+void MainViewController::initializeRecorder() {
+    recorder_ = std::make_unique<MovieRecorder>("AssetWriterQueue");
+    m_WritingQueue = recorder_->queue();
+    recorderLink_ = std::make_shared<RecorderLink>();
+    recorderLink_->vc = this;
+    MovieRecorder::Events events;
+    std::weak_ptr<RecorderLink> link = recorderLink_;
+    // The label follows each written picture. The recorder's queue never
+    // waits for the main thread, so a view that waits for its recorder cannot lock up.
+    events.durationChanged = [link](uint64_t seconds) {
+        if (auto l = link.lock()) l->post([seconds](MainViewController& v) { v.display_RecordingDuration(seconds); });
+    };
+    events.finished = [link](const MovieRecorder::Outcome& o) {
+        if (auto l = link.lock()) l->post([o](MainViewController& v) { v.recordingDidFinish(o); });
+    };
+    events.stoppedByFailure = [link] {
+        if (auto l = link.lock()) l->post([](MainViewController& v) { v.finishRecording(); });
+    };
+    recorder_->setEvents(std::move(events));
+}
+
+void MainViewController::shutDownRecorder() {
+    if (!recorder_) return;
+    finishRecording();
+    if (!recorder_->waitUntilFinished(kFinishWaitAtShutDown))
+        SysLog("<* Recording: the movie was not finished before the window closed *>");
+    {
+        std::lock_guard l(recorderLink_->mutex);
+        recorderLink_->vc = nullptr;
+    }
+    releaseRecordingFrameBuffer();
+}
+
+void MainViewController::initializeOutputActions() {
+    ui->Button_StopRecord->hide();
+    ui->Button_Record->show();
+    if (outputActionsConnected_) return;
+    outputActionsConnected_ = true;
+    connect(ui->Button_Snapshot, &BarButton::action, this, [this] { Button_Snapshot_click(); });
+    connect(ui->Button_Record, &BarButton::action, this, [this] { Button_Record_click(); });
+    connect(ui->Button_StopRecord, &BarButton::action, this, [this] { Button_StopRecord_click(); });
+}
+
+// ---- Record and Stop -------------------------------------------------------------
+
+void MainViewController::Button_Record_click() {
+    if (!recorder_ || recorder_->isRecording()) return;
+    if (!ui->View_BSide_Expand->isHidden()) ui->View_BSide_Expand->hide();
+    ui->Button_Record->hide();
+    ui->Button_StopRecord->show();
+    const bool started = gv().nConnectionType() == ConnectionType_USB ? initAssetWriterInputAndOutput()
+                                                                       : initWifiAssetWriterInputAndOutput();
+    if (started) {
+        ui->View_RecordingDuration->show();
+        ui->View_RecordingDuration->raise();
+        return;
+    }
+    // Nothing records: the buttons come back and the user hears why.
+    ui->Button_StopRecord->hide();
+    ui->Button_Record->show();
+    showMessage(Localized("Recording_CannotStart"), lastRecordingError_, this);
+}
+
+void MainViewController::Button_StopRecord_click() {
+    finishRecording();
+    ui->Label_RecordingDuration->setText("00:00:00");
+    ui->Button_StopRecord->hide();
+    ui->Button_Record->show();
+}
+
+cv::Size MainViewController::recordingOutputSize() const {
+    auto& g = gv();
+    const bool usb = g.nConnectionType() == ConnectionType_USB;
+    const auto format = usb ? g.mySelectedVideoFormat_LiveView() : g.mySelectedWiFiDevFormat_LiveView();
+    if (!format) return {};
+    // A network camera's picture is always turned here; a USB camera's only when turned in software.
+    return RenderChain::recordingOutputSize(format->width, format->height, !usb || isSupportSWRotate_LiveView,
+                                            g.indexOfSelectedRotate_LiveView());
+}
+
+namespace {
+
+MovieRecorder::Settings recordingSettings(cv::Size size) {
+    auto& g = gv();
+    MovieRecorder::Settings s;
+    s.outputFolder = g.stringOfPath_Output();
+    s.tempFolder = g.stringOfPath_SharedPublicTemp();
+    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
+    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
+    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
+    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
+    s.width = size.width;
+    s.height = size.height;
+    return s;
+}
+
+}  // namespace
+
+bool MainViewController::initAssetWriterInputAndOutput() {
+    MovieRecorder::Settings s = recordingSettings(recordingOutputSize());
+    s.withVideo = hasVideo;
+    s.withAudio = hasAudio;
+    s.audioForOtherQuality = kOtherQualityUSB;
+    return startRecorder(s);
+}
+
+bool MainViewController::initWifiAssetWriterInputAndOutput() {
+    MovieRecorder::Settings s = recordingSettings(recordingOutputSize());
+    s.withVideo = true;
+    s.withAudio = true;  // the camera's sound reaches it only with the microphone setting on
+    s.audioForOtherQuality = kOtherQualityNetwork;
+    return startRecorder(s);
+}
+
+bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) {
+    lastRecordingError_.clear();
+    if (!recorder_->start(settings, &lastRecordingError_)) return false;
+    SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
+    prepareRecordingFrameBuffer();
+    gv().setIsVideoRecording(true);
+    NotificationCenter::defaultCenter().post("event_disableMenuVBtn");
+    return true;
+}
+
+void MainViewController::finishRecording() {
+    if (!recorder_) return;
+    auto& g = gv();
+    const bool wasRecording = recorder_->isRecording() || g.isVideoRecording();
+    recorder_->finishRecording();
+    if (!wasRecording) return;
+    g.setIsVideoRecording(false);
+    NotificationCenter::defaultCenter().post("event_enableMenuVBtn");
+}
+
+void MainViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
+    releaseRecordingFrameBuffer();
+    if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
+    if (!outcome.savedPath.isEmpty()) update_TableView_Output();
+    if (!outcome.keptPath.isEmpty())
+        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), this);
+}
+
+void MainViewController::display_RecordingDuration(uint64_t seconds) {
+    strDisplayDuration = MovieRecorder::durationText(seconds);
+    ui->Label_RecordingDuration->setText(strDisplayDuration);
+}
+
+// ---- frames and sound ---------------------------------------------------------------
+
+bool MainViewController::prepareRecordingFrameBuffer() {
+    std::lock_guard l(lock_);
+    // The picture shown now, until the first frame rendered while recording replaces it.
+    if (mainRoad_) {
+        ciImageV_Stream_RotateMove_CombinePIP = mainRoad_->fullSizePicture();
+        ciImage_WifiOutput4Recording = ciImageV_Stream_RotateMove_CombinePIP;
+    }
+    return !ciImageV_Stream_RotateMove_CombinePIP.empty();
+}
+
+void MainViewController::releaseRecordingFrameBuffer() {
+    std::lock_guard l(lock_);
+    ciImageV_Stream_RotateMove_CombinePIP.release();
+    ciImage_WifiOutput4Recording.release();
+}
+
+namespace {
+
+// The picture rendered into a free frame buffer of the recording, with the source's times.
+SampleBufferPtr recordingFrameOf(MovieRecorder& recorder, const cv::Mat& picture, MediaTime pts, MediaTime duration) {
+    if (picture.empty()) return nullptr;
+    cv::Mat buffer = recorder.frameBuffer();
+    if (buffer.empty()) {
+        // Every buffer still holds a picture waiting to be written.
+        SysLog("<* vide input not ready for more media data, dropping buffer *>");
+        return nullptr;
+    }
+    RenderChain::renderIntoBuffer(picture, buffer);
+    auto sample = std::make_shared<SampleBuffer>();
+    sample->mediaType = MediaType::Video;
+    sample->image = buffer;
+    sample->presentationTimeStamp = pts;
+    sample->decodeTimeStamp = pts;
+    sample->duration = duration;
+    return sample;
+}
+
+}  // namespace
+
+SampleBufferPtr MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample) {
+    if (!cameraSample || !recorder_) return nullptr;
+    cv::Mat picture;
+    {
+        // The pictures are never written once made: a reference is enough.
+        std::lock_guard l(lock_);
+        picture = ciImageV_Stream_RotateMove_CombinePIP;
+    }
+    return recordingFrameOf(*recorder_, picture, cameraSample->presentationTimeStamp, cameraSample->duration);
+}
+
+SampleBufferPtr MainViewController::convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame) {
+    if (!recorder_) return nullptr;
+    cv::Mat picture;
+    {
+        std::lock_guard l(lock_);
+        picture = ciImage_WifiOutput4Recording;
+    }
+    return recordingFrameOf(*recorder_, picture, frame.presentationTimeStamp, frame.duration);
+}
+
+void MainViewController::appendVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {
+    appendSampleBufferOfMediaType(sampleBuffer, MediaType::Video);
+}
+
+void MainViewController::appendAudioSampleBuffer(const SampleBufferPtr& sampleBuffer) {
+    appendSampleBufferOfMediaType(sampleBuffer, MediaType::Audio);
+}
+
+void MainViewController::appendSampleBufferOfMediaType(const SampleBufferPtr& sampleBuffer, MediaType mediaType) {
+    // Outside the controller's lock: the recorder only queues the sample.
+    if (recorder_) recorder_->appendSampleBufferOfMediaType(sampleBuffer, mediaType);
+}
+
+void MainViewController::netStreamDidEnd() {
+    // A lost stream closes its recording, which keeps what was written.
+    if (writeState() != WriteState_Recording || !recorderLink_) return;
+    recorderLink_->post([](MainViewController& v) { v.finishRecording(); });
+}

@@ -1,0 +1,558 @@
+// Snapshots and recordings of the live view as the user finds them in the
+// output folder: read back by ffprobe and ffmpeg, with the fake camera and
+// microphone, and the simulated network camera on loopback.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationObject.h"
+#include "app/GlobalVar.h"
+#include "app/OutputFilePanel.h"
+#include "app/Settings.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/MyAudio2.h"
+#include "devices/MyVideo2.h"
+#include "devices/MyVideoFormat2.h"
+#include "devices/MyWiFiDevice2.h"
+#include "fixtures/SimCameraHttp.h"
+#include "fixtures/SimCameraRtsp.h"
+#include "liveview/MainViewController.h"
+#include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Storyboard.h"
+#include "support/MediaProbe.h"
+#include "support/TestSeams.h"
+#include "support/TestUtil.h"
+#include "ui_MainViewController.h"
+#include "LiveViewTestWindow.h"
+
+namespace {
+
+CaptureDevicePtr addCamera(const QString& id, int w, int h, double fps = 30) {
+    FakeCaptureDeviceSpec setup;
+    setup.fakeID = id;
+    setup.uniqueID = "fake:" + id;
+    setup.localizedName = "Document Camera " + id;
+    setup.formats = {FakeCaptureBackend::makeFormat("dmb1", w, h, fps, fps)};
+    return FakeCaptureBackend::addDevice(setup);
+}
+
+CaptureDevicePtr addMicrophone(const QString& id) {
+    FakeCaptureDeviceSpec setup;
+    setup.fakeID = id;
+    setup.uniqueID = "fake:" + id;
+    setup.localizedName = "Microphone " + id;
+    setup.mediaType = MediaType::Audio;
+    setup.audioSampleRate = 48000;
+    setup.audioChannels = 2;
+    return FakeCaptureBackend::addDevice(setup);
+}
+
+// A live view showing a fake USB camera (and its microphone when given).
+struct UsbView : LiveViewTestWindow {
+    SeamScope seams;
+    CaptureDevicePtr camera;
+    explicit UsbView(int w, int h, const QString& family = "Invalid", CaptureDevicePtr mic = nullptr) {
+        camera = addCamera("out-cam", w, h);
+        auto v = std::make_shared<MyVideo2>();
+        v->strLocalizedName_Video = camera->localizedName;
+        v->strUniqueID = camera->uniqueID;
+        v->device = camera;
+        v->strEU_Class = family;
+        v->nDeviceType = DeviceType_Other;
+        v->indexOfDetectAudioDevices = -1;
+        auto& g = gv();
+        g.setArrayVideo_LiveView(makeList<MyVideo2>({v}));
+        g.setIndexOfSelectedVideo_LiveView(0);
+        g.setMySelectedVideo_LiveView(v);
+        g.setStrApp_LiveView_Resolution(QString("%1 x %2").arg(w).arg(h));
+        if (mic) {
+            auto a = std::make_shared<MyAudio2>();
+            a->strLocalizedName = mic->localizedName;
+            a->strUniqueID = mic->uniqueID;
+            a->device = mic;
+            g.setMySelectedAudio(a);
+        }
+        vc->hasVideo = true;
+        vc->hasAudio = bool(mic);
+        vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+        pumpUntil([&] { return vc->previewRenderCount() >= 2; }, 15000);
+    }
+    std::shared_ptr<VideoStream> stream() const { return VideoStream::forDevice(camera); }
+};
+
+void setSnapshotSettings(int format, int quality, int annotations = 0) {
+    auto& g = gv();
+    g.setStrSettings_Snapshot_OutputFormat_Current(QString::number(format));
+    g.setStrSettings_Snapshot_Quality_Current(QString::number(quality));
+    g.setStrSettings_Snapshot_Annotations_Current(QString::number(annotations));
+    g.setStrSettings_Snapshot_FileNameSettings_Prefix_Current("Snapshot_");
+    g.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current("0");
+    g.setStrSettings_PIP_CaptureWithMerge_Current("0");
+}
+
+// Clicks Snapshot and waits for the thread to end.
+bool takeSnapshot(MainViewController* vc) {
+    vc->Button_Snapshot_click();
+    return pumpUntil([&] { return !vc->isSnapshotRunning.load(); }, 20000);
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+void setRecordingSettings(int container, int quality, int namedBy = 0, bool microphone = true) {
+    auto& g = gv();
+    g.setStrSettings_Recording_OutputFormat_Current(QString::number(container));
+    g.setStrSettings_Recording_VideoQuality_Current(QString::number(quality));
+    g.setStrSettings_Recording_FileNameSettings_Prefix_Current("Record_");
+    g.setStrSettings_Recording_FileNameSettings_NamedBy_Current(QString::number(namedBy));
+    g.setStrSettings_Recording_EnableMicrophone_Current(microphone ? "1" : "0");
+}
+
+// The movie of the last recording once it has been placed.
+bool waitForMovie(MainViewController* vc) {
+    return vc->recorder()->waitUntilFinished(std::chrono::seconds(60)) && pumpUntil([] { return true; });
+}
+
+long long droppedPictures(const LogCapture& log) {
+    return (long long)log.count("<* vide input not ready for more media data, dropping buffer *>");
+}
+
+}  // namespace
+
+// ---- snapshots ------------------------------------------------------------------------------
+
+TEST(LiveViewSnapshot, EachFormatAndQualityIsWrittenWithItsEncoderSettings) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    ASSERT_GE(lv.vc->previewRenderCount(), 2);
+    const QString out = gv().stringOfPath_Output();
+    struct Case {
+        int format, quality;
+        const char* file;
+        const char* codec;
+        long tiffCompression;
+    };
+    const Case cases[] = {
+        {0, 0, "Snapshot_0000.jpg", "mjpeg", -1}, {0, 2, "Snapshot_0001.jpg", "mjpeg", -1},
+        {1, 1, "Snapshot_0002.bmp", "bmp", -1},   {2, 0, "Snapshot_0003.png", "png", -1},
+        {3, 0, "Snapshot_0004.tiff", "tiff", 5},  {3, 1, "Snapshot_0005.tiff", "tiff", 5},
+        {3, 2, "Snapshot_0006.tiff", "tiff", 1},
+    };
+    for (const Case& c : cases) {
+        setSnapshotSettings(c.format, c.quality);
+        ASSERT_TRUE(takeSnapshot(lv.vc));
+        const QString path = out + "/" + c.file;
+        ASSERT_TRUE(QFile::exists(path)) << c.file << " in " << filesIn(out).join(",").toStdString();
+        const ProbedFile f = probeMedia(path);
+        ASSERT_TRUE(f.ok) << c.file;
+        EXPECT_EQ(f.streams[0].codecName, c.codec) << c.file;
+        EXPECT_EQ(f.streams[0].width, 640) << c.file;
+        EXPECT_EQ(f.streams[0].height, 360) << c.file;
+        if (c.tiffCompression > 0) {
+            EXPECT_EQ(tiffTag(path, 259), c.tiffCompression) << c.file;
+        }
+    }
+    // Quality decides the JPEG's size: 0.5 is smaller than 0.95.
+    EXPECT_LT(QFileInfo(out + "/Snapshot_0000.jpg").size(), QFileInfo(out + "/Snapshot_0001.jpg").size());
+    // The list shows the newest file selected.
+    OutputFilePanel* panel = lv.vc->outputPanel();
+    ASSERT_EQ(panel->numberOfRows(), 7);
+    EXPECT_EQ(panel->selectedRows(), std::vector<int>{6});
+
+    // A format outside the four writes nothing, and no temporary file stays anywhere.
+    setSnapshotSettings(7, 1);
+    ASSERT_TRUE(takeSnapshot(lv.vc));
+    EXPECT_EQ(filesIn(out).size(), 7);
+    EXPECT_TRUE(filesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+    EXPECT_TRUE(lv.outlet<QWidget>("Button_Snapshot")->isEnabled());
+}
+
+TEST(LiveViewSnapshot, TheControlLockHoldsWhileTheStillIsAwaitedAndRestoresEachState) {
+    UsbView lv(320, 180);
+    ASSERT_TRUE(lv.vc);
+    setSnapshotSettings(0, 1);
+    Ui::MainViewController* ui = lv.vc->outlets();
+    // Some controls disabled before, others enabled: each gets its own state back.
+    ui->Button_Pen->setEnabled(false);
+    ui->Button_Mask->setEnabled(true);
+    ui->Button_Settings->setEnabled(true);
+    ui->Button_StopRecord->setEnabled(false);
+    const std::vector<std::pair<QWidget*, bool>> before = {{ui->Button_Pen, false},
+                                                           {ui->Button_Mask, true},
+                                                           {ui->Button_Settings, true},
+                                                           {ui->Button_StopRecord, false},
+                                                           {ui->Button_Snapshot, ui->Button_Snapshot->isEnabled()}};
+    // The camera sends nothing until the test says so: the still waits.
+    lv.stream()->setAutomatic(false);
+    lv.vc->Button_Snapshot_click();
+    ASSERT_TRUE(pumpUntil([&] { return !ui->Button_Mask->isEnabled(); }));
+    for (QWidget* w : {static_cast<QWidget*>(ui->Button_Mask), static_cast<QWidget*>(ui->Button_Settings),
+                       static_cast<QWidget*>(ui->Button_Snapshot), static_cast<QWidget*>(ui->Button_Menu_LiveView),
+                       static_cast<QWidget*>(ui->Button_LiveViewMode), static_cast<QWidget*>(ui->Button_Record)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(ui->TextField_ColorOptionL1->isHidden());
+    // The still comes: the file is written and every control is as it was.
+    ASSERT_TRUE(pumpUntil([&] {
+        lv.stream()->deliverFrame(makeTestPatternFrame(320, 180, 5));
+        return !lv.vc->isSnapshotRunning.load();
+    }, 20000));
+    EXPECT_TRUE(QFile::exists(gv().stringOfPath_Output() + "/Snapshot_0000.jpg"));
+    for (const auto& [w, enabled] : before) EXPECT_EQ(w->isEnabled(), enabled) << w->objectName().toStdString();
+    EXPECT_FALSE(ui->TextField_ColorOptionL1->isHidden());
+
+    // No still at all (the session stops while it is awaited): no file, the lock is lifted, the user is told.
+    lv.vc->Button_Snapshot_click();
+    ASSERT_TRUE(pumpUntil([&] { return !ui->Button_Mask->isEnabled(); }));
+    lv.vc->m_CaptureSession_LiveView->stopRunning();
+    ASSERT_TRUE(pumpUntil([&] { return !lv.vc->isSnapshotRunning.load(); }, 20000));
+    EXPECT_EQ(filesIn(gv().stringOfPath_Output()).size(), 1);
+    EXPECT_TRUE(ui->Button_Mask->isEnabled());
+    ASSERT_EQ(lv.seams.alerts->shown().size(), 1u);
+    lv.stream()->setAutomatic(true);
+}
+
+TEST(LiveViewSnapshot, ARectangleDrawnUnderFitLandsAtItsPixelsInTheFile) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    auto& g = gv();
+    g.setNPreviewStatus_LiveView(PreviewScale_Fit);
+    g.setArrayMyVMObjs(makeList<MyVMObj>({}));
+    g.setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>({}));
+    // The picture's place in the view (y up), as the first render laid it out.
+    const Rect r = lv.vc->rectRenderStream_LiveView;
+    ASSERT_GT(r.size.width, 0);
+    QWidget* view = lv.vc->outlets()->View_MyVMPaintObjs;
+    auto at = [&](double fx, double fy) {
+        const double x = r.origin.x + fx * r.size.width, y = r.origin.y + fy * r.size.height;
+        return view->mapToGlobal(QPointF(x + 0.5, view->height() - y - 0.5));
+    };
+    lv.vc->setDrawingColor(QColor(0, 255, 0));
+    g.setIsLSideSelected_Shape(true);
+    g.setNLSideSelected_Shape(AnnotationToolCode::Square);
+    // From a quarter to three quarters of the picture, in both directions.
+    lv.vc->mouseMoved(at(0.25, 0.25));
+    lv.vc->mouseDown(at(0.25, 0.25));
+    lv.vc->mouseDragged(at(0.5, 0.5));
+    lv.vc->mouseDragged(at(0.75, 0.75));
+    lv.vc->mouseUp(at(0.75, 0.75));
+    g.setIsLSideSelected_Shape(false);
+    ASSERT_EQ(listCount(g.arrayMyVMObjs()), 1u);
+
+    setSnapshotSettings(2, 2, 1);  // PNG with the annotations
+    // The still is a flat grey picture, so only the drawing is green.
+    lv.stream()->setAutomatic(false);
+    lv.vc->Button_Snapshot_click();
+    ASSERT_TRUE(pumpUntil([&] {
+        lv.stream()->deliverFrame(cv::Mat(360, 640, CV_8UC4, cv::Scalar(128, 128, 128, 255)));
+        return !lv.vc->isSnapshotRunning.load();
+    }, 20000));
+    lv.stream()->setAutomatic(true);
+    const QString path = g.stringOfPath_Output() + "/Snapshot_0000.png";
+    const cv::Mat file = cv::imread(path.toStdString());
+    ASSERT_EQ(file.size(), cv::Size(640, 360));
+    // How green a point of the file is (the JPEG pass blurs a pixel or two).
+    auto greenNear = [&](int x, int y) {
+        int best = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const cv::Vec3b p = file.at<cv::Vec3b>(std::clamp(y + dy, 0, 359), std::clamp(x + dx, 0, 639));
+                best = std::max(best, p[1] - std::max(p[0], p[2]));
+            }
+        return best;
+    };
+    // The left edge at x = 160 between rows 90 and 270 (rows count from the top).
+    // The square is filled: green from x 160 to 480 and rows 90 to 270 (rows count from the top).
+    for (auto [x, y] : {std::pair{165, 180}, {475, 180}, {320, 95}, {320, 265}, {320, 180}})
+        EXPECT_GT(greenNear(x, y), 100) << x << "," << y;
+    for (auto [x, y] : {std::pair{150, 180}, {490, 180}, {320, 80}, {320, 280}, {40, 40}, {600, 330}})
+        EXPECT_LT(greenNear(x, y), 30) << x << "," << y;
+    // The live object keeps its place on the screen; the list selects the file.
+    EXPECT_EQ(lv.vc->outputPanel()->selectedRows(), std::vector<int>{0});
+    EXPECT_EQ(g.nPreviewStatus_LiveView(), PreviewScale_Fit);
+}
+
+namespace {
+
+std::shared_ptr<MyWiFiDevice2> networkCamera(const QString& ip) {
+    auto d = std::make_shared<MyWiFiDevice2>();
+    d->str_ip_address = ip;
+    d->str_devname = "SimCam";
+    return d;
+}
+
+// A live view on the simulated camera in station mode.
+struct NetworkView {
+    TempHome home;
+    SeamScope seams;
+    QPointer<QWidget> window;
+    QPointer<MainViewController> vc;
+    NetworkView(const QString& ip, const QString& resolution) {
+        FakeCaptureBackend::setFakesOnly(true);
+        MainViewController::setHandOffTimeScale(0.1);
+        prepareLiveViewFolders(home);
+        auto& g = gv();
+        g.setIndexOfSelectedVideo_LiveView(-1);
+        g.setIndexOfSelectedVideo_LiveViewPIP(-1);
+        g.setIndexOfSelectedWiFiDev_LiveView(0);
+        g.setIndexOfSelectedSSWiFiDetect(-1);
+        g.setMySelectedWiFiDev_LiveView(nullptr);
+        g.setIsFindDevicesFinish(false);
+        FindMyDevice2::sharedInstance()->setArrayDetectWiFiDevices(makeList<MyWiFiDevice2>({networkCamera(ip)}));
+        setupSettingsPlist();
+        storeSettingValue({"App", "LiveView", "Resolution"}, resolution);
+        storeSettingValue({"App", "StartConnectionType", "Current"}, QString::number(ConnectionType_WiFiSTA));
+        g.setNConnectionType(-1);
+        registerApplicationStoryboard();
+        window = Storyboard::performSegue("Main_Segue", nullptr);
+        if (window) vc = window->findChild<MainViewController*>();
+    }
+    ~NetworkView() {
+        if (window) window->close();
+        pumpUntil([&] { return window.isNull(); }, 5000);
+        FindMyDevice2::sharedInstance()->clearDetectWiFiDevices();
+        MainViewController::setHandOffTimeScale(1.0);
+    }
+};
+
+}  // namespace
+
+TEST(LiveViewSnapshot, ANetworkCamerasFrozenPictureIsSavedFrozenWithoutInset) {
+    SimCameraHttp http("127.0.0.191");
+    ASSERT_TRUE(http.start());
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.191";
+    o.width = 1024;
+    o.height = 768;
+    o.audio = false;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(rtsp.start());
+    NetworkView w("127.0.0.191", "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 5; }, 20000));
+    auto& g = gv();
+    setSnapshotSettings(2, 1);
+    // A picture-in-picture camera switched on with merging: a network snapshot has no inset all the same.
+    g.setStrSettings_PIP_CaptureWithMerge_Current("1");
+    w.vc->isLiveViewPIP_ON = true;
+    g.setIsEnable_FreezeLiveVideo_LiveView(true);
+    const int64_t frozenAt = w.vc->previewRenderCount();
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > frozenAt + 3; }, 10000));
+    LogCapture log;
+    ASSERT_TRUE(takeSnapshot(w.vc));
+    pumpFor(400);  // the stream goes on meanwhile
+    ASSERT_TRUE(takeSnapshot(w.vc));
+    w.vc->isLiveViewPIP_ON = false;
+    g.setIsEnable_FreezeLiveVideo_LiveView(false);
+    const QString out = g.stringOfPath_Output();
+    const cv::Mat a = cv::imread((out + "/Snapshot_0000.png").toStdString());
+    const cv::Mat b = cv::imread((out + "/Snapshot_0001.png").toStdString());
+    ASSERT_EQ(a.size(), cv::Size(1024, 768));
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0) << "both are the frozen frame";
+    EXPECT_FALSE(log.containsText("CapturePhotoOutput")) << "no still was taken";
+    EXPECT_EQ(w.seams.alerts->shown().size(), 0u);
+}
+
+// ---- recordings ------------------------------------------------------------------------------
+
+TEST(LiveViewRecording, AUsbCameraTurnedInSoftwareRecordsTheTurnedPictureWithItsSound) {
+    auto mic = addMicrophone("out-mic");
+    UsbView lv(1920, 1080, "R5B", mic);
+    ASSERT_TRUE(lv.vc);
+    ASSERT_TRUE(lv.vc->isSupportSWRotate_LiveView.load());
+    gv().setIndexOfSelectedRotate_LiveView(RotateIndex_90);
+    setRecordingSettings(1, 0);  // MP4, quality 0: AAC at 22050 Hz
+    lv.stream()->setAutomatic(false);
+    pumpFor(300);  // sound before the first picture
+    LogCapture log;
+    std::atomic<int> disabled{0}, enabled{0};
+    NotificationCenter::defaultCenter().addObserver(&disabled, "event_disableMenuVBtn", [&](const Notification&) { ++disabled; });
+    NotificationCenter::defaultCenter().addObserver(&enabled, "event_enableMenuVBtn", [&](const Notification&) { ++enabled; });
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    EXPECT_TRUE(gv().isVideoRecording());
+    EXPECT_EQ(disabled.load(), 1);
+    EXPECT_TRUE(lv.outlet<QWidget>("Button_Record")->isHidden());
+    EXPECT_EQ(lv.vc->recordingFrameSize(), cv::Size(1080, 1920));
+    pumpFor(200);
+    constexpr int kFed = 45;
+    const double firstAt = hostTimeNow().seconds();
+    double lastAt = firstAt;
+    for (int i = 0; i < kFed; ++i) {
+        lastAt = hostTimeNow().seconds();
+        ASSERT_TRUE(lv.stream()->deliverFrame(makeTestPatternFrame(1920, 1080, i)));
+        // Each frame reaches the recorder before the next comes (the capture keeps only the newest waiting frame).
+        lv.vc->videoQueue()->sync([] {});
+        lv.vc->m_WritingQueue->sync([] {});
+        pumpFor(20);
+    }
+    pumpFor(200);
+    lv.vc->Button_StopRecord_click();
+    EXPECT_EQ(enabled.load(), 1);
+    EXPECT_FALSE(gv().isVideoRecording());
+    EXPECT_EQ(lv.outlet<QLabel>("Label_RecordingDuration")->text(), "00:00:00");
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    NotificationCenter::defaultCenter().removeObserver(&disabled);
+    NotificationCenter::defaultCenter().removeObserver(&enabled);
+
+    const QString path = gv().stringOfPath_Output() + "/Record_0000.mp4";
+    ASSERT_TRUE(QFile::exists(path)) << filesIn(gv().stringOfPath_Output()).join(",").toStdString();
+    EXPECT_TRUE(filesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+    const ProbedFile f = probeMedia(path);
+    const ProbedStream* v = f.stream("video");
+    const ProbedStream* a = f.stream("audio");
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->codecName, "h264");
+    EXPECT_EQ(v->width, 1080);
+    EXPECT_EQ(v->height, 1920);
+    // Every picture fed while recording, less those a busy encoder had no room for.
+    EXPECT_EQ(v->frames, kFed - droppedPictures(log));
+    // From the first picture's time to the last one's, and the last one's duration.
+    EXPECT_NEAR(v->duration, lastAt - firstAt + 1 / 30.0, 0.3);
+    EXPECT_EQ(a->codecName, "aac");
+    EXPECT_EQ(a->sampleRate, 22050);
+    EXPECT_EQ(a->channels, 2);
+    // No sound before the first picture.
+    EXPECT_GE(a->startTime, 0.0);
+    EXPECT_LT(a->startTime, 0.1);
+    // The list shows the movie, selected.
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->outputPanel()->numberOfRows() == 1; }));
+    EXPECT_EQ(lv.vc->outputPanel()->selectedRows(), std::vector<int>{0});
+    lv.stream()->setAutomatic(true);
+}
+
+TEST(LiveViewRecording, StopBeforeAnyPictureLeavesNoFileAndATakenNameKeepsTheOldFile) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    const QString out = gv().stringOfPath_Output();
+    setRecordingSettings(0, 1, 1, false);  // MOV named by the time
+    lv.stream()->setAutomatic(false);
+    pumpFor(100);
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    lv.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    EXPECT_TRUE(filesIn(out).isEmpty());
+    EXPECT_TRUE(filesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+
+    // The next recording works; its name was taken meanwhile by another file.
+    lv.stream()->setAutomatic(true);
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    const QString chosen = lv.vc->recorder()->outputPath();
+    ASSERT_TRUE(chosen.startsWith(out + "/Record_"));
+    {
+        QFile old(chosen);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older movie");
+    }
+    pumpFor(700);
+    lv.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    QFile old(chosen);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "an older movie");
+    const QString saved = QString(chosen).replace(".mov", "_2.mov");
+    const ProbedFile f = probeMedia(saved);
+    ASSERT_TRUE(f.stream("video")) << filesIn(out).join(",").toStdString();
+    EXPECT_GT(f.stream("video")->frames, 5);
+    EXPECT_FALSE(f.stream("audio")) << "no microphone was found: no sound input";
+}
+
+TEST(LiveViewRecording, ACameraUnpluggedMidwayLeavesAPlayableMovie) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    // The device search the unplug opens is a stand-in here.
+    Storyboard::registerSegue(
+        "FindDevices_Segue",
+        [](QWidget* sender) -> QWidget* {
+            auto* w = new QWidget(sender ? sender->window() : nullptr, Qt::Window);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return w;
+        },
+        Storyboard::Presentation::Sheet);
+    setRecordingSettings(0, 2);
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    pumpFor(1200);
+    FakeCaptureBackend::removeDevice("out-cam");
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->writeState() != WriteState_Recording; }, 10000));
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mov");
+    ASSERT_TRUE(f.stream("video"));
+    EXPECT_GT(f.stream("video")->frames, 10);
+    EXPECT_EQ(f.stream("video")->width, 640);
+}
+
+// The network camera's formats are 1920 x 1080, 1024 x 768 and 3840 x 2160.
+TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheStreamsSound) {
+    SimCameraHttp http("127.0.0.192");
+    ASSERT_TRUE(http.start());
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.192";
+    o.width = 1024;
+    o.height = 768;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(rtsp.start());
+    NetworkView w("127.0.0.192", "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 5; }, 20000));
+    gv().setIndexOfSelectedRotate_LiveView(RotateIndex_270);
+    setRecordingSettings(1, 2);  // quality 2: AAC at 48000 Hz
+    w.vc->Button_Record_click();
+    ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+    EXPECT_EQ(w.vc->recordingFrameSize(), cv::Size(768, 1024));
+    pumpFor(2500);
+    w.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(w.vc));
+    const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mp4");
+    const ProbedStream* v = f.stream("video");
+    const ProbedStream* a = f.stream("audio");
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->width, 768);
+    EXPECT_EQ(v->height, 1024);
+    EXPECT_GT(v->frames, 20);
+    EXPECT_EQ(a->sampleRate, 48000);
+    EXPECT_EQ(a->channels, 2);
+    EXPECT_GT(a->duration, 1.0);
+    EXPECT_EQ(w.seams.alerts->shown().size(), 0u);
+}
+
+TEST(LiveViewRecording, ARecordingThatCannotBeSetUpSaysSoAndRecordComesBack) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    setRecordingSettings(4, 1);  // a container that names no format
+    lv.vc->Button_Record_click();
+    EXPECT_NE(lv.vc->writeState(), WriteState_Recording);
+    EXPECT_FALSE(gv().isVideoRecording());
+    EXPECT_FALSE(lv.outlet<QWidget>("Button_Record")->isHidden());
+    EXPECT_TRUE(lv.outlet<QWidget>("Button_StopRecord")->isHidden());
+    ASSERT_EQ(lv.seams.alerts->shown().size(), 1u);
+    EXPECT_TRUE(filesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+}
+
+TEST(LiveViewRecording, TheWindowGoingAwayFinishesTheRecordingIntoTheOutputFolder) {
+    auto lv = std::make_unique<UsbView>(800, 600, "R5B");
+    ASSERT_TRUE(lv->vc);
+    gv().setIndexOfSelectedRotate_LiveView(RotateIndex_90);
+    setRecordingSettings(0, 1, 0, false);
+    lv->vc->Button_Record_click();
+    ASSERT_EQ(lv->vc->writeState(), WriteState_Recording);
+    EXPECT_EQ(lv->vc->recordingFrameSize(), cv::Size(600, 800)) << "any size records, turned in software";
+    pumpFor(800);
+    const QString out = gv().stringOfPath_Output();
+    lv->window->close();
+    ASSERT_TRUE(pumpUntil([&] { return lv->window.isNull(); }, 30000));
+    const ProbedFile f = probeMedia(out + "/Record_0000.mov");
+    ASSERT_TRUE(f.stream("video")) << filesIn(out).join(",").toStdString();
+    EXPECT_EQ(f.stream("video")->width, 600);
+    EXPECT_EQ(f.stream("video")->height, 800);
+}
