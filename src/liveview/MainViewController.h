@@ -395,6 +395,8 @@ public:
     std::shared_ptr<NetworkRoad> network_;  // the stream objects and their receiver
     NetworkRoad& networkRoad();
     cv::Mat ciImage_WifiOutput4Recording;   // under lock_
+    // The newest decoded picture's time and the recording's sound-to-picture offset (NaN: none yet).
+    std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
     struct HandOffLink;
     std::shared_ptr<HandOffLink> handOff_;  // what the discovery threads reach the view through
     std::shared_ptr<HandOffLink> handOffLink();

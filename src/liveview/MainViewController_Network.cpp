@@ -7,6 +7,8 @@
 #include <chrono>
 #include <mutex>
 
+#include <cmath>
+
 #include "app/GlobalVar.h"
 #include "control/R5NCOM.h"
 #include "devices/FindMyDevice2.h"
@@ -242,6 +244,7 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
     }
     const auto dev = gv().mySelectedWiFiDev_LiveView();
     if (previewArea == 1 && dev && deviceIP == dev->str_ip_address) renderWifiVideoSampleBuffer(frame);
+    if (frame.presentationTimeStamp.isValid()) lastNetVideoTime_ = frame.presentationTimeStamp.seconds();
     if (writeState() == WriteState_Recording)
         if (auto recorded = convert_WifiOutput_CIImage2CMSampleBufferRef(frame)) appendVideoSampleBuffer(recorded);
 }
@@ -257,7 +260,15 @@ void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaData
     const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
     if (writeState() != WriteState_Recording) return;
     if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
-    if (auto sample = convert_AudioSamples_withCurrentTime(data, size, currentTime)) appendAudioSampleBuffer(sample);
+    // A stream's sound and picture times need not share an origin (a camera
+    // that sends no sender reports): the first block of a recording is placed
+    // beside the picture that arrived with it, the rest follow on its clock.
+    if (std::isnan(netAudioTimeOffset_)) {
+        if (std::isnan(lastNetVideoTime_.load())) return;
+        netAudioTimeOffset_ = lastNetVideoTime_.load() - currentTime;
+    }
+    if (auto sample = convert_AudioSamples_withCurrentTime(data, size, currentTime + netAudioTimeOffset_.load()))
+        appendAudioSampleBuffer(sample);
 }
 
 SampleBufferPtr MainViewController::convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size,

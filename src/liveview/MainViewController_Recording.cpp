@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
@@ -159,6 +161,7 @@ bool MainViewController::initWifiAssetWriterInputAndOutput() {
 
 bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) {
     lastRecordingError_.clear();
+    netAudioTimeOffset_ = std::nan("");  // measured anew at the recording's first sound block
     if (!recorder_->start(settings, &lastRecordingError_)) return false;
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
     prepareRecordingFrameBuffer();
