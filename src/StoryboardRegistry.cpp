@@ -8,6 +8,7 @@
 #include "platform/Storyboard.h"
 #include "settings/SettingsWindow.h"
 #include "splitscreen/SplitScreenViewController.h"
+#include "whiteboard/WhiteBoardViewController.h"
 
 void registerApplicationStoryboard() {
     static bool done = false;
@@ -46,6 +47,14 @@ void registerApplicationStoryboard() {
     Storyboard::registerSegue("SplitScreen_Segue", [](QWidget*) -> QWidget* {
         auto* content = new SplitScreenViewController;
         auto* window = new SplitScreenWindowController(content);
+        window->show();
+        content->viewDidLoad();
+        return window;
+    });
+
+    Storyboard::registerSegue("WhiteBoard_Segue", [](QWidget*) -> QWidget* {
+        auto* content = new WhiteBoardViewController;
+        auto* window = new WhiteBoardWindowController(content);
         window->show();
         content->viewDidLoad();
         return window;

@@ -81,6 +81,10 @@ struct AnnotationObject {
 // The whiteboard's object: the common record plus outer box, text, picture
 // and rotation.
 struct WBAnnotationObject : AnnotationObject {
+    // A view that was taken out of its layer (a page not shown) goes with
+    // the record; one still in a layer belongs to the layer.
+    ~WBAnnotationObject() override;
+
     Point pt_Outer1, pt_Outer2, pt_Outer3, pt_Outer4;  // corner order: 1 lower left, 2 upper left, 3 upper right, 4 lower right
     // Text objects.
     QPointer<QWidget> textFieldObj;
@@ -97,7 +101,41 @@ struct WBAnnotationObject : AnnotationObject {
     bool isDrawBoundingBox_Eraser = false;
 
     Point& outer(int k);
+    const Point& outer(int k) const;
+    // Outer points 1..4 at the corners of a box (corner order).
+    void setOuterBox(const Rect& box);
+    // The text field, picture and rotate icon, whichever the record has.
+    std::vector<QWidget*> views() const;
 };
+
+// The selection record of one selected whiteboard object: copies of its
+// points and the hit rectangles of its handles.
+class MyWBSelectObj {
+public:
+    int64_t indexOfWBObjs = 0;  // in the page's object list
+    int64_t nObjType = 0;
+    Point pt_Outer1, pt_Outer2, pt_Outer3, pt_Outer4;
+    Rect rectObjOuter;
+    Rect rectTextField;
+    Point pt_Apex1, pt_Apex2, pt_Apex3, pt_Apex4;
+    Rect rect_Apex1, rect_Apex2, rect_Apex3, rect_Apex4;
+    Point pt_ApexRotate;
+    Rect rect_ApexRotate;
+    bool isPosIn_Obj = false;
+    bool isPosIn_Apex1 = false, isPosIn_Apex2 = false, isPosIn_Apex3 = false, isPosIn_Apex4 = false;
+    bool isPosIn_TextField = false;
+    bool isPosIn_Rotate = false;
+
+    Point& outer(int k);
+    Point& apex(int k);
+    Rect& rectApex(int k);
+    bool& isPosInApex(int k);
+};
+
+// The record of a whiteboard object made selected: its outer points, the
+// body rectangle (their bounding box, in single precision), the text frame
+// and the handles its kind has.
+std::shared_ptr<MyWBSelectObj> makeWBSelectRecord(const WBAnnotationObject& obj, int64_t index);
 
 // One selected object during a move step: its place in the object list or
 // in the ink list (the other index is -1); obj_new is the same object.

@@ -259,6 +259,15 @@ AnnotationPaintOptions whiteboardPageOptions() {
     return o;
 }
 
+AnnotationPaintOptions whiteboardInkOptions() {
+    AnnotationPaintOptions o;
+    o.codes = AnnotationCodeSet::Whiteboard;
+    o.kinds = annotationKindMask({AnnotationKind::DisappearInk});
+    o.drawMarks = false;  // the eraser overlay outlines marked strokes
+    o.storeEraserPath = true;
+    return o;
+}
+
 QTransform yUpTransform(double viewHeight) { return QTransform(1, 0, 0, -1, 0, viewHeight); }
 
 void paintAnnotationObject(QPainter& painter, double viewHeight, AnnotationObject& obj,
@@ -271,8 +280,9 @@ void paintAnnotationObject(QPainter& painter, double viewHeight, AnnotationObjec
     painter.restore();
 }
 
-void paintAnnotationObjects(QPainter& painter, double viewHeight, const AnnotationList& objects,
-                            const AnnotationPaintOptions& options) {
+namespace {
+template <class List>
+void paintList(QPainter& painter, double viewHeight, const List& objects, const AnnotationPaintOptions& options) {
     painter.save();
     painter.setTransform(yUpTransform(viewHeight), true);
     painter.setRenderHint(QPainter::Antialiasing, options.antialiasing);
@@ -281,6 +291,18 @@ void paintAnnotationObjects(QPainter& painter, double viewHeight, const Annotati
     for (size_t i = 0; i < n; ++i)
         if (objects[i]) paintOne(painter, *objects[i], options);
     painter.restore();
+}
+}  // namespace
+
+void paintAnnotationObjects(QPainter& painter, double viewHeight, const AnnotationList& objects,
+                            const AnnotationPaintOptions& options) {
+    paintList(painter, viewHeight, objects, options);
+}
+
+void paintAnnotationObjects(QPainter& painter, double viewHeight,
+                            const std::vector<std::shared_ptr<WBAnnotationObject>>& objects,
+                            const AnnotationPaintOptions& options) {
+    paintList(painter, viewHeight, objects, options);
 }
 
 void storeAnnotationGeometry(AnnotationObject& obj, const AnnotationPaintOptions& options) {

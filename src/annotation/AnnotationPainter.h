@@ -33,12 +33,16 @@ AnnotationPaintOptions objectsViewOptions();  // shapes and the two lasting pens
 AnnotationPaintOptions inkViewOptions();      // disappearing ink at its opacity, with marks
 AnnotationPaintOptions snapshotOptions();     // everything, no marks, outline stored only
 AnnotationPaintOptions whiteboardPageOptions();  // whiteboard page objects: pens, shapes, text frames
+AnnotationPaintOptions whiteboardInkOptions();   // whiteboard fading ink at its opacity, box as eraser area, no marks
 
 // Paints one object, or a list in order, into a painter whose device is
 // viewHeight points high (y-up points converted to top-left once here).
 void paintAnnotationObject(QPainter& painter, double viewHeight, AnnotationObject& obj,
                            const AnnotationPaintOptions& options);
 void paintAnnotationObjects(QPainter& painter, double viewHeight, const AnnotationList& objects,
+                            const AnnotationPaintOptions& options);
+void paintAnnotationObjects(QPainter& painter, double viewHeight,
+                            const std::vector<std::shared_ptr<WBAnnotationObject>>& objects,
                             const AnnotationPaintOptions& options);
 
 // Stores the geometry a paint with these options would store (outline, box,

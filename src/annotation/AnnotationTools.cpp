@@ -11,8 +11,10 @@ void startDisappearInk(AnnotationObject& s, double colourAlpha, int64_t fadeRow)
         static_cast<float>(static_cast<double>(s.fDisappearInk_AlphaValue) / DisappearInkTicks(fadeRow));
 }
 
-AnnotationList fadeDisappearInk(const AnnotationList& strokes, const AnnotationObject* beingDrawn) {
-    AnnotationList kept;
+namespace {
+template <class List>
+List fadeList(const List& strokes, const AnnotationObject* beingDrawn) {
+    List kept;
     kept.reserve(strokes.size());
     for (const auto& s : strokes) {
         if (!s) continue;
@@ -25,6 +27,16 @@ AnnotationList fadeDisappearInk(const AnnotationList& strokes, const AnnotationO
         kept.push_back(s);
     }
     return kept;
+}
+}  // namespace
+
+AnnotationList fadeDisappearInk(const AnnotationList& strokes, const AnnotationObject* beingDrawn) {
+    return fadeList(strokes, beingDrawn);
+}
+
+std::vector<std::shared_ptr<WBAnnotationObject>> fadeDisappearInk(
+    const std::vector<std::shared_ptr<WBAnnotationObject>>& strokes, const AnnotationObject* beingDrawn) {
+    return fadeList(strokes, beingDrawn);
 }
 
 SelectionHover hoverSelectedObjects(const AnnotationList& objects, const AnnotationList& inkStrokes, Point p,

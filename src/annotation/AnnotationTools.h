@@ -16,6 +16,8 @@ void startDisappearInk(AnnotationObject& stroke, double colourAlpha, int64_t fad
 // exactly 0); returns the strokes still above 0, in order. The stroke being
 // drawn (if any) is neither faded nor removed.
 AnnotationList fadeDisappearInk(const AnnotationList& strokes, const AnnotationObject* beingDrawn = nullptr);
+std::vector<std::shared_ptr<WBAnnotationObject>> fadeDisappearInk(
+    const std::vector<std::shared_ptr<WBAnnotationObject>>& strokes, const AnnotationObject* beingDrawn = nullptr);
 
 // ---- Selection ----
 struct SelectionHover {

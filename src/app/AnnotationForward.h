@@ -13,6 +13,7 @@ using MySSObj = AnnotationObject;
 using MyWBObj = WBAnnotationObject;
 using MyVMPenPos = AnnotationPenPos;
 using MySSPenPos = AnnotationPenPos;
+using MyWBPenPos = AnnotationPenPos;
 using MyVMObjSelectMove = AnnotationSelectMove;
 using MySSObjSelectMove = AnnotationSelectMove;
 using MyPaintObj = OverlayBox;

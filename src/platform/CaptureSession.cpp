@@ -261,6 +261,13 @@ private:
                     break;
                 }
             } else {
+                // A fake that a test unplugged goes away like a card that is pulled.
+                if (!device_->isConnected()) {
+                    std::thread([w = session_] {
+                        if (auto s = w.lock()) s->runtimeError(kCaptureErrorDeviceWasDisconnected);
+                    }).detach();
+                    break;
+                }
                 // Fake microphone: a tone, paced like a real one.
                 for (int i = 0; i < kFakeMicrophoneBlockFrames; ++i) {
                     const double t = double(framesDone + i) / rate_;

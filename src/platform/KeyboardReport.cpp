@@ -20,6 +20,7 @@ Parsed parse(const uint8_t* report, size_t length, uint32_t reportID) {
     if (length < at + 4) return p;
     p.valid = true;
     p.modifiers = report[at];
+    p.reserved = report[at + 1];
     p.plain = report[at] == 0 && report[at + 1] == 0;
     p.key = uint16_t(report[at + 2] | (report[at + 3] << 8));
     return p;

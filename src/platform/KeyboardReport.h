@@ -28,6 +28,7 @@ struct Parsed {
     bool valid = false;    // the report ID matched
     bool plain = false;    // no modifier and the reserved byte clear
     uint8_t modifiers = 0; // the modifier byte
+    uint8_t reserved = 0;  // the byte after it
     uint16_t key = 0;      // first key slot, second slot as its high byte
 };
 

@@ -1,0 +1,16 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Localizable</name>
+    <message><source>Back</source><translation>Back</translation></message>
+    <message><source>Next</source><translation>Next</translation></message>
+    <message><source>Add Page</source><translation>Add Page</translation></message>
+    <message><source>Save</source><translation>Save</translation></message>
+    <message><source>Screenshot</source><translation>Screenshot</translation></message>
+    <message><source>Screen Record</source><translation>Screen Record</translation></message>
+    <message><source>Stop Screen Record</source><translation>Stop Screen Record</translation></message>
+    <message><source>Do you want to clear the whiteboard screen?</source><translation>Do you want to clear the whiteboard screen?</translation></message>
+    <message><source>Need Screen Recording Privacy</source><translation>This display does not allow screen capture, so the whiteboard cannot be recorded and desktop paint cannot take a picture of the screen. Drawing, pages and exports work as usual.</translation></message>
+</context>
+</TS>

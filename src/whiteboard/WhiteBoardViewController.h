@@ -1,0 +1,239 @@
+#pragma once
+// The whiteboard window's controller: numbered pages to draw on, pictures,
+// text, and the screen capture that records the window. Its operations live
+// in several files by role:
+//   WhiteBoardViewController.cpp           loading, appearing, disappearing, window events, tooltips
+//   WhiteBoardViewController_Bars.cpp      the top, bottom, left and right bars set up
+//   WhiteBoardViewController_Pages.cpp     adding and showing pages, the page image, the counter
+//   WhiteBoardViewController_Tools.cpp     the drawing tools of the bottom bar
+//   WhiteBoardViewController_Pictures.cpp  pictures dropped or opened onto the page
+//   WhiteBoardViewController_Keys.cpp      Tab and Ctrl+Delete, the object search
+//   WhiteBoardViewController_Ink.cpp       the fading-ink beat
+//   WhiteBoardViewController_Capture.cpp   the capture session and the microphone list
+
+#include <QColorDialog>
+#include <QFont>
+#include <QFontDialog>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AnnotationForward.h"
+#include "app/ModeWindows.h"
+#include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
+
+namespace Ui { class WhiteBoardViewController; }
+class BarButton;
+class CaptureDeviceInput;
+class CaptureSession;
+class KeyboardListener;
+class MainThreadGate;
+class MyAudio2;
+class MyWBPageObjs;
+class QColorDialog;
+class QFontDialog;
+class QLineEdit;
+class SerialQueue;
+struct Notification;
+
+enum WBShapeToolCode : int64_t {
+    WBShapeToolCode_RectLine = 0,
+    WBShapeToolCode_Rect,
+    WBShapeToolCode_RoundLine,
+    WBShapeToolCode_Round,
+    WBShapeToolCode_TriangleLine,
+    WBShapeToolCode_Triangle,
+    WBShapeToolCode_Line,
+    WBShapeToolCode_DottedLine,
+    WBShapeToolCode_SingleArrow,
+    WBShapeToolCode_DoubleArrow,
+};
+enum WBPenToolCode : int64_t { WBPenToolCode_SmoothPen = 0, WBPenToolCode_HighlighterPen, WBPenToolCode_DisappearInk };
+
+class WhiteBoardViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit WhiteBoardViewController(QWidget* parent = nullptr);
+    ~WhiteBoardViewController() override;
+
+    // ---- life cycle
+    void viewDidLoad();
+    void viewWillAppear();
+    void viewWillDisappear();
+    void myWhiteboardWindow_WindowDidEndLiveResize();
+    void myWhiteboardWindow_WindowWillEnterFullScreen();
+    void myWhiteboardWindow_WindowWillExitFullScreen();
+    void notify_MyWB_WindowWillMiniaturize();
+    void notify_Update_GeneralSetting_Output();
+    void func_Update_GeneralSetting_Output();
+    void notify_Update_GeneralSetting_Tooltip();
+    void func_Update_GeneralSetting_Tooltip();
+    void notify_SearchNextObj_withKeyTab();
+    void notify_DelSelectObjs_withKeyDel();
+    void setup_WM_Tooltips();
+    void setup_WM_Tooltips_Enable();
+    void setup_WM_Tooltips_Disable();
+    void WriteLogFile(const QString& text);
+    // The names observed while the view is shown, and those still observed
+    // after it went away until the controller ends.
+    static const std::vector<std::string>& observedNotificationNames();
+    // The controls and their tooltip keys, in the order they are set.
+    static const std::vector<std::pair<QString, QString>>& tooltipTable();
+
+    // ---- bars (WhiteBoardViewController_Bars.cpp)
+    void initialize_View_USide();
+    void initialize_View_BSide();
+    void initialize_View_RSide();
+    void initialize_View_LSide();
+    void re_arrange_View_BSidePos();
+    // The bottom bar's frame as the last layout computed it (y-up, unrounded).
+    Rect bsideFrame() const { return bsideFrame_; }
+    void display_View_USide();
+    void hidden_View_USide();
+    void Button_Whiteboard_click();
+    void Button_LiveView_click();
+    void Button_SplitScreen_click();
+    void Button_Settings_click();
+    void reloadTableView_TempPage();
+    void func_Recording_SetComponentsDisable();
+
+    // ---- pages (WhiteBoardViewController_Pages.cpp)
+    void addPage_withBGColorIndex(int64_t index);
+    void generate_CurrentWBTempPage();
+    void display_BSideButtonStatus_withAddPage();
+    void display_BSideButtonStatus_withNoPage();
+    void setWhiteboardPaintButtonImages(int64_t pageMode);
+    // Marks the four page layers for redisplay (the picture layer places its views first).
+    void redrawPageLayers();
+
+    // ---- drawing tools (WhiteBoardViewController_Tools.cpp)
+    void Button_Select_click(BarButton* b);
+    void Button_Shape_click(BarButton* b);
+    void Button_ShapeChoice_click(BarButton* b, int64_t shapeCode);
+    void Button_Pen_click(BarButton* b);
+    void Button_PenChoice_click(BarButton* b, int64_t penCode);
+    void PopUpButton_BSideExpand_DisappearInk_click(int row);
+    void Button_LineOption_click(BarButton* b);
+    void valueChanged_BSideExpand_LineOption(int value);
+    void Button_Text_click(BarButton* b);
+    void changeFont(const QFont& chosen);
+    void Button_ColorOption_click(BarButton* b);
+    void changedColor(const QColor& colour);
+    void Button_Eraser_click(BarButton* b);
+    void valueChanged_BSideExpand_Eraser(int value);
+    void Button_ClearAll_click();
+    void update_BSideExpand_Shapes_UI();
+    void update_BSideExpand_Pen_UI();
+    static bool isTextFieldInFocus(const QLineEdit* field);
+    // The hand-over of a tool switched on: steps 'a'..'j' in order.
+    void toolHandOver(const char* steps);
+    void placeBSidePanel(QWidget* panel, BarButton* button);
+    void deselectObjs_withUpdateDisplay();
+    QColor drawingColor() const { return colorWell_; }
+    void setDrawingColor(const QColor& c);  // the well and its two swatches
+    QFontDialog* fontPanel() const { return fontPanel_; }
+    QColorDialog* colorPanel() const { return colorPanel_; }
+
+    // ---- pictures (WhiteBoardViewController_Pictures.cpp)
+    void myWBDragImageDetect(const Notification& notification);
+    // Inserts the picture file as a new object of the shown page; false (and
+    // one log line) when there is no page or the file is no picture.
+    bool insertPicture(const QString& path);
+    // The picture size at which a w x h picture is inserted (single-precision scale, truncated).
+    static Size pictureDisplaySize(int w, int h);
+    // Removes an object's views from their layers (they go with the record).
+    static void removeObjectViews(MyWBObj& obj);
+
+    // ---- keys (WhiteBoardViewController_Keys.cpp)
+    void startKeyboardListener();
+    void stopKeyboardListener();
+    bool isKeyboardListening() const;
+    void searchObj_withKeyTab();
+    void delete_SelectObjs_withKeyDel();
+
+    // ---- fading ink (WhiteBoardViewController_Ink.cpp)
+    void timer_Processing_DisappearInk();
+    bool isInkTimerRunning() const { return inkTimer_.isActive(); }
+
+    // ---- capture session and microphones (WhiteBoardViewController_Capture.cpp)
+    void generate_WBUSBAudioDevices();
+    void myWhiteboardWindow_WindowDidChangeScreen();
+    void notify_Update_MicrophoneDevice();
+    void func_Update_MicrophoneDevice();
+    void notify_WBCaptureSessionRuntimeError(const Notification& notification);
+    // Each threadFunc_X starts the thread "threadName_X" that does its task.
+    void threadFunc_CaptureSessionRunning();
+    void threadFunc_CaptureSessionChangeScreenID();
+    void threadFunc_CaptureSessionChangeAudioDevice();
+    // The body of "threadName_OpenScreenCapturePrivacy", on the main thread.
+    void threadFunc_OpenScreenCapturePrivacy();
+    void func_OpenScreenCapturePrivacy();
+    void func_OpenScreenCapturePrivacy_Alert();
+    void initializeDispatchQueue();
+    bool canRecordScreen() const;
+    void requestScreenCaptureAccess();
+    void startRunning_AVFoundation4WB();
+    void setCaptureSession_ScreenInput();
+    void setCaptureSession_AudioDeviceInput(const std::shared_ptr<MyAudio2>& audio);
+    void setCaptureSession_removeAudioDeviceInput();
+    void finishRecording();
+    // The screen the window is on, numbered from 1 in the list of screens.
+    uint32_t mainScreenNumber() const;
+    // Tests shorten the one-second waits of the session threads by this factor.
+    static void setSessionWaitScale(double scale);
+    std::shared_ptr<CaptureSession> captureSession() const;
+    SerialQueue* captureSessionQueue() const { return m_CaptureSessionWBQueue.get(); }
+    // The microphone the session now records (nullptr for none).
+    std::shared_ptr<MyAudio2> attachedMicrophone() const;
+
+    // ---- state (read by tests and the later parts of the controller)
+    Ui::WhiteBoardViewController* outlets() const { return ui.get(); }
+    QFont defaultFont;
+    bool isMouseDown_Select = false, isSelectObj_Move = false, isSelectObj_Scale = false, isSelectObj_Rotate = false,
+         isMouseDown_Shape = false, isMouseDown_Pen = false;
+    bool isScreen_Miniaturize = false;
+    bool isFullScreenMode = false;
+    bool isCanWrite = false;
+    bool isDisappearInkObjs_UpdateDataDone = false;
+    std::atomic<uint32_t> m_ScreenID{0};
+    std::atomic<int64_t> writeState{0};
+    std::unique_ptr<SerialQueue> m_VideoDataOutputWBQueue, m_AudioDataOutputWBQueue, m_PreviewRaw2NSImageWBQueue,
+        m_AssetWriterWBQueue;
+    std::shared_ptr<SerialQueue> m_CaptureSessionWBQueue;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    struct CaptureState;
+    void wireBars();
+    void layoutSubviews();
+    void shutDown();
+    void addObservers();
+    void removeObservers(bool all);
+    void refreshShownPage();  // thumbnail and page list after a finished edit
+
+    std::unique_ptr<Ui::WhiteBoardViewController> ui;
+    QTimer inkTimer_;
+    KeyboardListener* keyboardFilter_ = nullptr;
+    QColor colorWell_;
+    QPointer<QFontDialog> fontPanel_;
+    QPointer<QColorDialog> colorPanel_;
+    std::shared_ptr<MainThreadGate> mainGate_;
+    std::shared_ptr<CaptureState> capture_;
+    bool loaded_ = false;
+    bool shutDown_ = false;
+    bool barsWired_ = false;
+    bool observing_ = false;
+    Rect bsideFrame_;
+};

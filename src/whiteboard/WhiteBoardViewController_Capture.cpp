@@ -1,0 +1,343 @@
+// The whiteboard's capture session, kept running from a second after load
+// until the view goes away: its microphone list, the microphone and screen
+// changes, the device-lost recovery and the screen-capture permission.
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/GlobalVar.h"
+#include "app/SettingLeaves.h"
+#include "app/Settings.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/MyAudio2.h"
+#include "platform/Alerts.h"
+#include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
+#include "platform/Localized.h"
+#include "platform/MainThreadGate.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "platform/VideoStream.h"
+#include "whiteboard/WhiteBoardViewController.h"
+
+// The session and what is attached to it; the main thread, the session
+// threads and the capture queue all reach it, under its lock.
+struct WhiteBoardViewController::CaptureState {
+    std::mutex mutex;
+    std::shared_ptr<CaptureSession> session;
+    std::shared_ptr<CaptureDeviceInput> audioInput;
+    std::shared_ptr<MyAudio2> audio;
+    std::shared_ptr<CaptureAudioDataOutput> audioOutput;
+};
+
+namespace {
+// The session threads wait this long for a queued stop to finish.
+constexpr std::chrono::milliseconds kSessionSettle{1000};
+std::atomic<double> sessionWaitScale{1.0};
+
+void settle() {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(int64_t(double(kSessionSettle.count()) * sessionWaitScale.load())));
+}
+
+void stopIfRunning(const std::shared_ptr<CaptureSession>& s) {
+    if (s && s->isRunning()) s->stopRunning();
+}
+void startIfStopped(const std::shared_ptr<CaptureSession>& s) {
+    if (s && !s->isRunning()) s->startRunning();
+}
+
+// The chosen microphone, read with its list in one look: a shrunk list is never indexed.
+std::shared_ptr<MyAudio2> chosenMicrophone(bool* listHasEntries = nullptr) {
+    auto& g = gv();
+    const auto list = g.arrayWBAudioDevices();
+    if (listHasEntries) *listHasEntries = listCount(list) > 0;
+    return listAt(list, g.indexOfSelectedWBAudio());
+}
+
+// The texts of a capture run-time error: what happened and what to do.
+struct ErrorTexts {
+    QString description, recovery, reason;
+};
+ErrorTexts errorTexts(int code) {
+    if (code == kCaptureErrorDeviceWasDisconnected)
+        return {QStringLiteral("Cannot Record"), QString(), QStringLiteral("The device was disconnected.")};
+    return {QStringLiteral("Cannot Record"), QString(), QStringLiteral("The capture stopped with an error.")};
+}
+}  // namespace
+
+void WhiteBoardViewController::setSessionWaitScale(double scale) { sessionWaitScale = scale; }
+
+std::shared_ptr<CaptureSession> WhiteBoardViewController::captureSession() const {
+    if (!capture_) return nullptr;
+    std::lock_guard l(capture_->mutex);
+    return capture_->session;
+}
+
+std::shared_ptr<MyAudio2> WhiteBoardViewController::attachedMicrophone() const {
+    if (!capture_) return nullptr;
+    std::lock_guard l(capture_->mutex);
+    return capture_->audio;
+}
+
+// ---- microphone list ------------------------------------------------------------------
+
+void WhiteBoardViewController::generate_WBUSBAudioDevices() {
+    auto& g = gv();
+    const auto detected = listItems(FindMyDevice2::sharedInstance()->arrayDetectAudioDevices());
+    g.setIndexOfSelectedWBAudio(-1);
+    if (detected.empty()) {
+        g.setArrayWBAudioDevices(makeList<MyAudio2>({}));
+        // Nothing to record sound from: the recording's microphone switch goes off.
+        if (const SettingLeaf* leaf = findSettingLeaf({"Settings", "Recording", "EnableMic"}))
+            storeSettingLeafCurrents({{leaf, QStringLiteral("0")}});
+        g.setStrSettings_Recording_EnableMicrophone_Current(QStringLiteral("0"));
+        return;
+    }
+    long builtIn = -1, headphone = -1;
+    for (size_t i = 0; i < detected.size(); ++i) {
+        if (detected[i]->isSystemBuiltInMic)
+            builtIn = long(i);
+        else if (detected[i]->isBuiltInHeadphone)
+            headphone = long(i);
+    }
+    long chosen = -1;
+    if (headphone >= 0) chosen = headphone;
+    if (builtIn >= 0) chosen = builtIn;  // the built-in microphone wins over the headphone input
+    if (chosen < 0) chosen = 0;
+    g.setArrayWBAudioDevices(makeList(detected));
+    g.setIndexOfSelectedWBAudio(chosen);
+}
+
+// ---- the session ------------------------------------------------------------------------
+
+void WhiteBoardViewController::initializeDispatchQueue() {
+    if (!m_CaptureSessionWBQueue) m_CaptureSessionWBQueue = std::make_shared<SerialQueue>("CaptureSessionWBQueue");
+    if (!m_VideoDataOutputWBQueue) m_VideoDataOutputWBQueue = std::make_unique<SerialQueue>("VideoDataOutputWBQueue");
+    if (!m_AudioDataOutputWBQueue) m_AudioDataOutputWBQueue = std::make_unique<SerialQueue>("AudioDataOutputWBQueue");
+    if (!m_PreviewRaw2NSImageWBQueue)
+        m_PreviewRaw2NSImageWBQueue = std::make_unique<SerialQueue>("PreviewRaw2NSImageWBQueue");
+    if (!m_AssetWriterWBQueue) m_AssetWriterWBQueue = std::make_unique<SerialQueue>("AssetWriterWBQueue");
+    if (!capture_) capture_ = std::make_shared<CaptureState>();
+}
+
+uint32_t WhiteBoardViewController::mainScreenNumber() const {
+    const QScreen* screen = window() && window()->windowHandle() ? window()->windowHandle()->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const auto screens = QGuiApplication::screens();
+    const int at = screens.indexOf(const_cast<QScreen*>(screen));
+    return at < 0 ? 0 : uint32_t(at + 1);
+}
+
+namespace {
+// Replaces the session's microphone input by one for `audio` (none for null).
+template <class CaptureStateT>
+void attachMicrophone(CaptureStateT& c, const std::shared_ptr<MyAudio2>& audio) {
+    std::lock_guard l(c.mutex);
+    if (!c.session) return;
+    if (c.audioInput) {
+        c.session->removeInput(c.audioInput);
+        c.audioInput.reset();
+        c.audio.reset();
+    }
+    if (!audio || !audio->device) return;
+    auto input = CaptureDeviceInput::deviceInputWithDevice(audio->device);
+    if (input && c.session->canAddInput(input)) {
+        c.session->addInput(input);
+        c.audioInput = input;
+        c.audio = audio;
+    }
+}
+}  // namespace
+
+void WhiteBoardViewController::startRunning_AVFoundation4WB() {
+    if (!capture_ || !m_CaptureSessionWBQueue) return;
+    auto c = capture_;
+    m_CaptureSessionWBQueue->async([session = captureSession()] { stopIfRunning(session); });
+    m_ScreenID = mainScreenNumber();
+    SysLogf("< Screen ID: %d >", int(m_ScreenID.load()));
+    bool haveMicrophones = false;
+    const auto audio = chosenMicrophone(&haveMicrophones);
+    {
+        std::lock_guard l(c->mutex);
+        if (!c->session) {
+            c->session = CaptureSession::make();
+            c->session->setSessionPreset(kCaptureSessionPresetHigh);
+        }
+        if (haveMicrophones && !c->audioOutput) {
+            c->audioOutput = CaptureAudioDataOutput::make();
+            if (c->session->canAddOutput(c->audioOutput)) c->session->addOutput(c->audioOutput);
+        }
+    }
+    setCaptureSession_ScreenInput();
+    if (haveMicrophones) attachMicrophone(*c, audio);
+    m_CaptureSessionWBQueue->async([c] {
+        std::shared_ptr<CaptureSession> s;
+        {
+            std::lock_guard l(c->mutex);
+            s = c->session;
+        }
+        startIfStopped(s);
+    });
+}
+
+void WhiteBoardViewController::setCaptureSession_ScreenInput() {
+    // The screen input comes with the screen capture; the session runs the microphone until then.
+}
+
+void WhiteBoardViewController::setCaptureSession_AudioDeviceInput(const std::shared_ptr<MyAudio2>& audio) {
+    if (capture_) attachMicrophone(*capture_, audio);
+}
+
+void WhiteBoardViewController::setCaptureSession_removeAudioDeviceInput() {
+    if (capture_) attachMicrophone(*capture_, nullptr);
+}
+
+void WhiteBoardViewController::finishRecording() {
+    writeState = 3;
+    gv().setIsWBVideoRecording(false);
+}
+
+// ---- session threads ----------------------------------------------------------------------
+
+void WhiteBoardViewController::threadFunc_CaptureSessionRunning() {
+    auto gate = mainGate_;
+    QPointer<WhiteBoardViewController> self(this);
+    startNamedThread("threadName_CaptureSessionRunning", [gate, self] {
+        settle();
+        gate->runAndWait([self] {
+            if (self) self->startRunning_AVFoundation4WB();
+        });
+    });
+}
+
+void WhiteBoardViewController::myWhiteboardWindow_WindowDidChangeScreen() {
+    SysLog("< myWhiteboardWindow_WindowDidChangeScreen >");
+    m_ScreenID = mainScreenNumber();
+    SysLogf("< Screen ID: %d >", int(m_ScreenID.load()));
+    threadFunc_CaptureSessionChangeScreenID();
+}
+
+void WhiteBoardViewController::threadFunc_CaptureSessionChangeScreenID() {
+    if (!m_CaptureSessionWBQueue) return;
+    auto queue = m_CaptureSessionWBQueue;
+    auto c = capture_;
+    auto gate = mainGate_;
+    QPointer<WhiteBoardViewController> self(this);
+    startNamedThread("threadName_CaptureSessionChangeScreenID", [queue, c, gate, self] {
+        queue->async([c, gate, self] {
+            std::shared_ptr<CaptureSession> s;
+            {
+                std::lock_guard l(c->mutex);
+                s = c->session;
+            }
+            stopIfRunning(s);
+            settle();
+            gate->runAndWait([self] {
+                if (!self) return;
+                self->m_ScreenID = self->mainScreenNumber();
+                SysLogf("< Screen ID: %d >", int(self->m_ScreenID.load()));
+                self->setCaptureSession_ScreenInput();
+            });
+            startIfStopped(s);
+        });
+    });
+}
+
+void WhiteBoardViewController::notify_Update_MicrophoneDevice() {
+    QPointer<WhiteBoardViewController> self(this);
+    mainGate_->runAndWait([self] {
+        if (self) self->func_Update_MicrophoneDevice();
+    });
+}
+
+void WhiteBoardViewController::func_Update_MicrophoneDevice() { threadFunc_CaptureSessionChangeAudioDevice(); }
+
+void WhiteBoardViewController::threadFunc_CaptureSessionChangeAudioDevice() {
+    if (!m_CaptureSessionWBQueue) return;
+    auto queue = m_CaptureSessionWBQueue;
+    auto c = capture_;
+    startNamedThread("threadName_CaptureSessionChangeAudioDevice", [queue, c] {
+        bool haveMicrophones = false;
+        const auto audio = chosenMicrophone(&haveMicrophones);
+        std::shared_ptr<CaptureSession> s;
+        {
+            std::lock_guard l(c->mutex);
+            s = c->session;
+        }
+        queue->async([s] { stopIfRunning(s); });
+        settle();
+        attachMicrophone(*c, haveMicrophones ? audio : nullptr);
+        queue->async([s] { startIfStopped(s); });
+    });
+}
+
+void WhiteBoardViewController::notify_WBCaptureSessionRuntimeError(const Notification& n) {
+    const int code = int(integerValue(QString::fromStdString(n.object)));
+    const ErrorTexts t = errorTexts(code);
+    SysLog(QString("< *** %1 *** >").arg(t.description));
+    SysLog(QString("< *** %1 *** >").arg(t.recovery.isEmpty() ? t.reason : t.recovery));
+    SysLogf("< *** error code:%ld *** >", long(code));
+    if (code != kCaptureErrorDeviceWasDisconnected || !m_CaptureSessionWBQueue) return;
+    auto gate = mainGate_;
+    QPointer<WhiteBoardViewController> self(this);
+    auto c = capture_;
+    auto queue = m_CaptureSessionWBQueue;
+    if (gv().isWBVideoRecording())
+        gate->runAndWait([self] {
+            if (self) self->finishRecording();
+        });
+    std::shared_ptr<CaptureSession> s;
+    {
+        std::lock_guard l(c->mutex);
+        s = c->session;
+    }
+    queue->async([s] { stopIfRunning(s); });
+    // The list is the main thread's: rebuilt there.
+    const bool ran = gate->runAndWait([self] {
+        if (!self) return;
+        FindMyDevice2::sharedInstance()->findUSBAudioDevices();
+        self->generate_WBUSBAudioDevices();
+    });
+    if (!ran) return;
+    attachMicrophone(*c, chosenMicrophone());
+    queue->async([s] { startIfStopped(s); });
+}
+
+// ---- screen-capture permission --------------------------------------------------------------
+
+bool WhiteBoardViewController::canRecordScreen() const {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return false;
+    // The display server lets us capture when a probe grab gives a picture.
+    return !screen->grabWindow(0, 0, 0, 1, 1).isNull();
+}
+
+void WhiteBoardViewController::requestScreenCaptureAccess() {
+    SysLogf("< RequestScreenCaptureAccess:%d >", canRecordScreen() ? 1 : 0);
+}
+
+void WhiteBoardViewController::threadFunc_OpenScreenCapturePrivacy() {
+    func_OpenScreenCapturePrivacy();
+    func_OpenScreenCapturePrivacy_Alert();
+}
+
+void WhiteBoardViewController::func_OpenScreenCapturePrivacy() {
+    // The desktop has no settings page that grants screen capture: the alert tells the user.
+    SysLog("< screen capture is not allowed on this display >");
+}
+
+void WhiteBoardViewController::func_OpenScreenCapturePrivacy_Alert() {
+    Alert alert;
+    alert.style = Alert::Style::Warning;
+    alert.messageText = Localized("Need Screen Recording Privacy");
+    alert.buttons = {Localized("OK")};
+    showAlert(alert, window());
+}
