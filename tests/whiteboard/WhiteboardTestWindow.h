@@ -1,0 +1,92 @@
+#pragma once
+// A whiteboard window opened the way its mode button opens it, with fake
+// microphones and the desktop seams answered by the test.
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
+
+#include "StoryboardRegistry.h"
+#include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationObject.h"
+#include "app/GlobalVar.h"
+#include "app/MyWBPageObjs.h"
+#include "app/Settings.h"
+#include "platform/CaptureDevice.h"
+#include "platform/Storyboard.h"
+#include "support/TestSeams.h"
+#include "support/TestUtil.h"
+#include "whiteboard/MyWBViews.h"
+#include "whiteboard/WBPageAccess.h"
+#include "whiteboard/WhiteBoardViewController.h"
+
+inline void prepareWhiteboardFolders(const TempHome& home) {
+    auto& g = gv();
+    g.setStringOfPath_SharedPublic(home.sharedPublic());
+    for (const char* sub : {"Temp", "StopMotion", "Log"}) QDir().mkpath(home.sharedPublic() + "/" + sub);
+    g.setStringOfPath_SharedPublicTemp(home.sharedPublic() + "/Temp");
+    g.setStringOfPath_SharedPublicStopMotion(home.sharedPublic() + "/StopMotion");
+    g.setStringOfPath_Output(home.documents());
+}
+
+// Fake microphones as the device registry tells them apart.
+inline CaptureDevicePtr addFakeMicrophone(const QString& id, const QString& uniqueID, const QString& name) {
+    FakeCaptureDeviceSpec s;
+    s.fakeID = id;
+    s.uniqueID = uniqueID;
+    s.localizedName = name;
+    s.mediaType = MediaType::Audio;
+    s.audioSampleRate = 48000;
+    s.audioChannels = 2;
+    return FakeCaptureBackend::addDevice(s);
+}
+
+struct WhiteboardTestWindow {
+    TempHome home;
+    SeamScope seams;
+    QPointer<QWidget> window;
+    QPointer<WhiteBoardViewController> vc;
+
+    // `beforeOpen` runs after the folders and settings exist (fakes, settings).
+    explicit WhiteboardTestWindow(const std::function<void()>& beforeOpen = {}) {
+        FakeCaptureBackend::setFakesOnly(true);
+        WhiteBoardViewController::setSessionWaitScale(0.01);
+        prepareWhiteboardFolders(home);
+        auto& g = gv();
+        g.setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+        g.setIndexOfSelectedWBPage(-1);
+        g.setArrayWBSelectObjs(makeList<MyWBSelectObj>({}));
+        g.setNMainMode(0);
+        setupSettingsPlist();
+        if (beforeOpen) beforeOpen();
+        registerApplicationStoryboard();
+        window = Storyboard::performSegue("WhiteBoard_Segue", nullptr);
+        if (window) vc = window->findChild<WhiteBoardViewController*>();
+        pumpFor(20);
+    }
+    ~WhiteboardTestWindow() {
+        if (window) window->close();
+        pumpUntil([&] { return window.isNull(); }, 2000);
+        FakeCaptureBackend::removeAll();
+        auto& g = gv();
+        g.setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+        g.setIndexOfSelectedWBPage(-1);
+        g.setArrayWBSelectObjs(makeList<MyWBSelectObj>({}));
+    }
+    Ui::WhiteBoardViewController* ui() const { return vc->outlets(); }
+    std::shared_ptr<MyWBPageObjs> page() const { return shownWBPage(); }
+};
+
+// A rectangle outline object with its box as outer points and apexes.
+inline std::shared_ptr<MyWBObj> makeBoxObject(double x, double y, double w, double h,
+                                              int64_t type = WBObjTypeCode::SquareLine) {
+    auto o = std::make_shared<MyWBObj>();
+    o->nObjType = type;
+    o->objColor = QColor(0, 0, 255);
+    o->nObjThickness = 6;
+    const Rect box = makeRect(x, y, w, h);
+    o->setOuterBox(box);
+    for (int k = 1; k <= 4; ++k) o->apex(k) = o->outer(k);
+    return o;
+}

@@ -1,0 +1,119 @@
+// The background and overlay views of the whiteboard canvas, read as pixels.
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "annotation/AnnotationGeometry.h"
+#include "ui_WhiteBoardViewController.h"
+#include "whiteboard/WhiteboardTestWindow.h"
+
+namespace {
+QImage grabOf(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+// The pixel at y-up (x, y) of an image of height H.
+QRgb at(const QImage& img, int x, int y) { return img.pixel(x, img.height() - 1 - y); }
+int alphaAt(const QImage& img, int x, int y) { return qAlpha(at(img, x, y)); }
+}  // namespace
+
+TEST(WhiteboardViews, GraphPaperDrawsFineAndCoarseLinesOverThePageGrey) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    MyWBPaintBGColorView* bg = wb.ui()->View_PaintBGColor;
+    bg->resize(1024, 768);
+    bg->setBGColorIndex(7);
+    bg->setBGColor(whiteboardBGColor(7));
+    const QImage img = grabOf(bg);
+    const QRgb grey = whiteboardBGColor(7).rgba(), fine = QColor::fromRgbF(0.8f, 0.8f, 0.8f).rgba(),
+               coarse = QColor::fromRgbF(0.7f, 0.7f, 0.7f).rgba();
+    EXPECT_EQ(qRed(grey), 230);
+    EXPECT_EQ(qRed(fine), 204);
+    EXPECT_EQ(qRed(coarse), 179);
+    struct Probe {
+        int x, y;
+        QRgb expected;
+    } probes[] = {
+        {5, 5, grey},       {15, 25, grey},     {10, 5, fine},     {1020, 5, fine},   {5, 760, fine},
+        {5, 10, fine},      {0, 5, coarse},     {100, 33, coarse}, {1000, 33, coarse}, {33, 700, coarse},
+        {200, 200, coarse}, {1023, 767, grey},  {110, 55, fine},   {33, 100, coarse},  {1015, 765, grey},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(at(img, p.x, p.y), p.expected) << p.x << "," << p.y;
+}
+
+TEST(WhiteboardViews, PlainBackgroundsAreFilledWithoutGrid) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    MyWBPaintBGColorView* bg = wb.ui()->View_PaintBGColor;
+    for (int64_t index : {5, 2, 4, 9, -1}) {
+        bg->setBGColorIndex(index);
+        bg->setBGColor(index == -1 ? QColor(0, 0, 0) : whiteboardBGColor(index));
+        const QImage img = grabOf(bg);
+        for (const QPoint p : {QPoint(10, 10), QPoint(0, 0), QPoint(100, 300), QPoint(555, 20)})
+            EXPECT_EQ(img.pixel(p), index == -1 ? qRgb(0, 0, 0) : whiteboardBGColor(index).rgba()) << index;
+    }
+    EXPECT_EQ(whiteboardBGColor(2).rgba(), qRgb(255, 34, 0));
+    EXPECT_EQ(whiteboardBGColor(5).rgba(), qRgb(230, 230, 230));
+    bg->setBGColorIndex(12);  // no such background: nothing drawn
+    QImage transparent(bg->size(), QImage::Format_ARGB32);
+    transparent.fill(Qt::transparent);
+    {
+        QPainter p(&transparent);
+        bg->render(&p);
+    }
+    EXPECT_EQ(transparent.pixelColor(10, 10).alpha(), 0);
+}
+
+TEST(WhiteboardViews, EraserBoxesShowOnlyForMarkedObjectsUnderTheEraser) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    auto a = makeBoxObject(100, 100, 50, 50), b = makeBoxObject(300, 100, 50, 50), c = makeBoxObject(500, 100, 50, 50);
+    for (auto& o : {a, b, c}) o->mutablePathRef_BoundingBox = rectPath(makeRect(o->pt_Outer1.x, o->pt_Outer1.y, 50, 50));
+    a->isDrawBoundingBox_Eraser = b->isDrawBoundingBox_Eraser = true;
+    wb.page()->arrayWBObjs = {a, b, c};
+    MyWBEraserCursorView* v = wb.ui()->View_EraserCursor;
+    v->setDrawEraserBoundingBox(true);
+    gv().setIsWB_BSideSelected_Eraser(true);
+    auto outlined = [&](const QImage& img, double x) {
+        // The left edge of the box, black or white dashes on the transparent view.
+        for (int y = 110; y < 140; ++y)
+            if (alphaAt(img, int(x), y) > 0) return true;
+        return false;
+    };
+    QImage img(v->size(), QImage::Format_ARGB32);
+    auto render = [&] {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        v->render(&p);
+    };
+    render();
+    EXPECT_TRUE(outlined(img, 100));
+    EXPECT_TRUE(outlined(img, 300));
+    EXPECT_FALSE(outlined(img, 500));
+    gv().setIsWB_BSideSelected_Eraser(false);
+    render();
+    EXPECT_FALSE(outlined(img, 100)) << "another tool hides the boxes, flags set or not";
+}
+
+TEST(WhiteboardViews, ARubberBandDraggedEitherWayCoversTheSameArea) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    MyWBPaintSelectView* v = wb.ui()->View_PaintSelectRect;
+    auto& g = gv();
+    g.setIsWB_BSideSelected_Select(true);
+    v->setDrawSelectRect(true);
+    auto band = [&](Point d, Point u) {
+        g.setPtWBSelect_mouseDown(d);
+        g.setPtWBSelect_mouseUp(u);
+        QImage img(v->size(), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        v->render(&p);
+        return img;
+    };
+    const QImage down = band({100, 300}, {300, 200}), up = band({300, 200}, {100, 300});
+    EXPECT_EQ(down, up);
+    EXPECT_GT(alphaAt(down, 100, 250), 0);
+    EXPECT_EQ(alphaAt(down, 200, 250), 0) << "only the frame is drawn";
+    g.setIsWB_BSideSelected_Select(false);
+    EXPECT_EQ(alphaAt(band({100, 300}, {300, 200}), 100, 250), 0);
+}
