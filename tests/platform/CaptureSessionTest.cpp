@@ -170,6 +170,29 @@ TEST(CaptureSession, UnpluggedCameraStopsTheSessionWithError11808) {
     NotificationCenter::defaultCenter().removeObserver(&owner);
 }
 
+TEST(CaptureSession, UnpluggedMicrophoneStopsTheSessionWithError11808) {
+    FakeCaptureDeviceSpec setup;
+    setup.fakeID = "cs-mic-unplug";
+    setup.mediaType = MediaType::Audio;
+    auto mic = FakeCaptureBackend::addDevice(setup);
+    auto session = CaptureSession::make();
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(mic));
+    std::atomic<int> posts{0};
+    std::string code;
+    int owner;
+    NotificationCenter::defaultCenter().addObserver(&owner, kCaptureSessionRuntimeErrorNotification,
+                                                    [&](const Notification& n) {
+                                                        code = n.object;
+                                                        ++posts;
+                                                    });
+    session->startRunning();
+    FakeCaptureBackend::removeDevice("cs-mic-unplug");
+    EXPECT_TRUE(pumpUntil([&] { return posts.load() == 1; }));
+    EXPECT_EQ(code, "-11808");
+    EXPECT_FALSE(session->isRunning());
+    NotificationCenter::defaultCenter().removeObserver(&owner);
+}
+
 TEST(CaptureSession, FakeMicrophoneSamplesReachTheAudioQueue) {
     FakeCaptureDeviceSpec setup;
     setup.fakeID = "cs-mic";
