@@ -1,0 +1,194 @@
+// The split screen's combined picture as a recording frame shows it: pane
+// colours at their cells in every layout, black margins and empty cells,
+// image panes, the 1:1 cut, the layer order and the whole-number placement.
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "app/SplitScreenModes.h"
+#include "media/SplitCompositor.h"
+
+using namespace SplitCompositor;
+
+namespace {
+
+const cv::Vec4b kColour[] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 255, 255, 255}};
+const cv::Vec4b kBlack(0, 0, 0, 255);
+
+cv::Mat solid(cv::Size size, cv::Vec4b c) { return cv::Mat(size, CV_8UC4, cv::Scalar(c[0], c[1], c[2], c[3])); }
+
+// The frame pixel at a y-up point of the canvas.
+cv::Vec4b at(const cv::Mat& frame, double x, double y) { return frame.at<cv::Vec4b>(frame.rows - 1 - int(y), int(x)); }
+
+struct Cell {
+    double x, y, w, h;  // y up
+};
+
+struct LayoutCase {
+    const char* name;
+    int64_t mode;
+    std::array<Cell, 4> cells;  // w = 0: the layout has no such cell
+    std::array<int64_t, 4> kinds;
+};
+
+// A 1200 x 600 split area in each layout.
+const LayoutCase kLayouts[] = {
+    {"2Side", SplitMode_2Side, {{{0, 0, 600, 600}, {600, 0, 600, 600}, {}, {}}}, {Streaming, Streaming, Streaming, Streaming}},
+    {"2Stack", SplitMode_2Stack, {{{0, 300, 1200, 300}, {0, 0, 1200, 300}, {}, {}}}, {Streaming, Streaming, Streaming, Streaming}},
+    {"3Side", SplitMode_3Side, {{{0, 0, 400, 600}, {400, 0, 400, 600}, {800, 0, 400, 600}, {}}}, {Streaming, Streaming, Streaming, Empty}},
+    {"3LeftBig", SplitMode_3LeftBig, {{{0, 0, 600, 600}, {600, 300, 600, 300}, {600, 0, 600, 300}, {}}}, {Streaming, Image, Streaming, Empty}},
+    {"4Grid", SplitMode_4Grid, {{{0, 300, 600, 300}, {600, 300, 600, 300}, {0, 0, 600, 300}, {600, 0, 600, 300}}}, {Streaming, Streaming, Image, Streaming}},
+    {"4Grid panes 2-4 empty", SplitMode_4Grid, {{{0, 300, 600, 300}, {600, 300, 600, 300}, {0, 0, 600, 300}, {600, 0, 600, 300}}}, {Streaming, Empty, Empty, Empty}},
+    {"4TopBig", SplitMode_4TopBig, {{{0, 300, 1200, 300}, {0, 0, 400, 300}, {400, 0, 400, 300}, {800, 0, 400, 300}}}, {Streaming, Streaming, Streaming, Image}},
+};
+
+Inputs inputsFor(const LayoutCase& c) {
+    Inputs in;
+    in.splitMode = c.mode;
+    in.canvas = {1200, 600};
+    for (int i = 0; i < 4; ++i) {
+        PaneInput& p = in.panes[size_t(i)];
+        const Cell& cell = c.cells[size_t(i)];
+        // Cells a layout has no room for still hold a picture: they must not be drawn.
+        const double w = cell.w ? cell.w : 300, h = cell.h ? cell.h : 300;
+        p.kind = c.kinds[size_t(i)];
+        p.cell = {w, h};
+        p.clip = {w - 4, h - 4};
+        const cv::Mat picture = solid(cv::Size(int(w - 4), int(h - 4)), kColour[i]);
+        // An image pane's live picture (left from its camera) is never used.
+        p.live = p.kind == Image ? solid(picture.size(), {255, 255, 255, 255}) : picture;
+        if (p.kind == Image) p.image = picture;
+    }
+    return in;
+}
+
+}  // namespace
+
+TEST(SplitCompositor, PanesLieInTheirCellsOfEveryLayoutOnBlack) {
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat frame = compose(describe(inputsFor(c)));
+        ASSERT_EQ(frame.size(), cv::Size(1200, 600));
+        const int shown = panesShownBy(c.mode);
+        for (int i = 0; i < shown; ++i) {
+            const Cell& cell = c.cells[size_t(i)];
+            const bool drawn = c.kinds[size_t(i)] != Empty;
+            const cv::Vec4b inside = drawn ? kColour[i] : kBlack;
+            // A clip-sized picture starts 2 points inside its cell on both axes.
+            EXPECT_EQ(at(frame, cell.x + 2, cell.y + 2), inside) << "pane " << i + 1;
+            EXPECT_EQ(at(frame, cell.x + cell.w / 2, cell.y + cell.h / 2), inside) << "pane " << i + 1;
+            EXPECT_EQ(at(frame, cell.x + cell.w - 3, cell.y + cell.h - 3), inside) << "pane " << i + 1;
+            EXPECT_EQ(at(frame, cell.x + 1, cell.y + 1), kBlack) << "margin of pane " << i + 1;
+            EXPECT_EQ(at(frame, cell.x + cell.w - 2, cell.y + cell.h - 2), kBlack) << "margin of pane " << i + 1;
+        }
+        // Nothing but the shown panes' colours and black anywhere.
+        for (int y = 0; y < frame.rows; y += 7)
+            for (int x = 0; x < frame.cols; x += 7) {
+                const cv::Vec4b px = frame.at<cv::Vec4b>(y, x);
+                bool known = px == kBlack;
+                for (int i = 0; i < shown; ++i) known = known || px == kColour[i];
+                ASSERT_TRUE(known) << "at " << x << "," << y;
+            }
+    }
+}
+
+TEST(SplitCompositor, PanesWithoutAPictureAddNothingAndOthersAreDrawn) {
+    Inputs in = inputsFor(kLayouts[4]);  // 4Grid
+    in.panes[1].live.release();           // streaming, nothing shown yet
+    in.panes[2].image.release();          // image pane without its picture
+    const cv::Mat frame = compose(describe(in));
+    EXPECT_EQ(at(frame, 900, 450), kBlack);
+    EXPECT_EQ(at(frame, 300, 150), kBlack);
+    EXPECT_EQ(at(frame, 300, 450), kColour[0]);
+    EXPECT_EQ(at(frame, 900, 150), kColour[3]);
+
+    // Before any pane-1 picture exists the frame is black, never stale pixels.
+    cv::Mat stale = solid({1200, 600}, {9, 9, 9, 9});
+    compose(Picture{{1200, 600}, {}, {}}, stale);
+    EXPECT_EQ(cv::norm(stale, solid({1200, 600}, kBlack), cv::NORM_INF), 0);
+}
+
+TEST(SplitCompositor, PlacementCentresInTheClipWithTwoPointsAndWholeNumbersForTheNetworkPaneOne) {
+    struct Row {
+        Point cell;
+        Size clip;
+        cv::Size visible;
+        bool whole;
+        Point expected;
+    } rows[] = {
+        {{642, 0}, {640, 480}, {427, 320}, false, {750.5, 82}},  // a fitted picture, centred
+        {{0, 0}, {641, 480}, {640, 480}, true, {2, 2}},          // whole-number halving of 1
+        {{0, 0}, {641, 480}, {640, 480}, false, {2.5, 2}},
+        {{0, 0}, {640, 480}, {427, 320}, true, {108, 82}},
+        {{0, 300.7}, {640.9, 480}, {640, 480}, true, {2, 302}},  // the offset is truncated too
+    };
+    for (const Row& r : rows) {
+        const Point p = placement(r.cell, r.clip, r.visible, r.whole);
+        EXPECT_DOUBLE_EQ(p.x, r.expected.x);
+        EXPECT_DOUBLE_EQ(p.y, r.expected.y);
+    }
+
+    // Only pane 1 in a two-pane layout is placed on whole numbers.
+    Inputs in = inputsFor(kLayouts[0]);
+    for (int i : {0, 1}) {
+        in.panes[size_t(i)].clip = {599, 596};
+        in.panes[size_t(i)].live = solid({598, 596}, kColour[i]);
+    }
+    in.wholeNumbersForPane1 = true;
+    const Picture pic = describe(in);
+    ASSERT_EQ(pic.parts.size(), 2u);
+    EXPECT_DOUBLE_EQ(pic.parts[0].origin.x, 2);
+    EXPECT_DOUBLE_EQ(pic.parts[1].origin.x, 600 + 2.5);
+}
+
+TEST(SplitCompositor, OneToOneTakesTheCutAtTheScrollPosition) {
+    EXPECT_EQ(visibleCut({1920, 1080}, true, {100, 50}, {640, 480}), cv::Rect(100, 550, 640, 480));
+    EXPECT_EQ(visibleCut({1920, 1080}, false, {100, 50}, {640, 480}), cv::Rect(0, 0, 1920, 1080));
+    // A picture smaller than its clip view is taken whole.
+    EXPECT_EQ(visibleCut({320, 200}, true, {0, 0}, {640, 480}), cv::Rect(0, 0, 320, 200));
+
+    // The picture's pixel at the cut's corner is the part's top-left on the canvas.
+    cv::Mat picture = solid({1920, 1080}, kColour[1]);
+    picture(cv::Rect(100, 550, 10, 10)).setTo(cv::Scalar(255, 0, 0, 255));
+    Inputs in;
+    in.splitMode = SplitMode_2Side;
+    in.canvas = {1288, 484};
+    in.panes[0] = {Streaming, picture, {}, {}, true, {100, 50}, {640, 480}, {644, 484}};
+    const cv::Mat frame = compose(describe(in));
+    // Cut 640 x 480 at (2, 2): its top-left is at y-up (2, 481).
+    EXPECT_EQ(at(frame, 2, 481), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_EQ(at(frame, 12, 481), kColour[1]);
+    EXPECT_EQ(at(frame, 641, 2), kColour[1]);
+    EXPECT_EQ(at(frame, 642, 2), kBlack);
+}
+
+TEST(SplitCompositor, LayersLieInOrderOverThePanes) {
+    Inputs in = inputsFor(kLayouts[0]);
+    // Objects, ink, grid and mask as nested squares at the canvas origin, each half see-through.
+    const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 255)};
+    const int sides[] = {80, 60, 40, 20};
+    for (int i = 0; i < 4; ++i) {
+        QImage layer(sides[i], sides[i], QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter painter(&layer);
+        painter.fillRect(layer.rect(), colours[i]);
+        in.layers[size_t(i)] = layer;
+    }
+    const cv::Mat frame = compose(describe(in));
+    EXPECT_EQ(at(frame, 70, 70), cv::Vec4b(0, 0, 255, 255));      // objects
+    EXPECT_EQ(at(frame, 50, 50), cv::Vec4b(0, 255, 0, 255));      // ink over objects
+    EXPECT_EQ(at(frame, 30, 30), cv::Vec4b(255, 0, 0, 255));      // grid over ink
+    EXPECT_EQ(at(frame, 10, 10), cv::Vec4b(255, 255, 255, 255));  // mask over grid
+    EXPECT_EQ(at(frame, 100, 100), kColour[0]);
+
+    // A see-through layer lets the pane through; an off layer adds nothing.
+    Inputs half = inputsFor(kLayouts[0]);
+    QImage shade(1200, 600, QImage::Format_ARGB32_Premultiplied);
+    shade.fill(QColor(0, 0, 0, 128));
+    half.layers[3] = shade;
+    const cv::Vec4b shaded = at(compose(describe(half)), 300, 300);
+    EXPECT_NEAR(shaded[2], 127, 1);
+    EXPECT_EQ(shaded[0], 0);
+    EXPECT_EQ(shaded[3], 255);
+}
