@@ -151,5 +151,6 @@ void SplitScreenPane::setStatus(int64_t status) {
 void SplitScreenPane::clearPicture() {
     ImageView_Preview->setImage({});
     ImageView_Preview->clear();
+    nsImageSS_Preview = QImage();
     if (traits.hidesCloseWithPicture) Button_Cancel->hide();
 }

@@ -12,10 +12,14 @@
 
 #include <opencv2/core.hpp>
 
+#include <QImage>
+
 #include "platform/Geometry.h"
 #include "app/GlobalVar.h"
+#include "media/CameraRoad.h"
 
 class BarButton;
+class CaptureOutput;
 class CaptureSession;
 class DropImageView;
 class ProgressIndicatorView;
@@ -88,11 +92,20 @@ public:
     std::atomic<bool> is1stRenderPreview{false};         // the next frame lays the pane out first
     std::atomic<bool> isCapturePhotoOutput_Saved{false}; // a snapshot's still was written
     QString stringOfCapturePhotoOutputFile;              // where that still goes
-    // The pane's picture road (source -> slot -> render queue -> display)
-    // and its network stream objects come with the camera starts.
+    // The pane's picture road (source -> slot -> "PreviewRaw2NSImage%dQueue" -> display).
+    std::unique_ptr<CameraRoad> road;
+    // The capture outputs the pane's camera delivers through; its frames are
+    // told apart by these (set by the pane's camera start, read on the delivery queues).
+    std::atomic<CaptureOutput*> m_VideoDataOutput{nullptr}, m_AudioDataOutput{nullptr};
+    // The road the frames come by: a network stream or a USB camera.
+    std::atomic<bool> roadIsNetwork{false};
+    // The picture last shown, one pixel per point (main thread); the
+    // combined picture takes it as it is.
+    QImage nsImageSS_Preview;
+    // The network stream objects come with the camera starts.
     cv::Mat ciImageSS_DropImage;       // an opened or dropped image file (BGRA)
-    cv::Mat ciImageSS_DropImage_Disp;  // its display copy (panes 2 to 4)
-    cv::Mat ciImageSS_OriStream;       // the last decoded network frame, untransformed
+    cv::Mat ciImageSS_DropImage_Disp;  // its display copy (panes 2 to 4; main thread)
+    cv::Mat ciImageSS_OriStream;       // the last unfrozen frame, untransformed (under the controller's lock)
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,6 +12,7 @@
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "devices/MyVideoFormat2.h"
+#include "media/MovieRecorder.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
@@ -119,7 +120,9 @@ void SplitScreenViewController::shutDown() {
     }
     for (int n = 1; n <= 4; ++n)
         if (pane(n).m_CaptureSessionQueue) pane(n).m_CaptureSessionQueue->sync([] {});
-    if (m_WritingQueue) m_WritingQueue->sync([] {});
+    // The roads close their gates, drain their queues and only then go with the panes.
+    closePaneRoads();
+    if (m_WritingQueue()) m_WritingQueue()->sync([] {});
     if (uiRegistry().myViewController_SplitScreen() == this) uiRegistry().setMyViewController_SplitScreen(nullptr);
 }
 
@@ -360,7 +363,12 @@ void SplitScreenViewController::initializeDispatchQueue() {
     for (int n = 1; n <= 4; ++n) {
         SplitScreenPane& p = pane(n);
         if (!p.m_CaptureSessionQueue) p.m_CaptureSessionQueue = std::make_unique<SerialQueue>(p.label("CaptureSession%dQueue"));
+        if (!p.road) {
+            p.road = std::make_unique<CameraRoad>(n, p.label("PreviewRaw2NSImage%dQueue"));
+            wirePaneRoad(n);
+        }
     }
+    if (!recorder_) recorder_ = std::make_unique<MovieRecorder>("AssetWriterQueueSS");
 }
 
 // The window's resizing rules for the panels over the panes.

@@ -8,6 +8,7 @@
 //   SplitScreenViewController_Panes.cpp       layouts, selection mark, pane buttons
 //   SplitScreenViewController_Close.cpp       pane close buttons and overlay adjust buttons
 //   SplitScreenViewController_Services.cpp    the panel, annotation and pane-source services
+//   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, the recorder feed
 
 #include <QImage>
 #include <QPointer>
@@ -28,19 +29,29 @@
 
 #include "app/ModeWindows.h"
 #include "app/SplitScreenModes.h"
+#include "media/SplitCompositor.h"
+#include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ViewLink.h"
 #include "splitscreen/SplitScreenPane.h"
+#include "stream/NetFFmpegAudioDecoderDelegate.h"
+#include "stream/NetFFmpegVideoDecoderDelegate.h"
 
 namespace Ui { class SplitScreenViewController; }
 class MyAudio2;
 class MyVideo2;
+class MovieRecorder;
 class SerialQueue;
 
-class SplitScreenViewController : public QWidget {
+class SplitScreenViewController : public QWidget,
+                                  public CaptureOutputSampleBufferDelegate,
+                                  public NetFFmpegVideoDecoderDelegate,
+                                  public NetFFmpegAudioDecoderDelegate {
     Q_OBJECT
 public:
+    enum WriteState : int64_t { WriteState_Idle = 0, WriteState_Prepared = 1, WriteState_Recording = 2, WriteState_Finishing = 3 };
+
     explicit SplitScreenViewController(QWidget* parent = nullptr);
     ~SplitScreenViewController() override;
 
@@ -158,6 +169,41 @@ public:
     // The recorder (the outputs issue fills it).
     void finishRecording();
 
+    // ---- frame roads (one CameraRoad per pane; SplitScreenViewController_Render.cpp)
+    // The capture delegate of every pane's video output and pane 1's microphone:
+    // the pane is found by its output.
+    void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput* output, const SampleBufferPtr& sampleBuffer,
+                                                          CaptureConnection* connection) override;
+    // The decoders of every pane, told apart by their pane number.
+    void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int pane, const QString& deviceIP,
+                                                                       int32_t previewArea,
+                                                                       const NetVideoFrame& sampleBuffer) override;
+    void getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+        int pane, const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size, int64_t pts,
+        bool isFirstFrame, double currentTime) override;
+    // What the decoders hold (weakly): it forwards to this view until the view closes.
+    std::shared_ptr<NetFFmpegVideoDecoderDelegate> videoDecoderDelegate() const;
+    std::shared_ptr<NetFFmpegAudioDecoderDelegate> audioDecoderDelegate() const;
+    void renderVideoSampleBuffer(int pane, const SampleBufferPtr& sampleBuffer);
+    void renderWiFiSampleBuffer(int pane, const cv::Mat& frame);
+    cv::Mat copyWithPixelBuffer(int pane, const cv::Mat& frame);
+    // Main thread: the pane's picture into its view; the first-render placement.
+    void func_DisplaySSPreview(int pane);
+    void func_1stRenderPreview_1x1Disp(int pane);
+    void func_CheckSSSize_ClipView_with_DocumentView(int pane);
+    // Main thread: the pane's scroll origin (y up) into pointScrollView_Preview.
+    void func_GetPoint_ScrollView_Preview(int pane);
+    // Pane 1's render queue: describes the combined picture of this frame.
+    void func_CombineSSOutput(bool networkRoad);
+    // The latest combined picture (never null; empty before the first pane-1 frame).
+    std::shared_ptr<const SplitCompositor::Picture> ciImageSS_CombineOutput() const;
+    // The latest combined picture composed into a recording frame of its own,
+    // stamped with the pane-1 sample's times, in m_writeVideoOutBuf.
+    bool convert_CombineOutput_CIImage2CMSampleBufferRef(MediaTime pts, MediaTime dts, MediaTime duration);
+    void appendVideoSampleBuffer(const SampleBufferPtr& sample);
+    void appendAudioSampleBuffer(const SampleBufferPtr& sample);
+    MovieRecorder* recorder() const { return recorder_.get(); }
+
     // ---- state
     Ui::SplitScreenViewController* outlets() const { return ui.get(); }
     SplitScreenPane& pane(int n) { return *panes_[size_t(n < 1 ? 0 : (n > 4 ? 3 : n - 1))]; }
@@ -186,7 +232,8 @@ public:
     // Recording (the outputs issue): frames are made when a recording starts.
     std::atomic<int64_t> writeState{0};
     bool isCanWrite = false;
-    std::unique_ptr<SerialQueue> m_WritingQueue;  // "AssetWriterQueueSS"
+    SerialQueue* m_WritingQueue() const;  // "AssetWriterQueueSS", the recorder's
+    SampleBufferPtr m_writeVideoOutBuf;   // the newest recording frame (under lock())
     // Annotation and pointer state
     std::shared_ptr<MySSPaintObj> mySSMaskObj, mySSHighlightObj;
     std::atomic<bool> isDisappearInkObjs_UpdateDataDone{false};
@@ -210,7 +257,13 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    struct DecoderReceiver;
     void shutDown();
+    void wirePaneRoad(int pane);
+    bool paneRoadParams(int pane, cv::Size frameSize, CameraRoad::Params& params);
+    void paneRoadDisplayed(int pane, const CameraRoad::Rendered& rendered);
+    SplitCompositor::Inputs combineInputsOnMain(bool networkRoad);
+    void closePaneRoads();
     void layoutPanels();
     void emptyPane(int pane, bool keepChoice);
     void switchConnection(int32_t type);
@@ -218,7 +271,10 @@ private:
     std::unique_ptr<Ui::SplitScreenViewController> ui;
     std::array<std::unique_ptr<SplitScreenPane>, 4> panes_;
     std::shared_ptr<Link> link_;
-    std::recursive_mutex lock_;
+    mutable std::recursive_mutex lock_;
+    std::shared_ptr<DecoderReceiver> receiver_;
+    std::unique_ptr<MovieRecorder> recorder_;
+    std::shared_ptr<const SplitCompositor::Picture> combined_;  // under lock_
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
     bool loaded_ = false;
