@@ -13,6 +13,8 @@
 
 #include <future>
 
+#include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationObject.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "control/UVCController.h"
@@ -27,6 +29,7 @@
 #include "platform/Storyboard.h"
 #include "platform/UvcTransport.h"
 #include "support/TestUtil.h"
+#include "ui_MainViewController.h"
 #include "LiveViewTestWindow.h"
 
 namespace {
@@ -333,4 +336,74 @@ TEST(LiveViewWindow, MinimiseAndRestoreChangeNothing) {
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("event_ChangeDevice_LiveView"), 1u);
     // The resize step records the window size.
     EXPECT_EQ(gv().fWindowWidth(), lv.window->frameGeometry().width());
+}
+
+TEST(LiveViewDrawing, ARectangleKeepsItsSpotOfThePictureThroughATurn) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    auto* ui = vc->outlets();
+    auto& g = gv();
+    g.setArrayMyVMObjs(makeList<MyVMObj>({}));
+    g.setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>({}));
+    g.setNPreviewStatus_LiveView(PreviewScale_Fit);
+    auto cam = addFakeCamera("lv-turn", "fake:lv-turn", {FakeCaptureBackend::makeFormat("dmb1", 320, 180, 60, 60)});
+    selectCamera(cameraRecord(cam, "Invalid"));
+    gv().setStrApp_LiveView_Resolution("320 x 180");
+    vc->hasVideo = true;
+    vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    ASSERT_TRUE(pumpUntil([&] { return vc->previewRenderCount() >= 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return !vc->is1stRenderPreview; }));
+    pumpFor(50);
+
+    QWidget* view = ui->View_MyVMPaintObjs;
+    // Global position of a point of the shown picture, in fractions of its
+    // size from its top-left corner.
+    auto onPicture = [&](double fx, double fy) {
+        const Rect r = vc->rectRenderStream_LiveView;
+        const double x = r.origin.x + r.size.width * fx, y = r.origin.y + r.size.height * (1 - fy);
+        return view->mapToGlobal(QPointF(x, view->height() - y));
+    };
+    ASSERT_GT(vc->rectRenderStream_LiveView.size.width, 100);
+    const auto& bars = testPatternBarColours();
+    const QColor green(0, 255, 0);
+    auto grabAt = [&](QPointF global) { return vc->grab().toImage().pixelColor(vc->mapFromGlobal(global).toPoint()); };
+    // A green frame around a spot of bar 2, in the upper part of the pattern.
+    vc->setDrawingColor(green);
+    g.setNLSideSelected_LineOption(4);
+    g.setIsLSideSelected_Shape(true);
+    g.setNLSideSelected_Shape(AnnotationToolCode::SquareLine);
+    const double fx = 2.5 / 8, fy = 0.3, half = 0.04;
+    const QPointF from = onPicture(fx - half, fy - 0.1), to = onPicture(fx + half, fy + 0.1);
+    vc->mouseMoved(from);
+    vc->mouseDown(from);
+    vc->mouseDragged((from + to) / 2);
+    vc->mouseDragged(to);
+    vc->mouseUp(to);
+    g.setIsLSideSelected_Shape(false);
+    ASSERT_EQ(listCount(g.arrayMyVMObjs()), 1u);
+    const auto box = listItems(g.arrayMyVMObjs()).at(0);
+    EXPECT_TRUE(near(grabAt(onPicture(fx, fy)), bars[2]));
+    EXPECT_EQ(grabAt(QPointF(from.x(), onPicture(fx, fy).y())), green);
+
+    // Turned clockwise: the spot of the picture at (fx, fy) is now at (1 - fy, fx).
+    const Point before = box->pt_Apex1;
+    const int64_t renders = vc->previewRenderCount();
+    g.setIndexOfSelectedRotate_LiveView(1);
+    ASSERT_TRUE(pumpUntil([&] { return vc->previewRenderCount() >= renders + 3 && !vc->is1stRenderPreview; }));
+    pumpFor(50);
+    ASSERT_NE(box->pt_Apex1, before) << "the rectangle was mapped to the turned picture";
+    ASSERT_LT(vc->rectRenderStream_LiveView.size.width, vc->rectRenderStream_LiveView.size.height)
+        << "the picture stands upright now";
+    EXPECT_TRUE(near(grabAt(onPicture(1 - fy, fx)), bars[2]));
+    // Its box frames the same spot: the shown box's centre is over it.
+    view->grab();
+    const Rect b = box->rectBoundingBox;
+    const QPointF centre = view->mapToGlobal(QPointF(b.origin.x + b.size.width / 2, view->height() - b.origin.y - b.size.height / 2));
+    const QPointF spot = onPicture(1 - fy, fx);
+    EXPECT_NEAR(centre.x(), spot.x(), 2.0);
+    EXPECT_NEAR(centre.y(), spot.y(), 2.0);
+    EXPECT_EQ(grabAt(view->mapToGlobal(QPointF(b.origin.x, view->height() - b.origin.y - b.size.height / 2))), green)
+        << "its left edge shows in the grab";
+    g.setIndexOfSelectedRotate_LiveView(0);
 }

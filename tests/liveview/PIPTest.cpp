@@ -76,15 +76,11 @@ bool near(const QColor& a, const cv::Vec4b& bgra, int tolerance = 24) {
            std::abs(a.red() - bgra[2]) <= tolerance;
 }
 
-}  // namespace
-
-TEST(LiveViewPIP, TheInsetShowsTheSecondCameraOverThePreview) {
-    LiveViewTestWindow lv;
-    ASSERT_TRUE(lv.vc);
-    MainViewController* vc = lv.vc;
-    auto* ui = vc->outlets();
-    auto main = recordOf(fakeCamera("pip-main", 320, 180));
-    auto pip = recordOf(fakeCamera("pip-second", 640, 360));
+// Starts the live view on a 320 x 180 fake camera with a 640 x 360 one
+// chosen for the inset; returns the inset camera's record.
+std::shared_ptr<MyVideo2> startWithInsetCamera(MainViewController* vc, const QString& mainId, const QString& pipId) {
+    auto main = recordOf(fakeCamera(mainId, 320, 180));
+    auto pip = recordOf(fakeCamera(pipId, 640, 360));
     auto& g = gv();
     g.setArrayVideo_LiveView(makeList<MyVideo2>({main, pip}));
     g.setIndexOfSelectedVideo_LiveView(0);
@@ -94,6 +90,17 @@ TEST(LiveViewPIP, TheInsetShowsTheSecondCameraOverThePreview) {
     g.setMySelectedVideo_LiveViewPIP(pip);
     vc->hasVideo = true;
     vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    return pip;
+}
+
+}  // namespace
+
+TEST(LiveViewPIP, TheInsetShowsTheSecondCameraOverThePreview) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    auto* ui = vc->outlets();
+    startWithInsetCamera(vc, "pip-main", "pip-second");
     ASSERT_TRUE(pumpUntil([&] { return vc->previewRenderCount() >= 2; }));
     ASSERT_TRUE(vc->m_CaptureSession_LiveViewPIP);
 
@@ -137,4 +144,50 @@ TEST(LiveViewPIP, TheInsetShowsTheSecondCameraOverThePreview) {
     const QImage after = vc->grab().toImage();
     EXPECT_FALSE(near(after.pixelColor(probe), bars[2])) << "the inset is gone from the window";
     vc->m_CaptureSessionQueue_LiveViewPIP->sync([session] { session->stopRunning(); });
+}
+
+TEST(LiveViewPIP, TheButtonSwitchesOnOnlyWithCameraFormatAndSession) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    auto* ui = vc->outlets();
+    const auto pip = startWithInsetCamera(vc, "pipb-main", "pipb-second");
+    auto& g = gv();
+    ASSERT_TRUE(pumpUntil([&] { return vc->previewRenderCount() >= 2; }));
+    ASSERT_TRUE(vc->m_CaptureSession_LiveViewPIP);
+    const auto session = vc->m_CaptureSession_LiveViewPIP;
+    const auto format = g.mySelectedVideoFormat_LiveViewPIP();
+    ASSERT_TRUE(format) << "the start chose the inset camera's format";
+    BarButton* button = ui->Button_PIP;
+    auto click = [&](unsigned state) {
+        button->setButtonState(state);
+        vc->Button_LSide_PIP_click(button);
+        vc->m_CaptureSessionQueue_LiveViewPIP->sync([] {});
+        pumpFor(20);
+    };
+
+    // No format chosen: the button goes back to off and nothing is shown.
+    g.setMySelectedVideoFormat_LiveViewPIP(nullptr);
+    click(3);
+    ASSERT_TRUE(pumpUntil([&] { return button->buttonState() == 0u; }));
+    EXPECT_FALSE(vc->isLiveViewPIP_ON);
+    EXPECT_TRUE(ui->ImageView_LiveViewPIP->isHidden());
+    EXPECT_FALSE(session->isRunning());
+
+    // With camera and format: the session runs, the flag is on, frames come in.
+    g.setMySelectedVideoFormat_LiveViewPIP(format);
+    click(3);
+    EXPECT_TRUE(vc->isLiveViewPIP_ON);
+    EXPECT_TRUE(session->isRunning());
+    EXPECT_EQ(button->buttonState(), 3u);
+    EXPECT_FALSE(ui->ImageView_LiveViewPIP->isHidden());
+    const int64_t before = vc->pipRenderCount();
+    EXPECT_TRUE(pumpUntil([&] { return vc->pipRenderCount() >= before + 2; }));
+    EXPECT_EQ(CaptureDeviceConfiguration::activeFormat(pip->device)->width, format->width);
+
+    // Off: the session stops and the flag goes off.
+    click(0);
+    EXPECT_FALSE(vc->isLiveViewPIP_ON);
+    EXPECT_FALSE(session->isRunning());
+    EXPECT_TRUE(ui->ImageView_LiveViewPIP->isHidden());
 }
