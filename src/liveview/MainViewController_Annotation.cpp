@@ -55,8 +55,11 @@ void MainViewController::initializeUI_View_LSide() {
         b->setCanSelected(false);
     for (QWidget* panel : {ui->View_LSide_MaskExpand, ui->View_LSide_HighlightExpand, ui->View_LSide_GridLinesExpand,
                            ui->View_LSide_ShapeExpand, ui->View_LSide_PenExpand, ui->View_LSide_EraserExpand,
-                           ui->View_LSide_LineOptionExpand})
+                           ui->View_LSide_LineOptionExpand}) {
+        // The bar's own background, so that a panel reads over any picture.
+        panel->setAutoFillBackground(true);
         panel->hide();
+    }
     const std::pair<BarButton*, const char*> grid[] = {
         {ui->Button_LSide_GridLines_None, "None"},       {ui->Button_LSide_GridLines_Horizontal, "Horizontal"},
         {ui->Button_LSide_GridLines_Vertical, "Vertical"}, {ui->Button_LSide_GridLines_3x3, "3x3"},

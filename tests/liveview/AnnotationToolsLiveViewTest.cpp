@@ -513,3 +513,41 @@ TEST(LiveViewOverlays, MaskMovesSizesAndLeavesTheGridOn) {
     g.setNLSideSelected_GridLines(GridNone);
     g.setIsLSideSelected_GridLines(false);
 }
+
+TEST(LiveViewToolBar, PanelsOpenBesideTheirButtonWithAllTheirControls) {
+    Drawing d;
+    MainViewController* vc = d.vc;
+    auto* ui = d.ui;
+    d.useClipViewSize();
+    const struct {
+        const char* what;
+        BarButton* button;
+        QWidget* panel;
+        std::function<void(BarButton*)> click;
+    } cases[] = {
+        {"mask", ui->Button_Mask, ui->View_LSide_MaskExpand, [&](BarButton* b) { vc->Button_Mask_click(b); }},
+        {"spotlight", ui->Button_Highlight, ui->View_LSide_HighlightExpand, [&](BarButton* b) { vc->Button_Highlight_click(b); }},
+        {"grid lines", ui->Button_GridLines, ui->View_LSide_GridLinesExpand, [&](BarButton* b) { vc->Button_GridLines_click(b); }},
+        {"shape", ui->Button_Shape, ui->View_LSide_ShapeExpand, [&](BarButton* b) { vc->Button_Shape_click(b); }},
+        {"pen", ui->Button_Pen, ui->View_LSide_PenExpand, [&](BarButton* b) { vc->Button_Pen_click(b); }},
+        {"line option", ui->Button_LineOption, ui->View_LSide_LineOptionExpand, [&](BarButton* b) { vc->Button_LineOption_click(b); }},
+    };
+    for (const auto& c : cases) {
+        c.button->setButtonState(3);
+        c.click(c.button);
+        ASSERT_TRUE(c.panel->isVisible()) << c.what;
+        const Rect panel = vc->frameInContentView(c.panel), button = vc->frameInContentView(c.button);
+        // The panel stands right of the column, its top level with its button's top.
+        EXPECT_GT(panel.minX(), button.maxX()) << c.what;
+        EXPECT_NEAR(panel.maxY(), button.maxY(), 5) << c.what;
+        // Nothing of it is cut off, and each title fits its button.
+        for (QWidget* w : c.panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(c.panel->rect().contains(w->geometry())) << c.what << ": " << w->objectName().toStdString();
+            if (auto* b = qobject_cast<BarButton*>(w); b && !b->title().isEmpty())
+                EXPECT_LE(b->minimumSizeHint().width(), b->width()) << b->objectName().toStdString();
+        }
+        c.button->setButtonState(0);
+        c.click(c.button);
+        EXPECT_TRUE(c.panel->isHidden()) << c.what;
+    }
+}
