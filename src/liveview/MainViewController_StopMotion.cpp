@@ -55,7 +55,6 @@ class StopMotionThumbItem : public QWidget {
 public:
     StopMotionThumbItem(QWidget* parent = nullptr) : QWidget(parent) {
         setObjectName("kStopMotionThumbItem");
-        setAutoFillBackground(true);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(5, 5, 5, 5);
         ImageView_Thumb = new QLabel(this);
@@ -71,13 +70,18 @@ public:
         setFixedSize(kThumbItemSize);
     }
     void setSelectedLook(bool selected) {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, selected ? palette().color(QPalette::Highlight) : kThumbGrey);
-        p.setColor(QPalette::WindowText, Qt::white);
-        setPalette(p);
+        background_ = selected ? palette().color(QPalette::Highlight) : kThumbGrey;
+        update();
     }
     QLabel* ImageView_Thumb;
     QLabel* Label_Thumb;
+
+protected:
+    // Painted here: the item view's viewport leaves an index widget's own background fill out.
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), background_); }
+
+private:
+    QColor background_ = kThumbGrey;
 };
 
 // A frame's picture at thumbnail size; JPEG decodes straight to it.

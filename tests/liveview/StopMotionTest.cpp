@@ -205,6 +205,17 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     const QImage skin = w.outlet<QLabel>("ImageView_StopMotionTransparentLayer")->pixmap().toImage();
     ASSERT_FALSE(skin.isNull());
     EXPECT_NEAR(skin.pixelColor(skin.width() / 2, skin.height() / 2).alphaF(), 0.3, 0.02);
+    // The selected thumbnail on the highlight colour, the others on dark grey, as the strip shows them.
+    {
+        auto* strip = w.outlet<QListWidget>("CollectionView_StopMotionThumbList");
+        const QImage shown = strip->viewport()->grab().toImage();
+        const auto cornerOf = [&](int row) {
+            const QPoint at = strip->itemWidget(strip->item(row))->geometry().topLeft() + QPoint(2, 2);
+            return shown.pixelColor(at * shown.devicePixelRatio());
+        };
+        EXPECT_EQ(cornerOf(2).rgb(), strip->palette().color(QPalette::Highlight).rgb());
+        for (int row : {0, 4}) EXPECT_LT(cornerOf(row).lightness(), 128) << row;
+    }
 
     // Insert after the third of five.
     w.capture('F', 0);
