@@ -172,7 +172,11 @@ void MainViewController::viewDidLoad() {
     ui->Label_StopMotion_Counting->setText("0 / 0");
     ui->View_StopMotion_Counting->hide();
     ui->ScrollView_StopMotionTransparentLayer->hide();
-    // 11. Stop-motion export dialog.
+    // 11. Stop-motion export dialog. Both panels lie over the picture: an opaque rounded ground keeps their texts readable.
+    const QString panelGround =
+        QString("background: palette(window); border: 1px solid palette(mid); border-radius: %1px;").arg(10);
+    ui->Label_StopMotion_ExportDislog_BG->setStyleSheet(panelGround);
+    ui->Label_StopMotion_ExportProcessing_BG->setStyleSheet(panelGround);
     ui->Label_StopMotion_ExportTitle->setText(Localized("Export Your Stop Motion"));
     ui->Label_StopMotion_ExportDescription->setText(
         Localized("Please set the framerate per second to export your video file."));

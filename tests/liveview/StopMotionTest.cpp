@@ -545,6 +545,12 @@ TEST(LiveViewStopMotionExport, TheDialogTheRateSettingAndTheLockedControls) {
     EXPECT_TRUE(dialog->isHidden());
     vc->Button_StopMotion_Export_click();
     EXPECT_FALSE(dialog->isHidden());
+    {
+        // Over the black picture the dialog stands on a light ground of its own.
+        const QImage shown = e.lv->window->grab().toImage();
+        const QPoint inside = dialog->mapTo(e.lv->window, QPoint(dialog->width() / 2, 138));
+        EXPECT_GT(shown.pixelColor(inside * shown.devicePixelRatio()).lightness(), 160);
+    }
     vc->Button_StopMotion_ExportDialog_Cancel_click();
     EXPECT_TRUE(dialog->isHidden());
     vc->Button_StopMotion_Export_click();
