@@ -142,6 +142,10 @@ TEST(LiveViewBottomBar, TheExpandedBarOffersTwoOrThreeChoices) {
     gv().setIsBrandSupportStopMotion(true);
     clickBarButton(expand);
     EXPECT_FALSE(stopMotion->isHidden());
+    for (BarButton* choice : {snapshot, record, stopMotion}) {
+        EXPECT_GE(choice->width(), choice->sizeHint().width()) << "the whole title shows: " << choice->text().toStdString();
+        EXPECT_TRUE(expanded->rect().contains(choice->geometry())) << choice->text().toStdString();
+    }
     // The choice already selected stays selected and only closes the bar.
     clickBarButton(snapshot);
     EXPECT_EQ(snapshot->buttonState(), 3u);
