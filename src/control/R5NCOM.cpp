@@ -247,10 +247,8 @@ R5NTicket R5NCOM::R5N_QueryAllPropertyState() {
                     f.out->store(static_cast<int>(*v));
                     ++found;
                 }
-            if (found == 0) {
-                SysLog(QString("<* ** Error:%1 ** *>").arg("the reply carries no property values"));
-                return;
-            }
+            // The camera answered: without values the ones held stay in use.
+            if (found == 0) SysLog(QString("<* ** Error:%1 ** *>").arg("the reply carries no property values"));
             s.isQueryAllComplete = true;
             t.finish(true, found);
         });
@@ -375,7 +373,7 @@ int64_t R5NCOM::AP_QueryAll() {
     return state_->nAPQueryAllStatus.load();
 }
 
-bool R5NCOM::QueryAllPropertyState() { return okOf(R5N_QueryAllPropertyState(), requestTimeout()); }
+std::optional<int> R5NCOM::QueryAllPropertyState() { return valueOf(R5N_QueryAllPropertyState(), requestTimeout()); }
 std::optional<int> R5NCOM::GetFrameRate() { return valueOf(R5N_GetFrameRate(), requestTimeout()); }
 bool R5NCOM::SetResolution(int code) { return okOf(R5N_SetResolution(code), requestTimeout()); }
 std::optional<int> R5NCOM::GetRotate() { return valueOf(R5N_GetRotate(), requestTimeout()); }

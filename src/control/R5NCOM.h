@@ -90,7 +90,9 @@ public:
 
     // ---- waiting wrappers
     int64_t AP_QueryAll();  // the status afterwards: 1 the camera answered, 0 not
-    bool QueryAllPropertyState();
+    // How many property values the reply carried (0 for an answer without
+    // any); none when the camera did not answer.
+    std::optional<int> QueryAllPropertyState();
     std::optional<int> GetFrameRate();
     bool SetResolution(int code);
     std::optional<int> GetRotate();

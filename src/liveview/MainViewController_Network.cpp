@@ -98,7 +98,8 @@ void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
     if (!dev) return;
     auto com = R5NCOM::sharedInstance();
     com->setStr_ip_address(dev->str_ip_address);
-    // A camera that does not answer the first command is not prepared further.
+    // A camera that does not answer the first command is not prepared
+    // further; one that answers without values starts with those held.
     if (!com->QueryAllPropertyState()) {
         hidden_ProgressIndicator_Waiting();
         func_CheckAPConnect_UnknowDevice();

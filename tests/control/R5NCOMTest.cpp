@@ -191,7 +191,7 @@ TEST_F(R5NTable, QueryAllFillsRangeAndPowerLine) {
     sim.setValue(R5NControlID::PowerLineFrequency, 1);
     sim.setValue(R5NControlID::Contrast, 7);
     ASSERT_NE(sim.queryAllBody().find("<60295424>128</60295424>"), std::string::npos);
-    EXPECT_TRUE(r5n.QueryAllPropertyState());
+    EXPECT_EQ(r5n.QueryAllPropertyState(), 5);
     EXPECT_EQ(sim.requests(), std::vector<std::string>{R5NCOM::requestPath(R5NPath::QueryAll).toStdString()});
     EXPECT_EQ(r5n.nBrightness(), 128);
     EXPECT_EQ(r5n.nMinBrightness(), -10);
@@ -325,7 +325,9 @@ TEST_F(R5NFailures, LateNeverAndMalformedReplies) {
     sim.setFrameRateCode(3);
     EXPECT_EQ(r5n.GetFrameRate(), 0);  // "fast" has no digits
     EXPECT_EQ(r5n.nFrameRate(), 0);
-    EXPECT_FALSE(r5n.QueryAllPropertyState());
+    // An answer without values is an answer: the values held stay.
+    EXPECT_EQ(r5n.QueryAllPropertyState(), 0);
+    EXPECT_TRUE(log.contains("<* ** Error:the reply carries no property values ** *>"));
     EXPECT_EQ(r5n.nBrightness(), brightness);
 
     // An HTTP error is a failure too, also for sets.

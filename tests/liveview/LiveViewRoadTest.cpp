@@ -320,3 +320,29 @@ TEST(NetworkRoad, StartThatSwitchesTheLampOffStoresOff) {
     EXPECT_EQ(http.value(R5NControlID::Lamp), 0);
     EXPECT_EQ(gv().indexOfSelectedLamp_LiveView(), 0);
 }
+
+// A camera that answers the first command without any property value is
+// still prepared and shown, with the values the command object holds.
+TEST(NetworkRoad, CameraThatAnswersWithoutValuesIsStillShown) {
+    SimCameraHttp http("127.0.0.188");
+    ASSERT_TRUE(http.start());
+    http.setReplyMode(SimCameraHttp::ReplyMode::Untagged);
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.188";
+    o.width = 1024;
+    o.height = 768;
+    o.audio = false;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(rtsp.start());
+    LogCapture log;
+    Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.188")}, "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0 || w.alerts->count() > 0; }, 15000));
+    EXPECT_EQ(w.alerts->count(), 0u);
+    EXPECT_TRUE(log.contains("<* ** Error:the reply carries no property values ** *>"));
+    const std::vector<std::string> expected = {"query_all",  "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
+                                               "resolution", "frame_rate",  "std_ctrl"};
+    EXPECT_EQ(pathsOf(http), expected);
+    EXPECT_EQ(http.resolutionCode(), 3);
+    EXPECT_FALSE(w.vc->displayedPreview().isNull());
+}
