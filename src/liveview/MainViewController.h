@@ -314,6 +314,9 @@ public:
     void func_EnterFindDevicesUI();
     void threadFunc_WaitingFinish_FindDevices();
     void threadFunc_CheckCorrectAPConnect();
+    // A camera that went away (`what` names how, for the log): recording
+    // finished, pictures cleared, back to the search sheet.
+    void returnToDiscoveryAfterLoss(const QString& what);
     void func_CheckAPConnect_UnknowDevice();
     // Tests shorten the hand-off's waits by this factor (1 by default).
     static void setHandOffTimeScale(double scale);
@@ -351,6 +354,9 @@ public:
     SampleBufferPtr convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame);
     // The stream's read loop ended: a recording of it ends too.
     void netStreamDidEnd();
+    // On the main thread, after the read loop of stream `streamNumber`
+    // ended by itself: the camera is treated as gone, once.
+    void func_NetworkStreamEnded(uint64_t streamNumber);
     SampleBufferPtr convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size, double currentTime);
 
     // ---- state (read by tests and the later parts of the controller)

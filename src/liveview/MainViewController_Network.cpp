@@ -46,9 +46,14 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
         std::lock_guard l(mutex);
         if (vc) vc->isParseHandlerRunning = true;
     }
-    void streamEnded() {
+    void streamEnded(uint64_t streamNumber) {
         std::lock_guard l(mutex);
-        if (vc) vc->netStreamDidEnd();
+        if (!vc) return;
+        vc->netStreamDidEnd();
+        // Queued with the view as context: dropped if the view is gone by then.
+        MainViewController* view = vc;
+        QMetaObject::invokeMethod(
+            view, [view, streamNumber] { view->func_NetworkStreamEnded(streamNumber); }, Qt::QueuedConnection);
     }
 };
 
@@ -59,11 +64,15 @@ struct NetStream {
     std::shared_ptr<NetFFmpegVideoDecoder1> videoDecoder;
     std::shared_ptr<NetFFmpegAudioDecoder1> audioDecoder;
     KeyFrameGate keyFrameGate;  // read queue only
+    uint64_t number = 0;
+    // Stopped on request, or its end already handled (main thread only).
+    bool stopped = false;
 };
 
 struct MainViewController::NetworkRoad {
     std::shared_ptr<NetStreamReceiver> receiver = std::make_shared<NetStreamReceiver>();
     std::shared_ptr<NetStream> stream;
+    uint64_t streamsStarted = 0;
 };
 
 namespace {
@@ -159,6 +168,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
     if (!dev) return false;
     const QString address = dev->str_ip_address;
     auto stream = std::make_shared<NetStream>();
+    stream->number = ++road.streamsStarted;
     stream->parseHandler = NetAVParseHandler1::initWithPath(QString("rtsp://%1/video1.sdp").arg(address));
     AVFormatContext* ctx = stream->parseHandler->getFormatContext();
     stream->videoDecoder =
@@ -181,7 +191,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
                 stream->keyFrameGate.close();
                 stream->videoDecoder->stopDecoder();
                 stream->audioDecoder->stopDecoder();
-                if (auto r = receiver.lock()) r->streamEnded();
+                if (auto r = receiver.lock()) r->streamEnded(stream->number);
                 return;
             }
             if (!packet) return;
@@ -198,8 +208,31 @@ bool MainViewController::startWifiParseHandlerRunning() {
 }
 
 void MainViewController::stopWifiParseHandlerRunning() {
-    if (network_ && network_->stream && network_->stream->parseHandler) network_->stream->parseHandler->stopParse();
+    if (network_ && network_->stream) {
+        network_->stream->stopped = true;
+        if (network_->stream->parseHandler) network_->stream->parseHandler->stopParse();
+    }
     isParseHandlerRunning = false;
+}
+
+// A stream that ended or broke (the camera switched off, out of reach, or
+// silent past the network time-out) is a camera that went away, as an
+// unplugged USB camera: the user is sent back to discovery to connect again.
+void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber) {
+    if (!network_ || !network_->stream || network_->stream->number != streamNumber) return;  // replaced since
+    if (network_->stream->stopped) return;
+    network_->stream->stopped = true;
+    isParseHandlerRunning = false;
+    hidden_ProgressIndicator_Waiting();
+    // Pictures already on their way to the screen are shown first, then cleared.
+    auto link = handOffLink();
+    if (SerialQueue* queue = renderQueue())
+        queue->async([link] {
+            HandOffLink_onMain(link, [](MainViewController& vc) { vc.func_ClearPreview_LiveView(); });
+        });
+    else
+        func_ClearPreview_LiveView();
+    returnToDiscoveryAfterLoss("Network stream ended");
 }
 
 // Stops the read loop for good and lets no more pictures reach the view.

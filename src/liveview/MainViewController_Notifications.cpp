@@ -309,6 +309,11 @@ void MainViewController::funcCaptureSessionRuntimeError(const Notification& n) {
     SysLogf("    ErrorKey:%s", n.object.c_str());
     if (integerValue(QString::fromStdString(n.object)) != kCaptureErrorDeviceWasDisconnected) return;
     g.setIsAVCaptureSessionErrorKey(true);
+    returnToDiscoveryAfterLoss("AVErrorDeviceWasDisconnected");
+}
+
+void MainViewController::returnToDiscoveryAfterLoss(const QString& what) {
+    auto& g = gv();
     // The recording so far stays a finished file.
     if (writeState() == WriteState_Recording) runOnMainThread([this] { finishRecording(); }, true);
     auto link = handOffLink();
@@ -326,8 +331,8 @@ void MainViewController::funcCaptureSessionRuntimeError(const Notification& n) {
     };
     stopAndClear(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView, false);
     stopAndClear(m_CaptureSessionQueue_LiveViewPIP.get(), m_CaptureSession_LiveViewPIP, true);
-    SysLog("* AVErrorDeviceWasDisconnected, go back to FindDevices");
-    WriteLogFile("AVErrorDeviceWasDisconnected, go back to FindDevices\n");
+    SysLog(QString("* %1, go back to FindDevices").arg(what));
+    WriteLogFile(QString("%1, go back to FindDevices\n").arg(what));
     g.setIsFindDevicesFinish(false);
     startDiscoveryThreads();
 }

@@ -21,6 +21,7 @@
 #include "platform/CaptureSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
+#include "stream/NetAVParseHandler.h"
 #include "support/TestUtil.h"
 #include "LiveViewTestWindow.h"
 
@@ -345,4 +346,56 @@ TEST(NetworkRoad, CameraThatAnswersWithoutValuesIsStillShown) {
     EXPECT_EQ(pathsOf(http), expected);
     EXPECT_EQ(http.resolutionCode(), 3);
     EXPECT_FALSE(w.vc->displayedPreview().isNull());
+}
+
+// A stream that ends, or falls silent past the network time-out, is a
+// camera that went away: the picture is cleared and the search sheet opens,
+// once; the camera, started again, is shown again.
+TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
+    const auto oldTimeout = NetAVParseHandler::networkTimeout();
+    NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(1500));
+    struct Case {
+        const char* name;
+        std::string address;
+        void (SimCameraRtsp::*lose)();
+    } cases[] = {{"ended", "127.0.0.189", &SimCameraRtsp::endStream},
+                 {"silent", "127.0.0.190", &SimCameraRtsp::silenceStream}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimCameraHttp http(c.address);
+        ASSERT_TRUE(http.start());
+        SimCameraRtspOptions o;
+        o.address = c.address;
+        o.width = 1024;
+        o.height = 768;
+        o.audio = false;
+        auto rtsp = std::make_unique<SimCameraRtsp>(o);
+        ASSERT_TRUE(rtsp->start());
+        Window w(ConnectionType_WiFiSTA, {networkCamera(QString::fromStdString(c.address))}, "1024 x 768");
+        ASSERT_TRUE(w.vc);
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }, 15000));
+        ASSERT_EQ(Window::sheets.load(), 0);
+        LogCapture log;
+        ((*rtsp).*c.lose)();
+        ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }, 15000));
+        EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
+        EXPECT_TRUE(pumpUntil([&] { return w.vc->displayedPreview().isNull(); }, 3000));
+        pumpFor(200);
+        EXPECT_TRUE(w.vc->displayedPreview().isNull()) << "no picture comes after the clear";
+        EXPECT_FALSE(w.vc->isParseHandlerRunning);
+        EXPECT_FALSE(gv().isFindDevicesFinish());
+
+        // The camera is back; the user connects to it from the sheet.
+        rtsp = std::make_unique<SimCameraRtsp>(o);
+        ASSERT_TRUE(rtsp->start());
+        const int64_t shown = w.vc->previewRenderCount();
+        gv().setIsFindDevicesFinish(true);
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > shown; }, 15000));
+        EXPECT_FALSE(w.vc->displayedPreview().isNull());
+        EXPECT_EQ(rtsp->playCount(), 1);
+        EXPECT_EQ(Window::sheets.load(), 1);
+        EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
+        EXPECT_EQ(w.alerts->count(), 0u);
+    }
+    NetAVParseHandler::setNetworkTimeout(oldTimeout);
 }
