@@ -111,6 +111,9 @@ void BarButton::paintEvent(QPaintEvent*) {
     }
     QRect content = rect();
     const bool titled = !text().isEmpty();
+    // A disabled button shows its image and title faded, so the user can
+    // see that a press will do nothing.
+    if (!isEnabled()) p.setOpacity(kDisabledOpacity);
     if (!defaultImage_.isNull()) {
         // Sizes in points: a pixmap made for a denser screen shows at its own size.
         const QSize own = defaultImage_.deviceIndependentSize().toSize();

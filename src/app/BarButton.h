@@ -70,6 +70,7 @@ protected:
 private:
     static constexpr double kDefaultBorderWidth[4] = {1, 1, 1, 2};
     static constexpr int kImageTitleMargin = 6;
+    static constexpr double kDisabledOpacity = 0.35;
     static int idx(int s) { return s < 0 ? 0 : (s > 3 ? 3 : s); }
     void commonInitialize();
 

@@ -126,3 +126,21 @@ TEST(BarButton, ColorWithRGBSplitsTheChannels) {
     EXPECT_FLOAT_EQ(static_cast<float>(c.blueF()), 250.0f / 255.0f);
     EXPECT_EQ(c.alphaF(), 1.0);
 }
+
+TEST(BarButton, DisabledButtonShowsItsImageFaded) {
+    BarButton b;
+    b.resize(24, 24);
+    QPixmap image(16, 16);
+    image.fill(Qt::black);
+    b.setNormalImage(image);
+    b.setButtonState(1);
+    b.setButtonState(0);
+    const auto centre = [&] { return b.grab().toImage().pixelColor(12, 12); };
+    const QColor shown = centre();
+    b.setEnabled(false);
+    const QColor faded = centre();
+    EXPECT_EQ(shown, QColor(Qt::black));
+    EXPECT_GT(faded.lightness(), 120) << "the black image shows through at a fraction of its strength";
+    b.setEnabled(true);
+    EXPECT_EQ(centre(), shown);
+}
