@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps configure build run test sanitize sanitize-asan sanitize-tsan bench clean
+.PHONY: all deps configure build run test sanitize sanitize-asan sanitize-tsan fuzz bench clean
 
 all: build
 
@@ -40,8 +40,18 @@ sanitize-tsan: deps
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp \
 	  bash scripts/run-tests build-tsan $(JOBS)
 
+# Each parser of outside bytes under libFuzzer with AddressSanitizer and
+# UBSan, FUZZ_SECONDS each over its seed corpus in fuzz/corpus/.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOVERHEAD_BUILD_TESTS=OFF -DOVERHEAD_BUILD_BENCH=OFF \
+	  -DOVERHEAD_BUILD_FUZZ=ON -DOVERHEAD_SANITIZE=address,undefined
+	@cmake --build build-fuzz -j $(JOBS) --target overhead_fuzzers
+	@bash scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,0 +1,12 @@
+// A USB camera's descriptors as sysfs gives them.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/UvcTransport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> bytes(data, data + size);
+    (void)parseUvcDescriptors(bytes.data(), bytes.size());
+    return 0;
+}
