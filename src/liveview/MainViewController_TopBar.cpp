@@ -8,6 +8,8 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/ModeButtons.h"
+#include "app/Tooltips.h"
 #include "liveview/MainViewController.h"
 #include "platform/Localized.h"
 #include "platform/Storyboard.h"
@@ -116,22 +118,8 @@ void MainViewController::initializeUI_View_USide() {
     if (layout()) layout()->activate();
     placeControlsBelowTopBar();
 
-    struct Mode {
-        BarButton* button;
-        const char* title;
-    };
-    for (const Mode& m : {Mode{ui->Button_LiveViewMode, "LiveView"}, Mode{ui->Button_SplitScreenMode, "Split Screen"},
-                          Mode{ui->Button_WhiteboardMode, "Whiteboard"}}) {
-        m.button->setCanSelected(true);
-        m.button->setHasBorder(false);
-        m.button->setTitle(Localized(m.title));
-    }
-    ui->Button_Settings->setCanSelected(false);
-    ui->Button_Settings->setHasBorder(false);
-    const int mode = gv().nMainMode();
-    ui->Button_LiveViewMode->setButtonState(mode == MainMode_LiveView ? 3 : 0);
-    ui->Button_SplitScreenMode->setButtonState(mode == MainMode_SplitScreen ? 3 : 0);
-    ui->Button_WhiteboardMode->setButtonState(mode == MainMode_WhiteBoard ? 3 : 0);
+    setUpModeButtons(ui->Button_LiveViewMode, ui->Button_SplitScreenMode, ui->Button_WhiteboardMode, ui->Button_Settings,
+                     gv().nMainMode());
 
     if (!modeButtonsConnected_) {
         modeButtonsConnected_ = true;
@@ -240,18 +228,12 @@ void MainViewController::Button_SplitScreenMode_click() { selectModeButton(MainM
 void MainViewController::Button_WhiteboardMode_click() { selectModeButton(MainMode_WhiteBoard); }
 
 void MainViewController::setupTooltips() {
-    if (integerValue(gv().strSettings_General_ShowTooltip_Current()) == 1)
+    if (isTooltipSettingOn(gv().strSettings_General_ShowTooltip_Current()))
         setupTooltips_Enable();
     else
         setupTooltips_Disable();
 }
 
-void MainViewController::setupTooltips_Enable() {
-    for (const auto& [control, key] : tooltipTable())
-        if (QWidget* w = findChild<QWidget*>(control)) w->setToolTip(Localized(key));
-}
+void MainViewController::setupTooltips_Enable() { applyTooltips(this, tooltipTable(), true); }
 
-void MainViewController::setupTooltips_Disable() {
-    for (const auto& [control, key] : tooltipTable())
-        if (QWidget* w = findChild<QWidget*>(control)) w->setToolTip("");
-}
+void MainViewController::setupTooltips_Disable() { applyTooltips(this, tooltipTable(), false); }

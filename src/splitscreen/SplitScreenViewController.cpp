@@ -91,7 +91,8 @@ SplitScreenViewController::SplitScreenViewController(QWidget* parent)
         w->setAttribute(Qt::WA_TranslucentBackground);
         w->setAutoFillBackground(false);
     }
-    for (QWidget* bar : {ui->ViewUSide, ui->ViewLSide, ui->ViewBSide, ui->ViewRSide}) bar->setAutoFillBackground(true);
+    for (QWidget* bar : {ui->ViewUSide, ui->ViewLSide, ui->ViewBSide}) bar->setAutoFillBackground(true);
+    connectBars();
     for (int n = 1; n <= 4; ++n) {
         BarButton* menu = pane(n).Button_Menu;
         connect(menu, &BarButton::action, this, [this, n] { Button_Menu_click(n); });
@@ -386,8 +387,7 @@ void SplitScreenViewController::layoutPanels() {
     ui->Button_LSide_ArrowLeft->move(ui->Button_LSide_ArrowLeft->x(),
                                      ui->ViewLSide->height() - ui->Button_LSide_ArrowLeft->height() - 8);
     ui->Button_LSide_ArrowRight->move(0, (h - ui->Button_LSide_ArrowRight->height()) / 2);
-    ui->ViewRSide->setGeometry(w - ui->ViewRSide->width(), top, ui->ViewRSide->width(), std::max(0, h - top - bottom));
-    ui->Button_RSide_ArrowLeft->move(w - ui->Button_RSide_ArrowLeft->width() - 4, top + 4);
+    layoutOutputPanel();
     ui->ViewBSide->move((w - ui->ViewBSide->width()) / 2, h - bottom);
     ui->View_RecordingDuration->move((w - ui->View_RecordingDuration->width()) / 2, top + 12);
 }

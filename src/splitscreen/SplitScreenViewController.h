@@ -42,6 +42,7 @@ namespace Ui { class SplitScreenViewController; }
 class MyAudio2;
 class MyVideo2;
 class MovieRecorder;
+class OutputFilePanel;
 class SerialQueue;
 
 class SplitScreenViewController : public QWidget,
@@ -147,14 +148,33 @@ public:
 
     void setupButtonImages();
 
-    // ---- right, top and bottom panels, tooltips (their issue fills them)
+    // ---- right, top and bottom panels, tooltips (SplitScreenViewController_Bars.cpp)
     void initialize_ViewRSide();
     void initialize_ViewUSide();
     void initialize_ViewBSide();
     void disable_ViewBSide();
     void enable_ViewBSide();
     void setup_SS_Tooltips();
+    void setup_SS_Tooltips_Enable();
+    void setup_SS_Tooltips_Disable();
     void func_Update_GeneralSetting_Output();
+    // The shared output-file panel over the panes' right edge.
+    OutputFilePanel* outputPanel() const;
+    // Re-lists the output folder, selects and shows the newest file; from any thread (waits).
+    void update_TableView_Output();
+    void display_ViewUSide();
+    void hidden_ViewUSide();
+    void Button_LiveViewMode_click();
+    void Button_SplitScreenMode_click();
+    void Button_Whiteboard_click();
+    void CheckBox_EnableDrawObjsLayer_click();
+    void Button_Shuffle_click();
+    void Button_Snapshot_click();
+    void Button_Record_click();
+    void Button_StopRecord_click();
+    void func_Recording_SetComponentsDisable();
+    void func_StopRecrod_SetComponentsEnable();
+    static const std::vector<std::pair<QString, QString>>& tooltipTable();  // control name, text key
 
     // ---- pane sources (the pane-camera issue fills them)
     void startRunning_AVFoundation1_SS();
@@ -166,8 +186,13 @@ public:
     void notify_ChangeSS_1x1(int pane);
     void notify_ChangeSS_Fit(int pane);
     void notify_OpenImage(int pane);
-    // The recorder (the outputs issue fills it).
+    // The recorder and the snapshot (the outputs issue fills them).
     void finishRecording();
+    bool initAssetWriterInputAndOutput();
+    bool initWifiAssetWriterInputAndOutput();
+    // Body of "threadName_Snapshot": the combined picture written under the date-time text.
+    static void threadFunc_Snapshot(const std::shared_ptr<ViewLink<SplitScreenViewController>>& link,
+                                    const QString& dateTime);
 
     // ---- frame roads (one CameraRoad per pane; SplitScreenViewController_Render.cpp)
     // The capture delegate of every pane's video output and pane 1's microphone:
@@ -265,6 +290,8 @@ private:
     SplitCompositor::Inputs combineInputsOnMain(bool networkRoad);
     void closePaneRoads();
     void layoutPanels();
+    void connectBars();
+    void layoutOutputPanel();
     void emptyPane(int pane, bool keepChoice);
     void switchConnection(int32_t type);
 
@@ -279,4 +306,8 @@ private:
     std::optional<QSizeF> areaSizeForTesting_;
     bool loaded_ = false;
     bool shutDown_ = false;
+    // What Record changes of the window, for Stop to give back.
+    std::pair<QSize, QSize> sizeLimitsBeforeRecording_;
+    std::optional<Qt::WindowFlags> flagsBeforeRecording_;
+    uint64_t recordingBadgeGeneration_ = 0;  // main thread: the newest Record or Stop
 };

@@ -179,8 +179,6 @@ void SplitScreenViewController::setupButtonImages() {
         {ui->Button_LBE_Pen_DisappearInk, "Pen_DisappearInk"},
         {ui->Button_MH_AdjBlack, "AdjBlack"},         {ui->Button_MH_AdjTransparent, "AdjTransparent"},
         {ui->Button_MH_AdjCancel, "AdjCancel"},
-        {ui->Button_RSide_ArrowLeft, "ArrowLeft"},    {ui->Button_RSide_ArrowRight, "ArrowRight"},
-        {ui->Button_Output, "Output"},                {ui->Button_Open, "Open"},
         {ui->Button_Shuffle, "Shuffle"},              {ui->Button_Snapshot, "Snapshot"},
         {ui->Button_Record, "Record"},                {ui->Button_StopRecord, "StopRecord"},
     };
@@ -190,57 +188,6 @@ void SplitScreenViewController::setupButtonImages() {
     }
     for (const auto& [button, name] : buttons) setBarButtonImages(button, name);
     setNamedImage(ui->ImageView_MH_AdjScale, QStringLiteral("AdjMaskScale_Normal"));
-}
-
-// ---- right, top and bottom panels
-
-void SplitScreenViewController::initialize_ViewRSide() {
-    ui->ViewRSide->hide();
-    ui->Button_RSide_ArrowLeft->show();
-}
-
-void SplitScreenViewController::initialize_ViewUSide() {
-    struct Mode {
-        BarButton* button;
-        const char* title;
-        int mode;
-    };
-    for (const Mode& m : {Mode{ui->Button_LiveViewMode, "LiveView", MainMode_LiveView},
-                          Mode{ui->Button_SplitScreenMode, "Split Screen", MainMode_SplitScreen},
-                          Mode{ui->Button_WhiteboardMode, "Whiteboard", MainMode_WhiteBoard}}) {
-        m.button->setCanSelected(true);
-        m.button->setHasBorder(false);
-        m.button->setTitle(Localized(m.title));
-        m.button->setButtonState(gv().nMainMode() == m.mode ? 3 : 0);
-    }
-    ui->Button_Settings->setCanSelected(false);
-    ui->Button_Settings->setHasBorder(false);
-}
-
-void SplitScreenViewController::initialize_ViewBSide() {
-    for (BarButton* b : {ui->Button_Shuffle, ui->Button_Snapshot, ui->Button_Record, ui->Button_StopRecord}) {
-        b->setCanSelected(false);
-        b->setHasBorder(false);
-    }
-    ui->Button_StopRecord->hide();
-}
-
-void SplitScreenViewController::disable_ViewBSide() {
-    for (BarButton* b : {ui->Button_Shuffle, ui->Button_Snapshot, ui->Button_Record, ui->Button_StopRecord})
-        b->setEnabled(false);
-}
-
-void SplitScreenViewController::enable_ViewBSide() {
-    for (BarButton* b : {ui->Button_Shuffle, ui->Button_Snapshot, ui->Button_Record, ui->Button_StopRecord})
-        b->setEnabled(true);
-}
-
-void SplitScreenViewController::setup_SS_Tooltips() {
-    // The tooltips of the window's controls follow the setting.
-}
-
-void SplitScreenViewController::func_Update_GeneralSetting_Output() {
-    // The output-file list is listed again from the output folder.
 }
 
 // ---- pane sources
@@ -269,6 +216,10 @@ void SplitScreenViewController::notify_ChangeSS_Fit(int) {}
 void SplitScreenViewController::notify_OpenImage(int) {}
 
 // ---- recorder
+
+bool SplitScreenViewController::initAssetWriterInputAndOutput() { return false; }
+bool SplitScreenViewController::initWifiAssetWriterInputAndOutput() { return false; }
+void SplitScreenViewController::threadFunc_Snapshot(const std::shared_ptr<Link>&, const QString&) {}
 
 void SplitScreenViewController::finishRecording() {
     writeState = WriteState_Finishing;

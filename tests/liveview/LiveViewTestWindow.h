@@ -21,22 +21,9 @@
 #include "platform/CaptureDevice.h"
 #include "platform/CaptureSession.h"
 #include "platform/Storyboard.h"
+#include "support/BarButtonClick.h"
 #include "support/TestUtil.h"
 
-// A click as the user makes it: the button toggles on release, its action follows.
-inline void clickBarButton(BarButton* b) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QCoreApplication::sendEvent(b, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &release);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(b, &leave);
-    pumpFor(5);
-}
 
 // The folders the start-up would have made, inside the test's home.
 inline void prepareLiveViewFolders(const TempHome& home) {

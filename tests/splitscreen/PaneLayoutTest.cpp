@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScrollArea>
 
+#include "app/OutputFilePanel.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "devices/FindDevicesViews.h"
@@ -141,7 +142,7 @@ TEST(PaneLayout, GrabShowsEachLayoutsCellsAndPaneOnesSelectedColour) {
     pumpFor(50);
     auto* ui = w.vc->outlets();
     // Only the panes: the panels lie over them.
-    for (QWidget* bar : std::initializer_list<QWidget*>{ui->ViewLSide, ui->ViewBSide, ui->Button_RSide_ArrowLeft, ui->Button_LSide_ArrowRight})
+    for (QWidget* bar : std::initializer_list<QWidget*>{ui->ViewLSide, ui->ViewBSide, static_cast<QWidget*>(w.vc->outputPanel()), ui->Button_LSide_ArrowRight})
         bar->hide();
     const QColor selected(0, 255, 230), unselected(96, 89, 79);
     auto near = [](QColor a, QColor b) {

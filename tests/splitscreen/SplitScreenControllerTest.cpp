@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include "app/OutputFilePanel.h"
 #include "app/GlobalVar.h"
 #include "app/UiRegistry.h"
 #include "app/WindowControllers.h"
@@ -125,8 +126,8 @@ TEST(SplitScreenController, LoadValues) {
     EXPECT_EQ(w.vc->ciImageSS_Black1x1.size(), cv::Size(1, 1));
     auto* ui = w.vc->outlets();
     // What the window shows at load.
-    EXPECT_TRUE(ui->ViewRSide->isHidden());
-    EXPECT_FALSE(ui->Button_RSide_ArrowLeft->isHidden());
+    EXPECT_TRUE(w.vc->outputPanel()->View_RSide->isHidden());
+    EXPECT_FALSE(w.vc->outputPanel()->Button_RSide_ArrowLeft->isHidden());
     EXPECT_TRUE(ui->Button_StopRecord->isHidden());
     EXPECT_TRUE(ui->View_RecordingDuration->isHidden());
     for (QWidget* adj : {static_cast<QWidget*>(ui->Button_MH_AdjBlack), static_cast<QWidget*>(ui->Button_MH_AdjTransparent),
