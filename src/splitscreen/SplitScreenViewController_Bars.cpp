@@ -134,7 +134,10 @@ void SplitScreenViewController::connectBars() {
 
 OutputFilePanel* SplitScreenViewController::outputPanel() const { return ui->OutputPanel_RSide; }
 
-void SplitScreenViewController::initialize_ViewRSide() { outputPanel()->initialize(); }
+void SplitScreenViewController::initialize_ViewRSide() {
+    outputPanel()->initialize();
+    layoutOutputPanel();  // the list starts hidden: only the arrow takes room
+}
 
 // The panel hugs the right edge between the bars; hidden, only its arrow takes room.
 void SplitScreenViewController::layoutOutputPanel() {

@@ -60,6 +60,9 @@ TEST(SplitOutputPanel, ListsTheFolderDeletesToTheTrashAndShowsTheNewest) {
     QDir(out).mkdir("e.jpg");
     OutputFilePanel* panel = w.vc->outputPanel();
     EXPECT_TRUE(panel->View_RSide->isHidden()) << "hidden at load";
+    // The arrow of the hidden list sits at the window's right edge.
+    const QWidget* arrow = panel->Button_RSide_ArrowLeft;
+    EXPECT_GE(arrow->mapTo(w.vc, QPoint(arrow->width(), 0)).x(), w.vc->width() - 8);
     panel->Button_RSide_ArrowLeft_click();
     EXPECT_FALSE(panel->View_RSide->isHidden());
     EXPECT_TRUE(panel->Button_RSide_ArrowLeft->isHidden());
