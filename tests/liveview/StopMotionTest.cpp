@@ -496,7 +496,8 @@ TEST(LiveViewStopMotionExport, QualityTwoAt720pAsksForItsBitRate) {
     e.setUp(1280, 720, 0, 10, "1", "2");
     e.exportNow(1);
     const QString movie = gv().stringOfPath_Output() + "/SM0000.mp4";
-    const ProbedStream* v = probeMedia(movie).stream("video");
+    const ProbedFile probed = probeMedia(movie);
+    const ProbedStream* v = probed.stream("video");
     ASSERT_TRUE(v);
     // The encoder writes what it was asked into the stream: 7,372,800 bit/s in kbit/s.
     QFile f(movie);
