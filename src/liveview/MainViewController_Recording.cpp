@@ -79,8 +79,8 @@ void MainViewController::shutDownRecorder() {
 }
 
 void MainViewController::initializeOutputActions() {
-    ui->Button_StopRecord->hide();
-    ui->Button_Record->show();
+    // Record or Stop shows only in the record panel, as the bar's layout decides.
+    update_BSide_Component();
     if (outputActionsConnected_) return;
     outputActionsConnected_ = true;
     connect(ui->Button_Snapshot, &BarButton::action, this, [this] { Button_Snapshot_click(); });

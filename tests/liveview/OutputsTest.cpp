@@ -88,6 +88,7 @@ TEST(LiveViewBottomBar, EachPanelLaysTheBarOut) {
     ASSERT_TRUE(lv.vc);
     MainViewController* vc = lv.vc;
     QWidget* bar = lv.outlet<QWidget>("View_BSide");
+    EXPECT_EQ(shownInBar(vc), (QStringList{"Button_Snapshot", "Button_BSideExpand"})) << "as the window loads";
     struct Case {
         int panel;
         QStringList shown;
