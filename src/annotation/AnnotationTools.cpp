@@ -167,6 +167,15 @@ MoveResult moveSelectedObjects(const std::vector<AnnotationSelectMove>& entries,
     return r;
 }
 
+void scaleBoxCorner(AnnotationObject& o, int k, Point p) {
+    switch (k) {
+    case 1: o.pt_Apex1 = p; o.pt_Apex2.x = p.x; o.pt_Apex4.y = p.y; break;
+    case 2: o.pt_Apex2 = p; o.pt_Apex1.x = p.x; o.pt_Apex3.y = p.y; break;
+    case 3: o.pt_Apex3 = p; o.pt_Apex2.y = p.y; o.pt_Apex4.x = p.x; break;
+    default: o.pt_Apex4 = p; o.pt_Apex1.y = p.y; o.pt_Apex3.x = p.x; break;
+    }
+}
+
 bool scaleSelectedObject(const AnnotationList& objects, Point p, AnnotationCodeSet codes) {
     for (const auto& op : objects) {
         if (!op || !op->isObjSelected) continue;
@@ -175,11 +184,8 @@ bool scaleSelectedObject(const AnnotationList& objects, Point p, AnnotationCodeS
         if (!isShapeKind(kind)) continue;
         if (!(o.isPosIn_Apex1 || o.isPosIn_Apex2 || o.isPosIn_Apex3 || o.isPosIn_Apex4)) continue;
         if (isBoxKind(kind)) {
-            // Each corner shares x with one neighbour and y with the other.
-            if (o.isPosIn_Apex1) { o.pt_Apex1 = p; o.pt_Apex2.x = p.x; o.pt_Apex4.y = p.y; }
-            if (o.isPosIn_Apex2) { o.pt_Apex2 = p; o.pt_Apex1.x = p.x; o.pt_Apex3.y = p.y; }
-            if (o.isPosIn_Apex3) { o.pt_Apex3 = p; o.pt_Apex2.y = p.y; o.pt_Apex4.x = p.x; }
-            if (o.isPosIn_Apex4) { o.pt_Apex4 = p; o.pt_Apex1.y = p.y; o.pt_Apex3.x = p.x; }
+            for (int k = 1; k <= 4; ++k)
+                if (o.isPosInApex(k)) scaleBoxCorner(o, k, p);
         } else {
             for (int k = 1; k <= handleCount(kind); ++k)
                 if (o.isPosInApex(k)) o.apex(k) = p;

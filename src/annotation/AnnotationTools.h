@@ -62,6 +62,9 @@ MoveResult moveSelectedObjects(const std::vector<AnnotationSelectMove>& entries,
 // Scale step: the first selected shape with a hovered handle takes p at each
 // flagged handle, box kinds re-aligning their neighbours; true when one did.
 bool scaleSelectedObject(const AnnotationList& objects, Point p, AnnotationCodeSet codes = AnnotationCodeSet::LiveSplit);
+// A box's corner k (1..4) to p, the opposite corner fixed: each corner shares
+// x with one neighbour and y with the other.
+void scaleBoxCorner(AnnotationObject& box, int k, Point p);
 
 // ---- Eraser ----
 // Marks (isDrawBoundingBox) every object whose bounding path contains p

@@ -52,6 +52,7 @@ class QPropertyAnimation;
 class OutputFilePanel;
 class BarButton;
 class QMenu;
+class PointerRelay;
 
 struct NetVideoFrame;
 
@@ -484,8 +485,6 @@ public:
     Point locationPos_LiveView_backup;
     Point pt_mouseMove_StopMotionCollectionView;
     Qt::CursorShape annotationCursor() const { return annotationCursor_; }
-    bool pointerPressTakenByHandlers() const { return pointerPressTaken_; }
-    void setPointerPressTaken(bool taken) { pointerPressTaken_ = taken; }
 
     // ---- annotation: pens, shapes, selection, eraser (MainViewController_Draw.cpp)
     void shapeOrPenPress(Point doc, bool pen, bool byDrag);
@@ -588,8 +587,7 @@ private:
     bool shutDown_ = false;
     Qt::CursorShape annotationCursor_ = Qt::ArrowCursor;
     QColor colorWell_{255, 0, 0};
-    QObject* pointerRelay_ = nullptr;
-    bool pointerPressTaken_ = false;  // the press went to the handlers, not to a control
+    PointerRelay* pointerRelay_ = nullptr;
     // Top bar
     void setFrameOriginInContentView(QWidget* w, const Rect& frame);
     void placeControlsBelowTopBar();

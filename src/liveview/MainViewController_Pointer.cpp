@@ -15,64 +15,13 @@
 #include "annotation/AnnotationTools.h"
 #include "app/BarButton.h"
 #include "app/OutputFilePanel.h"
+#include "app/PointerRelay.h"
 #include "app/GlobalVar.h"
 #include "liveview/MainViewController.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
 
 namespace {
-
-// Feeds the window's pointer events, over all its children, to the
-// controller. A press on a control (button, slider, list, field) stays the
-// control's: its drag and release do not reach the handlers either.
-class PointerRelay : public QObject {
-public:
-    explicit PointerRelay(MainViewController* vc) : QObject(vc), vc_(vc) {}
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* e) override {
-        const auto type = e->type();
-        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-            type != QEvent::Leave)
-            return false;
-        auto* w = qobject_cast<QWidget*>(obj);
-        if (!w || w->window() != vc_->window() || !vc_->isVisible()) return false;
-        if (type == QEvent::Leave) {
-            if (w == vc_->window()) vc_->mouseExited();
-            return false;
-        }
-        auto* me = static_cast<QMouseEvent*>(e);
-        const QPointF global = me->globalPosition();
-        if (type == QEvent::MouseMove) {
-            if (me->buttons() & Qt::LeftButton) {
-                if (vc_->pointerPressTakenByHandlers()) vc_->mouseDragged(global);
-            } else {
-                vc_->mouseMoved(global);
-            }
-        } else if (me->button() == Qt::LeftButton) {
-            if (type == QEvent::MouseButtonPress) {
-                const bool control = isControl(w);
-                vc_->setPointerPressTaken(!control);
-                if (!control) vc_->mouseDown(global);
-            } else if (vc_->pointerPressTakenByHandlers()) {
-                vc_->setPointerPressTaken(false);
-                vc_->mouseUp(global);
-            }
-        }
-        return false;
-    }
-
-private:
-    static bool isControl(QWidget* w) {
-        for (QWidget* p = w; p; p = p->parentWidget()) {
-            if (qobject_cast<QAbstractButton*>(p) || qobject_cast<QAbstractSlider*>(p) || qobject_cast<QComboBox*>(p))
-                return p->isEnabled() || qobject_cast<QAbstractButton*>(p);
-            if (p->isWindow()) break;
-        }
-        return false;
-    }
-    MainViewController* vc_;
-};
 
 Qt::CursorShape shapeOf(AnnotationCursor c) {
     switch (c) {
@@ -91,11 +40,10 @@ bool shownAndContains(const MainViewController& vc, const QWidget* w, Point p) {
 
 void MainViewController::installPointerInput() {
     if (pointerRelay_) return;
-    pointerRelay_ = new PointerRelay(this);
-    qApp->installEventFilter(pointerRelay_);
-    // Moves without a pressed button reach only widgets that track the mouse.
-    setMouseTracking(true);
-    for (QWidget* w : findChildren<QWidget*>()) w->setMouseTracking(true);
+    pointerRelay_ = new PointerRelay(this, {[this](const QPointF& g) { mouseMoved(g); },
+                                            [this](const QPointF& g) { mouseDown(g); },
+                                            [this](const QPointF& g) { mouseDragged(g); },
+                                            [this](const QPointF& g) { mouseUp(g); }, [this] { mouseExited(); }});
 }
 
 Point MainViewController::rootPosition(const QPointF& global) const {

@@ -10,6 +10,7 @@
 #include "app/ModeWindows.h"
 #include "app/MyWBPageObjs.h"
 #include "app/OutputFilePanel.h"
+#include "app/PointerRelay.h"
 #include "app/UiRegistry.h"
 #include "devices/FindMyDevice2.h"
 #include "platform/CaptureSession.h"
@@ -90,6 +91,10 @@ WhiteBoardViewController::WhiteBoardViewController(QWidget* parent)
     connect(&inkTimer_, &QTimer::timeout, this, [this] { timer_Processing_DisappearInk(); });
     wireBars();
     layoutSubviews();
+    pointerRelay_ = new PointerRelay(this, {[this](const QPointF& g) { mouseMoved(viewPosition(g)); },
+                                            [this](const QPointF& g) { mouseDown(viewPosition(g)); },
+                                            [this](const QPointF& g) { mouseDragged(viewPosition(g)); },
+                                            [this](const QPointF& g) { mouseUp(viewPosition(g)); }, nullptr});
 }
 
 WhiteBoardViewController::~WhiteBoardViewController() { shutDown(); }
@@ -217,6 +222,8 @@ void WhiteBoardViewController::shutDown() {
     shutDown_ = true;
     // The ink timer, the keys and every observer end with the controller.
     NotificationCenter::defaultCenter().removeObserver(this);
+    delete pointerRelay_;
+    pointerRelay_ = nullptr;
     inkTimer_.stop();
     stopKeyboardListener();
     if (gv().isWBVideoRecording()) finishRecording();

@@ -7,6 +7,9 @@
 //   WhiteBoardViewController_Pages.cpp     adding and showing pages, the page image, the counter
 //   WhiteBoardViewController_Tools.cpp     the drawing tools of the bottom bar
 //   WhiteBoardViewController_Pictures.cpp  pictures dropped or opened onto the page
+//   WhiteBoardViewController_Pointer.cpp   the pointer handlers: hover, pens, shapes, eraser, band
+//   WhiteBoardViewController_Text.cpp      text objects and their fields
+//   WhiteBoardViewController_Select.cpp    the selection and its move, scale and rotate
 //   WhiteBoardViewController_Keys.cpp      Tab and Ctrl+Delete, the object search
 //   WhiteBoardViewController_Ink.cpp       the fading-ink beat
 //   WhiteBoardViewController_Capture.cpp   the capture session and the microphone list
@@ -38,6 +41,7 @@ class KeyboardListener;
 class MainThreadGate;
 class MyAudio2;
 class MyWBPageObjs;
+class PointerRelay;
 class QColorDialog;
 class QFontDialog;
 class QLineEdit;
@@ -152,6 +156,50 @@ public:
     // Removes an object's views from their layers (they go with the record).
     static void removeObjectViews(MyWBObj& obj);
 
+    // ---- pointer input (WhiteBoardViewController_Pointer.cpp); p is y-up in this view
+    void mouseMoved(Point p);
+    void mouseDown(Point p);
+    void mouseDragged(Point p);
+    void mouseUp(Point p);
+    Point viewPosition(const QPointF& global) const;
+    static int64_t findObjType_fromShapes(int64_t shape);
+    static int64_t findObjType_fromPen(int64_t pen);
+    // A direct or nested child's frame in y-up terms of this view.
+    Rect frameInView(const QWidget* w) const;
+    void updateHoverFlags(Point p);
+    bool isPosInPressBlockingSet() const;
+    bool isPosInCursorSet() const;
+    void eraserMarking(Point p);
+    void eraserRemoval();
+    // What the pointer looks like over the canvas now (the eraser has its own picture).
+    Qt::CursorShape canvasCursor() const { return cursorShape_; }
+    bool isEraserCursor() const { return eraserCursor_; }
+    bool isPosIn_USide = false, isPosIn_BSide = false, isPosIn_BSideExpand_BGColor = false,
+         isPosIn_BSideExpand_WBPaintMode = false, isPosIn_BSideExpand_Shapes = false, isPosIn_BSideExpand_Pen = false,
+         isPosIn_BSideExpand_Thickness = false, isPosIn_BSideExpand_Eraser = false, isPosIn_RSide = false,
+         isPosIn_RSide_ArrowLeft = false, isPosIn_LSide = false;
+    int64_t nPosStatusSelectObjs = 0;
+
+    // ---- text objects (WhiteBoardViewController_Text.cpp)
+    void createTextObject(Point p);
+    void controlTextDidChange(QLineEdit* field);
+    void controlTextDidEndEditing(QLineEdit* field);
+    // Sizes a text field to its text, its lower-left corner kept, and
+    // brings its object's frame and outer points up to date.
+    void fitTextField(MyWBObj& obj);
+    // The letters' colour (the field draws no background).
+    static void setTextFieldColour(QLineEdit* field, const QColor& colour);
+
+    // ---- selection (WhiteBoardViewController_Select.cpp)
+    int64_t posStatus_SelectObjs_withMouseLocation(Point p);
+    void searchObjs_InSelectRange_withUpdateDisplay(const Rect& range);
+    void calcOffsetApex_withSelectObjs_BasedOnPos(Point p);
+    void calcApex_fromOffset_withSelectObjs_BasedOnPos(Point p);
+    void updateApex_withSelectObj_BasedOnPos(Point p);
+    void updateRotateDegrees_withSelectImageObj(Point p);
+    // Puts an object's field, picture view and rotate icon where its record says.
+    void placeObjectViews(MyWBObj& obj);
+
     // ---- keys (WhiteBoardViewController_Keys.cpp)
     void startKeyboardListener();
     void stopKeyboardListener();
@@ -210,6 +258,7 @@ public:
     std::shared_ptr<SerialQueue> m_CaptureSessionWBQueue;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -223,7 +272,15 @@ private:
     void removeObservers(bool all);
     void refreshShownPage();  // thumbnail and page list after a finished edit
 
+    void setCanvasCursor(Qt::CursorShape shape);
+    void setEraserCanvasCursor();
+    void removeEmptyTextObject(MyWBObj& obj);
+
     std::unique_ptr<Ui::WhiteBoardViewController> ui;
+    PointerRelay* pointerRelay_ = nullptr;
+    Qt::CursorShape cursorShape_ = Qt::ArrowCursor;
+    bool eraserCursor_ = false;
+    bool shapeDragged_ = false;
     QTimer inkTimer_;
     KeyboardListener* keyboardFilter_ = nullptr;
     QColor colorWell_;

@@ -24,8 +24,6 @@
 namespace {
 // The highlighter draws at this opacity (single precision), the smooth pen opaque.
 constexpr float kHighlighterAlpha = 0.6f;
-// A text object's outer box lies this far around its field.
-constexpr double kTextFrameMargin = 5;
 
 BarButton* shapeButton(Ui::WhiteBoardViewController* ui, int64_t code) {
     BarButton* b[] = {ui->Button_BSideExpand_RectLine,    ui->Button_BSideExpand_Rect,
@@ -58,16 +56,6 @@ void WhiteBoardViewController::setDrawingColor(const QColor& c) {
 }
 
 bool WhiteBoardViewController::isTextFieldInFocus(const QLineEdit* field) { return field && field->hasFocus(); }
-
-void WhiteBoardViewController::deselectObjs_withUpdateDisplay() {
-    auto& g = gv();
-    if (const auto page = shownWBPage())
-        for (const auto& o : page->arrayWBObjs)
-            if (o) o->isObjSelected = false;
-    g.setArrayWBSelectObjs(makeList<MyWBSelectObj>({}));
-    ui->View_DispDragImage->setNeedsDisplay();
-    ui->View_PaintPageObjs->update();
-}
 
 // The fixed hand-over when a tool is switched on; `steps` names the steps
 // of its row ("abcefghij" for Select).
@@ -307,21 +295,9 @@ void WhiteBoardViewController::changeFont(const QFont& chosen) {
     defaultFont = chosen;
     if (!target) return;
     auto* field = qobject_cast<QLineEdit*>(target->textFieldObj.data());
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Text, colorPanel_ ? colorPanel_->currentColor() : colorWell_);
-    field->setPalette(pal);
+    setTextFieldColour(field, colorPanel_ ? colorPanel_->currentColor() : colorWell_);
     field->setFont(chosen);
-    // Sized to its text, the lower-left corner kept.
-    const double layerH = ui->View_PaintPageObjs->height();
-    const Rect before = fromTopLeft(QRectF(field->geometry()), layerH);
-    const QSize fit(std::max(field->fontMetrics().horizontalAdvance(field->text()) + 12, field->minimumSizeHint().width()),
-                    field->sizeHint().height());
-    const Rect after = makeRect(before.origin.x, before.origin.y, fit.width(), fit.height());
-    field->setGeometry(toTopLeft(after, layerH).toRect());
-    target->rect_textFieldObj = fromTopLeft(QRectF(field->geometry()), layerH);
-    const Rect r = target->rect_textFieldObj;
-    target->setOuterBox(makeRect(r.origin.x - kTextFrameMargin, r.origin.y - kTextFrameMargin,
-                                 r.size.width + 2 * kTextFrameMargin, r.size.height + 2 * kTextFrameMargin));
+    fitTextField(*target);
     refreshShownPage();
 }
 
@@ -359,11 +335,7 @@ void WhiteBoardViewController::changedColor(const QColor& c) {
         MyWBObj& o = *page->arrayWBObjs[size_t(s->indexOfWBObjs)];
         o.objColor = QColor::fromRgbF(c.redF(), c.greenF(), c.blueF(), c.alphaF());
         if (o.nObjType == WBObjTypeCode::Text)
-            if (auto* field = qobject_cast<QLineEdit*>(o.textFieldObj.data())) {
-                QPalette pal = field->palette();
-                pal.setColor(QPalette::Text, o.objColor);
-                field->setPalette(pal);
-            }
+            if (auto* field = qobject_cast<QLineEdit*>(o.textFieldObj.data())) setTextFieldColour(field, o.objColor);
     }
     ui->View_PaintPageObjs->update();
     refreshShownPage();
