@@ -117,6 +117,16 @@ public:
     void setWhiteboardPaintButtonImages(int64_t pageMode);
     // Marks the four page layers for redisplay (the picture layer places its views first).
     void redrawPageLayers();
+    void Button_AddPage_click(BarButton* b);
+    // The ten colour buttons of the Add Page panel, index by the colour table.
+    void Button_BSideExpand_AddPageColour_click(BarButton* b, int64_t index);
+    void update_BSideExpand_BGColor_UI();
+    void Button_BackPage_click();
+    void Button_NextPage_click();
+    // The shown page onto the canvas after its index changed; with
+    // rebuildViews its pictures and text fields replace those of the page left.
+    void showSelectedPage(bool rebuildViews);
+    void reload_indexOfSelectedWBPage_content();
 
     // ---- drawing tools (WhiteBoardViewController_Tools.cpp)
     void Button_Select_click(BarButton* b);
@@ -270,7 +280,9 @@ private:
     void shutDown();
     void addObservers();
     void removeObservers(bool all);
-    void refreshShownPage();  // thumbnail and page list after a finished edit
+    // Thumbnail and page list after a finished edit; a change of the drawing
+    // also makes the page unsaved.
+    void refreshShownPage(bool drawingChanged = true);
 
     void setCanvasCursor(Qt::CursorShape shape);
     void setEraserCanvasCursor();

@@ -68,6 +68,17 @@ void WhiteBoardViewController::wireBars() {
     on(ui->Button_ColorOption, [this](BarButton* b) { Button_ColorOption_click(b); });
     on(ui->Button_Eraser, [this](BarButton* b) { Button_Eraser_click(b); });
     on(ui->Button_ClearAll, [this] { Button_ClearAll_click(); });
+    on(ui->Button_AddPage, [this](BarButton* b) { Button_AddPage_click(b); });
+    on(ui->Button_Back, [this] { Button_BackPage_click(); });
+    on(ui->Button_Next, [this] { Button_NextPage_click(); });
+    const BarButton* colours[] = {ui->Button_BSideExpand_Yellow,     ui->Button_BSideExpand_Green,
+                                  ui->Button_BSideExpand_Red,        ui->Button_BSideExpand_LightBrown,
+                                  ui->Button_BSideExpand_Black,      ui->Button_BSideExpand_White,
+                                  ui->Button_BSideExpand_Blue,       ui->Button_BSideExpand_Pattern,
+                                  ui->Button_BSideExpand_Orange,     ui->Button_BSideExpand_Gray};
+    for (int64_t index = 0; index < 10; ++index)
+        connect(colours[index], &BarButton::action, this,
+                [this, index](BarButton* b) { Button_BSideExpand_AddPageColour_click(b, index); });
     const BarButton* shapes[] = {ui->Button_BSideExpand_RectLine,    ui->Button_BSideExpand_Rect,
                                  ui->Button_BSideExpand_RoundLine,   ui->Button_BSideExpand_Round,
                                  ui->Button_BSideExpand_TriangleLine, ui->Button_BSideExpand_Triangle,

@@ -17,7 +17,7 @@ void WhiteBoardViewController::timer_Processing_DisappearInk() {
     ui->View_DisappearInk->update();
     if (isDisappearInkObjs_UpdateDataDone && page->arrayDisappearInkObjs.empty()) {
         // The last stroke is gone: the page picture once, then the beat rests.
-        refreshShownPage();
+        refreshShownPage(false);
         isDisappearInkObjs_UpdateDataDone = false;
     }
 }

@@ -3,9 +3,12 @@
 // pages.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <ctime>
 
+#include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationObject.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
@@ -14,6 +17,25 @@
 #include "whiteboard/MyWBViews.h"
 #include "whiteboard/WBPageAccess.h"
 #include "whiteboard/WhiteBoardViewController.h"
+
+namespace {
+BarButton* colourButton(Ui::WhiteBoardViewController* ui, int64_t index) {
+    BarButton* b[] = {ui->Button_BSideExpand_Yellow, ui->Button_BSideExpand_Green, ui->Button_BSideExpand_Red,
+                      ui->Button_BSideExpand_LightBrown, ui->Button_BSideExpand_Black, ui->Button_BSideExpand_White,
+                      ui->Button_BSideExpand_Blue, ui->Button_BSideExpand_Pattern, ui->Button_BSideExpand_Orange,
+                      ui->Button_BSideExpand_Gray};
+    return b[index];
+}
+
+// The text fields change pages like the picture views: those of the page
+// left go out of the layer with their records.
+void takeOutTextFields(QWidget* layer) {
+    for (QLineEdit* field : layer->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        field->hide();
+        field->setParent(nullptr);
+    }
+}
+}  // namespace
 
 void WhiteBoardViewController::addPage_withBGColorIndex(int64_t index) {
     auto& g = gv();
@@ -43,6 +65,7 @@ void WhiteBoardViewController::addPage_withBGColorIndex(int64_t index) {
     g.setIndexOfSelectedWBPage(int64_t(wbPageCount()) - 1);
     g.setCurrentWBPage(page);
     ui->View_DispDragImage->clear_MyWBDispImageView();
+    takeOutTextFields(ui->View_PaintPageObjs);
     ui->View_PaintBGColor->show();
     ui->View_PaintBGColor->setBGColorIndex(index);
     ui->View_PaintBGColor->setBGColor(page->color_WhiteboardBGColor);
@@ -107,8 +130,109 @@ void WhiteBoardViewController::display_BSideButtonStatus_withNoPage() {
     ui->TextField_ColorOption2->hide();
 }
 
-void WhiteBoardViewController::refreshShownPage() {
-    if (!shownWBPage()) return;
+void WhiteBoardViewController::refreshShownPage(bool drawingChanged) {
+    const auto page = shownWBPage();
+    if (!page) return;
+    // Drawing changed since an export: the page is offered again at leave and quit.
+    if (drawingChanged) page->isSaved = false;
     generate_CurrentWBTempPage();
     reloadTableView_TempPage();
+}
+
+// ---- the Add Page panel, Back and Next ---------------------------------------------------
+
+void WhiteBoardViewController::Button_AddPage_click(BarButton* b) {
+    auto& g = gv();
+    if (b->buttonState() != 3) {
+        ui->View_BSideExpand_BGColor->hide();
+        g.setIsWB_BSideSelected_AddPage(false);
+        return;
+    }
+    toolHandOver("bcdefghij");
+    ui->View_BSideExpand_BGColor->show();
+    placeBSidePanel(ui->View_BSideExpand_BGColor, ui->Button_AddPage);
+    g.setIsWB_BSideSelected_AddPage(true);
+    update_BSideExpand_BGColor_UI();
+}
+
+void WhiteBoardViewController::Button_BSideExpand_AddPageColour_click(BarButton* b, int64_t index) {
+    auto& g = gv();
+    if (b->buttonState() != 3) b->setButtonState(3);
+    addPage_withBGColorIndex(index);
+    display_BSideButtonStatus_withAddPage();
+    if (g.isWBVideoRecording()) func_Recording_SetComponentsDisable();
+    ui->View_BSideExpand_BGColor->hide();
+    if (g.isWB_BSideSelected_AddPage()) {
+        ui->Button_AddPage->setButtonState(0);
+        g.setIsWB_BSideSelected_AddPage(false);
+    }
+    generate_CurrentWBTempPage();
+    reloadTableView_TempPage();
+}
+
+void WhiteBoardViewController::update_BSideExpand_BGColor_UI() {
+    const int64_t marked = gv().nWB_BSideSelected_AddPage();
+    for (int64_t i = 0; i < 10; ++i) colourButton(ui.get(), i)->setButtonState(i == marked ? 3 : 0);
+}
+
+void WhiteBoardViewController::Button_BackPage_click() {
+    auto& g = gv();
+    deselectObjs_withUpdateDisplay();
+    if (wbPageCount() == 0) return;
+    generate_CurrentWBTempPage();
+    if (g.indexOfSelectedWBPage() > 0) {
+        g.setIndexOfSelectedWBPage(g.indexOfSelectedWBPage() - 1);
+        showSelectedPage(true);
+    }
+}
+
+void WhiteBoardViewController::Button_NextPage_click() {
+    auto& g = gv();
+    deselectObjs_withUpdateDisplay();
+    if (wbPageCount() == 0) return;
+    generate_CurrentWBTempPage();
+    if (g.indexOfSelectedWBPage() + 1 <= int64_t(wbPageCount()) - 1) {
+        g.setIndexOfSelectedWBPage(g.indexOfSelectedWBPage() + 1);
+        showSelectedPage(true);
+    }
+}
+
+void WhiteBoardViewController::reload_indexOfSelectedWBPage_content() { showSelectedPage(false); }
+
+void WhiteBoardViewController::showSelectedPage(bool rebuildViews) {
+    auto& g = gv();
+    const auto page = shownWBPage();
+    if (!page) return;
+    g.setCurrentWBPage(page);
+    const bool desktop = page->nWhiteboardMode == WBPageMode_DesktopPaint;
+    ui->ImageView_Wallpaper->setVisible(desktop);
+    setWhiteboardPaintButtonImages(page->nWhiteboardMode);
+    ui->Button_WhiteboardPaint->setButtonState(3);
+    ui->Button_WhiteboardPaint->setButtonState(0);
+    ui->Button_WhiteboardPaint->setEnabled(!isFullScreenMode);
+    display_BSideButtonStatus_withAddPage();
+    if (g.isWBVideoRecording()) func_Recording_SetComponentsDisable();
+    ui->View_PaintBGColor->setBGColorIndex(page->nWhiteboardBGColorIndex);
+    ui->View_PaintBGColor->setBGColor(page->color_WhiteboardBGColor);
+    ui->View_PaintBGColor->update();
+    if (rebuildViews) {
+        MyWBDispImageView* pictures = ui->View_DispDragImage;
+        pictures->clear_MyWBDispImageView();
+        QWidget* objects = ui->View_PaintPageObjs;
+        takeOutTextFields(objects);
+        for (const auto& o : page->arrayWBObjs) {
+            if (!o) continue;
+            if (o->nObjType == WBObjTypeCode::Image) {
+                for (QWidget* v : {o->imageViewObj.data(), o->imageView_RotateIcon.data()})
+                    if (v) {
+                        v->setParent(pictures);
+                        v->show();
+                    }
+            } else if (o->nObjType == WBObjTypeCode::Text && o->textFieldObj) {
+                o->textFieldObj->setParent(objects);
+                o->textFieldObj->show();
+            }
+        }
+    }
+    redrawPageLayers();
 }

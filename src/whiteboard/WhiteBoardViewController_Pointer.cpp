@@ -322,6 +322,8 @@ void WhiteBoardViewController::mouseUp(Point p) {
     const auto page = shownWBPage();
     if (!page) return;
     if (g.isWB_BSideSelected_Select()) {
+        // A band alone changes no drawing; a move, scale or turn does.
+        const bool transformed = isSelectObj_Move || isSelectObj_Scale || isSelectObj_Rotate;
         switch (nPosStatusSelectObjs) {
         case SelectPosStatus_Object:
             if (isSelectObj_Move) {
@@ -354,7 +356,7 @@ void WhiteBoardViewController::mouseUp(Point p) {
             }
             break;
         }
-        refreshShownPage();
+        refreshShownPage(transformed);
         return;
     }
     if (g.isWB_BSideSelected_Shapes()) {
