@@ -12,6 +12,7 @@
 
 #include "app/OutputFileName.h"
 #include "platform/Dispatch.h"
+#include "platform/FramePool.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct MovieRecorder::Take {
     std::shared_ptr<AssetWriter> writer;
     std::shared_ptr<AssetWriterInput> video, audio;
     cv::Size size;
-    std::vector<cv::Mat> pool;  // under the core's mutex
+    FramePool pool{kMaxFrameBuffers};  // under the core's mutex
     bool finishRequested = false;  // under the core's mutex
 
     // The recorder's queue only (and the writer's completion, after it).
@@ -139,11 +140,9 @@ cv::Mat MovieRecorder::frameBuffer() {
     std::lock_guard l(core_->mutex);
     const auto& rec = core_->current;
     if (core_->state != Recording || !rec || rec->size.empty()) return {};
-    for (const cv::Mat& m : rec->pool)
-        if (m.u && m.u->refcount == 1) return m;  // no queued picture uses it
-    if (rec->pool.size() >= kMaxFrameBuffers) return {};
-    rec->pool.emplace_back(rec->size, CV_8UC4);
-    return rec->pool.back();
+    // A buffer comes back once the picture in it was written.
+    if (rec->pool.inUse() >= kMaxFrameBuffers) return {};
+    return rec->pool.take(rec->size, CV_8UC4);
 }
 
 cv::Size MovieRecorder::frameSize() const {

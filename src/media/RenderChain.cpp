@@ -185,21 +185,6 @@ namespace {
 
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
-// A finished-picture buffer no viewer holds any more (a shown one may still be on screen).
-cv::Mat& freeShownBuffer(std::vector<cv::Mat>& buffers, cv::Size size) {
-    for (cv::Mat& m : buffers)
-        if (m.size() == size && isSoleOwner(m)) return m;
-    for (cv::Mat& m : buffers)
-        if (isSoleOwner(m)) {
-            m.create(size, CV_8UC4);
-            return m;
-        }
-    // At most three: the one on screen, the one on its way there, the one being made.
-    if (buffers.size() >= 3) buffers.erase(buffers.begin());
-    buffers.emplace_back(size, CV_8UC4);
-    return buffers.back();
-}
-
 // The exact moves of the rotation table, on pixels.
 void turn(const cv::Mat& src, int64_t rotateIndex, cv::Mat& dst) {
     switch (rotateIndex) {
@@ -230,7 +215,8 @@ cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv
     // Frame pixels per shown pixel, on each axis.
     const double kx = rw / u.width, ky = rh / u.height;
     const bool turned = rotateIndex >= RotateIndex_90 && rotateIndex <= RotateIndex_Mirror;
-    cv::Mat& out = freeShownBuffer(b.shown, shown);
+    cv::Mat out = b.shown.take(shown, CV_8UC4);
+    if (out.empty()) return {};
     cv::Mat& unturned = turned ? b.unturned : out;
 
     // Exact pixels: a whole-pixel region shown at its own size.

@@ -11,6 +11,7 @@
 #include <vector>
 #include <opencv2/core.hpp>
 
+#include "platform/FramePool.h"
 #include "platform/Geometry.h"
 
 enum RotateIndex : int64_t {
@@ -87,7 +88,9 @@ cv::Mat scaleForDisplay(const cv::Mat& picture, const DisplayGeometry& geometry)
 struct DisplayBuffers {
     cv::Mat boxed;     // the kept region averaged over whole blocks of pixels
     cv::Mat unturned;  // the shown picture before its exact turn
-    std::vector<cv::Mat> shown;  // finished pictures; one still held by a viewer is not written
+    // Finished pictures: one on screen, one on its way there, one being made.
+    // A picture still held by a viewer is not written again.
+    FramePool shown{3};
 };
 // The picture zoomAndCrop, rotateAndMove and scaleForDisplay would show, made
 // in one step: the region of the frame that zoom and crop keep is resampled

@@ -1,50 +1,174 @@
 #include "platform/FramePool.h"
 
-bool isSoleOwner(const cv::Mat& m) {
-    // A Mat over memory it does not own (wrapped user data) has no count.
-    if (!m.u) return false;
-    return __atomic_load_n(&m.u->refcount, __ATOMIC_ACQUIRE) == 1;
+#include <mutex>
+#include <utility>
+#include <vector>
+
+struct FramePool::Store {
+    mutable std::mutex mutex;
+    std::vector<std::pair<size_t, void*>> free;  // kept blocks and their sizes in bytes
+    size_t keep = 2;
+    size_t inUse = 0;
+    bool closed = false;
+
+    void freeKept() {
+        for (auto& [size, block] : free) cv::fastFree(block);
+        free.clear();
+    }
+};
+
+namespace {
+
+// OpenCV's "no step given" value of its allocators.
+constexpr size_t kAutoStep = 0x7fffffff;
+
+// The pool a take() on this thread allocates for; none outside a take().
+thread_local const std::shared_ptr<FramePool::Store>* tCurrentStore = nullptr;
+
+// Allocates as OpenCV's own allocator does, but a buffer made for a pool
+// carries its pool and goes back to it when its count falls to zero.
+class PoolAllocator final : public cv::MatAllocator {
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override {
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step) {
+                if (data0 && step[i] != kAutoStep) {
+                    CV_Assert(total <= step[i]);
+                    total = step[i];
+                } else {
+                    step[i] = total;
+                }
+            }
+            total *= size_t(sizes[i]);
+        }
+        std::shared_ptr<FramePool::Store> store;
+        if (!data0 && tCurrentStore) store = *tCurrentStore;
+        void* data = data0;
+        if (!data && store) {
+            std::lock_guard l(store->mutex);
+            for (auto it = store->free.begin(); it != store->free.end(); ++it)
+                if (it->first == total) {
+                    data = it->second;
+                    store->free.erase(it);
+                    break;
+                }
+        }
+        if (!data) data = cv::fastMalloc(total);
+        auto* u = new cv::UMatData(this);
+        u->data = u->origdata = static_cast<uchar*>(data);
+        u->size = total;
+        if (data0) u->flags |= cv::UMatData::USER_ALLOCATED;
+        if (store) {
+            std::lock_guard l(store->mutex);
+            ++store->inUse;
+            u->userdata = new std::shared_ptr<FramePool::Store>(std::move(store));
+        }
+        return u;
+    }
+
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override { return u != nullptr; }
+
+    void deallocate(cv::UMatData* u) const override {
+        if (!u) return;
+        CV_Assert(u->urefcount == 0 && u->refcount == 0);
+        auto* owner = static_cast<std::shared_ptr<FramePool::Store>*>(u->userdata);
+        u->userdata = nullptr;
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
+            void* block = u->origdata;
+            if (owner) {
+                FramePool::Store& s = **owner;
+                std::lock_guard l(s.mutex);
+                --s.inUse;
+                if (!s.closed) {
+                    // A buffer of another size than the ones in use makes room.
+                    std::erase_if(s.free, [&](const auto& kept) {
+                        if (kept.first == u->size) return false;
+                        cv::fastFree(kept.second);
+                        return true;
+                    });
+                    if (s.free.size() < s.keep) {
+                        s.free.emplace_back(u->size, block);
+                        block = nullptr;
+                    }
+                }
+            }
+            if (block) cv::fastFree(block);
+            u->origdata = nullptr;
+        }
+        delete owner;
+        delete u;
+    }
+};
+
+// Never destroyed: a buffer may outlive every pool, and static destruction order.
+PoolAllocator& poolAllocator() {
+    static auto* allocator = new PoolAllocator;
+    return *allocator;
+}
+
+}  // namespace
+
+namespace {
+std::shared_ptr<FramePool::Store> newStore(size_t keep) {
+    auto s = std::make_shared<FramePool::Store>();
+    s->keep = keep;
+    return s;
+}
+}  // namespace
+
+FramePool::FramePool(size_t keep) : keep_(keep), store_(newStore(keep)) {}
+
+FramePool::~FramePool() { close(); }
+
+FramePool::FramePool(FramePool&& other) : keep_(other.keep_), store_(std::exchange(other.store_, newStore(other.keep_))) {}
+
+FramePool& FramePool::operator=(FramePool&& other) {
+    if (this != &other) {
+        close();
+        keep_ = other.keep_;
+        store_ = std::exchange(other.store_, newStore(other.keep_));
+    }
+    return *this;
+}
+
+void FramePool::close() {
+    if (!store_) return;
+    std::lock_guard l(store_->mutex);
+    store_->closed = true;
+    store_->freeKept();
 }
 
 cv::Mat FramePool::take(cv::Size size, int type) {
-    {
-        std::lock_guard l(mutex_);
-        for (size_t i = 0; i < free_.size(); ++i) {
-            cv::Mat& m = free_[i];
-            if (m.size() != size || m.type() != type || !isSoleOwner(m)) continue;
-            cv::Mat out = std::move(m);
-            free_.erase(free_.begin() + long(i));
-            return out;
-        }
-    }
-    cv::Mat fresh;
+    cv::Mat m;
+    m.allocator = &poolAllocator();
+    tCurrentStore = &store_;
     try {
-        fresh.create(size, type);
+        m.create(size, type);
     } catch (const cv::Exception&) {
-        return {};
+        m = cv::Mat();
     }
-    return fresh;
-}
-
-void FramePool::give(cv::Mat&& m) {
-    if (m.empty() || !m.isContinuous() || !isSoleOwner(m)) {
-        m.release();
-        return;
-    }
-    std::lock_guard l(mutex_);
-    // A buffer of another size than the ones in use makes room.
-    for (auto it = free_.begin(); it != free_.end();)
-        it = it->size() != m.size() ? free_.erase(it) : it + 1;
-    if (free_.size() < keep_) free_.push_back(std::move(m));
-    m.release();
+    tCurrentStore = nullptr;
+    // Later re-allocations of this header are ordinary ones.
+    m.allocator = nullptr;
+    return m;
 }
 
 void FramePool::clear() {
-    std::lock_guard l(mutex_);
-    free_.clear();
+    if (!store_) return;
+    std::lock_guard l(store_->mutex);
+    store_->freeKept();
 }
 
 size_t FramePool::kept() const {
-    std::lock_guard l(mutex_);
-    return free_.size();
+    if (!store_) return 0;
+    std::lock_guard l(store_->mutex);
+    return store_->free.size();
+}
+
+size_t FramePool::inUse() const {
+    if (!store_) return 0;
+    std::lock_guard l(store_->mutex);
+    return store_->inUse;
 }

@@ -3,34 +3,47 @@
 // A frame-sized allocation per frame costs the kernel's page faults and
 // zeroing every time, and freed frame buffers scattered over the worker
 // threads' heaps make the process grow; a pool keeps a few and hands them out
-// again once nobody else holds them.
+// again once nobody holds them.
+//
+// A buffer comes back to its pool by itself: when the last cv::Mat over it
+// lets go, on whichever thread that is, it is put back under the pool's lock.
+// That lock is what orders the last holder's reads before the next taker's
+// writes; reading the shared count instead would not say when the other
+// holders' reads ended.
 
 #include <cstddef>
-#include <mutex>
-#include <vector>
+#include <memory>
 
 #include <opencv2/core.hpp>
 
-// True when `m` owns its pixels and no other cv::Mat shares them, so they
-// can be written without anyone seeing it. The count is read atomically: the
-// other holders drop their references on their own threads.
-bool isSoleOwner(const cv::Mat& m);
-
 class FramePool {
 public:
-    explicit FramePool(size_t keep = 2) : keep_(keep) {}
+    explicit FramePool(size_t keep = 2);
+    // The kept buffers are freed; those still held are freed when let go.
+    ~FramePool();
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
+    // The moved-from pool is a new empty one; a pool assigned over lets go of its own.
+    FramePool(FramePool&& other);
+    FramePool& operator=(FramePool&& other);
 
-    // A buffer of that size and type that no one else holds: a kept one when
-    // one fits, else a new one. Its pixels are whatever was there before.
+    // A continuous buffer of that size and type that no one else holds: a
+    // kept one when one fits, else a new one (empty when memory runs out).
+    // Its pixels are whatever was there before.
     cv::Mat take(cv::Size size, int type);
-    // Gives a buffer back; it is kept only while the caller was its last holder
-    // and the pool has room, else simply released.
-    void give(cv::Mat&& m);
+    // Lets go of a buffer: it comes back once no one else holds it.
+    void give(cv::Mat&& m) { m.release(); }
+    // Frees the kept buffers.
     void clear();
+    // Buffers kept for the next take.
     size_t kept() const;
+    // Buffers of this pool that someone holds now.
+    size_t inUse() const;
+
+    struct Store;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<cv::Mat> free_;
+    void close();
     size_t keep_;
+    std::shared_ptr<Store> store_;
 };

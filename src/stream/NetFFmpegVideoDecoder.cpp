@@ -176,9 +176,10 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws) return;
 
-    // The image is reused unless a receiver still holds the previous one.
-    if (m_image.empty() || m_image.cols != w || m_image.rows != h || !isSoleOwner(m_image))
-        m_image = cv::Mat(h, w, CV_8UC4);
+    // A picture comes back to the pool once every receiver has let go of it.
+    m_image.release();
+    m_image = m_imagePool.take(cv::Size(w, h), CV_8UC4);
+    if (m_image.empty()) return;
     uint8_t* dst[4] = {m_image.data, nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(m_image.step[0]), 0, 0, 0};
     sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride);

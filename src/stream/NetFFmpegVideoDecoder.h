@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/FramePool.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
 
 extern "C" {
@@ -65,6 +66,7 @@ private:
     int m_videoStreamIndex;
     bool m_isHardware = false;
     SwsContext* m_sws = nullptr;
+    FramePool m_imagePool{2};
     cv::Mat m_image;
 
     mutable std::mutex m_propertyMutex;

@@ -523,6 +523,8 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
     EXPECT_EQ(a->sampleRate, 48000);
     EXPECT_EQ(a->channels, 2);
     EXPECT_GT(a->duration, 1.0);
+    // The stream's sound starts with its picture, though their clocks differ.
+    EXPECT_NEAR(a->startTime, v->startTime, 0.1);
     EXPECT_EQ(w.seams.alerts->shown().size(), 0u);
 }
 
