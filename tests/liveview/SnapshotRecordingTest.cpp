@@ -510,7 +510,8 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
     w.vc->Button_Record_click();
     ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
     EXPECT_EQ(w.vc->recordingFrameSize(), cv::Size(768, 1024));
-    pumpFor(2500);
+    // Two seconds of the stream's pictures, however slowly they come here.
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 2; }, 60000));
     w.vc->Button_StopRecord_click();
     ASSERT_TRUE(waitForMovie(w.vc));
     const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mp4");
