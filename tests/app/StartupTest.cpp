@@ -58,6 +58,9 @@ struct Launch {
     ~Launch() {
         closeAllWindows();
         delete delegate;
+        // The next test changes HOME and the other variables the discovery
+        // threads' sound libraries read: the threads of this start end first.
+        waitForWorkerThreads(std::chrono::seconds(10));
     }
     AppDelegate* delegate;
     bool ok;
