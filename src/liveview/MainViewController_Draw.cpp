@@ -2,6 +2,7 @@
 // view's pointer input, and the ink fade; the maths are the annotation
 // core's.
 
+#include <QApplication>
 #include <QPixmap>
 
 #include "annotation/AnnotationCodes.h"
@@ -330,6 +331,10 @@ void MainViewController::func_ClearEraser_MyVMObj_BoundingBox() {
 // ---- disappearing ink
 
 void MainViewController::timer_ProcessingDisappearInk() {
+    // Ink waits while an alert holds the whole application: Qt's timers go on
+    // ticking inside its event loop, and the strokes would be gone behind it.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->windowModality() == Qt::ApplicationModal) return;
     if (isDisappearInkObjsUpdateDone && listCount(gv().arrayMyVMDisappearInkPenObjs()) > 0)
         func_UpdateDraw_DisappearInkObjs();
     if (isDisappearInkObjsUpdateDone && listCount(gv().arrayMyVMDisappearInkPenObjs()) == 0) {

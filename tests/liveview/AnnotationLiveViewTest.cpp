@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+
 #include "annotation/OverlayBox.h"
 #include "app/BarButton.h"
 #include "support/TestUtil.h"
@@ -75,6 +77,34 @@ TEST(LiveViewDrawing, InkFadePausesWhileANewStrokeIsDrawn) {
     for (int i = 0; i < 30; ++i) d.vc->timer_ProcessingDisappearInk();
     EXPECT_EQ(listCount(gv().arrayMyVMDisappearInkPenObjs()), 0u);
     EXPECT_FALSE(d.vc->isDisappearInkObjsUpdateDone);
+}
+
+TEST(LiveViewDrawing, InkWaitsWhileAnAlertHoldsTheApplication) {
+    Drawing d;
+    d.choosePen(AnnotationToolCode::DisappearInk);
+    d.stroke(d.line(5));
+    const auto ink = listItems(gv().arrayMyVMDisappearInkPenObjs()).at(0);
+    const struct {
+        const char* what;
+        Qt::WindowModality modality;
+        bool fades;
+    } cases[] = {
+        {"an application-modal alert", Qt::ApplicationModal, false},
+        {"a sheet over the window", Qt::WindowModal, true},
+    };
+    for (const auto& c : cases) {
+        QMessageBox box(QMessageBox::Warning, "Alert", "Alert", QMessageBox::Ok, c.modality == Qt::WindowModal ? d.vc->window() : nullptr);
+        box.setWindowModality(c.modality);
+        box.show();
+        ASSERT_TRUE(pumpUntil([&] { return box.isVisible(); })) << c.what;
+        const float before = ink->fDisappearInk_AlphaValue;
+        for (int i = 0; i < 3; ++i) d.vc->timer_ProcessingDisappearInk();
+        EXPECT_EQ(ink->fDisappearInk_AlphaValue < before, c.fades) << c.what;
+        box.close();
+        const float after = ink->fDisappearInk_AlphaValue;
+        d.vc->timer_ProcessingDisappearInk();
+        EXPECT_LT(ink->fDisappearInk_AlphaValue, after) << c.what << ": the fade goes on once it closed";
+    }
 }
 
 TEST(LiveViewDrawing, NothingIsDrawnBeforeTheFirstPicture) {
