@@ -98,6 +98,12 @@ bool storeSettingValue(const QStringList& keyPath, const QString& value) {
     return store && store->setString(keyPath, value);
 }
 
+void rememberLiveViewResolution(int width, int height) {
+    const QString text = QString("%1 x %2").arg(width).arg(height);
+    storeSettingValue({"App", "LiveView", "Resolution"}, text);
+    gv().setStrApp_LiveView_Resolution(text);
+}
+
 bool storeSettingLeafCurrents(const std::vector<std::pair<const SettingLeaf*, QString>>& values) {
     auto& g = gv();
     std::vector<std::pair<QStringList, QVariant>> changes;

@@ -16,6 +16,9 @@ void getSettingsPlist_ToGlobalVar();
 // Stores one value of the store and writes the whole file; false when the
 // store or the key path's dictionary is missing, or the write failed.
 bool storeSettingValue(const QStringList& keyPath, const QString& value);
+// Remembers "%d x %d" as the resolution later camera starts prefer; the
+// mirror is set even when the write fails.
+void rememberLiveViewResolution(int width, int height);
 // Stores new "Current" values of several leaves in one write and sets their
 // mirrors; false when the store is missing, a leaf's dictionary is missing
 // (the file is then unchanged) or the write failed.

@@ -9,6 +9,7 @@
 #include "devices/MyAudio2.h"
 #include "devices/MyVideo2.h"
 #include "devices/MyVideoFormat2.h"
+#include "media/CaptureSetup.h"
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
@@ -27,62 +28,7 @@ void MainViewController::initializeDispatchQueue() {
     wirePictureRoads();
 }
 
-// The set-up steps of the main and the picture-in-picture session, written once.
-namespace {
-
-std::shared_ptr<CaptureSession> newSession() {
-    auto session = CaptureSession::make();
-    if (session->canSetSessionPreset(kCaptureSessionPresetHigh)) session->setSessionPreset(kCaptureSessionPresetHigh);
-    return session;
-}
-
-// Replaces an input of the session; one that cannot be made or added is left out without a message.
-void replaceInput(CaptureSession& session, std::shared_ptr<CaptureDeviceInput>& input, bool wanted,
-                  const CaptureDevicePtr& device) {
-    if (input) {
-        session.removeInput(input);
-        input.reset();
-    }
-    if (!wanted) return;
-    input = CaptureDeviceInput::deviceInputWithDevice(device);
-    if (input && session.canAddInput(input)) session.addInput(input);
-}
-
-template <class Output>
-void detachOutput(CaptureSession& session, std::shared_ptr<Output>& output) {
-    if (!output) return;
-    output->setSampleBufferDelegate(nullptr, nullptr);
-    session.removeOutput(output);
-    output.reset();
-}
-
-// A BGRA frame output that discards late frames, delivering on the queue.
-void attachVideoOutput(CaptureSession& session, std::shared_ptr<CaptureVideoDataOutput>& output,
-                       CaptureOutputSampleBufferDelegate* delegate, SerialQueue* queue) {
-    auto out = CaptureVideoDataOutput::make();
-    out->setAlwaysDiscardsLateVideoFrames(true);
-    output = out;
-    out->setSampleBufferDelegate(delegate, queue);
-    out->setAlwaysDiscardsLateVideoFrames(true);
-    out->setVideoPixelFormat(fourCC("BGRA"));
-    if (session.canAddOutput(out)) session.addOutput(out);
-}
-
-void replacePhotoOutput(CaptureSession& session, std::shared_ptr<CapturePhotoOutput>& output) {
-    if (output) session.removeOutput(output);
-    output = CapturePhotoOutput::make();
-    if (session.canAddOutput(output)) session.addOutput(output);
-}
-
-// The system preview is never shown: the render chain draws the picture.
-std::shared_ptr<CaptureVideoPreviewLayer> hiddenPreviewLayer(const std::shared_ptr<CaptureSession>& session) {
-    auto layer = std::make_shared<CaptureVideoPreviewLayer>();
-    layer->session = session;
-    layer->hidden = true;
-    return layer;
-}
-
-}  // namespace
+using namespace CaptureSetup;
 
 void MainViewController::setCaptureSession_LiveView() { m_CaptureSession_LiveView = newSession(); }
 
@@ -111,11 +57,8 @@ void MainViewController::setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(
         mainVideoOutput_ = m_VideoDataOutput_LiveView.get();
     }
     if (withAudio) {
-        auto out = CaptureAudioDataOutput::make();
-        m_AudioDataOutput_LiveView = out;
-        mainAudioOutput_ = out.get();
-        out->setSampleBufferDelegate(this, m_AudioDataOutputQueue_LiveView.get());
-        if (session.canAddOutput(out)) session.addOutput(out);
+        attachAudioOutput(session, m_AudioDataOutput_LiveView, this, m_AudioDataOutputQueue_LiveView.get());
+        mainAudioOutput_ = m_AudioDataOutput_LiveView.get();
     }
 }
 
@@ -181,13 +124,8 @@ void MainViewController::chooseCaptureFormat_LiveView() {
     const auto list = listItems(formats);
     // The remembered resolution, else the camera's default; when neither
     // matches the last format is chosen and the index stays as it was.
-    const QString remembered = g.strApp_LiveView_Resolution();
-    int64_t index = -1;
-    for (size_t i = 0; i < list.size() && index < 0; ++i)
-        if (QString("%1 x %2").arg(list[i]->width).arg(list[i]->height) == remembered) index = int64_t(i);
-    for (size_t i = 0; i < list.size() && index < 0; ++i)
-        if (list[i]->width == video->nDefaultResolutionWidth && list[i]->height == video->nDefaultResolutionHeight)
-            index = int64_t(i);
+    const int64_t index = chooseFormatIndex(formats, g.strApp_LiveView_Resolution(), true,
+                                            video->nDefaultResolutionWidth, video->nDefaultResolutionHeight);
     g.updateLiveViewSources([&](LiveViewSources& s) {
         s.video.formats = formats;
         if (list.empty()) return;
@@ -261,27 +199,13 @@ void MainViewController::initialize_UVC_Device_LiveView() {
     applyCameraFamilySettings_LiveView();
 }
 
-namespace {
-void changeFormat(CaptureSession* session, const CaptureDevicePtr& device,
-                  const std::shared_ptr<MyVideoFormat2>& format) {
-    if (!device || !format || !format->format) return;
-    // A device that cannot be locked keeps its format.
-    if (!CaptureDeviceConfiguration::lockForConfiguration(device)) return;
-    if (session) session->beginConfiguration();
-    CaptureDeviceConfiguration::setActiveFormat(device, format->format);
-    if (session) session->commitConfiguration();
-    CaptureDeviceConfiguration::setActiveVideoMaxFrameDuration(device, format->maxFrameDuration);
-    CaptureDeviceConfiguration::setActiveVideoMinFrameDuration(device, format->minFrameDuration);
-    CaptureDeviceConfiguration::unlockForConfiguration(device);
-}
-}  // namespace
 
 void MainViewController::changeDeviceFormatWith_LiveViewWithMyCameraFormat(
     const CaptureDevicePtr& device, const std::shared_ptr<MyVideoFormat2>& format) {
-    changeFormat(m_CaptureSession_LiveView.get(), device, format);
+    changeDeviceFormat(m_CaptureSession_LiveView.get(), device, format);
 }
 
 void MainViewController::changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(
     const CaptureDevicePtr& device, const std::shared_ptr<MyVideoFormat2>& format) {
-    changeFormat(m_CaptureSession_LiveViewPIP.get(), device, format);
+    changeDeviceFormat(m_CaptureSession_LiveViewPIP.get(), device, format);
 }

@@ -181,9 +181,7 @@ void MainViewController::func_ChangeDevice_LiveView() {
 namespace {
 void storeResolution(const std::shared_ptr<MyVideoFormat2>& f) {
     if (!f) return;
-    const QString text = QString("%1 x %2").arg(f->width).arg(f->height);
-    storeSettingValue({"App", "LiveView", "Resolution"}, text);
-    gv().setStrApp_LiveView_Resolution(text);
+    rememberLiveViewResolution(f->width, f->height);
 }
 }  // namespace
 

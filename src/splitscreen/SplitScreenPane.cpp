@@ -154,3 +154,20 @@ void SplitScreenPane::clearPicture() {
     nsImageSS_Preview = QImage();
     if (traits.hidesCloseWithPicture) Button_Cancel->hide();
 }
+
+uint64_t SplitScreenPane::takeStreamNumber() {
+    std::lock_guard l(streamMutex_);
+    isParseHandlerRunning = false;
+    return ++streamNumber_;
+}
+
+void SplitScreenPane::markStreamRunning(uint64_t number) {
+    std::lock_guard l(streamMutex_);
+    if (number == streamNumber_) isParseHandlerRunning = true;
+}
+
+void SplitScreenPane::streamStopped() {
+    std::lock_guard l(streamMutex_);
+    ++streamNumber_;
+    isParseHandlerRunning = false;
+}

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <opencv2/core.hpp>
 
@@ -19,8 +20,14 @@
 #include "media/CameraRoad.h"
 
 class BarButton;
+class CaptureAudioDataOutput;
+class CaptureDeviceInput;
 class CaptureOutput;
+class CapturePhotoOutput;
 class CaptureSession;
+class CaptureVideoDataOutput;
+struct CaptureVideoPreviewLayer;
+class NetPaneStream;
 class DropImageView;
 class ProgressIndicatorView;
 class QLabel;
@@ -92,6 +99,8 @@ public:
     std::atomic<bool> is1stRenderPreview{false};         // the next frame lays the pane out first
     std::atomic<bool> isCapturePhotoOutput_Saved{false}; // a snapshot's still was written
     QString stringOfCapturePhotoOutputFile;              // where that still goes
+    std::unique_ptr<SerialQueue> m_VideoDataOutputQueue;  // "VideoDataOutput%dQueue"
+    std::unique_ptr<SerialQueue> m_AudioDataOutputQueue;  // "AudioDataOutput%dQueue"
     // The pane's picture road (source -> slot -> "PreviewRaw2NSImage%dQueue" -> display).
     std::unique_ptr<CameraRoad> road;
     // The capture outputs the pane's camera delivers through; its frames are
@@ -102,7 +111,22 @@ public:
     // The picture last shown, one pixel per point (main thread); the
     // combined picture takes it as it is.
     QImage nsImageSS_Preview;
-    // The network stream objects come with the camera starts.
+    // The USB session's parts (main thread; the session holds them while attached).
+    struct Capture {
+        std::shared_ptr<CaptureDeviceInput> videoInput, audioInput;
+        std::shared_ptr<CaptureVideoDataOutput> videoOutput;
+        std::shared_ptr<CaptureAudioDataOutput> audioOutput;
+        std::shared_ptr<CapturePhotoOutput> photoOutput;
+        std::shared_ptr<CaptureVideoPreviewLayer> previewLayer;
+    } capture;
+    // The network stream of the pane's camera: a new one at every start,
+    // kept until the next (main thread).
+    std::shared_ptr<NetPaneStream> stream;
+    // Only the read loop of the pane's current stream marks it running: a
+    // start takes a new number, a stop retires it.
+    uint64_t takeStreamNumber();
+    void markStreamRunning(uint64_t number);
+    void streamStopped();
     cv::Mat ciImageSS_DropImage;       // an opened or dropped image file (BGRA)
     cv::Mat ciImageSS_DropImage_Disp;  // its display copy (panes 2 to 4; main thread)
     cv::Mat ciImageSS_OriStream;       // the last unfrozen frame, untransformed (under the controller's lock)
@@ -113,4 +137,6 @@ protected:
 private:
     void applyCellResizingRules();
     Rect cellFrame_;
+    std::mutex streamMutex_;
+    uint64_t streamNumber_ = 0;
 };

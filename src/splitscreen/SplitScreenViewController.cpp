@@ -121,6 +121,7 @@ void SplitScreenViewController::shutDown() {
     }
     for (int n = 1; n <= 4; ++n)
         if (pane(n).m_CaptureSessionQueue) pane(n).m_CaptureSessionQueue->sync([] {});
+    stopPaneSources();
     // The roads close their gates, drain their queues and only then go with the panes.
     closePaneRoads();
     if (m_WritingQueue()) m_WritingQueue()->sync([] {});
@@ -363,11 +364,12 @@ void SplitScreenViewController::func_Update_MicrophoneDevice() {
 void SplitScreenViewController::initializeDispatchQueue() {
     for (int n = 1; n <= 4; ++n) {
         SplitScreenPane& p = pane(n);
-        if (!p.m_CaptureSessionQueue) p.m_CaptureSessionQueue = std::make_unique<SerialQueue>(p.label("CaptureSession%dQueue"));
-        if (!p.road) {
-            p.road = std::make_unique<CameraRoad>(n, p.label("PreviewRaw2NSImage%dQueue"));
-            wirePaneRoad(n);
-        }
+        if (p.m_CaptureSessionQueue) continue;  // once per controller
+        p.m_CaptureSessionQueue = std::make_unique<SerialQueue>(p.label("CaptureSession%dQueue"));
+        p.m_VideoDataOutputQueue = std::make_unique<SerialQueue>(p.label("VideoDataOutput%dQueue"));
+        p.m_AudioDataOutputQueue = std::make_unique<SerialQueue>(p.label("AudioDataOutput%dQueue"));
+        p.road = std::make_unique<CameraRoad>(n, p.label("PreviewRaw2NSImage%dQueue"));
+        wirePaneRoad(n);
     }
     if (!recorder_) recorder_ = std::make_unique<MovieRecorder>("AssetWriterQueueSS");
 }

@@ -7,7 +7,10 @@
 //   SplitScreenViewController_Connection.cpp  device loss and connection switches
 //   SplitScreenViewController_Panes.cpp       layouts, selection mark, pane buttons
 //   SplitScreenViewController_Close.cpp       pane close buttons and overlay adjust buttons
-//   SplitScreenViewController_Services.cpp    the panel, annotation and pane-source services
+//   SplitScreenViewController_Services.cpp    the panel and annotation services
+//   SplitScreenViewController_Sources.cpp     USB pane cameras, device and resolution changes
+//   SplitScreenViewController_Network.cpp     network pane cameras
+//   SplitScreenViewController_Images.cpp      pane scale and image files
 //   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, the recorder feed
 
 #include <QImage>
@@ -43,6 +46,7 @@ class MyAudio2;
 class MyVideo2;
 class MovieRecorder;
 class OutputFilePanel;
+class MyVideoFormat2;
 class SerialQueue;
 
 class SplitScreenViewController : public QWidget,
@@ -176,16 +180,41 @@ public:
     void func_StopRecrod_SetComponentsEnable();
     static const std::vector<std::pair<QString, QString>>& tooltipTable();  // control name, text key
 
-    // ---- pane sources (the pane-camera issue fills them)
-    void startRunning_AVFoundation1_SS();
-    void startRunning_WiFi_RTSP1_SS();
+    // ---- pane sources
+    // The five set-up steps of a pane's USB session (main thread).
+    void setCaptureSession(int pane);
+    void setCaptureSession_DeviceInput(int pane, bool hasVideo, const CaptureDevicePtr& video, bool hasAudio,
+                                       const CaptureDevicePtr& audio);
+    void setCaptureSession_DataOutput(int pane, bool hasVideo, bool hasAudio);
+    void setCaptureSession_CapturePhotoOutput(int pane);
+    void setVideoPreviewLayer(int pane);
+    // The USB pane starter (pane 1 at the hand-off, panes 2 to 4 from their
+    // menus); false when no camera could be started.
+    bool startRunning_AVFoundation_SS(int pane);
+    void startRunning_AVFoundation1_SS() { startRunning_AVFoundation_SS(1); }
+    // Applies a format to the camera inside a configuration of the pane's session.
+    void changeDeviceFormat_SS(int pane, const CaptureDevicePtr& device, const std::shared_ptr<MyVideoFormat2>& format);
     void restartRunning_AVFoundation1_SS_For_MicUpdate();
+    // The network pane starter, its reset, the stream start and stop (main thread).
+    void startRunning_WiFi_RTSP_SS(int pane);
+    void startRunning_WiFi_RTSP1_SS() { startRunning_WiFi_RTSP_SS(1); }
+    void resetVariables_WiFi_RTSP(int pane);
+    bool startWiFiParseHandlerRunning(int pane);
     void stopWiFiParseHandlerRunning(int pane);
+    // Notification handlers and the work they do on the main thread.
     void notify_ChangeSSDevice(int pane);
+    void func_ChangeSSDevice(int pane);
     void notify_ChangeSSResolution(int pane);
+    void func_ChangeSSResolution(int pane);
+    void func_SyncSSResolution(int pane);
     void notify_ChangeSS_1x1(int pane);
     void notify_ChangeSS_Fit(int pane);
+    void func_ChangeSS_1x1(int pane);
+    void func_ChangeSS_Fit(int pane);
     void notify_OpenImage(int pane);
+    // Detaches every pane's outputs and drains their delivery queues (closing).
+    void stopPaneSources();
+
     // The recorder and the snapshot (the outputs issue fills them).
     void finishRecording();
     bool initAssetWriterInputAndOutput();
@@ -289,6 +318,9 @@ private:
     void paneRoadDisplayed(int pane, const CameraRoad::Rendered& rendered);
     SplitCompositor::Inputs combineInputsOnMain(bool networkRoad);
     void closePaneRoads();
+    void startUSBPaneOne();
+    void buildAndQueueStart(int pane, const std::shared_ptr<MyVideo2>& video, const std::shared_ptr<MyAudio2>& mic);
+    void emptyForNoCamera(int pane);
     void layoutPanels();
     void connectBars();
     void layoutOutputPanel();

@@ -91,9 +91,7 @@ void clearPreviewLater(const std::shared_ptr<VC::Link>& link, int n) {
 void SplitScreenViewController::threadFunc_ClearPreview(int n) { clearPreviewLater(link_, n); }
 
 void SplitScreenViewController::startClearPreviewThread(int n) {
-    const char* name = pane(n).traits.clearThreadName;
-    if (!name) return;
-    startNamedThread(name, [link = link_, n] { clearPreviewLater(link, n); });
+    startNamedThread(pane(n).label("threadName_ClearPreview%d"), [link = link_, n] { clearPreviewLater(link, n); });
 }
 
 void SplitScreenViewController::func_Set_Button_Cancel_Display(int n) { pane(n).Button_Cancel->show(); }

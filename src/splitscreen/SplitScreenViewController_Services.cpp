@@ -1,7 +1,6 @@
 // The services the window's set-up, hand-off and layout call of the parts
 // that come with their own issues: the left tool panel and the annotation
-// layers, the right, top and bottom panels, the pane sources and the
-// recorder. Each does the least the window needs until its part is built.
+// layers and the recorder. Each does the least the window needs until its part is built.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -189,31 +188,6 @@ void SplitScreenViewController::setupButtonImages() {
     for (const auto& [button, name] : buttons) setBarButtonImages(button, name);
     setNamedImage(ui->ImageView_MH_AdjScale, QStringLiteral("AdjMaskScale_Normal"));
 }
-
-// ---- pane sources
-
-void SplitScreenViewController::startRunning_AVFoundation1_SS() {
-    // Pane 1's USB camera starts here.
-}
-
-void SplitScreenViewController::startRunning_WiFi_RTSP1_SS() {
-    // Pane 1's network camera starts here.
-}
-
-void SplitScreenViewController::restartRunning_AVFoundation1_SS_For_MicUpdate() {
-    // Pane 1 starts again with the chosen microphone.
-}
-
-void SplitScreenViewController::stopWiFiParseHandlerRunning(int n) {
-    // The pane's stream reader is asked to stop; the pane no longer streams.
-    pane(n).isParseHandlerRunning = false;
-}
-
-void SplitScreenViewController::notify_ChangeSSDevice(int) {}
-void SplitScreenViewController::notify_ChangeSSResolution(int) {}
-void SplitScreenViewController::notify_ChangeSS_1x1(int) {}
-void SplitScreenViewController::notify_ChangeSS_Fit(int) {}
-void SplitScreenViewController::notify_OpenImage(int) {}
 
 // ---- recorder
 

@@ -184,23 +184,27 @@ TEST(HandOff, AccessPointCheckAnsweredAtTheThirdPoll) {
     // Connecting: the disconnected look with pane 1's spinner.
     EXPECT_TRUE(pumpUntil([&] { return !w.vc->pane(1).ProgressIndicator_Waiting->isHidden(); }, 3000));
     expectDisconnectedLook(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("< Check AP connection #2: 1 >"); }, 10000));
+    // Only the check was asked; pane 1's start that follows is answered at once.
+    EXPECT_EQ(http.requestCount(), 1u);
+    http.setReplyMode(SimCameraHttp::ReplyMode::Normal);
     ASSERT_TRUE(pumpUntil([&] { return g.indexOfSelectedSSWiFiDevice1() == 1; }, 10000));
     const std::vector<std::string> expected = {"< Check AP connection #0: -1 >", "< Check AP connection #1: -1 >",
                                                "< Check AP connection #2: 1 >"};
     EXPECT_EQ(pollLines(log), expected);
-    EXPECT_EQ(http.requestCount(), 1u);
     // Pane 1's network choice; the other panes lose theirs and every format choice.
     EXPECT_EQ(g.mySelectedSSWiFiDevice1()->str_devname, "CamAP");
     EXPECT_EQ(g.stringOfSSConnectDeviceIP1(), "127.0.0.212");
     EXPECT_EQ(g.stringOfSSConnectDeviceIP2(), "");
     EXPECT_EQ(g.indexOfSelectedSSWiFiDevice3(), 0);
     EXPECT_EQ(g.indexOfSelectedSSWiFiFormat4(), -1);
-    EXPECT_EQ(g.indexOfSelectedSSWiFiFormat1(), -1);
     EXPECT_TRUE(pumpUntil([&] { return lookOf(w.vc).connectShown; }, 2000));
     EXPECT_TRUE(lookOf(w.vc).menusEnabled);
     EXPECT_TRUE(lookOf(w.vc).bottomEnabled);
+    // This camera serves no stream: pane 1's start ends with the connection alert and no spinner.
+    EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1u; }, 10000));
     EXPECT_TRUE(w.vc->pane(1).ProgressIndicator_Waiting->isHidden());
-    EXPECT_EQ(w.alerts->count(), 0u);
+    EXPECT_NE(g.nStatus_Preview1(), PreviewStatus_Streaming);
     http.stop();
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+// One RTSP stream of a view or pane: its demultiplexer, its video and audio
+// decoders tagged with the camera address and the pane number, and the
+// key-frame gate of this stream alone (closed when the stream opens, so a
+// new start waits for a key frame again). The read loop holds the stream, so
+// the decoders outlive every packet handed to them.
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class NetAVParseHandler;
+class NetFFmpegAudioDecoder;
+class NetFFmpegVideoDecoder;
+class NetFFmpegAudioDecoderDelegate;
+class NetFFmpegVideoDecoderDelegate;
+
+class NetPaneStream : public std::enable_shared_from_this<NetPaneStream> {
+public:
+    // Opens "rtsp://<address>/video1.sdp" on the calling thread with the
+    // pane's numbered stream classes. A stream that cannot be opened builds
+    // no decoders (isOpen() is false).
+    static std::shared_ptr<NetPaneStream> open(int pane, const QString& address,
+                                               std::weak_ptr<NetFFmpegVideoDecoderDelegate> video,
+                                               std::weak_ptr<NetFFmpegAudioDecoderDelegate> audio);
+    static QString urlOf(const QString& address);
+
+    bool isOpen() const;
+    int pane() const { return pane_; }
+    QString address() const { return address_; }
+    // Starts the read loop. `videoPassed` runs on the read queue after each
+    // video packet handed to the decoder. At the end of the stream the gate
+    // closes and both decoders stop.
+    bool start(std::function<void()> videoPassed);
+    // Asks the read loop to end after the packet in hand (no end-of-stream call).
+    void stop();
+    // stop(), then waits (at most `limit`) until the loop has closed the stream.
+    bool stopAndWait(std::chrono::milliseconds limit);
+
+    const std::shared_ptr<NetAVParseHandler>& parseHandler() const { return parseHandler_; }
+    const std::shared_ptr<NetFFmpegVideoDecoder>& videoDecoder() const { return videoDecoder_; }
+    const std::shared_ptr<NetFFmpegAudioDecoder>& audioDecoder() const { return audioDecoder_; }
+
+private:
+    NetPaneStream(int pane, const QString& address) : pane_(pane), address_(address) {}
+    const int pane_;
+    const QString address_;
+    std::shared_ptr<NetAVParseHandler> parseHandler_;
+    std::shared_ptr<NetFFmpegVideoDecoder> videoDecoder_;
+    std::shared_ptr<NetFFmpegAudioDecoder> audioDecoder_;
+    bool started_ = false;
+    bool gateOpen_ = false;  // read queue only
+};
