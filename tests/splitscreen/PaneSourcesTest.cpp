@@ -438,3 +438,31 @@ TEST_F(PaneSources, ScaleNumbersAndAnImageFittedInPaneTwo) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(PaneSources, UnplugStopsTheRunningPanesAndSearchesAgain) {
+    SplitWindow w(SplitWindowSetup{ConnectionType_USB});
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    const UsbCam cam = addCamera("unplugged", {{320, 240}});
+    listDevices({cam});
+    w.vc->isSupportBuiltInUVC = true;
+    for (int n : {1, 2}) {
+        g.paneVars(n).setIndexOfSelectedSSDevice(1);
+        ASSERT_TRUE(w.vc->startRunning_AVFoundation_SS(n));
+        settle(w.vc, n);
+        ASSERT_TRUE(w.vc->pane(n).m_CaptureSession->isRunning());
+    }
+    const int sheets = SplitWindow::sheets.load();
+    FakeCaptureBackend::removeDevice("unplugged");
+    EXPECT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() > sheets; }, 5000));
+    for (int n : {1, 2}) {
+        settle(w.vc, n);
+        EXPECT_FALSE(w.vc->pane(n).m_CaptureSession->isRunning());
+    }
+    EXPECT_EQ(g.nStatus_Preview2(), PreviewStatus_Empty);
+    EXPECT_EQ(g.indexOfSelectedSSDevice2(), 0);
+    // Pane 1 keeps its choice for the next hand-off.
+    EXPECT_EQ(g.indexOfSelectedSSDevice1(), 1);
+}
+}  // namespace

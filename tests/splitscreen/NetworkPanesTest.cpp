@@ -1,0 +1,183 @@
+// The panes' network cameras against simulated cameras over loopback, one
+// per address: the request sequence of each start, a pane that shares a
+// camera another pane streams, the resolution change across panes, and a
+// connection switch that stops every stream before the search sheet opens.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "SplitScreenTestWindow.h"
+#include "control/R5NCOM.h"
+#include "devices/DeviceType.h"
+#include "devices/MyVideoFormat2.h"
+#include "fixtures/SimCameraHttp.h"
+#include "fixtures/SimCameraRtsp.h"
+#include "app/BarButton.h"
+#include "devices/FindDevicesViews.h"
+#include "splitscreen/DropImageView.h"
+#include "stream/NetPaneStream.h"
+
+namespace {
+
+// One simulated camera: HTTP commands and an RTSP stream on one address.
+struct SimCam {
+    SimCameraHttp http;
+    SimCameraRtsp rtsp;
+    explicit SimCam(const std::string& address) : http(address), rtsp(options(address)) {}
+    static SimCameraRtspOptions options(const std::string& address) {
+        SimCameraRtspOptions o;
+        o.address = address;
+        o.width = 320;
+        o.height = 240;
+        o.audio = false;
+        return o;
+    }
+    bool start() { return http.start() && rtsp.start(); }
+    // The request families sent from `from` on.
+    std::vector<std::string> paths(size_t from = 0) const {
+        std::vector<std::string> out;
+        const auto all = http.requests();
+        for (size_t i = from; i < all.size(); ++i) {
+            const auto& r = all[i];
+            const auto slash = r.rfind('/', r.find('?'));
+            out.push_back(r.substr(slash + 1, r.find('?') - slash - 1));
+        }
+        return out;
+    }
+};
+
+std::shared_ptr<MyWiFiDevice2> reporting(const QString& ip, const QString& w, const QString& h) {
+    auto d = networkCamera(ip, "Cam " + ip);
+    d->str_vidresw = w;
+    d->str_vidresh = h;
+    return d;
+}
+
+void watchFrames(SplitScreenViewController* vc, int n, std::shared_ptr<std::atomic<int>> frames) {
+    CameraRoad::Hooks h;
+    h.params = [frames](cv::Size, CameraRoad::Params&) {
+        ++*frames;
+        return false;
+    };
+    vc->pane(n).road->setHooks(h);
+}
+
+void choose(int n, int64_t camera) {
+    gv().paneVars(n).setIndexOfSelectedSSWiFiDevice(camera);
+}
+
+}  // namespace
+
+TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
+    SimCam a("127.0.0.231"), b("127.0.0.232");
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    a.http.setValue(R5NControlID::Lamp, 2);
+    b.http.setValue(R5NControlID::Lamp, 1);
+    LogCapture log;
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiSTA;
+    s.networkCameras = {reporting("127.0.0.231", "1920", "1080"), reporting("127.0.0.232", "3840", "2160")};
+    SplitWindow w(s);
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    g.setNSplitMode(SplitMode_3Side);
+    w.vc->update_UI_components_position();
+    g.setStrApp_LiveView_Resolution("1024 x 768");
+    std::shared_ptr<std::atomic<int>> frames[5];
+    for (int n = 1; n <= 3; ++n) watchFrames(w.vc, n, frames[n] = std::make_shared<std::atomic<int>>(0));
+
+    // Pane 1 always programs its camera: the stored resolution first, the lamp off.
+    choose(1, 1);
+    w.vc->func_ChangeSSDevice(1);
+    EXPECT_EQ(a.paths(), (std::vector<std::string>{"query_all", "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
+                                                   "resolution", "frame_rate", "std_ctrl"}));
+    EXPECT_EQ(a.http.resolutionCode(), 3);
+    EXPECT_EQ(a.http.value(R5NControlID::Lamp), 0);
+    EXPECT_TRUE(log.contains("< last resolution setting: 1024x768, value: 3 >"));
+    EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
+    EXPECT_TRUE(pumpUntil([&] { return *frames[1] > 2 && w.vc->pane(1).isParseHandlerRunning; }, 15000));
+
+    // Pane 2 on another camera: the reported size, lamp and resolution after the reads.
+    choose(2, 2);
+    w.vc->func_ChangeSSDevice(2);
+    EXPECT_EQ(b.paths(), (std::vector<std::string>{"query_all", "vendor_ctrl", "frame_rate", "std_ctrl", "vendor_ctrl",
+                                                   "vendor_ctrl", "vendor_ctrl", "resolution"}));
+    EXPECT_EQ(b.http.resolutionCode(), 6);
+    EXPECT_EQ(b.http.value(R5NControlID::Lamp), 0);
+    EXPECT_EQ(g.indexOfSelectedSSWiFiFormat2(), 2);
+    EXPECT_FALSE(w.vc->pane(2).Button_Cancel->isHidden());
+
+    // Pane 3 on pane 1's camera shares its settings: neither lamp nor resolution is sent.
+    const size_t before = a.http.requests().size();
+    g.setNSSLamp1(2);
+    choose(3, 1);
+    w.vc->func_ChangeSSDevice(3);
+    EXPECT_EQ(a.paths(before), (std::vector<std::string>{"query_all", "vendor_ctrl", "frame_rate", "std_ctrl"}));
+    EXPECT_EQ(g.indexOfSelectedSSWiFiFormat3(), g.indexOfSelectedSSWiFiFormat1());
+    EXPECT_EQ(g.nSSLamp3(), 2);
+    EXPECT_TRUE(pumpUntil([&] { return *frames[2] > 2 && *frames[3] > 2; }, 15000));
+    EXPECT_EQ(a.rtsp.clientCount(), 2);
+    EXPECT_EQ(b.rtsp.clientCount(), 1);
+
+    // Pane 1 to 1920 x 1080: one SetResolution, both panes on that camera play anew.
+    const size_t sent = a.http.requests().size();
+    const int plays = a.rtsp.playCount();
+    g.setIndexOfSelectedSSWiFiFormat1(0);
+    g.setMySelectedSSWiFiFormat1(listAt(g.arraySSWiFiFormats1(), 0));
+    w.vc->notify_ChangeSSResolution(1);
+    const auto after = a.paths(sent);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "resolution"), 1);
+    EXPECT_EQ(a.http.resolutionCode(), 0);
+    EXPECT_TRUE(log.contains("< stop preview1 >"));
+    EXPECT_EQ(g.indexOfSelectedSSWiFiFormat3(), 0);
+    EXPECT_EQ(g.strApp_LiveView_Resolution(), "1920 x 1080");
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.playCount() == plays + 2; }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 2; }, 15000));
+    EXPECT_EQ(b.rtsp.playCount(), 1);
+
+    // A start on a running pane stops it first.
+    w.vc->startRunning_WiFi_RTSP_SS(2);
+    EXPECT_TRUE(log.contains("< stop running 2 first... >"));
+
+    // "Select device" empties pane 3; the picture goes 0.3 s later.
+    choose(3, 0);
+    w.vc->func_ChangeSSDevice(3);
+    EXPECT_EQ(g.nStatus_Preview3(), PreviewStatus_Empty);
+    EXPECT_FALSE(w.vc->pane(3).isParseHandlerRunning);
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 1; }, 10000));
+
+    // Another connection: every stream stops before the search sheet opens.
+    std::atomic<bool> anyRunning{true};
+    SplitWindow::onSheet = [&] {
+        bool running = false;
+        for (int n = 1; n <= 4; ++n) running = running || w.vc->pane(n).isParseHandlerRunning;
+        anyRunning = running;
+    };
+    const int sheets = SplitWindow::sheets.load();
+    w.vc->func_SelectConnection_USB();
+    ASSERT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() > sheets; }, 5000));
+    EXPECT_FALSE(anyRunning.load());
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 0 && b.rtsp.clientCount() == 0; }, 10000));
+}
+
+TEST(NetworkPanes, AStreamThatCannotOpenShowsTheConnectionAlert) {
+    SimCameraHttp http("127.0.0.233");  // answers commands, serves no stream
+    ASSERT_TRUE(http.start());
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiAP;
+    s.networkCameras = {networkCamera("127.0.0.233", "NoStream")};
+    SplitWindow w(s);
+    ASSERT_TRUE(w.vc);
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    choose(2, 1);
+    w.vc->func_ChangeSSDevice(2);
+    EXPECT_EQ(w.alerts->count(), 1u);
+    EXPECT_TRUE(w.vc->pane(2).ProgressIndicator_Waiting->isHidden());
+    EXPECT_NE(gv().nStatus_Preview2(), PreviewStatus_Streaming);
+    EXPECT_FALSE(w.vc->pane(2).stream->videoDecoder());
+    EXPECT_TRUE(w.vc->pane(2).Button_Cancel->isHidden());
+}
