@@ -167,7 +167,7 @@ bool SplitScreenViewController::startWiFiParseHandlerRunning(int n) {
     }
     SplitScreenPane* pp = &p;
     // The loop ends before the pane goes: closing stops it and waits.
-    p.stream->start([pp, number] { pp->markStreamRunning(number); });
+    p.stream->start([pp, number](int) { pp->markStreamRunning(number); });
     return true;
 }
 

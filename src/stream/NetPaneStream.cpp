@@ -30,7 +30,7 @@ std::shared_ptr<NetPaneStream> NetPaneStream::open(int pane, const QString& addr
 
 bool NetPaneStream::isOpen() const { return parseHandler_ && parseHandler_->getFormatContext() && videoDecoder_; }
 
-bool NetPaneStream::start(std::function<void()> videoPassed) {
+bool NetPaneStream::start(std::function<void(int packetFlags)> videoPassed) {
     if (!isOpen() || started_) return false;
     started_ = true;
     gateOpen_ = false;
@@ -47,7 +47,7 @@ bool NetPaneStream::start(std::function<void()> videoPassed) {
             if (isVideoFrame) {
                 if (!passKeyFrameGate(self->gateOpen_, packet->flags)) return;
                 self->videoDecoder_->startDecodeVideoDataWithAVPacket(packet);
-                if (videoPassed) videoPassed();
+                if (videoPassed) videoPassed(packet->flags);
             } else {
                 self->audioDecoder_->startDecodeAudioDataWithAVPacket(packet);
             }

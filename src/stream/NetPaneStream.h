@@ -31,9 +31,9 @@ public:
     int pane() const { return pane_; }
     QString address() const { return address_; }
     // Starts the read loop. `videoPassed` runs on the read queue after each
-    // video packet handed to the decoder. At the end of the stream the gate
-    // closes and both decoders stop.
-    bool start(std::function<void()> videoPassed);
+    // video packet handed to the decoder, with the packet's flags. At the end
+    // of the stream the gate closes and both decoders stop.
+    bool start(std::function<void(int packetFlags)> videoPassed);
     // Asks the read loop to end after the packet in hand (no end-of-stream call).
     void stop();
     // stop(), then waits (at most `limit`) until the loop has closed the stream.
