@@ -280,13 +280,7 @@ void MainViewController::viewWillAppear() {
     } else {
         SysLog("<* VM_viewWillAppear *>");
         auto& nc = NotificationCenter::defaultCenter();
-        using Plain = void (MainViewController::*)();
-        using WithNote = void (MainViewController::*)(const Notification&);
-        struct Row {
-            Plain plain;
-            WithNote withNote;
-        };
-        const Row rows[] = {
+        const MemberObserver<MainViewController> rows[] = {
             {&MainViewController::mainViewWindowDidEndLiveResize, nullptr},
             {&MainViewController::notify_SetButtonMenuLiveViewStatus_Normal, nullptr},
             {&MainViewController::notify_ChangeDevice_LiveView, nullptr},
@@ -311,16 +305,7 @@ void MainViewController::viewWillAppear() {
             {&MainViewController::notify_MyVM_WindowWillMiniaturize, nullptr},
             {&MainViewController::notify_MyVM_LSideSelect_withKeyboardTab, nullptr},
         };
-        const auto& names = observedNotificationNames();
-        for (size_t i = 0; i < names.size(); ++i) {
-            const Row r = rows[i];
-            // Registering again for a name replaces the earlier registration.
-            nc.removeObserver(this, names[i]);
-            if (r.plain)
-                nc.addObserver(this, names[i], [this, f = r.plain](const Notification&) { (this->*f)(); });
-            else
-                nc.addObserver(this, names[i], [this, f = r.withNote](const Notification& n) { (this->*f)(n); });
-        }
+        replaceObservers(nc, this, observedNotificationNames(), rows);
     }
     mainViewWindowDidEndLiveResize();
 }

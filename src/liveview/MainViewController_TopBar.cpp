@@ -21,63 +21,54 @@ constexpr int kSlideMs = 200;
 // The controls below the bar keep this gap to it.
 constexpr double kGapBelowBar = 30;
 
-struct TooltipRow {
-    const char* control;
-    const char* key;
-};
-constexpr TooltipRow kTooltips[] = {
-    {"Button_LiveViewMode", "Tooltip_LiveView"},
-    {"Button_SplitScreenMode", "Tooltip_SplitScreen"},
-    {"Button_WhiteboardMode", "Tooltip_Whiteboard"},
-    {"Button_Settings", "Tooltip_Settings"},
-    {"Button_PIP", "Tooltip_PIP"},
-    {"Button_Mask", "Tooltip_Mark"},
-    {"Button_Highlight", "Tooltip_Spotlight"},
-    {"Button_LSide_HighlightCircle", "Tooltip_Spotlight_Circle"},
-    {"Button_LSide_Highlight", "Tooltip_Spotlight_Rectangle"},
-    {"Button_AdjBlack_LiveView", "Tooltip_AdujstBlackMask"},
-    {"Button_AdjTransparent_LiveView", "Tooltip_AdjustTransparentMask"},
-    {"ImageView_AdjScale_LiveView", "Tooltip_AdjustScaling"},
-    {"Button_AdjCancel_LiveView", "Tooltip_AdjustCancel"},
-    {"Button_GridLines", "Tooltip_GridLines"},
-    {"Button_Select", "Tooltip_Select"},
-    {"Button_Move", "Tooltip_Move"},
-    {"Button_Shape", "Tooltip_Shape"},
-    {"Button_LSide_Shape_SquareLine", "Tooltip_Shape_SquareLine"},
-    {"Button_LSide_Shape_Square", "Tooltip_Shape_Square"},
-    {"Button_LSide_Shape_RoundLine", "Tooltip_Shape_RoundLine"},
-    {"Button_LSide_Shape_Round", "Tooltip_Shape_Round"},
-    {"Button_LSide_Shape_TriangleLine", "Tooltip_Shape_TriangleLine"},
-    {"Button_LSide_Shape_Triangle", "Tooltip_Shape_Triangle"},
-    {"Button_LSide_Shape_Line", "Tooltip_Shape_Line"},
-    {"Button_LSide_Shape_DottedLine", "Tooltip_Shape_DottedLine"},
-    {"Button_LSide_Shape_SingleArrow", "Tooltip_Shape_SingleArrow"},
-    {"Button_LSide_Shape_DoubleArrow", "Tooltip_Shape_DoubleArrow"},
-    {"Button_Pen", "Tooltip_Pen"},
-    {"Button_LSide_Pen_SmoothPen", "Tooltip_Pen_SmoothPen"},
-    {"Button_LSide_Pen_HighlighterPen", "Tooltip_Pen_HighlighterPen"},
-    {"Button_LSide_Pen_DisappearInk", "Tooltip_Pen_DisappearingInk"},
-    {"Button_Eraser", "Tooltip_Eraser"},
-    {"Button_LineOption", "Tooltip_LineOption"},
-    {"Button_ColorOption", "Tooltip_ColorOption"},
-    {"Button_Text", "Tooltip_Text"},
-    {"Button_ClearAll", "Tooltip_ClearAll"},
-    {"Button_Output", "Tooltip_Output"},
-    {"Button_Open", "Tooltip_Open"},
-    {"Button_Snapshot", "Tooltip_Snapshot"},
-    {"Button_Record", "Record"},
-    {"Button_Menu_LiveView", "Tooltip_Menu_LiveView"},
-    {"Button_StopMotion_Capture", "Capture"},
-    {"Button_StopMotion_Export", "Export"},
-};
 }  // namespace
 
-const std::vector<std::pair<QString, QString>>& MainViewController::tooltipTable() {
-    static const std::vector<std::pair<QString, QString>> table = [] {
-        std::vector<std::pair<QString, QString>> t;
-        for (const TooltipRow& r : kTooltips) t.emplace_back(r.control, r.key);
-        return t;
-    }();
+const TooltipTable& MainViewController::tooltipTable() {
+    static const TooltipTable table = {
+        {"Button_LiveViewMode", "Tooltip_LiveView"},
+        {"Button_SplitScreenMode", "Tooltip_SplitScreen"},
+        {"Button_WhiteboardMode", "Tooltip_Whiteboard"},
+        {"Button_Settings", "Tooltip_Settings"},
+        {"Button_PIP", "Tooltip_PIP"},
+        {"Button_Mask", "Tooltip_Mark"},
+        {"Button_Highlight", "Tooltip_Spotlight"},
+        {"Button_LSide_HighlightCircle", "Tooltip_Spotlight_Circle"},
+        {"Button_LSide_Highlight", "Tooltip_Spotlight_Rectangle"},
+        {"Button_AdjBlack_LiveView", "Tooltip_AdujstBlackMask"},
+        {"Button_AdjTransparent_LiveView", "Tooltip_AdjustTransparentMask"},
+        {"ImageView_AdjScale_LiveView", "Tooltip_AdjustScaling"},
+        {"Button_AdjCancel_LiveView", "Tooltip_AdjustCancel"},
+        {"Button_GridLines", "Tooltip_GridLines"},
+        {"Button_Select", "Tooltip_Select"},
+        {"Button_Move", "Tooltip_Move"},
+        {"Button_Shape", "Tooltip_Shape"},
+        {"Button_LSide_Shape_SquareLine", "Tooltip_Shape_SquareLine"},
+        {"Button_LSide_Shape_Square", "Tooltip_Shape_Square"},
+        {"Button_LSide_Shape_RoundLine", "Tooltip_Shape_RoundLine"},
+        {"Button_LSide_Shape_Round", "Tooltip_Shape_Round"},
+        {"Button_LSide_Shape_TriangleLine", "Tooltip_Shape_TriangleLine"},
+        {"Button_LSide_Shape_Triangle", "Tooltip_Shape_Triangle"},
+        {"Button_LSide_Shape_Line", "Tooltip_Shape_Line"},
+        {"Button_LSide_Shape_DottedLine", "Tooltip_Shape_DottedLine"},
+        {"Button_LSide_Shape_SingleArrow", "Tooltip_Shape_SingleArrow"},
+        {"Button_LSide_Shape_DoubleArrow", "Tooltip_Shape_DoubleArrow"},
+        {"Button_Pen", "Tooltip_Pen"},
+        {"Button_LSide_Pen_SmoothPen", "Tooltip_Pen_SmoothPen"},
+        {"Button_LSide_Pen_HighlighterPen", "Tooltip_Pen_HighlighterPen"},
+        {"Button_LSide_Pen_DisappearInk", "Tooltip_Pen_DisappearingInk"},
+        {"Button_Eraser", "Tooltip_Eraser"},
+        {"Button_LineOption", "Tooltip_LineOption"},
+        {"Button_ColorOption", "Tooltip_ColorOption"},
+        {"Button_Text", "Tooltip_Text"},
+        {"Button_ClearAll", "Tooltip_ClearAll"},
+        {"Button_Output", "Tooltip_Output"},
+        {"Button_Open", "Tooltip_Open"},
+        {"Button_Snapshot", "Tooltip_Snapshot"},
+        {"Button_Record", "Record"},
+        {"Button_Menu_LiveView", "Tooltip_Menu_LiveView"},
+        {"Button_StopMotion_Capture", "Capture"},
+        {"Button_StopMotion_Export", "Export"},
+    };
     return table;
 }
 

@@ -34,6 +34,11 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
     });
 }
 
+void NotificationCenter::replaceObserver(const void* owner, const std::string& name, Handler handler) {
+    removeObserver(owner, name);
+    addObserver(owner, name, std::move(handler));
+}
+
 void NotificationCenter::post(const std::string& name, const std::string& object) {
     std::vector<std::shared_ptr<Entry>> targets;
     {

@@ -22,7 +22,7 @@ bool isDottedIPv4(const QString& text) {
     return inet_pton(AF_INET, text.toLatin1().constData(), &addr) == 1;
 }
 
-std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchangeSpec& spec) {
+std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchangeOptions& options) {
     std::vector<UdpDatagram> replies;
     int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sock < 0) {
@@ -37,14 +37,14 @@ std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchang
     }
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(spec.port);
-    if (inet_pton(AF_INET, spec.address.c_str(), &to.sin_addr) != 1 ||
+    to.sin_port = htons(options.port);
+    if (inet_pton(AF_INET, options.address.c_str(), &to.sin_addr) != 1 ||
         ::sendto(sock, request.constData(), size_t(request.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
         SysLog("<* error: sendto... *>");
     }
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + spec.timeout;
-    std::vector<char> buffer(std::max<size_t>(spec.maxBytes, 1));
+    const auto deadline = Clock::now() + options.timeout;
+    std::vector<char> buffer(std::max<size_t>(options.maxBytes, 1));
     auto waitUntil = deadline;
     while (true) {
         const auto now = Clock::now();
@@ -58,7 +58,7 @@ std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchang
         if (pr == 0) continue;
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
-        const ssize_t n = ::recvfrom(sock, buffer.data(), spec.maxBytes, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        const ssize_t n = ::recvfrom(sock, buffer.data(), options.maxBytes, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -66,8 +66,8 @@ std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchang
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
         replies.push_back({QByteArray(buffer.data(), int(n)), QString::fromLatin1(text)});
-        waitUntil = std::min(deadline, Clock::now() + spec.furtherGap);
-        if (replies.size() >= spec.maxDatagrams) break;
+        waitUntil = std::min(deadline, Clock::now() + options.furtherGap);
+        if (replies.size() >= options.maxDatagrams) break;
     }
     if (replies.empty()) SysLog("<* error: recvfrom *>");
     ::close(sock);

@@ -16,7 +16,7 @@ struct UdpDatagram {
     QString senderAddress; // dotted IPv4 of the sender
 };
 
-struct UdpExchangeSpec {
+struct UdpExchangeOptions {
     std::string address;                 // dotted IPv4, may be a broadcast address
     uint16_t port = 0;
     size_t maxBytes = 1500;              // a longer datagram is cut here
@@ -29,7 +29,7 @@ struct UdpExchangeSpec {
 };
 
 // Socket failures are written to the system log with the discovery texts.
-std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchangeSpec& spec);
+std::vector<UdpDatagram> udpExchange(const QByteArray& request, const UdpExchangeOptions& options);
 
 // A dotted IPv4 address (inet_pton).
 bool isDottedIPv4(const QString& text);

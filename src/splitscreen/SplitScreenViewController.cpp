@@ -237,11 +237,8 @@ void SplitScreenViewController::viewWillAppear() {
     } else {
         SysLog("<* SS_viewWillAppear *>");
         auto& nc = NotificationCenter::defaultCenter();
-        for (const ObserverRow& r : observerTable()) {
-            // Registering again for a name replaces the earlier registration.
-            nc.removeObserver(this, r.name);
-            nc.addObserver(this, r.name, [this, handle = r.handle](const Notification& n) { handle(*this, n); });
-        }
+        for (const ObserverRow& r : observerTable())
+            nc.replaceObserver(this, r.name, [this, handle = r.handle](const Notification& n) { handle(*this, n); });
     }
     mySplitScreenWindow_WindowDidEndLiveResize();
     setup_SS_Tooltips();

@@ -11,6 +11,7 @@
 #include "app/MyWBPageObjs.h"
 #include "app/OutputFilePanel.h"
 #include "app/PointerRelay.h"
+#include "app/Tooltips.h"
 #include "app/UiRegistry.h"
 #include "devices/FindMyDevice2.h"
 #include "platform/CaptureSession.h"
@@ -32,47 +33,6 @@ constexpr int kDefaultFontPoints = 18;
 // The grey of the add-page button: a single-precision 0.9.
 constexpr float kAddPageGrey = 0.9f;
 
-struct TooltipRow {
-    const char* control;
-    const char* key;
-};
-constexpr TooltipRow kTooltips[] = {
-    {"Button_LiveViewMode", "Tooltip_LiveView"},
-    {"Button_SplitScreenMode", "Tooltip_SplitScreen"},
-    {"Button_WhiteboardMode", "Tooltip_Whiteboard"},
-    {"Button_Settings", "Tooltip_Settings"},
-    {"Button_Back", "Back"},
-    {"Button_Next", "Next"},
-    {"Button_AddPage", "Add Page"},
-    {"Button_Save", "Save"},
-    {"Button_FileOpen", "Open"},
-    {"Button_Screenshot", "Screenshot"},
-    {"Button_ScreenRecord", "Screen Record"},
-    {"Button_StopScreenRecord", "Stop Screen Record"},
-    {"Button_Select", "Tooltip_Select"},
-    {"Button_Shape", "Tooltip_Shape"},
-    {"Button_Pen", "Tooltip_Pen"},
-    {"Button_LineOption", "Tooltip_LineOption"},
-    {"Button_Text", "Tooltip_Text"},
-    {"Button_ColorOption", "Tooltip_ColorOption"},
-    {"Button_Eraser", "Tooltip_Eraser"},
-    {"Button_ClearAll", "Tooltip_ClearAll"},
-    {"Button_BSideExpand_RectLine", "Tooltip_Shape_SquareLine"},
-    {"Button_BSideExpand_Rect", "Tooltip_Shape_Square"},
-    {"Button_BSideExpand_RoundLine", "Tooltip_Shape_RoundLine"},
-    {"Button_BSideExpand_Round", "Tooltip_Shape_Round"},
-    {"Button_BSideExpand_TriangleLine", "Tooltip_Shape_TriangleLine"},
-    {"Button_BSideExpand_Triangle", "Tooltip_Shape_Triangle"},
-    {"Button_BSideExpand_Line", "Tooltip_Shape_Line"},
-    {"Button_BSideExpand_DottedLine", "Tooltip_Shape_DottedLine"},
-    {"Button_BSideExpand_SingleArrow", "Tooltip_Shape_SingleArrow"},
-    {"Button_BSideExpand_DoubleArrow", "Tooltip_Shape_DoubleArrow"},
-    {"Button_BSideExpand_SmoothPen", "Tooltip_Pen_SmoothPen"},
-    {"Button_BSideExpand_HighlighterPen", "Tooltip_Pen_HighlighterPen"},
-    {"Button_BSideExpand_DisappearInk", "Tooltip_Pen_DisappearingInk"},
-    {"Button_Browse", "Tooltip_Output"},
-    {"Button_OpenFolder", "Tooltip_Open"},
-};
 
 // The observed names; the last four stay registered while the view is away.
 const char* const kWindowDidEndLiveResize = "MyWhiteboardWindow_WindowDidEndLiveResizeNotification";
@@ -119,12 +79,44 @@ const std::vector<std::string>& WhiteBoardViewController::observedNotificationNa
     return names;
 }
 
-const std::vector<std::pair<QString, QString>>& WhiteBoardViewController::tooltipTable() {
-    static const std::vector<std::pair<QString, QString>> table = [] {
-        std::vector<std::pair<QString, QString>> t;
-        for (const TooltipRow& r : kTooltips) t.emplace_back(r.control, r.key);
-        return t;
-    }();
+const TooltipTable& WhiteBoardViewController::tooltipTable() {
+    static const TooltipTable table = {
+        {"Button_LiveViewMode", "Tooltip_LiveView"},
+        {"Button_SplitScreenMode", "Tooltip_SplitScreen"},
+        {"Button_WhiteboardMode", "Tooltip_Whiteboard"},
+        {"Button_Settings", "Tooltip_Settings"},
+        {"Button_Back", "Back"},
+        {"Button_Next", "Next"},
+        {"Button_AddPage", "Add Page"},
+        {"Button_Save", "Save"},
+        {"Button_FileOpen", "Open"},
+        {"Button_Screenshot", "Screenshot"},
+        {"Button_ScreenRecord", "Screen Record"},
+        {"Button_StopScreenRecord", "Stop Screen Record"},
+        {"Button_Select", "Tooltip_Select"},
+        {"Button_Shape", "Tooltip_Shape"},
+        {"Button_Pen", "Tooltip_Pen"},
+        {"Button_LineOption", "Tooltip_LineOption"},
+        {"Button_Text", "Tooltip_Text"},
+        {"Button_ColorOption", "Tooltip_ColorOption"},
+        {"Button_Eraser", "Tooltip_Eraser"},
+        {"Button_ClearAll", "Tooltip_ClearAll"},
+        {"Button_BSideExpand_RectLine", "Tooltip_Shape_SquareLine"},
+        {"Button_BSideExpand_Rect", "Tooltip_Shape_Square"},
+        {"Button_BSideExpand_RoundLine", "Tooltip_Shape_RoundLine"},
+        {"Button_BSideExpand_Round", "Tooltip_Shape_Round"},
+        {"Button_BSideExpand_TriangleLine", "Tooltip_Shape_TriangleLine"},
+        {"Button_BSideExpand_Triangle", "Tooltip_Shape_Triangle"},
+        {"Button_BSideExpand_Line", "Tooltip_Shape_Line"},
+        {"Button_BSideExpand_DottedLine", "Tooltip_Shape_DottedLine"},
+        {"Button_BSideExpand_SingleArrow", "Tooltip_Shape_SingleArrow"},
+        {"Button_BSideExpand_DoubleArrow", "Tooltip_Shape_DoubleArrow"},
+        {"Button_BSideExpand_SmoothPen", "Tooltip_Pen_SmoothPen"},
+        {"Button_BSideExpand_HighlighterPen", "Tooltip_Pen_HighlighterPen"},
+        {"Button_BSideExpand_DisappearInk", "Tooltip_Pen_DisappearingInk"},
+        {"Button_Browse", "Tooltip_Output"},
+        {"Button_OpenFolder", "Tooltip_Open"},
+    };
     return table;
 }
 
@@ -245,13 +237,7 @@ void WhiteBoardViewController::shutDown() {
 
 void WhiteBoardViewController::addObservers() {
     auto& nc = NotificationCenter::defaultCenter();
-    using Plain = void (WhiteBoardViewController::*)();
-    using WithNote = void (WhiteBoardViewController::*)(const Notification&);
-    struct Row {
-        Plain plain;
-        WithNote withNote;
-    };
-    const Row rows[] = {
+    const MemberObserver<WhiteBoardViewController> rows[] = {
         {&WhiteBoardViewController::myWhiteboardWindow_WindowDidEndLiveResize, nullptr},
         {&WhiteBoardViewController::myWhiteboardWindow_WindowDidChangeScreen, nullptr},
         {&WhiteBoardViewController::myWhiteboardWindow_WindowWillEnterFullScreen, nullptr},
@@ -265,16 +251,7 @@ void WhiteBoardViewController::addObservers() {
         {&WhiteBoardViewController::notify_DelSelectObjs_withKeyDel, nullptr},
         {&WhiteBoardViewController::notify_MyWB_WindowWillMiniaturize, nullptr},
     };
-    const auto& names = observedNotificationNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        const Row r = rows[i];
-        // One registration per name: the kept names are not added twice.
-        nc.removeObserver(this, names[i]);
-        if (r.plain)
-            nc.addObserver(this, names[i], [this, f = r.plain](const Notification&) { (this->*f)(); });
-        else
-            nc.addObserver(this, names[i], [this, f = r.withNote](const Notification& n) { (this->*f)(n); });
-    }
+    replaceObservers(nc, this, observedNotificationNames(), rows);
     observing_ = true;
 }
 
