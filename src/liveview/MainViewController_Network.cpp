@@ -15,6 +15,7 @@
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "liveview/MainViewController.h"
+#include "media/NetAudioSample.h"
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
@@ -307,19 +308,5 @@ void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaData
 
 SampleBufferPtr MainViewController::convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size,
                                                                          double currentTime) {
-    if (!data || size <= 0) {
-        SysLogf("Can't create CMSampleBufferRef. error: %ld", -1L);
-        return nullptr;
-    }
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Audio;
-    sample->sampleRate = kNetAudioOutputSampleRate;
-    sample->channels = kNetAudioOutputChannels;
-    sample->samples.resize(size_t(size) / sizeof(int16_t));
-    std::memcpy(sample->samples.data(), data, sample->samples.size() * sizeof(int16_t));
-    const int64_t t = int64_t(currentTime * 30000);
-    sample->presentationTimeStamp = MediaTime::make(t, 30000);
-    sample->decodeTimeStamp = sample->presentationTimeStamp;
-    sample->duration = MediaTime::make(1, 48000);
-    return sample;
+    return netAudioSample(data, size, currentTime);
 }

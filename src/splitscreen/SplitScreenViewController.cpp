@@ -368,7 +368,7 @@ void SplitScreenViewController::initializeDispatchQueue() {
         p.road = std::make_unique<CameraRoad>(n, p.label("PreviewRaw2NSImage%dQueue"));
         wirePaneRoad(n);
     }
-    if (!recorder_) recorder_ = std::make_unique<MovieRecorder>("AssetWriterQueueSS");
+    if (!recorder_) initializeRecorder();
 }
 
 // The window's resizing rules for the panels over the panes.

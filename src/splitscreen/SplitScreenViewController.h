@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 
 #include "app/ModeWindows.h"
 #include "app/SplitScreenModes.h"
+#include "media/MovieRecorder.h"
 #include "media/SplitCompositor.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
@@ -44,7 +46,6 @@
 namespace Ui { class SplitScreenViewController; }
 class MyAudio2;
 class MyVideo2;
-class MovieRecorder;
 class OutputFilePanel;
 class MyVideoFormat2;
 class SerialQueue;
@@ -214,14 +215,19 @@ public:
     void notify_OpenImage(int pane);
     // Detaches every pane's outputs and drains their delivery queues (closing).
     void stopPaneSources();
-
-    // The recorder and the snapshot (the outputs issue fills them).
-    void finishRecording();
-    bool initAssetWriterInputAndOutput();
-    bool initWifiAssetWriterInputAndOutput();
-    // Body of "threadName_Snapshot": the combined picture written under the date-time text.
+    // Body of "threadName_Snapshot": the snapshot written under the date-time text.
     static void threadFunc_Snapshot(const std::shared_ptr<ViewLink<SplitScreenViewController>>& link,
                                     const QString& dateTime);
+    // ---- the recorder (SplitScreenViewController_Record.cpp)
+    // Record: the movie of the combined picture at the canvas size; false
+    // (with an alert saying why) when it cannot start.
+    bool initAssetWriterInputAndOutput();
+    bool initWifiAssetWriterInputAndOutput();
+    // Stop (also the view going away, a device loss, a connection switch).
+    void finishRecording();
+    void display_RecordingDuration(uint64_t seconds);
+    // What a recording started now would be set up with.
+    MovieRecorder::Settings recordingSettings() const;
 
     // ---- frame roads (one CameraRoad per pane; SplitScreenViewController_Render.cpp)
     // The capture delegate of every pane's video output and pane 1's microphone:
@@ -321,6 +327,8 @@ private:
     void startUSBPaneOne();
     void buildAndQueueStart(int pane, const std::shared_ptr<MyVideo2>& video, const std::shared_ptr<MyAudio2>& mic);
     void emptyForNoCamera(int pane);
+    void initializeRecorder();
+    void recordingDidFinish(const MovieRecorder::Outcome& outcome);
     void layoutPanels();
     void connectBars();
     void layoutOutputPanel();
@@ -334,6 +342,8 @@ private:
     std::shared_ptr<DecoderReceiver> receiver_;
     std::unique_ptr<MovieRecorder> recorder_;
     std::shared_ptr<const SplitCompositor::Picture> combined_;  // under lock_
+    // Pane 1's network sound is placed on its pictures' time line.
+    std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
     bool loaded_ = false;

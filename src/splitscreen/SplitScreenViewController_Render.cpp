@@ -17,6 +17,7 @@
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "media/MovieRecorder.h"
+#include "media/NetAudioSample.h"
 #include "media/RenderChain.h"
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
@@ -218,6 +219,7 @@ void SplitScreenViewController::getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAr
     // A frame of another pane, or of a camera the pane no longer shows, is not shown.
     const auto camera = pane(n).vars().mySelectedSSWiFiDevice();
     if (previewArea == n && camera && deviceIP == camera->str_ip_address) renderWiFiSampleBuffer(n, frame.image);
+    if (n == 1 && frame.presentationTimeStamp.isValid()) lastNetVideoTime_ = frame.presentationTimeStamp.seconds();
     // Pane 1 paces the recording: one sample per decoded frame, shown or not.
     if (n == 1 && writeState.load() == WriteState_Recording) {
         std::lock_guard l(lock_);
@@ -237,23 +239,17 @@ void SplitScreenViewController::renderWiFiSampleBuffer(int n, const cv::Mat& fra
 void SplitScreenViewController::getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
     int n, const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
     // Only pane 1's sound is recorded.
-    if (n != 1 || !data || size < kNetAudioBytesPerFrame) return;
-    if (writeState.load() != WriteState_Recording ||
-        integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1)
-        return;
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Audio;
-    sample->sampleRate = kNetAudioOutputSampleRate;
-    sample->channels = kNetAudioOutputChannels;
-    // A block holds size / 4 sample frames, whatever its length.
-    const int frames = size / kNetAudioBytesPerFrame;
-    sample->samples.resize(size_t(frames) * kNetAudioOutputChannels);
-    std::memcpy(sample->samples.data(), data, size_t(frames) * kNetAudioBytesPerFrame);
-    sample->presentationTimeStamp = MediaTime::make(int64_t(std::llround(currentTime * 1e6)), 1000000);
-    sample->decodeTimeStamp = sample->presentationTimeStamp;
-    sample->duration = MediaTime::make(frames, kNetAudioOutputSampleRate);
+    if (n != 1 || writeState.load() != WriteState_Recording) return;
+    if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
+    // A stream's sound and picture times need not share an origin: the first
+    // block of a recording is placed beside the picture that came with it,
+    // the rest follow on its clock.
+    if (std::isnan(netAudioTimeOffset_.load())) {
+        if (std::isnan(lastNetVideoTime_.load())) return;
+        netAudioTimeOffset_ = lastNetVideoTime_.load() - currentTime;
+    }
     std::lock_guard l(lock_);
-    appendAudioSampleBuffer(sample);
+    if (auto sample = netAudioSample(data, size, currentTime + netAudioTimeOffset_.load())) appendAudioSampleBuffer(sample);
 }
 
 // ---- main-thread steps of a pane's render

@@ -18,7 +18,6 @@ namespace {
 // pen, and these sizes.
 constexpr int64_t kGridNoneCode = 0x30, kShapeFirstCode = 0x61, kPenSmoothCode = 0x71;
 constexpr int64_t kEraserSize = 20, kLineThickness = 6;
-enum WriteStateCode : int64_t { WriteState_Finishing = 3 };
 
 std::vector<BarButton*> mostButtons(Ui::SplitScreenViewController* ui) {
     return {ui->Button_Mask,   ui->Button_Highlight, ui->Button_GridLines, ui->Button_Select,
@@ -189,13 +188,6 @@ void SplitScreenViewController::setupButtonImages() {
     setNamedImage(ui->ImageView_MH_AdjScale, QStringLiteral("AdjMaskScale_Normal"));
 }
 
-// ---- recorder
+// ---- snapshot
 
-bool SplitScreenViewController::initAssetWriterInputAndOutput() { return false; }
-bool SplitScreenViewController::initWifiAssetWriterInputAndOutput() { return false; }
 void SplitScreenViewController::threadFunc_Snapshot(const std::shared_ptr<Link>&, const QString&) {}
-
-void SplitScreenViewController::finishRecording() {
-    writeState = WriteState_Finishing;
-    gv().setIsSSVideoRecording(false);
-}

@@ -1,0 +1,8 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>Localizable</name>
+    <message><source>Recording_StoppedByFailure</source><translation>The recording stopped: the movie could not be written further.</translation></message>
+</context>
+</TS>

@@ -1,0 +1,115 @@
+// The split screen's recorder: the movie of the combined picture with pane
+// 1's sound, through the one recorder every mode uses, and the badge with
+// the elapsed time.
+
+#include <QLabel>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "app/GlobalVar.h"
+#include "media/MovieRecorder.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/Localized.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "splitscreen/SplitScreenViewController.h"
+#include "ui_SplitScreenViewController.h"
+
+namespace {
+// The set-up thread is looked at on this beat.
+constexpr auto kSetUpPoll = std::chrono::milliseconds(500);
+// Sound settings for a quality outside 0..2.
+const AudioOutputSettings kOtherQuality{44100, 2, 128000};
+}  // namespace
+
+void SplitScreenViewController::initializeRecorder() {
+    recorder_ = std::make_unique<MovieRecorder>("AssetWriterQueueSS");
+    MovieRecorder::Events events;
+    // The recorder's queue never waits for the main thread, so a window that
+    // waits for its recorder cannot lock up.
+    events.durationChanged = [link = link_](uint64_t seconds) {
+        Link::onMainLater(link, [seconds](SplitScreenViewController& vc) { vc.display_RecordingDuration(seconds); });
+    };
+    events.finished = [link = link_](const MovieRecorder::Outcome& o) {
+        Link::onMainLater(link, [o](SplitScreenViewController& vc) { vc.recordingDidFinish(o); });
+    };
+    events.stoppedByFailure = [link = link_] {
+        Link::onMainLater(link, [](SplitScreenViewController& vc) {
+            vc.finishRecording();
+            showMessage(Localized("Recording_StoppedByFailure"), {}, &vc);
+        });
+    };
+    recorder_->setEvents(std::move(events));
+}
+
+MovieRecorder::Settings SplitScreenViewController::recordingSettings() const {
+    auto& g = gv();
+    MovieRecorder::Settings s;
+    s.outputFolder = g.stringOfPath_Output();
+    s.tempFolder = g.stringOfPath_SharedPublicTemp();
+    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
+    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
+    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
+    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
+    // The canvas in whole points; the window keeps its size while recording.
+    s.width = int(std::trunc(g.fViewWidth()));
+    s.height = int(std::trunc(g.fViewHeight()));
+    s.withVideo = true;
+    s.withAudio = integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1;
+    s.audioForOtherQuality = kOtherQuality;
+    return s;
+}
+
+bool SplitScreenViewController::initAssetWriterInputAndOutput() {
+    if (!recorder_ || recorder_->isRecording()) return false;
+    auto& g = gv();
+    const MovieRecorder::Settings settings = recordingSettings();
+    // The writer and its inputs are made on their own thread; the window looks every half second.
+    struct SetUp {
+        std::atomic<bool> done{false};
+        bool started = false;
+        QString reason;
+    };
+    auto setUp = std::make_shared<SetUp>();
+    MovieRecorder* recorder = recorder_.get();
+    startNamedThread("threadName_SetVideoCompression", [setUp, recorder, settings] {
+        setUp->started = recorder->start(settings, &setUp->reason);
+        setUp->done = true;
+    });
+    while (!setUp->done) std::this_thread::sleep_for(kSetUpPoll);
+    if (!setUp->started) {
+        // Nothing records: the state is that of a stopped recording and the user hears why.
+        writeState = WriteState_Finishing;
+        g.setIsSSVideoRecording(false);
+        showMessage(Localized("Recording_CannotStart"), setUp->reason, this);
+        return false;
+    }
+    SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
+    netAudioTimeOffset_ = std::nan("");
+    isCanWrite = false;
+    writeState = WriteState_Recording;
+    g.setIsSSVideoRecording(true);
+    return true;
+}
+
+bool SplitScreenViewController::initWifiAssetWriterInputAndOutput() { return initAssetWriterInputAndOutput(); }
+
+void SplitScreenViewController::finishRecording() {
+    writeState = WriteState_Finishing;
+    gv().setIsSSVideoRecording(false);
+    if (recorder_) recorder_->finishRecording();
+}
+
+void SplitScreenViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
+    if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
+    if (!outcome.savedPath.isEmpty()) update_TableView_Output();
+    if (!outcome.keptPath.isEmpty())
+        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), this);
+}
+
+void SplitScreenViewController::display_RecordingDuration(uint64_t seconds) {
+    ui->Label_RecordingDuration->setText(MovieRecorder::durationText(seconds));
+}

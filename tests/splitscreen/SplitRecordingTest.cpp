@@ -1,0 +1,216 @@
+// Recording the split screen: the movie of the combined picture with pane
+// 1's sound, read back with ffprobe; what Stop, a taken name and an
+// unplugged camera leave in the output and "Temp" folders.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include <cmath>
+#include <thread>
+
+#include "app/GlobalVar.h"
+#include "media/MovieRecorder.h"
+#include "PaneFeed.h"
+#include "SplitScreenTestWindow.h"
+#include "support/MediaProbe.h"
+#include "ui_SplitScreenViewController.h"
+
+namespace {
+
+QStringList moviesIn(const QString& folder) {
+    return QDir(folder).entryList({"*.mov", "*.mp4"}, QDir::Files);
+}
+
+void recordingSettings(const QString& mic, const QString& container = "0") {
+    auto& g = gv();
+    g.setStrSettings_Recording_OutputFormat_Current(container);
+    g.setStrSettings_Recording_VideoQuality_Current("1");
+    g.setStrSettings_Recording_EnableMicrophone_Current(mic);
+    g.setStrSettings_Recording_FileNameSettings_Prefix_Current("Rec");
+    g.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
+}
+
+// Panes 1 and 2 show network cameras (frames handed in as their decoders hand them).
+struct NetworkPanes {
+    SplitWindow& w;
+    explicit NetworkPanes(SplitWindow& window) : w(window) {
+        w.window->resize(1101, 701);  // an odd canvas
+        w.window->show();
+        w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+        for (int n : {1, 2}) {
+            GlobalVar::PaneVars v = w.vc->pane(n).vars();
+            v.setMySelectedSSWiFiDevice(networkCamera(QString("127.0.0.%1").arg(n)));
+            v.setMySelectedSSWiFiFormat(paneFormat(640, 360));
+            w.vc->pane(n).setStatus(PreviewStatus_Streaming);
+        }
+    }
+    // `frames` pictures of pane 1 at 30 per second with their sound, pane 2 beside them.
+    void play(int frames, double videoStart = 10, double soundStart = 500) {
+        std::vector<int16_t> tone(1600 * 2);
+        for (size_t k = 0; k < 1600; ++k) tone[2 * k] = tone[2 * k + 1] = int16_t(4000 * std::sin(k * 0.06));
+        for (int i = 0; i < frames; ++i) {
+            std::thread t([&] {
+                auto* d = w.vc->videoDecoderDelegate().get();
+                NetVideoFrame f{makeTestPatternFrame(640, 360, i), MediaTime::make(int64_t((videoStart + i / 30.0) * 1e6), 1000000), {}, {}};
+                f.decodeTimeStamp = f.presentationTimeStamp;
+                d->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(1, "127.0.0.1", 1, f);
+                if (i % 3 == 0) d->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(2, "127.0.0.2", 2, f);
+                w.vc->audioDecoderDelegate()->getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+                    1, "127.0.0.1", 1, reinterpret_cast<const uint8_t*>(tone.data()), int32_t(tone.size() * 2), 0, i == 0,
+                    soundStart + i / 30.0);
+            });
+            t.join();
+            pumpFor(30);  // a camera's pace: the panes show their pictures, the encoder keeps up
+        }
+    }
+    bool stop() {
+        w.vc->finishRecording();
+        const bool finished = w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20));
+        pumpFor(50);
+        return finished;
+    }
+};
+
+}  // namespace
+
+TEST(SplitRecording, SettingsFollowTheCanvasAndQuality) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    struct Row {
+        double width, height;
+        const char* quality;
+        int w, h;
+        int64_t bitRate;
+        int sampleRate, bitRatePerChannel;
+    } rows[] = {
+        {1024, 768, "1", 1024, 768, 4718592, 44100, 64000},
+        {1023.6, 767.9, "0", 1023, 767, 3138564, 22050, 64000},
+        {800, 600, "2", 800, 600, 3840000, 48000, 128000},
+        {800, 600, "3", 800, 600, 2880000, 44100, 128000},
+    };
+    for (const Row& r : rows) {
+        gv().setFViewWidth(r.width);
+        gv().setFViewHeight(r.height);
+        gv().setStrSettings_Recording_VideoQuality_Current(r.quality);
+        const MovieRecorder::Settings s = w.vc->recordingSettings();
+        EXPECT_EQ(s.width, r.w);
+        EXPECT_EQ(s.height, r.h);
+        const VideoOutputSettings v = MovieRecorder::videoSettings(s.width, s.height, s.quality);
+        EXPECT_EQ(v.averageBitRate, r.bitRate) << r.width << " " << r.quality;
+        EXPECT_EQ(v.maxKeyFrameInterval, 30);
+        const AudioOutputSettings a = MovieRecorder::audioSettings(s.quality, s.audioForOtherQuality);
+        EXPECT_EQ(a.sampleRate, r.sampleRate) << r.quality;
+        EXPECT_EQ(a.bitRatePerChannel, r.bitRatePerChannel) << r.quality;
+    }
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+}
+
+TEST(SplitRecording, ThreeSecondsOfTwoPanesWithPaneOnesSound) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    NetworkPanes panes(w);
+    recordingSettings("1");
+    ASSERT_TRUE(w.vc->initWifiAssetWriterInputAndOutput());
+    EXPECT_TRUE(gv().isSSVideoRecording());
+    panes.play(90);
+    // The badge counts the seconds written.
+    EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() == "00:00:02"; }));
+    ASSERT_TRUE(panes.stop());
+    EXPECT_FALSE(gv().isSSVideoRecording());
+
+    const QStringList movies = moviesIn(gv().stringOfPath_Output());
+    ASSERT_EQ(movies.size(), 1);
+    EXPECT_TRUE(moviesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+    const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/" + movies[0]);
+    ASSERT_TRUE(f.ok);
+    const ProbedStream* video = f.stream("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codecName, "h264");
+    const cv::Size canvas = w.vc->ciImageSS_ResizeBlack.size();
+    EXPECT_EQ(video->width, canvas.width + canvas.width % 2);
+    EXPECT_EQ(video->height, canvas.height + canvas.height % 2);
+    EXPECT_NEAR(f.duration, 3.0, 0.4);
+    EXPECT_GE(video->frames, 60);
+    EXPECT_LE(video->frames, 91);
+    const ProbedStream* audio = f.stream("audio");
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->codecName, "aac");
+
+    // The movie shows both panes where their cells are.
+    const cv::Mat frame = decodeMovieFrame(gv().stringOfPath_Output() + "/" + movies[0], 60, video->width, video->height);
+    ASSERT_FALSE(frame.empty());
+    for (int n : {1, 2}) {
+        const QRectF cell = toTopLeft(w.vc->pane(n).rect_FuncView_Preview, canvas.height);
+        const cv::Vec4b c = frame.at<cv::Vec4b>(int(cell.top() + cell.height() * 0.4), int(cell.left() + cell.width() * 0.5));
+        EXPECT_GT(int(c[0]) + c[1] + c[2], 100) << "pane " << n << " is not black";
+    }
+}
+
+TEST(SplitRecording, StopBeforeAPictureLeavesNoFileAndATakenNameStays) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    NetworkPanes panes(w);
+    recordingSettings("0");
+    ASSERT_TRUE(w.vc->initWifiAssetWriterInputAndOutput());
+    ASSERT_TRUE(panes.stop());
+    EXPECT_TRUE(moviesIn(gv().stringOfPath_Output()).isEmpty());
+    EXPECT_TRUE(moviesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+
+    // Another program takes the movie's name while it records.
+    ASSERT_TRUE(w.vc->initWifiAssetWriterInputAndOutput());
+    const QString taken = w.vc->recorder()->outputPath();
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a movie");
+    }
+    panes.play(20);
+    ASSERT_TRUE(panes.stop());
+    QFile f(taken);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a movie"));
+    EXPECT_EQ(moviesIn(gv().stringOfPath_Output()).size(), 2);
+    EXPECT_TRUE(moviesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+}
+
+TEST(SplitRecording, AContainerThatIsNoMovieFormatStartsNothingAndSaysSo) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    NetworkPanes panes(w);
+    recordingSettings("0", "5");
+    EXPECT_FALSE(w.vc->initWifiAssetWriterInputAndOutput());
+    EXPECT_FALSE(gv().isSSVideoRecording());
+    EXPECT_EQ(w.alerts->count(), 1u);
+    panes.play(5);
+    EXPECT_TRUE(moviesIn(gv().stringOfPath_Output()).isEmpty());
+}
+
+TEST(SplitRecording, PaneOnesCameraUnpluggedMidRecordingLeavesAPlayableMovie) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    w.window->show();
+    gv().setNConnectionType(0);
+    recordingSettings("0");
+    auto cam = std::make_unique<FakePaneCamera>(w.vc, 1, cv::Size(640, 480));
+    w.vc->pane(1).m_CaptureSession = cam->session;
+    ASSERT_TRUE(cam->feedUntilShown(makeTestPatternFrame(640, 480, 0)));
+    ASSERT_TRUE(w.vc->initAssetWriterInputAndOutput());
+    for (int i = 1; i <= 20; ++i) {
+        cam->feed(makeTestPatternFrame(640, 480, i));
+        pumpFor(20);
+    }
+    FakeCaptureBackend::removeDevice(cam->id);
+    EXPECT_TRUE(pumpUntil([] { return !gv().isSSVideoRecording(); }, 5000));
+    EXPECT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    pumpFor(50);
+    const QStringList movies = moviesIn(gv().stringOfPath_Output());
+    ASSERT_EQ(movies.size(), 1);
+    const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/" + movies[0]);
+    ASSERT_TRUE(f.ok);
+    ASSERT_TRUE(f.stream("video"));
+    EXPECT_GT(f.stream("video")->frames, 0);
+    cam.reset();
+}
