@@ -98,7 +98,7 @@ public:
     std::atomic<bool> isParseHandlerRunning{false};      // a network stream runs in the pane
     std::atomic<bool> is1stRenderPreview{false};         // the next frame lays the pane out first
     std::atomic<bool> isCapturePhotoOutput_Saved{false}; // a snapshot's still was written
-    QString stringOfCapturePhotoOutputFile;              // where that still goes
+    QString stringOfCapturePhotoOutputFile;              // where that still goes (under the controller's lock)
     std::unique_ptr<SerialQueue> m_VideoDataOutputQueue;  // "VideoDataOutput%dQueue"
     std::unique_ptr<SerialQueue> m_AudioDataOutputQueue;  // "AudioDataOutput%dQueue"
     // The pane's picture road (source -> slot -> "PreviewRaw2NSImage%dQueue" -> display).

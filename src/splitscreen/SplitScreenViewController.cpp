@@ -114,6 +114,8 @@ void SplitScreenViewController::shutDown() {
     if (gv().isSSVideoRecording()) finishRecording();
     // Waiting threads and queued blocks no longer reach the view.
     link_->cut();
+    // A snapshot's main-thread steps are skipped now; its still waits are bounded.
+    waitForSnapshot();
     for (int n = 1; n <= 4; ++n) {
         SplitScreenPane& p = pane(n);
         if (p.isParseHandlerRunning) stopWiFiParseHandlerRunning(n);

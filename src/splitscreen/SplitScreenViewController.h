@@ -226,6 +226,19 @@ public:
     // Stop (also the view going away, a device loss, a connection switch).
     void finishRecording();
     void display_RecordingDuration(uint64_t seconds);
+    // ---- the snapshot (SplitScreenViewController_Snapshot.cpp)
+    // The Snapshot button: starts "threadName_Snapshot"; false while one runs.
+    bool startSnapshot();
+    bool isSnapshotRunning() const { return isSnapshotRunning_; }
+    // The snapshot's work on its thread (the view stays alive while it runs).
+    void snapshotBody(const QString& dateTime);
+    // A pane's still into `path` as JPEG: USB from its photo output (waits at
+    // most the still request's time-out), network from its newest unfrozen frame.
+    void func_CapturePhotoOutput_SS(int pane, const QString& path);
+    void func_WifiCapturePhotoOutput_SS(int pane, const QString& path);
+    void captureOutputDidFinishProcessingPhoto(int pane, const CapturePhotoOutput::Photo& photo);
+    // Main thread: the annotation objects of arrayMySSObjsOutput drawn at the view's size (BGRA, straight alpha).
+    cv::Mat func_Generate_MySSObjsOutput_toMat();
     // What a recording started now would be set up with.
     MovieRecorder::Settings recordingSettings() const;
 
@@ -327,6 +340,7 @@ private:
     void startUSBPaneOne();
     void buildAndQueueStart(int pane, const std::shared_ptr<MyVideo2>& video, const std::shared_ptr<MyAudio2>& mic);
     void emptyForNoCamera(int pane);
+    void waitForSnapshot();
     void initializeRecorder();
     void recordingDidFinish(const MovieRecorder::Outcome& outcome);
     void layoutPanels();
@@ -342,6 +356,7 @@ private:
     std::shared_ptr<DecoderReceiver> receiver_;
     std::unique_ptr<MovieRecorder> recorder_;
     std::shared_ptr<const SplitCompositor::Picture> combined_;  // under lock_
+    std::atomic<bool> isSnapshotRunning_{false};
     // Pane 1's network sound is placed on its pictures' time line.
     std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
     QTimer inkTimer_;

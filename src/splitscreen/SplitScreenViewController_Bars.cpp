@@ -230,8 +230,7 @@ void SplitScreenViewController::Button_Shuffle_click() {
 
 void SplitScreenViewController::Button_Snapshot_click() {
     deselecting_ShapeObj();
-    const QString when = OutputFileName::dateTimeText();
-    startNamedThread("threadName_Snapshot", [link = link_, when] { threadFunc_Snapshot(link, when); });
+    startSnapshot();
 }
 
 void SplitScreenViewController::Button_Record_click() {

@@ -187,7 +187,3 @@ void SplitScreenViewController::setupButtonImages() {
     for (const auto& [button, name] : buttons) setBarButtonImages(button, name);
     setNamedImage(ui->ImageView_MH_AdjScale, QStringLiteral("AdjMaskScale_Normal"));
 }
-
-// ---- snapshot
-
-void SplitScreenViewController::threadFunc_Snapshot(const std::shared_ptr<Link>&, const QString&) {}

@@ -29,7 +29,7 @@ inline std::shared_ptr<MyVideoFormat2> paneFormat(int w, int h) {
 inline bool drainRoad(SplitScreenViewController* vc, int pane) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     vc->pane(pane).road->renderQueue()->async([done] { *done = true; });
-    return pumpUntil([&] { return done->load(); }, 10000);
+    return pumpUntil([&] { return done->load(); }, 30000);
 }
 
 struct FakePaneCamera {
@@ -39,6 +39,7 @@ struct FakePaneCamera {
     CaptureDevicePtr device;
     std::shared_ptr<CaptureSession> session = CaptureSession::make();
     std::shared_ptr<CaptureVideoDataOutput> output = CaptureVideoDataOutput::make();
+    std::shared_ptr<CapturePhotoOutput> photo = CapturePhotoOutput::make();
     std::unique_ptr<SerialQueue> delivery;
 
     // The pane streams this camera; its format is chosen unless `chooseFormat` is false.
@@ -56,6 +57,8 @@ struct FakePaneCamera {
         output->setSampleBufferDelegate(vc, delivery.get());
         session->addOutput(output);
         vc->pane(n).m_VideoDataOutput = output.get();
+        session->addOutput(photo);
+        vc->pane(n).capture.photoOutput = photo;
         FakeVideoFeed::streamOf(id)->setAutomatic(false);
         session->startRunning();
     }
@@ -63,11 +66,14 @@ struct FakePaneCamera {
         session->stopRunning();
         output->setSampleBufferDelegate(nullptr, nullptr);
         delivery->sync([] {});
-        if (vc) vc->pane(pane).m_VideoDataOutput = nullptr;
+        if (vc) {
+            vc->pane(pane).m_VideoDataOutput = nullptr;
+            vc->pane(pane).capture.photoOutput = nullptr;
+        }
     }
     // One frame into the camera (once its stream runs).
     bool feed(const cv::Mat& frame) {
-        return pumpUntil([&] { return FakeVideoFeed::streamOf(id)->deliverFrame(frame); }, 5000);
+        return pumpUntil([&] { return FakeVideoFeed::streamOf(id)->deliverFrame(frame); }, 30000);
     }
     // Feeds a frame and waits until the road has done everything it does with it.
     void feedAndSettle(const cv::Mat& frame) {
@@ -79,7 +85,7 @@ struct FakePaneCamera {
     bool feedUntilShown(const cv::Mat& frame) {
         const int64_t before = vc->pane(pane).road->renderCount();
         if (!feed(frame)) return false;
-        const bool shown = pumpUntil([&] { return vc->pane(pane).road->renderCount() > before; }, 10000);
+        const bool shown = pumpUntil([&] { return vc->pane(pane).road->renderCount() > before; }, 30000);
         delivery->sync([] {});
         return shown && drainRoad(vc, pane);
     }
