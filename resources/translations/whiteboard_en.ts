@@ -12,5 +12,11 @@
     <message><source>Stop Screen Record</source><translation>Stop Screen Record</translation></message>
     <message><source>Do you want to clear the whiteboard screen?</source><translation>Do you want to clear the whiteboard screen?</translation></message>
     <message><source>Need Screen Recording Privacy</source><translation>This display does not allow screen capture, so the whiteboard cannot be recorded and desktop paint cannot take a picture of the screen. Drawing, pages and exports work as usual.</translation></message>
+    <message><source>Page</source><translation>Page</translation></message>
+    <message><source>Are you sure you want to delete selected page</source><translation>Are you sure you want to delete selected page</translation></message>
+    <message><source>Output Format</source><translation>Output Format</translation></message>
+    <message><source>Save All Pages As</source><translation>Save All Pages As</translation></message>
+    <message><source>Save All Page(s) As</source><translation>Save All Page(s) As</translation></message>
+    <message><source>Without saving</source><translation>Without saving</translation></message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 //   WhiteBoardViewController.cpp           loading, appearing, disappearing, window events, tooltips
 //   WhiteBoardViewController_Bars.cpp      the top, bottom, left and right bars set up
 //   WhiteBoardViewController_Pages.cpp     adding and showing pages, the page image, the counter
+//   WhiteBoardViewController_PageList.cpp  the page list at the left: open, move, add after, delete
 //   WhiteBoardViewController_Tools.cpp     the drawing tools of the bottom bar
 //   WhiteBoardViewController_Pictures.cpp  pictures dropped or opened onto the page
 //   WhiteBoardViewController_Pointer.cpp   the pointer handlers: hover, pens, shapes, eraser, band
@@ -45,6 +46,8 @@ class PointerRelay;
 class QColorDialog;
 class QFontDialog;
 class QLineEdit;
+class QMenu;
+class WBTempPageCellView;
 class SerialQueue;
 struct Notification;
 
@@ -106,7 +109,6 @@ public:
     void Button_LiveView_click();
     void Button_SplitScreen_click();
     void Button_Settings_click();
-    void reloadTableView_TempPage();
     void func_Recording_SetComponentsDisable();
 
     // ---- pages (WhiteBoardViewController_Pages.cpp)
@@ -127,6 +129,28 @@ public:
     // rebuildViews its pictures and text fields replace those of the page left.
     void showSelectedPage(bool rebuildViews);
     void reload_indexOfSelectedWBPage_content();
+
+    // ---- page list (WhiteBoardViewController_PageList.cpp); rows are 0-based pages
+    void display_View_LSide();
+    void hidden_View_LSide();
+    void Button_WBTempPage_Right_click();
+    void Button_WBTempPage_Left_click();
+    void reloadTableView_TempPage();
+    void reloadTableView_TempPageRow(int row);
+    void tableView_TempPage_SelectionDidChange();
+    // Fills the context menu for the row under the pointer (-1 for none).
+    void menuNeedsUpdate_TempPage(QMenu* menu, int clickedRow);
+    void funcTableView_TempPage_doubleClick();
+    void tableView_TempPage_RightClick_Open();
+    void tableView_TempPage_RightClick_Delete(int clickedRow);
+    void Button_TempPageCell_MoveUp_click(int row);
+    void Button_TempPageCell_MoveDown_click(int row);
+    void Button_TempPageCell_AddPage_click(int row);
+    void Button_TempPageCell_Delete_click(int row);
+    WBTempPageCellView* pageCell(int row) const;
+    // The row whose cell holds this widget, -1 for none.
+    int rowForView(const QWidget* w) const;
+    QMenu* menuTableView_TempPage_rightClick() const { return pageMenu_; }
 
     // ---- drawing tools (WhiteBoardViewController_Tools.cpp)
     void Button_Select_click(BarButton* b);
@@ -287,6 +311,10 @@ private:
     void setCanvasCursor(Qt::CursorShape shape);
     void setEraserCanvasCursor();
     void removeEmptyTextObject(MyWBObj& obj);
+    void deletePage(int row);
+    // Takes the pictures and text fields of the page shown off the canvas.
+    void clearPageViews();
+    void openPageListContextMenu(const QPoint& at);
 
     std::unique_ptr<Ui::WhiteBoardViewController> ui;
     PointerRelay* pointerRelay_ = nullptr;
@@ -305,4 +333,5 @@ private:
     bool barsWired_ = false;
     bool observing_ = false;
     Rect bsideFrame_;
+    QMenu* pageMenu_ = nullptr;
 };

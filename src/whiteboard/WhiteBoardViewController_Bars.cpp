@@ -3,7 +3,6 @@
 // panels, the page list at the left and the output list at the right.
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,7 +20,6 @@
 #include "platform/SysLog.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WBPageAccess.h"
-#include "whiteboard/WBTempPageCellView.h"
 #include "whiteboard/WhiteBoardViewController.h"
 
 namespace {
@@ -35,7 +33,6 @@ constexpr double kPanelGapAboveBar = 2;
 constexpr double kBarButtonWidth = 40;
 constexpr int kSidePanelTop = 50;
 constexpr int kSidePanelBottom = 76;
-constexpr int kPageRowHeight = 124;
 constexpr int kPanelCornerRadius = 10;
 constexpr int kBarCornerRadius = 15;
 
@@ -98,14 +95,8 @@ void WhiteBoardViewController::wireBars() {
     connect(ui->Slider_BSideExpand_Eraser, &QSlider::valueChanged, this,
             [this](int v) { valueChanged_BSideExpand_Eraser(v); });
     connect(ui->OutputPanel_RSide, &OutputFilePanel::panelShownChanged, this, [this] { layoutSubviews(); });
-    on(ui->Button_WBTempPage_Right, [this] {
-        pushIn(ui->View_LSide, PushEdge::Left, 100);
-        ui->Button_WBTempPage_Right->hide();
-    });
-    on(ui->Button_WBTempPage_Left, [this] {
-        pushOut(ui->View_LSide, PushEdge::Left, 100);
-        ui->Button_WBTempPage_Right->show();
-    });
+    on(ui->Button_WBTempPage_Right, [this] { Button_WBTempPage_Right_click(); });
+    on(ui->Button_WBTempPage_Left, [this] { Button_WBTempPage_Left_click(); });
 }
 
 // Where the bars sit in a canvas of this size; the bottom bar keeps its
@@ -381,45 +372,7 @@ void WhiteBoardViewController::placeBSidePanel(QWidget* panel, BarButton* button
     panel->raise();
 }
 
-// ---- left and right panels ---------------------------------------------------------------
-
-void WhiteBoardViewController::initialize_View_LSide() {
-    for (BarButton* b : {ui->Button_WBTempPage_Left, ui->Button_WBTempPage_Right}) {
-        b->setCanSelected(false);
-        b->setHasBorder(false);
-    }
-    setBarButtonImages(ui->Button_WBTempPage_Left, QStringLiteral("ArrowLeft"));
-    setBarButtonImages(ui->Button_WBTempPage_Right, QStringLiteral("ArrowRight"));
-    ui->View_LSide->setAutoFillBackground(true);
-    ui->View_LSide->hide();
-    ui->Button_WBTempPage_Right->setVisible(ui->View_LSide->isHidden());
-    QTableWidget* table = ui->TableView_TempPage;
-    table->setColumnCount(1);
-    table->setShowGrid(false);
-    table->horizontalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(kPageRowHeight);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    reloadTableView_TempPage();
-}
-
-void WhiteBoardViewController::reloadTableView_TempPage() {
-    QTableWidget* table = ui->TableView_TempPage;
-    const auto pages = listItems(gv().arrayWBPageObjs());
-    SysLogf("< TempPage count:%ld >", long(pages.size()));
-    table->setRowCount(int(pages.size()));
-    for (int r = 0; r < int(pages.size()); ++r) {
-        auto* cell = qobject_cast<WBTempPageCellView*>(table->cellWidget(r, 0));
-        if (!cell) {
-            cell = new WBTempPageCellView;
-            table->setCellWidget(r, 0, cell);
-        }
-        cell->showPage(r, pages[size_t(r)]->nsImage_Thumb);
-    }
-}
+// ---- right panel ---------------------------------------------------------------
 
 void WhiteBoardViewController::initialize_View_RSide() {
     OutputFilePanel* panel = ui->OutputPanel_RSide;

@@ -75,6 +75,11 @@ void WhiteBoardViewController::addPage_withBGColorIndex(int64_t index) {
     g.setNWB_BSideSelected_Pen(WBPenToolCode_SmoothPen);
 }
 
+void WhiteBoardViewController::clearPageViews() {
+    ui->View_DispDragImage->clear_MyWBDispImageView();
+    takeOutTextFields(ui->View_PaintPageObjs);
+}
+
 void WhiteBoardViewController::redrawPageLayers() {
     ui->View_PaintBGColor->update();
     ui->View_DispDragImage->setNeedsDisplay();
