@@ -19,7 +19,7 @@ TEST(GeneratedFiles, CommittedFilesMatchTheGeneratorsOutput) {
     ASSERT_TRUE(out.isValid());
     const QString source = QStringLiteral(OVERHEAD_SOURCE_DIR);
     QByteArray output;
-    ASSERT_TRUE(runProgram({"python3", source + "/scripts/gen-globalvar.py", "--out", out.path()}, output));
+    ASSERT_TRUE(runProgram({python3Program(), source + "/scripts/gen-globalvar.py", "--out", out.path()}, output));
     for (const char* name : {"GlobalVarProperties.inc", "SettingLeaves.inc"}) {
         const QByteArray fresh = readAll(out.path() + "/" + name);
         ASSERT_FALSE(fresh.isEmpty()) << name;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QWindow>
 
 #include <opencv2/imgcodecs.hpp>
@@ -565,11 +564,7 @@ TEST(LiveViewStopMotionExport, TheDialogTheRateSettingAndTheLockedControls) {
     fps->setCurrentIndex(10);
     emit fps->activated(10);
     EXPECT_EQ(vc->indexOfSelected_FPS, 10);
-    QProcess python;
-    python.start("python3", {"-c", "import plistlib,sys; print(plistlib.load(open(sys.argv[1],'rb'))['App']['StopMotion_FPS_Index'])",
-                             gv().plistSettingsPath_SharedPublic()});
-    ASSERT_TRUE(python.waitForFinished(10000));
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "10");
+    EXPECT_EQ(plistValueOnDisk(gv().plistSettingsPath_SharedPublic(), {"App", "StopMotion_FPS_Index"}), "10");
 
     // During the export the eight controls are locked; afterwards each has its own state back.
     e.lv->outlet<QWidget>("Button_Settings")->setEnabled(false);

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <memory>
 #include <string>
@@ -82,20 +81,7 @@ protected:
     QString storePath() const { return gv().plistSettingsPath_SharedPublic(); }
     int saves() const { return gv().plistSettingsData()->saveCount(); }
     // The string at a key path of the file on disk, as Python's plistlib reads it.
-    static QString onDisk(const QString& file, const QStringList& keyPath) {
-        QProcess p;
-        QStringList args = {"-c",
-                            "import plistlib,sys\n"
-                            "d=plistlib.load(open(sys.argv[1],'rb'))\n"
-                            "for k in sys.argv[2:]: d=d[k]\n"
-                            "sys.stdout.write(d)\n",
-                            file};
-        args += keyPath;
-        // The system interpreter starts fastest; a shim in PATH would do as well.
-        p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    static QString onDisk(const QString& file, const QStringList& keyPath) { return plistValueOnDisk(file, keyPath); }
     QString current(const QStringList& keyPath) const { return onDisk(storePath(), keyPath + QStringList{"Current"}); }
 
     TempHome home;

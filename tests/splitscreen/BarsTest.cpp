@@ -28,6 +28,7 @@ void writeFile(const QString& path, int minutesAgo) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a picture");
+    f.flush();  // else the buffered write at close stamps the file with the present time
     f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
 }
 

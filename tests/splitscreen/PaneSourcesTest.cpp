@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "SplitScreenTestWindow.h"
+#include "support/TestUtil.h"
 #include "app/BarButton.h"
 #include "control/UVCController.h"
 #include "devices/DeviceType.h"
@@ -367,13 +368,7 @@ TEST_F(PaneSources, ResolutionFollowsOnTheSameCameraAndPaneOneRemembersIt) {
     g.setMySelectedSSVideoFormat1(listAt(g.arraySSVideoFormats1(), 1));
     w.vc->notify_ChangeSSResolution(1);
     EXPECT_EQ(g.strApp_LiveView_Resolution(), "1280 x 720");
-    QByteArray out;
-    ASSERT_TRUE(runProgram({"python3", "-c",
-                            "import plistlib,sys\nd=plistlib.load(open(sys.argv[1],'rb'))\n"
-                            "sys.stdout.write(d['App']['LiveView']['Resolution'])",
-                            plist},
-                           out));
-    EXPECT_EQ(out, "1280 x 720");
+    EXPECT_EQ(plistValueOnDisk(plist, {"App", "LiveView", "Resolution"}), "1280 x 720");
     // Pane 3 shows camera b too and follows pane 1; pane 2 on camera a does not.
     EXPECT_EQ(formatOf(3), Size2(1280, 720));
     g.setIndexOfSelectedSSDeviceFormat2(0);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include "platform/SysLog.h"
@@ -130,3 +131,20 @@ bool runProgram(const QStringList& args, QByteArray& out) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+
+QString python3Program() {
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+QString plistValueOnDisk(const QString& file, const QStringList& keyPath) {
+    QStringList args = {python3Program(), QStringLiteral("-c"),
+                        QStringLiteral("import plistlib,sys\n"
+                                       "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+                                       "for k in sys.argv[2:]: d=d[k]\n"
+                                       "sys.stdout.write(str(d))\n"),
+                        file};
+    args += keyPath;
+    QByteArray out;
+    if (!runProgram(args, out)) return {};
+    return QString::fromUtf8(out);
+}

@@ -22,6 +22,15 @@ void pumpFor(int ms);
 // and shows races that are not there in every later test of the process.
 bool runProgram(const QStringList& args, QByteArray& out);
 
+// The system Python: it starts fastest (a version-manager shim in PATH can take
+// seconds on a busy machine); PATH's python3 where there is none.
+QString python3Program();
+
+// The value at a key path of a property-list file on disk, as Python's plistlib
+// reads it (numbers and booleans written as Python prints them); empty when the
+// file or a key is missing.
+QString plistValueOnDisk(const QString& file, const QStringList& keyPath);
+
 // Collects system-log lines while it lives.
 class LogCapture {
 public:

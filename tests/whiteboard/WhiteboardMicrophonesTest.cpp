@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include "support/TestUtil.h"
 
 #include "devices/MyAudio2.h"
 #include "platform/CaptureSession.h"
@@ -13,13 +13,7 @@
 
 namespace {
 QString storedEnableMic() {
-    QProcess py;
-    py.start("python3", {"-c",
-                         "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
-                         "print(d['Settings']['Recording']['EnableMic']['Current'])",
-                         gv().plistSettingsPath_SharedPublic()});
-    py.waitForFinished(10000);
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    return plistValueOnDisk(gv().plistSettingsPath_SharedPublic(), {"Settings", "Recording", "EnableMic", "Current"});
 }
 
 bool sessionRecords(WhiteBoardViewController* vc, const QString& fakeID) {
