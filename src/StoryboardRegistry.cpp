@@ -36,21 +36,25 @@ void registerApplicationStoryboard() {
         },
         Storyboard::Presentation::Sheet);
 
-    Storyboard::registerSegue("Main_Segue", [](QWidget*) -> QWidget* {
+    const auto openLiveView = [](QWidget*) -> QWidget* {
         auto* content = new MainViewController;
         auto* window = new MainWindowController(content);
         window->show();
         content->viewDidLoad();
         return window;
-    });
-
-    Storyboard::registerSegue("SplitScreen_Segue", [](QWidget*) -> QWidget* {
+    };
+    const auto openSplitScreen = [](QWidget*) -> QWidget* {
         auto* content = new SplitScreenViewController;
         auto* window = new SplitScreenWindowController(content);
         window->show();
         content->viewDidLoad();
         return window;
-    });
+    };
+    Storyboard::registerSegue("Main_Segue", openLiveView);
+    Storyboard::registerSegue("SplitScreen_Segue", openSplitScreen);
+    // The whiteboard's ways out, once its pages are dealt with.
+    Storyboard::registerSegue("WM_To_VM_Segue", openLiveView);
+    Storyboard::registerSegue("WM_To_SM_Segue", openSplitScreen);
 
     Storyboard::registerSegue("WhiteBoard_Segue", [](QWidget*) -> QWidget* {
         auto* content = new WhiteBoardViewController;

@@ -18,5 +18,6 @@
     <message><source>Save All Pages As</source><translation>Save All Pages As</translation></message>
     <message><source>Save All Page(s) As</source><translation>Save All Page(s) As</translation></message>
     <message><source>Without saving</source><translation>Without saving</translation></message>
+    <message><source>The pages could not be saved</source><translation>The pages could not be saved</translation></message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "app/GlobalVar.h"
+#include "app/WBPageExport.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
 
@@ -57,14 +58,29 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
     return true;
 }
 
-bool AppDelegate::isNeedSaveAllPages() const {
-    // No page can be unsaved until the whiteboard keeps pages.
-    return false;
-}
+bool AppDelegate::isNeedSaveAllPages() const { return ::isNeedSaveAllPages(); }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     SysLog("<* applicationShouldTerminate *>");
     if (!isNeedSaveAllPages()) return TerminateNow;
+    // One panel at a time; the quit waits for its answer.
+    if (saveAsPanelOpen_) return TerminateLater;
+    saveAsPanelOpen_ = true;
+    QPointer<AppDelegate> self(this);
+    beginSaveAllPagesPanel(nullptr, true, [self](bool ok, const QString& path, int format) {
+        if (!self) return;
+        self->saveAsPanelOpen_ = false;
+        if (ok) {
+            const WBPageExportResult r = exportWBPages(path, format, WBPageNaming::ByPageCount);
+            if (!r.ok) {
+                // Pages that could not be written keep the application open.
+                showPageExportFailure(r, nullptr);
+                self->replyToApplicationShouldTerminate(false);
+                return;
+            }
+        }
+        self->replyToApplicationShouldTerminate(true);
+    });
     return TerminateLater;
 }
 

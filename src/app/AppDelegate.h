@@ -45,4 +45,5 @@ protected:
 private:
     void localizeMenuTitles();
     bool quitting_ = false;
+    bool saveAsPanelOpen_ = false;
 };

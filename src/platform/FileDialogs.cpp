@@ -1,7 +1,15 @@
 #include "platform/FileDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 #include "platform/Dispatch.h"
 #include "platform/Replaceable.h"
@@ -46,6 +54,64 @@ public:
         }
         if (dialog.exec() != QDialog::Accepted) return {};
         return dialog.selectedFiles();
+    }
+
+    // A non-native save panel, shown modeless, with the format pop-up in its layout.
+    void begin(const FileDialogRequest& r, QWidget* parent, std::function<void(const FileDialogAnswer&)> done) override {
+        if (r.kind != FileDialogRequest::Kind::SaveFile || r.formatEntries.isEmpty()) {
+            FileDialogPresenter::begin(r, parent, std::move(done));
+            return;
+        }
+        auto* dialog = new QFileDialog(parent, r.title, r.directory);
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setModal(false);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::ReadOnly, !r.canCreateDirectories);
+        auto allow = [dialog](const QStringList& types) {
+            QStringList filters;
+            for (const QString& t : types) filters << QStringLiteral("%1 (*.%2)").arg(t.toUpper(), t);
+            if (types.size() > 1) filters.prepend(nameFilter(types));
+            dialog->setNameFilters(filters);
+            if (!types.isEmpty()) dialog->setDefaultSuffix(types.first());
+        };
+        allow(r.allowedTypes);
+        if (!r.proposedName.isEmpty()) dialog->selectFile(r.proposedName);
+
+        auto* accessory = new QWidget(dialog);
+        auto* row = new QGridLayout(accessory);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(QStringLiteral("%1: ").arg(r.formatLabel), accessory);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* formats = new QComboBox(accessory);
+        formats->setObjectName(QStringLiteral("FormatPopUp"));
+        formats->addItems(r.formatEntries);
+        row->addWidget(label, 0, 0);
+        row->addWidget(formats, 0, 1);
+        if (!r.hint.isEmpty()) {
+            auto* hint = new QLabel(r.hint, accessory);
+            hint->setAlignment(Qt::AlignCenter);
+            row->addWidget(hint, 1, 0, 1, 2);
+        }
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
+            grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        const QStringList types = r.allowedTypes;
+        QObject::connect(formats, &QComboBox::activated, dialog, [dialog, types, allow](int index) {
+            if (index < 0 || index >= types.size()) return;
+            const QString type = types[index];
+            allow({type});
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(name->text() + QStringLiteral(".") + type);
+        });
+        auto once = std::make_shared<std::function<void(const FileDialogAnswer&)>>(std::move(done));
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, formats, once](int result) {
+            FileDialogAnswer a;
+            if (result == QDialog::Accepted) a.paths = dialog->selectedFiles();
+            a.formatIndex = formats->currentIndex();
+            if (auto fn = std::exchange(*once, nullptr)) fn(a);
+        });
+        dialog->show();
     }
 };
 
@@ -95,6 +161,18 @@ QStringList chooseFilesToOpen(const QString& title, const QString& directory, co
     r.allowedTypes = allowedTypes;
     r.allowsMultipleSelection = multiple;
     return runFileDialog(r, parent);
+}
+
+void FileDialogPresenter::begin(const FileDialogRequest& request, QWidget* parent,
+                                std::function<void(const FileDialogAnswer&)> done) {
+    FileDialogAnswer a;
+    a.paths = present(request, parent);
+    QTimer::singleShot(0, [a, done = std::move(done)] { done(a); });
+}
+
+void beginFileDialog(const FileDialogRequest& request, QWidget* parent,
+                     std::function<void(const FileDialogAnswer&)> done) {
+    g_presenter.get()->begin(request, parent, std::move(done));
 }
 
 void setFileDialogPresenter(std::shared_ptr<FileDialogPresenter> p) { g_presenter.set(std::move(p)); }

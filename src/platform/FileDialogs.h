@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -21,6 +22,17 @@ struct FileDialogRequest {
     QStringList allowedTypes;   // file extensions without the dot ("jpg", "pdf"); empty allows all
     bool allowsMultipleSelection = false;  // OpenFiles
     bool canCreateDirectories = true;
+    // SaveFile: a format pop-up under the name, "label: [entries]", each entry
+    // allowing one file type of allowedTypes (same order); choosing one
+    // appends its extension to the typed name. An optional hint line below.
+    QString formatLabel;
+    QStringList formatEntries;
+    QString hint;
+};
+
+struct FileDialogAnswer {
+    QStringList paths;    // empty when cancelled
+    int formatIndex = 0;  // the pop-up's entry when the panel was answered
 };
 
 class FileDialogPresenter {
@@ -28,10 +40,17 @@ public:
     virtual ~FileDialogPresenter() = default;
     // Runs the panel modally; the chosen paths, empty when cancelled.
     virtual QStringList present(const FileDialogRequest& request, QWidget* parent) = 0;
+    // Shows the panel without blocking; `done` runs later on the main thread
+    // with the answer. By default the panel runs modally and answers after.
+    virtual void begin(const FileDialogRequest& request, QWidget* parent,
+                       std::function<void(const FileDialogAnswer&)> done);
 };
 
 // Runs on the main thread (waiting for it from a worker).
 QStringList runFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+// Shows the panel modeless (main thread only); `done` runs once, on the main thread.
+void beginFileDialog(const FileDialogRequest& request, QWidget* parent,
+                     std::function<void(const FileDialogAnswer&)> done);
 // One folder, or empty when cancelled.
 QString chooseFolder(const QString& title, const QString& directory, QWidget* parent = nullptr);
 // The path to save to, or empty when cancelled. With allowed types, a name typed

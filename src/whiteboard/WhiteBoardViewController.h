@@ -6,6 +6,7 @@
 //   WhiteBoardViewController_Bars.cpp      the top, bottom, left and right bars set up
 //   WhiteBoardViewController_Pages.cpp     adding and showing pages, the page image, the counter
 //   WhiteBoardViewController_PageList.cpp  the page list at the left: open, move, add after, delete
+//   WhiteBoardViewController_Export.cpp    Save All Pages As, leaving the whiteboard, snapshot, File Open
 //   WhiteBoardViewController_Tools.cpp     the drawing tools of the bottom bar
 //   WhiteBoardViewController_Pictures.cpp  pictures dropped or opened onto the page
 //   WhiteBoardViewController_Pointer.cpp   the pointer handlers: hover, pens, shapes, eraser, band
@@ -106,8 +107,6 @@ public:
     void display_View_USide();
     void hidden_View_USide();
     void Button_Whiteboard_click();
-    void Button_LiveView_click();
-    void Button_SplitScreen_click();
     void Button_Settings_click();
     void func_Recording_SetComponentsDisable();
 
@@ -129,6 +128,21 @@ public:
     // rebuildViews its pictures and text fields replace those of the page left.
     void showSelectedPage(bool rebuildViews);
     void reload_indexOfSelectedWBPage_content();
+
+    // ---- outputs and leaving (WhiteBoardViewController_Export.cpp)
+    void Button_Save_click();
+    void Button_LiveView_click();
+    void Button_SplitScreen_click();
+    // Offers to save unsaved pages, empties the page list and goes to the other mode.
+    void leaveWhiteboard(bool toLiveView);
+    // NO while a leave's panel waits for its answer.
+    bool isSaveAsDone() const;
+    void threadFunc_WaitSaveAsDonw_Segue();
+    void func_WM_To_VM_Segue();
+    void func_WM_To_SM_Segue();
+    // The path written, empty when nothing was.
+    QString Button_Snapshot_click();
+    void Button_FileOpen_click();
 
     // ---- page list (WhiteBoardViewController_PageList.cpp); rows are 0-based pages
     void display_View_LSide();
@@ -299,6 +313,8 @@ protected:
 
 private:
     struct CaptureState;
+    struct LeaveState;
+    void leaveFullScreenForSegue();
     void wireBars();
     void layoutSubviews();
     void shutDown();
@@ -334,4 +350,5 @@ private:
     bool observing_ = false;
     Rect bsideFrame_;
     QMenu* pageMenu_ = nullptr;
+    std::shared_ptr<LeaveState> leave_;
 };

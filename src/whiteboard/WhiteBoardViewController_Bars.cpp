@@ -67,6 +67,9 @@ void WhiteBoardViewController::wireBars() {
     on(ui->Button_ClearAll, [this] { Button_ClearAll_click(); });
     on(ui->Button_AddPage, [this](BarButton* b) { Button_AddPage_click(b); });
     on(ui->Button_Back, [this] { Button_BackPage_click(); });
+    on(ui->Button_Save, [this] { Button_Save_click(); });
+    on(ui->Button_Screenshot, [this] { Button_Snapshot_click(); });
+    on(ui->Button_FileOpen, [this] { Button_FileOpen_click(); });
     on(ui->Button_Next, [this] { Button_NextPage_click(); });
     const BarButton* colours[] = {ui->Button_BSideExpand_Yellow,     ui->Button_BSideExpand_Green,
                                   ui->Button_BSideExpand_Red,        ui->Button_BSideExpand_LightBrown,
@@ -173,23 +176,6 @@ void WhiteBoardViewController::Button_Whiteboard_click() {
     ui->Button_LiveViewMode->setButtonState(0);
     ui->Button_SplitScreenMode->setButtonState(0);
     ui->Button_WhiteboardMode->setButtonState(3);
-}
-
-void WhiteBoardViewController::Button_LiveView_click() {
-    deselectObjs_withUpdateDisplay();
-    gv().setNMainMode(MainMode_LiveView);
-    if (Storyboard::hasSegue("Main_Segue")) Storyboard::performSegue("Main_Segue", this);
-}
-
-void WhiteBoardViewController::Button_SplitScreen_click() {
-    deselectObjs_withUpdateDisplay();
-    if (!Storyboard::hasSegue("SplitScreen_Segue")) {
-        // No split screen to go to: the whiteboard stays the mode.
-        Button_Whiteboard_click();
-        return;
-    }
-    gv().setNMainMode(MainMode_SplitScreen);
-    Storyboard::performSegue("SplitScreen_Segue", this);
 }
 
 void WhiteBoardViewController::Button_Settings_click() {

@@ -1,5 +1,7 @@
 #include "support/TestSeams.h"
 
+#include <QTimer>
+
 int ScriptedAlerts::present(const Alert& alert, QWidget*) {
     if (onPresent) onPresent(alert);
     std::lock_guard l(mutex_);
@@ -38,13 +40,23 @@ std::vector<QString> RecordingWorkspace::openedPaths() const {
     return paths;
 }
 
-QStringList ScriptedFileDialogs::present(const FileDialogRequest& request, QWidget*) {
+FileDialogAnswer ScriptedFileDialogs::nextAnswer(const FileDialogRequest& request) {
     std::lock_guard l(mutex_);
     requests_.push_back(request);
     if (answers_.empty()) return {};
-    QStringList a = answers_.front();
+    FileDialogAnswer a = answers_.front();
     answers_.pop_front();
     return a;
+}
+
+QStringList ScriptedFileDialogs::present(const FileDialogRequest& request, QWidget*) {
+    return nextAnswer(request).paths;
+}
+
+void ScriptedFileDialogs::begin(const FileDialogRequest& request, QWidget*,
+                                std::function<void(const FileDialogAnswer&)> done) {
+    const FileDialogAnswer a = nextAnswer(request);
+    QTimer::singleShot(0, [a, done = std::move(done)] { done(a); });
 }
 
 std::vector<FileDialogRequest> ScriptedFileDialogs::requests() const {
@@ -52,9 +64,9 @@ std::vector<FileDialogRequest> ScriptedFileDialogs::requests() const {
     return requests_;
 }
 
-void ScriptedFileDialogs::answerNext(const QStringList& paths) {
+void ScriptedFileDialogs::answerNext(const QStringList& paths, int formatIndex) {
     std::lock_guard l(mutex_);
-    answers_.push_back(paths);
+    answers_.push_back({paths, formatIndex});
 }
 
 SeamScope::SeamScope() {

@@ -48,13 +48,18 @@ private:
 class ScriptedFileDialogs : public FileDialogPresenter {
 public:
     QStringList present(const FileDialogRequest& request, QWidget* parent) override;
+    // A modeless panel answers from the same queue once the event loop runs.
+    void begin(const FileDialogRequest& request, QWidget* parent,
+               std::function<void(const FileDialogAnswer&)> done) override;
     std::vector<FileDialogRequest> requests() const;
-    void answerNext(const QStringList& paths);
+    // `formatIndex`: the entry of a panel's format pop-up chosen with the answer.
+    void answerNext(const QStringList& paths, int formatIndex = 0);
 
 private:
+    FileDialogAnswer nextAnswer(const FileDialogRequest& request);
     mutable std::mutex mutex_;
     std::vector<FileDialogRequest> requests_;
-    std::deque<QStringList> answers_;
+    std::deque<FileDialogAnswer> answers_;
 };
 
 struct SeamScope {

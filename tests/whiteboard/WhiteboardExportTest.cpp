@@ -1,0 +1,429 @@
+// The whiteboard's page exports: Save All Pages As to JPG files and one PDF,
+// leaving for the live view with and without the offer, an export that
+// cannot be written, the snapshot of the shown page and File Open.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/BarButton.h"
+#include "app/OutputFilePanel.h"
+#include "app/UiRegistry.h"
+#include "app/WBPageExport.h"
+#include "platform/NotificationCenter.h"
+#include "support/BarButtonClick.h"
+#include "ui_WhiteBoardViewController.h"
+#include "whiteboard/WhiteboardTestWindow.h"
+
+namespace {
+
+const QDateTime kClock(QDate(2024, 3, 3), QTime(14, 5, 9));
+
+struct FixedClock {
+    FixedClock() { setWBPageExportClock([] { return kClock; }); }
+    ~FixedClock() { setWBPageExportClock({}); }
+};
+
+// A picture with detail, so that the JPEG quality shows in the file size.
+QImage pagePicture(int w, int h, int seed) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7 + seed * 31) % 256, (y * 5 + x * x) % 256, (x ^ y ^ seed) & 255));
+    return img;
+}
+
+// Replaces the page list with `count` unsaved pages of the given picture sizes.
+void makePages(int count, QSize size = QSize(40, 30)) {
+    std::vector<std::shared_ptr<MyWBPageObjs>> pages;
+    for (int i = 0; i < count; ++i) {
+        auto p = std::make_shared<MyWBPageObjs>();
+        p->nWhiteboardBGColorIndex = 5;
+        p->color_WhiteboardBGColor = whiteboardBGColor(5);
+        p->nsImage_Thumb = pagePicture(size.width(), size.height(), i);
+        pages.push_back(p);
+    }
+    gv().setArrayWBPageObjs(makeList(std::move(pages)));
+    gv().setIndexOfSelectedWBPage(0);
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+bool allSaved() {
+    for (const auto& p : listItems(gv().arrayWBPageObjs()))
+        if (!p->isSaved) return false;
+    return true;
+}
+
+// Stands in for the live view: records the segue instead of opening a window.
+struct SegueRecorder {
+    int toLiveView = 0, toSplitScreen = 0;
+    SegueRecorder() {
+        Storyboard::registerSegue("WM_To_VM_Segue", [this](QWidget*) -> QWidget* {
+            ++toLiveView;
+            return nullptr;
+        });
+        Storyboard::registerSegue("WM_To_SM_Segue", [this](QWidget*) -> QWidget* {
+            ++toSplitScreen;
+            return nullptr;
+        });
+    }
+    // The application's segues again (they open what the mode buttons open).
+    ~SegueRecorder() {
+        Storyboard::registerSegue("WM_To_VM_Segue",
+                                  [](QWidget* s) { return Storyboard::performSegue("Main_Segue", s); });
+        Storyboard::registerSegue("WM_To_SM_Segue",
+                                  [](QWidget* s) { return Storyboard::performSegue("SplitScreen_Segue", s); });
+    }
+};
+
+}  // namespace
+
+TEST(WhiteboardExport, SaveWithNoPageLogsTheCountAndOffersNothing) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+    LogCapture log;
+    clickBarButton(wb.ui()->Button_Save);
+    pumpFor(20);
+    EXPECT_TRUE(log.contains("Page count:0"));
+    EXPECT_TRUE(wb.seams.dialogs->requests().empty());
+}
+
+TEST(WhiteboardExport, SaveAsJpgWritesOneFilePerPageWithThreeDigitsAndKeepsThePages) {
+    FixedClock clock;
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    makePages(5);
+    const QString out = wb.home.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    wb.seams.dialogs->answerNext({out + "/Lesson.jpg"}, 1);
+    LogCapture log;
+    clickBarButton(wb.ui()->Button_Save);
+    ASSERT_TRUE(pumpUntil([&] { return filesIn(out).size() == 5; }, 3000)) << filesIn(out).join(",").toStdString();
+    EXPECT_TRUE(log.contains("Page count:5"));
+    const auto requests = wb.seams.dialogs->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Kind::SaveFile);
+    EXPECT_EQ(requests[0].title, "Save All Pages As");
+    EXPECT_EQ(requests[0].formatLabel, "Output Format");
+    EXPECT_EQ(requests[0].formatEntries, QStringList({"PDF", "JPG"}));
+    EXPECT_EQ(requests[0].allowedTypes, QStringList({"pdf", "jpg"}));
+    EXPECT_TRUE(requests[0].hint.isEmpty());
+    QStringList expected;
+    for (int i = 0; i < 5; ++i) expected << QString("Lesson_20240303_140509_p%1.jpg").arg(i, 3, 10, QChar('0'));
+    EXPECT_EQ(filesIn(out), expected);
+    for (const QString& f : expected) {
+        QImageReader reader(out + "/" + f);
+        EXPECT_EQ(reader.format(), "jpeg") << f.toStdString();
+        EXPECT_EQ(reader.size(), QSize(40, 30)) << f.toStdString();
+    }
+    EXPECT_EQ(wbPageCount(), 5u);
+    EXPECT_TRUE(allSaved());
+}
+
+TEST(WhiteboardExport, JpgBasesAndQualities) {
+    FixedClock clock;
+    struct Case {
+        const char* chosen;  // below the test folder
+        const char* quality;
+        const char* file;    // the first page's file, below the test folder
+    } cases[] = {
+        {"/a/Lesson.jpg", "2", "/a/Lesson_20240303_140509_p000.jpg"},
+        {"/b/Lesson.JPG", "2", "/b/Lesson.JPG_20240303_140509_p000.jpg"},
+        {"/c.jpg.d/Lesson", "2", "/c.jpg.d/Lesson_20240303_140509_p000.jpg"},
+        {"/e/Lesson.jpg.old.jpg", "1", "/e/Lesson_20240303_140509_p000.jpg"},
+        {"/f/Lesson.jpg", "0", "/f/Lesson_20240303_140509_p000.jpg"},
+    };
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    makePages(1, QSize(160, 120));
+    std::map<std::string, qint64> sizeByQuality;
+    for (const Case& c : cases) {
+        const QString chosen = wb.home.path() + c.chosen;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(chosen).path()));
+        gv().setStrSettings_Snapshot_Quality_Current(c.quality);
+        const WBPageExportResult r = exportWBPages(chosen, 1, WBPageNaming::ThreeDigits);
+        EXPECT_TRUE(r.ok) << c.chosen << " " << r.reason.toStdString();
+        const QFileInfo file(wb.home.path() + c.file);
+        EXPECT_TRUE(file.exists()) << c.chosen;
+        sizeByQuality[c.quality] = file.size();
+    }
+    EXPECT_GT(sizeByQuality["2"], sizeByQuality["1"]);
+    EXPECT_GT(sizeByQuality["1"], sizeByQuality["0"]);
+    gv().setStrSettings_Snapshot_Quality_Current("2");
+}
+
+TEST(WhiteboardExport, AJpgNameAlreadyTakenFailsTheExportAndReplacesNothing) {
+    FixedClock clock;
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    makePages(3);
+    const QString out = wb.home.path();
+    {
+        QFile taken(out + "/L_20240303_140509_p001.jpg");
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        taken.write("mine");
+    }
+    const WBPageExportResult r = exportWBPages(out + "/L.jpg", 1, WBPageNaming::ThreeDigits);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedPath, out + "/L_20240303_140509_p001.jpg");
+    QFile taken(out + "/L_20240303_140509_p001.jpg");
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), "mine");
+    const auto pages = listItems(gv().arrayWBPageObjs());
+    EXPECT_TRUE(pages[0]->isSaved) << "written before the taken name";
+    EXPECT_FALSE(pages[1]->isSaved);
+    EXPECT_FALSE(pages[2]->isSaved);
+}
+
+TEST(WhiteboardExport, APdfHoldsEveryPageInOrderAtItsPictureSize) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    makePages(3);
+    const QSize sizes[] = {{300, 200}, {400, 500}, {640, 480}};
+    const auto pages = listItems(gv().arrayWBPageObjs());
+    for (int i = 0; i < 3; ++i) pages[size_t(i)]->nsImage_Thumb = pagePicture(sizes[i].width(), sizes[i].height(), i);
+    // PDF is chosen, whatever the typed name ends in.
+    const QString pdf = wb.home.path() + "/Lesson.jpg";
+    wb.seams.dialogs->answerNext({pdf}, 0);
+    clickBarButton(wb.ui()->Button_Save);
+    ASSERT_TRUE(pumpUntil([&] { return allSaved(); }, 3000));
+    QByteArray info;
+    ASSERT_TRUE(runProgram({"pdfinfo", "-f", "1", "-l", "3", pdf}, info)) << "pdfinfo of poppler-utils";
+    const QString text = QString::fromUtf8(info);
+    EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\n"))) << text.toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(text.contains(QRegularExpression(QString("Page\\s+%1 size:\\s+%2 x %3 pts")
+                                                         .arg(i + 1)
+                                                         .arg(sizes[i].width())
+                                                         .arg(sizes[i].height()))))
+            << text.toStdString();
+    EXPECT_EQ(filesIn(wb.home.path()).filter(".jpg"), QStringList({"Lesson.jpg"})) << "one document, no JPG pages";
+}
+
+TEST(WhiteboardExport, LeavingNamesThePagesByTheirCount) {
+    FixedClock clock;
+    struct Case {
+        int pages;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {9, "p0", "p8"},
+        {10, "p00", "p09"},
+        {100, "p000", "p099"},
+        {1000, "p0000", "p0999"},
+    };
+    for (const Case& c : cases) {
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        SegueRecorder segues;
+        makePages(c.pages, QSize(8, 6));
+        const QString out = wb.home.path() + "/out";
+        ASSERT_TRUE(QDir().mkpath(out));
+        wb.seams.dialogs->answerNext({out + "/Day.jpg"}, 1);
+        clickBarButton(wb.ui()->Button_LiveViewMode);
+        ASSERT_TRUE(pumpUntil([&] { return segues.toLiveView == 1; }, 5000)) << c.pages;
+        const QStringList files = filesIn(out);
+        ASSERT_EQ(files.size(), c.pages);
+        EXPECT_EQ(files.first(), QString("Day_20240303_140509_%1.jpg").arg(c.first));
+        EXPECT_EQ(files.last(), QString("Day_20240303_140509_%1.jpg").arg(c.last));
+        EXPECT_EQ(wbPageCount(), 0u) << "the pages are gone with the whiteboard";
+        EXPECT_EQ(segues.toSplitScreen, 0);
+    }
+}
+
+TEST(WhiteboardExport, LeavingWithCancelOpensTheLiveViewAndWritesNothing) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    const QStringList before = filesIn(wb.home.documents());
+    wb.seams.dialogs->answerNext({});
+    clickBarButton(wb.ui()->Button_LiveViewMode);
+    ASSERT_TRUE(pumpUntil([&] { return uiRegistry().myViewController_Main() != nullptr; }, 5000));
+    EXPECT_EQ(wb.seams.dialogs->requests().size(), 1u);
+    EXPECT_EQ(wbPageCount(), 0u);
+    EXPECT_TRUE(pumpUntil([&] { return wb.window.isNull(); }, 3000)) << "the live view closes the whiteboard";
+    EXPECT_EQ(filesIn(wb.home.documents()), before);
+    if (QWidget* live = uiRegistry().myViewController_Main()) live->window()->close();
+    pumpFor(50);
+}
+
+TEST(WhiteboardExport, LeavingWithEveryPageSavedAsksNothing) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    SegueRecorder segues;
+    makePages(2);
+    for (const auto& p : listItems(gv().arrayWBPageObjs())) p->isSaved = true;
+    clickBarButton(wb.ui()->Button_SplitScreenMode);
+    EXPECT_TRUE(wb.vc->isSaveAsDone());
+    EXPECT_EQ(wbPageCount(), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return segues.toSplitScreen == 1; }, 3000));
+    EXPECT_TRUE(wb.seams.dialogs->requests().empty());
+    EXPECT_EQ(segues.toLiveView, 0);
+}
+
+TEST(WhiteboardExport, AnExportWhoseFolderIsGoneKeepsThePagesAndTheWindow) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    SegueRecorder segues;
+    makePages(2);
+    for (int format : {1, 0}) {
+        const QString gone = wb.home.path() + "/gone/Lesson.jpg";
+        wb.seams.dialogs->answerNext({gone}, format);
+        const size_t alerts = wb.seams.alerts->shown().size();
+        clickBarButton(wb.ui()->Button_LiveViewMode);
+        ASSERT_TRUE(pumpUntil([&] { return wb.seams.alerts->shown().size() == alerts + 1; }, 3000)) << format;
+        EXPECT_EQ(wb.seams.alerts->shown().back().style, Alert::Style::Critical);
+        EXPECT_TRUE(wb.seams.alerts->shown().back().informativeText.contains(wb.home.path() + "/gone/"))
+            << wb.seams.alerts->shown().back().informativeText.toStdString();
+        pumpFor(700);  // the waiting thread has looked again
+        EXPECT_EQ(segues.toLiveView, 0) << format;
+        EXPECT_EQ(wbPageCount(), 2u) << format;
+        EXPECT_FALSE(listItems(gv().arrayWBPageObjs())[0]->isSaved) << format;
+        EXPECT_TRUE(wb.window && wb.window->isVisible()) << format;
+        EXPECT_FALSE(QFileInfo::exists(wb.home.path() + "/gone"));
+        pumpUntil([&] { return wb.vc->isSaveAsDone(); }, 1000);
+    }
+}
+
+TEST(WhiteboardSnapshot, SerialNamesTable) {
+    struct Case {
+        const char* prefix;
+        std::vector<const char*> present;
+        const char* expected;
+    } cases[] = {
+        {"WB", {"WB0000.jpg", "WB0007.png", "WB12.jpg"}, "WB0008.jpg"},
+        {"Snap", {}, "Snap0000.jpg"},
+        {"Snap", {"Snap0009.png"}, "Snap0010.jpg"},
+        {"Snap", {"Snap.jpg", "Snap12a4.jpg", "xSnap0005.jpg"}, "Snap0000.jpg"},
+        {"Snap", {"Snap0003.jpg.bak"}, "Snap0004.jpg"},
+        // An empty prefix counts no name: the next free one is taken, none replaced.
+        {"", {"0000.jpg"}, "0001.jpg"},
+    };
+    for (const Case& c : cases) {
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        auto& g = gv();
+        const QString out = wb.home.path() + "/snaps";
+        ASSERT_TRUE(QDir().mkpath(out));
+        g.setStringOfPath_Output(out);
+        for (const char* name : c.present) {
+            QFile f(out + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        g.setStrSettings_Snapshot_OutputFormat_Current("0");
+        g.setStrSettings_Snapshot_FileNameSettings_Prefix_Current(c.prefix);
+        g.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current("0");
+        EXPECT_EQ(wb.vc->Button_Snapshot_click(), out + "/" + c.expected) << c.expected;
+        EXPECT_EQ(filesIn(out).size(), c.present.size() + 1) << c.expected;
+    }
+}
+
+TEST(WhiteboardSnapshot, FormatsAndDateTimeNamesWriteRealFiles) {
+    struct Case {
+        const char* format;
+        const char* namedBy;
+        const char* extension;
+        QByteArray header;
+    } cases[] = {
+        {"0", "0", ".jpg", QByteArray("\xFF\xD8\xFF", 3)},
+        {"1", "0", ".bmp", "BM"},
+        {"2", "0", ".png", "\x89PNG"},
+        {"3", "0", ".tiff", QByteArray("II*\0", 4)},
+        {"2", "1", ".png", "\x89PNG"},
+    };
+    for (const Case& c : cases) {
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        auto& g = gv();
+        g.setStrSettings_Snapshot_OutputFormat_Current(c.format);
+        g.setStrSettings_Snapshot_FileNameSettings_Prefix_Current("WB");
+        g.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current(c.namedBy);
+        const QString path = wb.vc->Button_Snapshot_click();
+        const QString name = QFileInfo(path).fileName();
+        if (QString(c.namedBy) == "0") {
+            EXPECT_EQ(name, QString("WB0000") + c.extension);
+        } else {
+            EXPECT_TRUE(QRegularExpression(QString("^WB\\d{8}_\\d{6}\\") + c.extension + "$").match(name).hasMatch())
+                << name.toStdString();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.extension;
+        EXPECT_EQ(f.read(c.header.size()), c.header) << c.extension;
+        f.close();
+        // Read back by an independent decoder, which also reads TIFF.
+        const cv::Mat written = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+        const QImage& page = wb.page()->nsImage_Thumb;
+        ASSERT_FALSE(written.empty()) << c.extension;
+        EXPECT_EQ(QSize(written.cols, written.rows), page.size()) << c.extension;
+        const int tolerance = QString(c.extension) == ".jpg" ? 8 : 0;
+        for (const QPoint at : {QPoint(5, 5), QPoint(page.width() / 2, page.height() / 2)}) {
+            const cv::Vec3b bgr = written.at<cv::Vec3b>(at.y(), at.x());
+            const QColor want = page.pixelColor(at);
+            EXPECT_NEAR(bgr[2], want.red(), tolerance) << c.extension;
+            EXPECT_NEAR(bgr[1], want.green(), tolerance) << c.extension;
+            EXPECT_NEAR(bgr[0], want.blue(), tolerance) << c.extension;
+        }
+        // The new file is the output list's last, selected row.
+        OutputFilePanel* panel = wb.ui()->OutputPanel_RSide;
+        ASSERT_GT(panel->numberOfRows(), 0);
+        EXPECT_EQ(panel->selectedRows(), std::vector<int>{panel->numberOfRows() - 1}) << c.extension;
+    }
+}
+
+TEST(WhiteboardSnapshot, WithNoPageNothingIsWrittenOrRelisted) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+    OutputFilePanel* panel = wb.ui()->OutputPanel_RSide;
+    const int rows = panel->numberOfRows();
+    // A file that only a fresh listing would show.
+    QFile f(gv().stringOfPath_Output() + "/later.png");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QStringList before = filesIn(gv().stringOfPath_Output());
+    clickBarButton(wb.ui()->Button_Screenshot);
+    EXPECT_EQ(filesIn(gv().stringOfPath_Output()), before);
+    EXPECT_EQ(panel->numberOfRows(), rows);
+}
+
+TEST(WhiteboardFileOpen, AChosenPicturePostsItsPathOnceAndLandsOnThePage) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    const QString file = wb.home.path() + "/open.png";
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(Qt::darkRed);
+    ASSERT_TRUE(img.save(file));
+    std::vector<std::string> posted;
+    int owner = 0;
+    NotificationCenter::defaultCenter().addObserver(&owner, "eventMyWBDragImage",
+                                                    [&](const Notification& n) { posted.push_back(n.object); });
+    wb.seams.dialogs->answerNext({});
+    clickBarButton(wb.ui()->Button_FileOpen);
+    pumpFor(20);
+    EXPECT_TRUE(posted.empty()) << "Cancel posts nothing";
+    LogCapture log;
+    wb.seams.dialogs->answerNext({file});
+    clickBarButton(wb.ui()->Button_FileOpen);
+    pumpFor(20);
+    NotificationCenter::defaultCenter().removeObserver(&owner);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], file.toStdString());
+    EXPECT_TRUE(log.contains(QString("< %1 >").arg(file).toStdString()));
+    const auto requests = wb.seams.dialogs->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].kind, FileDialogRequest::Kind::OpenFiles);
+    EXPECT_FALSE(requests[1].allowsMultipleSelection);
+    EXPECT_TRUE(requests[1].allowedTypes.contains("png"));
+    ASSERT_EQ(wb.page()->arrayWBObjs.size(), 1u);
+    EXPECT_EQ(wb.page()->arrayWBObjs[0]->nObjType, WBObjTypeCode::Image);
+}
