@@ -168,6 +168,9 @@ bool SplitScreenViewController::startWiFiParseHandlerRunning(int n) {
     SplitScreenPane* pp = &p;
     // The loop ends before the pane goes: closing stops it and waits.
     p.stream->start([pp, number](int) { pp->markStreamRunning(number); });
+    // Running from the start, not from the first key frame: a stop, a close or a
+    // connection change in between must end this loop too.
+    p.markStreamRunning(number);
     return true;
 }
 

@@ -142,6 +142,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     // A start on a running pane stops it first.
     w.vc->startRunning_WiFi_RTSP_SS(2);
     EXPECT_TRUE(log.contains("< stop running 2 first... >"));
+    EXPECT_TRUE(w.vc->pane(2).isParseHandlerRunning) << "running before its first key frame, so a stop reaches it";
 
     // "Select device" empties pane 3; the picture goes 0.3 s later.
     choose(3, 0);
