@@ -250,10 +250,13 @@ void SplitScreenViewController::Button_Record_click() {
         handle->setFlags((handle->flags() | Qt::CustomizeWindowHint) & ~Qt::WindowMinimizeButtonHint);
     }
     isCanWrite = false;
-    if (gv().nConnectionType() != ConnectionType_USB)
-        initWifiAssetWriterInputAndOutput();
-    else
-        initAssetWriterInputAndOutput();
+    const bool started = gv().nConnectionType() != ConnectionType_USB ? initWifiAssetWriterInputAndOutput()
+                                                                       : initAssetWriterInputAndOutput();
+    // Nothing records (the alert said why): the bar goes back as after Stop.
+    if (!started) {
+        Button_StopRecord_click();
+        return;
+    }
     func_Recording_SetComponentsDisable();
 }
 

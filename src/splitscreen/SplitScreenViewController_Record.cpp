@@ -38,7 +38,11 @@ void SplitScreenViewController::initializeRecorder() {
     };
     events.stoppedByFailure = [link = link_] {
         Link::onMainLater(link, [](SplitScreenViewController& vc) {
-            vc.finishRecording();
+            // Ended as Stop ends it; the bar too, when the recording came from Record.
+            if (vc.ui->Button_StopRecord->isHidden())
+                vc.finishRecording();
+            else
+                vc.Button_StopRecord_click();
             showMessage(Localized("Recording_StoppedByFailure"), {}, &vc);
         });
     };

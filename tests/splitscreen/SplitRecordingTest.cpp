@@ -15,6 +15,7 @@
 #include "media/MovieRecorder.h"
 #include "PaneFeed.h"
 #include "SplitScreenTestWindow.h"
+#include "support/BarButtonClick.h"
 #include "support/MediaProbe.h"
 #include "ui_SplitScreenViewController.h"
 
@@ -181,9 +182,13 @@ TEST(SplitRecording, AContainerThatIsNoMovieFormatStartsNothingAndSaysSo) {
     ASSERT_TRUE(w.vc);
     NetworkPanes panes(w);
     recordingSettings("0", "5");
-    EXPECT_FALSE(w.vc->initWifiAssetWriterInputAndOutput());
+    clickBarButton(w.vc->outlets()->Button_Record);
     EXPECT_FALSE(gv().isSSVideoRecording());
     EXPECT_EQ(w.alerts->count(), 1u);
+    // The bar is back as after Stop.
+    EXPECT_FALSE(w.vc->outlets()->Button_Record->isHidden());
+    EXPECT_TRUE(w.vc->outlets()->Button_StopRecord->isHidden());
+    EXPECT_TRUE(w.vc->outlets()->Button_Snapshot->isEnabled());
     panes.play(5);
     EXPECT_TRUE(moviesIn(gv().stringOfPath_Output()).isEmpty());
 }

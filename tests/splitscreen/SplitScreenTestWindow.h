@@ -55,6 +55,7 @@ struct SplitWindowSetup {
     int64_t chosenNetworkCamera = -1;  // indexOfSelectedSSWiFiDetect
     int64_t liveViewNetworkCamera = -1;  // indexOfSelectedWiFiDev_LiveView
     double handOffTimeScale = 0.1;
+    QString liveViewResolution;  // the remembered resolution pane 1 asks its network camera for
 };
 
 struct SplitWindow {
@@ -76,6 +77,7 @@ struct SplitWindow {
         g.setStringOfPath_Output(home.documents());
         setupSettingsPlist();
         g.setNConnectionType(s.connectionType);
+        if (!s.liveViewResolution.isEmpty()) g.setStrApp_LiveView_Resolution(s.liveViewResolution);
         g.setIsFindDevicesFinish(false);
         g.setIndexOfSelectedSSWiFiDetect(s.chosenNetworkCamera);
         g.setIndexOfSelectedWiFiDev_LiveView(s.liveViewNetworkCamera);

@@ -1,0 +1,144 @@
+// The split screen's outputs with two simulated network cameras in station
+// mode, as a user makes them: a snapshot whose cells both show a picture,
+// and a Record ... Stop movie with pane 1's camera sound, read back with
+// ffprobe and ffmpeg.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "SplitScreenTestWindow.h"
+#include "app/BarButton.h"
+#include "app/GlobalVar.h"
+#include "fixtures/SimCameraHttp.h"
+#include "fixtures/SimCameraRtsp.h"
+#include "media/MovieRecorder.h"
+#include "support/BarButtonClick.h"
+#include "support/MediaProbe.h"
+#include "ui_SplitScreenViewController.h"
+
+namespace {
+
+struct SimCam {
+    SimCameraHttp http;
+    SimCameraRtsp rtsp;
+    SimCam(const std::string& address, const char* pattern, bool audio)
+        : http(address), rtsp(options(address, pattern, audio)) {}
+    static SimCameraRtspOptions options(const std::string& address, const char* pattern, bool audio) {
+        SimCameraRtspOptions o;
+        o.address = address;
+        o.pattern = pattern;
+        o.width = 1024;
+        o.height = 768;
+        o.audio = audio;
+        return o;
+    }
+    bool start() { return http.start() && rtsp.start(); }
+};
+
+QStringList filesIn(const QString& folder, const QStringList& patterns) {
+    return QDir(folder).entryList(patterns, QDir::Files);
+}
+
+// The colour at the middle of pane n's cell in a picture of the canvas.
+cv::Vec3b cellMiddle(SplitScreenViewController* vc, int n, const cv::Mat& bgr) {
+    const QRectF cell = toTopLeft(vc->pane(n).rect_FuncView_Preview, bgr.rows);
+    return bgr.at<cv::Vec3b>(int(cell.top() + cell.height() * 0.4), int(cell.left() + cell.width() * 0.5));
+}
+
+// Pane 1's camera shows red, pane 2's blue (BGR).
+bool showsItsCamera(int n, const cv::Vec3b& c) {
+    const int own = n == 1 ? c[2] : c[0], other = n == 1 ? c[0] : c[2];
+    return own > 180 && other < 70 && c[1] < 70;
+}
+
+}  // namespace
+
+TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
+    SimCam a("127.0.0.235", "red", true), b("127.0.0.236", "blue", false);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiSTA;
+    s.chosenNetworkCamera = 0;
+    s.liveViewResolution = "1024 x 768";
+    for (const char* ip : {"127.0.0.235", "127.0.0.236"}) {
+        auto camera = networkCamera(ip, QString("Cam ") + ip);
+        camera->str_vidresw = "1024";  // the size the camera reports and streams
+        camera->str_vidresh = "768";
+        s.networkCameras.push_back(camera);
+    }
+    SplitWindow w(s);
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    w.window->resize(1100, 700);
+    w.window->show();
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    g.setNSplitMode(SplitMode_2Side);
+    w.vc->update_UI_components_position();
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    // Pane 1 takes the camera chosen in the search sheet, pane 2 the other from its menu.
+    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
+    g.paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
+    w.vc->func_ChangeSSDevice(2);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !w.vc->pane(1).nsImageSS_Preview.isNull() && !w.vc->pane(2).nsImageSS_Preview.isNull(); },
+        20000));
+
+    // Snapshot: one JPG of the canvas, both cells showing their camera.
+    g.setStrSettings_Snapshot_OutputFormat_Current("0");
+    g.setStrSettings_Snapshot_Quality_Current("2");
+    g.setStrSettings_Snapshot_Annotations_Current("0");
+    clickBarButton(w.vc->outlets()->Button_Snapshot);
+    ASSERT_TRUE(pumpUntil([&] { return !w.vc->isSnapshotRunning(); }, 20000));
+    const QStringList stills = filesIn(g.stringOfPath_Output(), {"*.jpg"});
+    ASSERT_EQ(stills.size(), 1);
+    const cv::Mat still = cv::imread((g.stringOfPath_Output() + "/" + stills[0]).toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(still.size(), w.vc->ciImageSS_ResizeBlack.size());
+    for (int n : {1, 2}) {
+        const cv::Vec3b c = cellMiddle(w.vc, n, still);
+        EXPECT_TRUE(showsItsCamera(n, c)) << "pane " << n << ": " << c;
+    }
+
+    // Record, three seconds, Stop: H.264 at the canvas with pane 1's sound in AAC.
+    g.setStrSettings_Recording_OutputFormat_Current("1");
+    g.setStrSettings_Recording_VideoQuality_Current("1");
+    g.setStrSettings_Recording_EnableMicrophone_Current("1");
+    clickBarButton(w.vc->outlets()->Button_Record);
+    ASSERT_TRUE(g.isSSVideoRecording());
+    EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() == "00:00:01"; }, 10000));
+    pumpFor(2000);
+    clickBarButton(w.vc->outlets()->Button_StopRecord);
+    ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    pumpFor(50);
+    const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4", "*.mov"});
+    ASSERT_EQ(movies.size(), 1);
+    EXPECT_TRUE(movies[0].endsWith(".mp4"));
+    EXPECT_TRUE(filesIn(g.stringOfPath_SharedPublicTemp(), {"*"}).isEmpty());
+    const QString movie = g.stringOfPath_Output() + "/" + movies[0];
+    const ProbedFile f = probeMedia(movie);
+    ASSERT_TRUE(f.ok);
+    const ProbedStream* video = f.stream("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codecName, "h264");
+    const cv::Size canvas = w.vc->ciImageSS_ResizeBlack.size();
+    EXPECT_EQ(video->width, canvas.width + canvas.width % 2);
+    EXPECT_EQ(video->height, canvas.height + canvas.height % 2);
+    EXPECT_GT(f.duration, 2.0);
+    EXPECT_LT(f.duration, 4.5);
+    const ProbedStream* audio = f.stream("audio");
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->codecName, "aac");
+    const cv::Mat frame = decodeMovieFrame(movie, 20, video->width, video->height);
+    ASSERT_FALSE(frame.empty());
+    cv::Mat bgr;
+    cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
+    for (int n : {1, 2}) {
+        const cv::Vec3b c = cellMiddle(w.vc, n, bgr);
+        EXPECT_TRUE(showsItsCamera(n, c)) << "pane " << n << " in the movie: " << c;
+    }
+}
