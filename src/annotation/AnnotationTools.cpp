@@ -139,12 +139,18 @@ std::vector<Point> moveTestPoints(const AnnotationObject& o, AnnotationKind kind
 
 MoveResult moveSelectedObjects(const std::vector<AnnotationSelectMove>& entries, int dx, int dy, const Rect& bounds,
                                AnnotationCodeSet codes) {
+    return moveSelectedObjects(entries, dx, dy, bounds, bounds, codes);
+}
+
+MoveResult moveSelectedObjects(const std::vector<AnnotationSelectMove>& entries, int dx, int dy, const Rect& bounds,
+                               const Rect& inkBounds, AnnotationCodeSet codes) {
     MoveResult r;
     if (entries.empty()) return r;
     for (const auto& e : entries) {
         const AnnotationKind kind = kindOfObjType(e.obj_new->nObjType, codes);
+        const Rect& limit = e.indexOfDisappearInkObjIdx >= 0 ? inkBounds : bounds;
         for (Point p : moveTestPoints(*e.obj_new, kind))
-            if (!rectContainsPoint(bounds, {p.x + dx, p.y + dy})) return r;
+            if (!rectContainsPoint(limit, {p.x + dx, p.y + dy})) return r;
     }
     for (const auto& e : entries) {
         AnnotationObject& o = *e.obj_new;

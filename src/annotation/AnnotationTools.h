@@ -59,6 +59,9 @@ struct MoveResult {
 // (apexes of shapes, box corners of pens) would leave bounds (half-open).
 MoveResult moveSelectedObjects(const std::vector<AnnotationSelectMove>& entries, int dx, int dy, const Rect& bounds,
                                AnnotationCodeSet codes = AnnotationCodeSet::LiveSplit);
+// The same where the ink strokes are held inside their own view's frame.
+MoveResult moveSelectedObjects(const std::vector<AnnotationSelectMove>& entries, int dx, int dy, const Rect& bounds,
+                               const Rect& inkBounds, AnnotationCodeSet codes = AnnotationCodeSet::LiveSplit);
 // Scale step: the first selected shape with a hovered handle takes p at each
 // flagged handle, box kinds re-aligning their neighbours; true when one did.
 bool scaleSelectedObject(const AnnotationList& objects, Point p, AnnotationCodeSet codes = AnnotationCodeSet::LiveSplit);

@@ -56,6 +56,31 @@ OverlayBox makeCentredOverlayBox(int64_t code, int clipW, int clipH) {
     return b;
 }
 
+OverlayBox makeOverlayBoxAtWholeCentre(int64_t code, int W, int H) {
+    OverlayBox b;
+    b.nObjType = code;
+    b.nClipViewW = W;
+    b.nClipViewH = H;
+    b.fMH_CX_oc = static_cast<float>(W / 2);
+    b.fMH_CY_oc = static_cast<float>(H / 2);
+    b.fMH_AL = kOverlayStartHalfExtent;
+    b.fMH_AS = kOverlayStartHalfExtent;
+    overlayDeriveFields(b, H);
+    return b;
+}
+
+void overlayLimitExtents(OverlayBox& b, int W, int H) {
+    if (2.0f * b.fMH_AL > static_cast<float>(W)) b.fMH_AL = static_cast<float>(W / 2);
+    if (2.0f * b.fMH_AS > static_cast<float>(H)) b.fMH_AS = static_cast<float>(H / 2);
+}
+
+void overlayScaleBy(OverlayBox& b, float sx, float sy) {
+    b.fMH_CX_oc *= sx;
+    b.fMH_AL *= sx;
+    b.fMH_CY_oc *= sy;
+    b.fMH_AS *= sy;
+}
+
 void overlayPrepareForClip(OverlayBox& b, int clipW, int clipH) {
     if (b.nClipViewW != clipW || b.nClipViewH != clipH) {
         b.nClipViewW = clipW;
@@ -150,4 +175,10 @@ AdjustControlsPlacement placeAdjustControls(const OverlayBox& b, AdjustLayout la
     if (layout == AdjustLayout::Circle)
         return {at(right + 5, bottom + 5), at(right - 10, bottom - 30), at(right - 45, bottom - 45)};
     return {at(right + 5, bottom), at(right - 40, bottom - 45), at(right - 85, bottom - 45)};
+}
+
+AdjustControlsPlacement placeAdjustControlsAtBottomRight(const OverlayBox& b) {
+    auto at = [](double x, double y) { return makeRect(x, y, kControlSize, kControlSize); };
+    return {at(b.fMH_maxX_oc, b.fMH_minY_oc), at(b.fMH_maxX_oc, b.fMH_minY_oc - kControlSize),
+            at(b.fMH_maxX_oc - kControlSize, b.fMH_minY_oc - kControlSize)};
 }

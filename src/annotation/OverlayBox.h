@@ -34,6 +34,14 @@ void overlayDeriveMatrixFields(OverlayBox& box, int clipH);
 void overlayFit(OverlayBox& box, int clipW, int clipH);
 // A new box centred in the clip view (W * 0.5, H * 0.5), 300 x 300.
 OverlayBox makeCentredOverlayBox(int64_t code, int clipW, int clipH);
+// The same centred on whole points (W div 2, H div 2), as the split screen
+// places its first box.
+OverlayBox makeOverlayBoxAtWholeCentre(int64_t code, int W, int H);
+// A box larger than the area is first narrowed to half the area (whole
+// points); overlayFit then moves it inside.
+void overlayLimitExtents(OverlayBox& box, int W, int H);
+// The box follows an area resize: centre and half extents scaled by the ratios.
+void overlayScaleBy(OverlayBox& box, float sx, float sy);
 // Before a layer update: take the clip size, fit, derive.
 void overlayPrepareForClip(OverlayBox& box, int clipW, int clipH);
 // Size step of the handle: AL += dx, AS -= dy, each at least 25.
@@ -62,3 +70,6 @@ struct AdjustControlsPlacement {
     Rect blackTransparent;
 };
 AdjustControlsPlacement placeAdjustControls(const OverlayBox& box, AdjustLayout layout);
+// The split screen's placement from the box's y-up edges: Cancel right of the
+// bottom-right corner, the handle below it, the switch under the box's right end.
+AdjustControlsPlacement placeAdjustControlsAtBottomRight(const OverlayBox& box);

@@ -9,6 +9,7 @@
 
 #include "app/GlobalVar.h"
 #include "annotation/AnnotationCodes.h"
+#include "annotation/ToolColumnLayout.h"
 #include "annotation/AnnotationObject.h"
 #include "app/ImageProvider.h"
 #include "liveview/MainViewController.h"
@@ -162,16 +163,13 @@ void MainViewController::func_RearrangeLBtnsPos() {
         ui->Button_Select, ui->Button_Move,   ui->Button_Shape,      ui->Button_Pen,
         ui->Button_Eraser, ui->Button_LineOption, ui->Button_ColorOption, ui->Button_ClearAll};
     QWidget* doc = ui->View_LSideFuncBtn;
-    const bool packed = h < nLBtn_MinH + nAvailableLBtns;
-    const int docH = packed ? nLBtn_MinH : h;
-    const int gap = packed ? 0 : (h - nLBtn_MinH) / (kLSideButtonCount - 1);
+    const ToolColumnLayout layout = layoutToolColumn(h, kLSideButtonCount, kLSideButtonHeight);
+    const int docH = layout.documentHeight;
     doc->resize(column->viewport()->width(), docH);
     for (int i = 0; i < kLSideButtonCount; ++i) {
-        // y-up slot positions inside the column's document.
-        const int y = docH - i * gap - kLSideButtonHeight * (i + 1);
         BarButton* b = buttons[i];
         b->show();
-        b->move(b->x(), docH - y - b->height());
+        b->move(b->x(), docH - layout.slotY[size_t(i)] - b->height());
     }
     ui->ColorWell_ColorOption->hide();
     const int colourY = ui->Button_ColorOption->y() + ui->Button_ColorOption->height() / 2;

@@ -1,40 +1,21 @@
 #pragma once
 // The live view's transparent annotation views over the picture: the shapes
-// and lasting pens, the disappearing ink, and the rubber band. Each paints
-// its list from the shared state through the annotation core's painter;
-// the two object views keep the pixels of their unchanged objects between
-// paints.
+// and lasting pens, the disappearing ink, and the rubber band, each the
+// core's view over its list of the shared state.
 
-#include <QWidget>
+#include "annotation/AnnotationViews.h"
 
-#include "annotation/AnnotationLayerCache.h"
-
-class MyVMPaintObjsView : public QWidget {
+class MyVMPaintObjsView : public AnnotationObjectsView {
 public:
     explicit MyVMPaintObjsView(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    AnnotationLayerCache layer_;
 };
 
-class MyVMDisappearInkObjsView : public QWidget {
+class MyVMDisappearInkObjsView : public AnnotationObjectsView {
 public:
     explicit MyVMDisappearInkObjsView(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    AnnotationLayerCache layer_;
 };
 
-class MyVMSharedView : public QWidget {
+class MyVMSharedView : public AnnotationBandView {
 public:
     explicit MyVMSharedView(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 };

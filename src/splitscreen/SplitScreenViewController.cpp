@@ -84,9 +84,9 @@ SplitScreenViewController::SplitScreenViewController(QWidget* parent)
     inkTimer_.setInterval(kDisappearInkTimerMs);
     connect(&inkTimer_, &QTimer::timeout, this, [this] { timer_SSProcessing_DisappearInkDisplay(); });
     // The layers over the panes pass the pointer (and dropped files) through.
-    for (QWidget* w : {ui->View_DrawObjsLayer, ui->View_MySSPaintObjs, ui->View_MySSDisappearInkObjs,
+    for (QWidget* w : {ui->View_DrawObjsLayer, static_cast<QWidget*>(ui->View_MySSPaintObjs), static_cast<QWidget*>(ui->View_MySSDisappearInkObjs),
                        static_cast<QWidget*>(ui->ImageView_SS_GridLines),
-                       static_cast<QWidget*>(ui->ImageView_SS_MaskHighlight), ui->View_MySSSharedView}) {
+                       static_cast<QWidget*>(ui->ImageView_SS_MaskHighlight), static_cast<QWidget*>(ui->View_MySSSharedView)}) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         w->setAttribute(Qt::WA_TranslucentBackground);
         w->setAutoFillBackground(false);
@@ -101,6 +101,8 @@ SplitScreenViewController::SplitScreenViewController(QWidget* parent)
     connect(ui->Button_MH_AdjBlack, &BarButton::action, this, [this] { Button_MH_AdjBlack_click(); });
     connect(ui->Button_MH_AdjTransparent, &BarButton::action, this, [this] { Button_MH_AdjTransparent_click(); });
     connect(ui->Button_MH_AdjCancel, &BarButton::action, this, [this] { Button_MH_AdjCancel_click(); });
+    connectAnnotationActions();
+    installPointerInput();
 }
 
 SplitScreenViewController::~SplitScreenViewController() { shutDown(); }
@@ -376,9 +378,9 @@ void SplitScreenViewController::initializeDispatchQueue() {
 // The window's resizing rules for the panels over the panes.
 void SplitScreenViewController::layoutPanels() {
     const int w = width(), h = height();
-    for (QWidget* layer : {ui->View_DrawObjsLayer, ui->View_MySSPaintObjs, ui->View_MySSDisappearInkObjs,
+    for (QWidget* layer : {ui->View_DrawObjsLayer, static_cast<QWidget*>(ui->View_MySSPaintObjs), static_cast<QWidget*>(ui->View_MySSDisappearInkObjs),
                            static_cast<QWidget*>(ui->ImageView_SS_GridLines),
-                           static_cast<QWidget*>(ui->ImageView_SS_MaskHighlight), ui->View_MySSSharedView})
+                           static_cast<QWidget*>(ui->ImageView_SS_MaskHighlight), static_cast<QWidget*>(ui->View_MySSSharedView)})
         layer->setGeometry(0, 0, w, h);
     const int top = ui->ViewUSide->height();
     const int bottom = ui->ViewBSide->height();

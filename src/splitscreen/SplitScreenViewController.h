@@ -13,6 +13,7 @@
 //   SplitScreenViewController_Images.cpp      pane scale and image files
 //   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, the recorder feed
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QSizeF>
@@ -39,6 +40,7 @@
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ViewLink.h"
+#include "splitscreen/SplitHover.h"
 #include "splitscreen/SplitScreenPane.h"
 #include "stream/NetFFmpegAudioDecoderDelegate.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
@@ -49,11 +51,15 @@ class MyVideo2;
 class OutputFilePanel;
 class MyVideoFormat2;
 class SerialQueue;
+class PointerRelay;
+class BarButton;
 
+// The hover flags (isPosIn_...) are the controller's own, from SplitHoverFlags.
 class SplitScreenViewController : public QWidget,
                                   public CaptureOutputSampleBufferDelegate,
                                   public NetFFmpegVideoDecoderDelegate,
-                                  public NetFFmpegAudioDecoderDelegate {
+                                  public NetFFmpegAudioDecoderDelegate,
+                                  public SplitHoverFlags {
     Q_OBJECT
 public:
     enum WriteState : int64_t { WriteState_Idle = 0, WriteState_Prepared = 1, WriteState_Recording = 2, WriteState_Finishing = 3 };
@@ -309,16 +315,60 @@ public:
     SampleBufferPtr m_writeVideoOutBuf;   // the newest recording frame (under lock())
     // Annotation and pointer state
     std::shared_ptr<MySSPaintObj> mySSMaskObj, mySSHighlightObj;
+    // The ink fade may run (set by the editors of the ink list when done, and
+    // by the ink release); the fade also waits while inkFadePauses() > 0.
     std::atomic<bool> isDisappearInkObjs_UpdateDataDone{false};
-    bool isPosIn_USide = false, isPosIn_LSide = false, isPosIn_LBE_Mask = false, isPosIn_LBE_Highlight = false,
-         isPosIn_LBE_GridLines = false, isPosIn_LBE_Shape = false, isPosIn_LBE_Pen = false, isPosIn_LBE_Eraser = false,
-         isPosIn_LBE_LineOption = false, isPosIn_LSide_ArrowR = false, isPosIn_RSide = false,
-         isPosIn_RSide_ArrowL = false, isPosIn_BSide = false, isPosIn_SelectObj = false, isMouseDown = false,
-         isMouseDrag = false, isMouseUp = false, isMouseDown_MaskMove = false, isMouseDown_MaskScale = false,
-         isMouseDown_HighlightMove = false, isMouseDown_HighlightScale = false, isMouseDown_Select = false,
-         isSelectedPaintObj = false, isSelectedPaintObj_Move = false, isSelectedPaintObj_Scale = false,
-         isMouseDown_Move = false, isMouseDown_Shape = false, isMouseDown_Pen = false, isMouseDown_Eraser = false;
-    std::array<bool, 4> isPosIn_Preview{}, isPosIn_Menu{}, isPosIn_Cancel{}, isPosIn_SelectObj_A{};
+    bool isMouseDown = false, isMouseDrag = false, isMouseUp = false, isMouseDown_MaskMove = false,
+         isMouseDown_MaskScale = false, isMouseDown_HighlightMove = false, isMouseDown_HighlightScale = false,
+         isMouseDown_Select = false, isSelectedPaintObj = false, isSelectedPaintObj_Move = false,
+         isSelectedPaintObj_Scale = false, isMouseDown_Move = false, isMouseDown_Shape = false,
+         isMouseDown_Pen = false, isMouseDown_Eraser = false;
+    Point pointMouseDown, location_backup;
+    // The left panel's column (rewritten by every layout).
+    int32_t nAvailableLBtns = 0, nLBtn_MinH = 0;
+    // The overlay layers (CV_8UC4, one pixel per point, rows down).
+    cv::Mat matSSMaskHighlightLayer, matSSGridLinesLayer;
+
+    // ---- annotation: tool buttons (Button_*_click run after the button toggled itself)
+    void Button_Mask_click();
+    void Button_Highlight_click();
+    void Button_GridLines_click();
+    void Button_LBE_Mask_click();
+    void Button_LBE_MaskTransparent_click();
+    void Button_LBE_HighlightCircle_click();
+    void Button_LBE_HighlightRect_click();
+    void Button_LBE_GridLines_click(int64_t code);  // the eight grid options
+    void valueChanged_LBE_LineOption(int value);
+    // The tool hand-over: switches off what a tool turning on displaces.
+    enum class HandOverBy { Mask, Spotlight, GridLines, Select, Move, Shape, Pen, Eraser, LineOption, Colour, ClearAll };
+    void handOverTools(HandOverBy by);
+    // The annotation colour of new objects (the hidden colour well).
+    QColor colorWell() const { return colorWell_; }
+    void setColorWell(const QColor& c);
+
+    // ---- annotation: records, fade, selection
+    void func_SSUpdateDraw_DisappearInkObjs();
+    void pauseInkFade();
+    void resumeInkFade();
+    int inkFadePauses() const { return inkFadePauses_; }
+    void func_SearchSelectRect_MySSObjs();
+    void func_CalcOffset_SelectedObj_Move(Point p);
+    void func_Draw_SelectedObj_Move(Point p);
+    void func_Draw_SelectedObj_Scale(Point p);
+    // Abandons an open pen, shape or band gesture (a tool button was clicked).
+    void abandonGesture();
+
+    // ---- pointer input (global positions; the root view's y-up point inside)
+    void mouseMoved(const QPointF& global);
+    void mouseDown(const QPointF& global);
+    void mouseDragged(const QPointF& global);
+    void mouseUp(const QPointF& global);
+    Point rootPoint(const QPointF& global) const;
+    // Every region's frame taken into the y-up root space, hidden views empty.
+    SplitHoverFrames hoverFrames() const;
+    Rect rootFrame(const QWidget* w) const;
+    void display_ViewUSide();
+    void hidden_ViewUSide();
 
     // What the worker threads reach the view through.
     using Link = ViewLink<SplitScreenViewController>;
@@ -361,6 +411,22 @@ private:
     std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
+    QColor colorWell_{255, 0, 0};
+    int inkFadePauses_ = 0;
+    PointerRelay* pointerRelay_ = nullptr;
+    void installPointerInput();
+    void connectAnnotationActions();
+    void refreshPanelFlagsForPress(Point p);
+    void refreshPanelFlagsForDrag(Point p);
+    void placeOptionPanel(QWidget* panel, BarButton* toolButton, double extraDrop);
+    void placeAdjustControls(const MySSPaintObj& box);
+    void setLayerPicture(const cv::Mat& layer, QImage& picture, QWidget* view);
+    void setToolCursor(AnnotationCursor c);
+    void hoverSelectedObjects(Point p);
+    bool eraserHover(Point p);
+    void eraserPress();
+    void shapeOrPenBegin(Point q, bool pen, bool byDrag);
+    SplitTool currentTool() const;
     bool loaded_ = false;
     bool shutDown_ = false;
     // What Record changes of the window, for Stop to give back.

@@ -143,7 +143,7 @@ TEST(SplitScreenController, LoadValues) {
     EXPECT_EQ(ui->Button_SplitScreenMode->buttonState(), 3u);
     EXPECT_EQ(ui->Button_LiveViewMode->buttonState(), 0u);
     // The layers over the panes let the pointer through.
-    for (QWidget* layer : {ui->View_MySSPaintObjs, ui->View_MySSDisappearInkObjs, ui->View_MySSSharedView,
+    for (QWidget* layer : {static_cast<QWidget*>(ui->View_MySSPaintObjs), static_cast<QWidget*>(ui->View_MySSDisappearInkObjs), static_cast<QWidget*>(ui->View_MySSSharedView),
                            static_cast<QWidget*>(ui->ImageView_SS_MaskHighlight), static_cast<QWidget*>(ui->ImageView_SS_GridLines)})
         EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents)) << layer->objectName().toStdString();
 }
