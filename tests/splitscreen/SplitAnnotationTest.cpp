@@ -1,0 +1,433 @@
+// The split screen's annotation over the real window: overlay layers and
+// their boxes, the records at a resize, the ink fade, the gestures of the
+// pointer and what a grab of the window shows.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+
+#include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationGeometry.h"
+#include "annotation/AnnotationObject.h"
+#include "annotation/AnnotationPainter.h"
+#include "annotation/AnnotationTools.h"
+#include "annotation/OverlayBox.h"
+#include "app/BarButton.h"
+#include "app/GlobalVar.h"
+#include "splitscreen/DropImageView.h"
+#include "SplitScreenTestWindow.h"
+#include "ui_SplitScreenViewController.h"
+
+namespace {
+
+void setArea(SplitWindow& w, double width, double height) {
+    w.vc->setSplitAreaSizeForTesting(QSizeF(width, height));
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+}
+
+// Turns a tool button on as a click does: the button toggles, then its action runs.
+void clickOn(BarButton* b, void (SplitScreenViewController::*action)(), SplitScreenViewController* vc) {
+    b->setButtonState(b->buttonState() == 3 ? 0 : 3);
+    (vc->*action)();
+}
+
+int alphaAt(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)); }
+
+std::shared_ptr<MySSObj> pen(int64_t type, std::vector<AnnotationPenPos> pts, int refW, int refH) {
+    auto o = std::make_shared<MySSObj>();
+    o->nObjType = type;
+    o->arrayPenObjs = std::move(pts);
+    o->nWidth_CurrentView = refW;
+    o->nHeight_CurrentView = refH;
+    return o;
+}
+
+}  // namespace
+
+TEST(SplitOverlays, FirstMaskBoxIsCentredOnWholePoints) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    struct Case {
+        double width, height;
+        float cx, cy, cyLayer;
+    } cases[] = {{1365.7, 767, 682, 383, 384}, {1024, 768, 512, 384, 384}, {1025, 768, 512, 384, 384}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        w.vc->mySSMaskObj = nullptr;
+        setArea(w, c.width, c.height);
+        clickOn(w.vc->outlets()->Button_Mask, &SplitScreenViewController::Button_Mask_click, w.vc);
+        ASSERT_TRUE(w.vc->mySSMaskObj);
+        EXPECT_EQ(w.vc->mySSMaskObj->fMH_CX_oc, c.cx);
+        EXPECT_EQ(w.vc->mySSMaskObj->fMH_CY_oc, c.cy);
+        EXPECT_EQ(w.vc->mySSMaskObj->fMH_CY_cv, c.cyLayer);
+        clickOn(w.vc->outlets()->Button_Mask, &SplitScreenViewController::Button_Mask_click, w.vc);
+    }
+}
+
+TEST(SplitOverlays, LayerPixelsAndAdjustControls) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* ui = w.vc->outlets();
+    setArea(w, 1024, 768);
+    clickOn(ui->Button_Mask, &SplitScreenViewController::Button_Mask_click, w.vc);
+    QImage layer = w.vc->nsImage_SS_MaskHighlight;
+    ASSERT_EQ(layer.size(), QSize(1024, 768));
+    struct Px {
+        int x, y, alpha;
+    } mask[] = {{362, 234, 255}, {662, 534, 255}, {512, 384, 255}, {361, 234, 0}, {663, 534, 0}, {362, 233, 0},
+                {362, 535, 0}};
+    for (const Px& p : mask) EXPECT_EQ(alphaAt(layer, p.x, p.y), p.alpha) << p.x << "," << p.y;
+    // Cancel right of the bottom-right corner, the handle under it, the switch under the box.
+    EXPECT_EQ(w.vc->rootFrame(ui->Button_MH_AdjCancel), makeRect(662, 234, 40, 40));
+    EXPECT_EQ(w.vc->rootFrame(ui->ImageView_MH_AdjScale), makeRect(662, 194, 40, 40));
+    EXPECT_EQ(w.vc->rootFrame(ui->Button_MH_AdjTransparent), makeRect(622, 194, 40, 40));
+    EXPECT_TRUE(ui->Button_MH_AdjBlack->isHidden());
+    // The see-through variant.
+    clickOn(ui->Button_LBE_MaskTransparent, &SplitScreenViewController::Button_LBE_MaskTransparent_click, w.vc);
+    EXPECT_EQ(alphaAt(w.vc->nsImage_SS_MaskHighlight, 512, 384), 179);
+    EXPECT_FALSE(ui->Button_MH_AdjBlack->isHidden());
+    // Off: a clear layer, no controls.
+    clickOn(ui->Button_Mask, &SplitScreenViewController::Button_Mask_click, w.vc);
+    EXPECT_EQ(alphaAt(w.vc->nsImage_SS_MaskHighlight, 512, 384), 0);
+    EXPECT_TRUE(ui->Button_MH_AdjCancel->isHidden());
+    // The spotlight: a clear hole in a see-through cover; black after the switch.
+    clickOn(ui->Button_Highlight, &SplitScreenViewController::Button_Highlight_click, w.vc);
+    layer = w.vc->nsImage_SS_MaskHighlight;
+    EXPECT_EQ(alphaAt(layer, 512, 384), 0);
+    EXPECT_EQ(alphaAt(layer, 0, 0), 179);
+    EXPECT_EQ(alphaAt(layer, 1023, 767), 179);
+    w.vc->Button_MH_AdjBlack_click();
+    EXPECT_EQ(alphaAt(w.vc->nsImage_SS_MaskHighlight, 0, 0), 255);
+    EXPECT_EQ(alphaAt(w.vc->nsImage_SS_MaskHighlight, 512, 384), 0);
+}
+
+TEST(SplitOverlays, ClampsAndResizeFollowTheMaskOnly) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* ui = w.vc->outlets();
+    setArea(w, 1024, 768);
+    clickOn(ui->Button_Mask, &SplitScreenViewController::Button_Mask_click, w.vc);
+    auto& box = *w.vc->mySSMaskObj;
+    // Past the left edge: back with its left edge on 0; past the right: its right edge on W.
+    box.fMH_CX_oc = -40;
+    w.vc->update_SS_Mask_Display();
+    EXPECT_EQ(box.fMH_minX_oc, 0);
+    box.fMH_CX_oc = 5000;
+    w.vc->update_SS_Mask_Display();
+    EXPECT_EQ(box.fMH_maxX_oc, 1024);
+    // Wider than the area: half the area.
+    box.fMH_AL = 900;
+    w.vc->update_SS_Mask_Display();
+    EXPECT_EQ(box.fMH_AL, 512);
+    box.fMH_AL = 150;
+    box.fMH_CX_oc = 512;
+    w.vc->update_SS_Mask_Display();
+    setArea(w, 2048, 768);
+    EXPECT_EQ(box.fMH_CX_oc, 1024);
+    EXPECT_EQ(box.fMH_AL, 300);
+    // The spotlight keeps its box at a resize.
+    clickOn(ui->Button_Mask, &SplitScreenViewController::Button_Mask_click, w.vc);
+    clickOn(ui->Button_Highlight, &SplitScreenViewController::Button_Highlight_click, w.vc);
+    const float cx = w.vc->mySSHighlightObj->fMH_CX_oc, al = w.vc->mySSHighlightObj->fMH_AL;
+    setArea(w, 1400, 768);
+    EXPECT_EQ(w.vc->mySSHighlightObj->fMH_CX_oc, cx);
+    EXPECT_EQ(w.vc->mySSHighlightObj->fMH_AL, al);
+}
+
+TEST(SplitOverlays, GridLinesOfEachPattern) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* ui = w.vc->outlets();
+    struct Case {
+        int64_t code;
+        double width, height;
+        std::vector<int> columns, rows;  // lines expected; others at offsets between are clear
+    } cases[] = {
+        {AnnotationToolCode::Grid3x3, 1000, 700, {333, 666, 999}, {233, 466, 699}},
+        {AnnotationToolCode::Grid4x4, 1000, 700, {250, 500, 750}, {175, 350, 525}},
+        {AnnotationToolCode::Grid32x32, 1000, 700, {31, 62, 992}, {21, 42, 672}},
+        {AnnotationToolCode::GridHorizontal, 1000, 767, {}, {383}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setArea(w, c.width, c.height);
+        if (!gv().isSSLBtnSelected_GridLines())
+            clickOn(ui->Button_GridLines, &SplitScreenViewController::Button_GridLines_click, w.vc);
+        gv().setNSSLBtnSelected_GridLines(c.code);
+        w.vc->update_SS_GridLines_Display();
+        const QImage g = w.vc->nsImage_SS_GridLines;
+        ASSERT_EQ(g.size(), QSize(int(c.width), int(c.height)));
+        // A line column is white at alpha 128 on a row between the horizontal lines, its neighbour clear.
+        for (int x : c.columns) {
+            EXPECT_EQ(alphaAt(g, x, 10), 128) << "column " << x;
+            EXPECT_EQ(alphaAt(g, x + 1, 10), 0) << "column " << x + 1;
+        }
+        for (int y : c.rows) {
+            EXPECT_EQ(alphaAt(g, 5, y), 128) << "row " << y;
+            EXPECT_EQ(alphaAt(g, 5, y - 1), 0) << "row " << y - 1;
+        }
+    }
+    // The tool off leaves a clear layer.
+    clickOn(ui->Button_GridLines, &SplitScreenViewController::Button_GridLines_click, w.vc);
+    EXPECT_EQ(alphaAt(w.vc->nsImage_SS_GridLines, 5, 383), 0);
+}
+
+TEST(SplitRecords, RescaleToTheNewArea) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    auto rect = std::make_shared<MySSObj>();
+    rect->nObjType = AnnotationObjTypeCode::Square;
+    rect->nObjThickness = 9;
+    rect->pt_Apex1 = {101, 51};
+    rect->pt_Apex2 = {101, 333};
+    rect->pt_Apex3 = {517, 333};
+    rect->pt_Apex4 = {517, 51};
+    rect->nWidth_CurrentView = 1000;
+    rect->nHeight_CurrentView = 700;
+    auto stroke = pen(AnnotationObjTypeCode::SmoothPen, {{101, 51}, {333, 517}, {999, 699}}, 1000, 700);
+    auto unsized = pen(AnnotationObjTypeCode::HighlighterPen, {{40, 40}}, 0, 0);
+    auto ink = pen(AnnotationObjTypeCode::DisappearInk, {{500, 350}}, 1000, 700);
+    g.setArrayMySSObjs(makeList<MySSObj>({rect, stroke, unsized}));
+    g.setArrayMySSDisappearInkPenObjs(makeList<MySSObj>({ink}));
+    const auto penBefore = stroke->arrayPenObjs;
+    // The same size changes nothing.
+    w.vc->func_UpdateContent_MySSObjs_withViewWidthHeight(1000, 700);
+    EXPECT_EQ(stroke->arrayPenObjs, penBefore);
+    // A record made before its view had a size takes the size, its points kept.
+    EXPECT_EQ(unsized->arrayPenObjs.front(), (AnnotationPenPos{40, 40}));
+    EXPECT_EQ(unsized->nWidth_CurrentView, 1000);
+    EXPECT_EQ(rect->pt_Apex3, (Point{517, 333}));
+    // Shrink and grow back: shapes in place (the ratios are single precision),
+    // pens within a point of the smaller size, width kept.
+    w.vc->func_UpdateContent_MySSObjs_withViewWidthHeight(333, 211);
+    EXPECT_EQ(ink->nWidth_CurrentView, 333);
+    w.vc->func_UpdateContent_MySSObjs_withViewWidthHeight(1000, 700);
+    EXPECT_NEAR(rect->pt_Apex3.x, 517, 1e-3);
+    EXPECT_NEAR(rect->pt_Apex3.y, 333, 1e-3);
+    EXPECT_EQ(rect->nObjThickness, 9);
+    for (size_t i = 0; i < penBefore.size(); ++i) {
+        // Shifted toward the origin by less than one point of the smaller size.
+        EXPECT_LT(penBefore[i].x - stroke->arrayPenObjs[i].x, 1000.0 / 333) << i;
+        EXPECT_GE(penBefore[i].x - stroke->arrayPenObjs[i].x, 0) << i;
+        EXPECT_LT(penBefore[i].y - stroke->arrayPenObjs[i].y, 700.0 / 211) << i;
+        EXPECT_GE(penBefore[i].y - stroke->arrayPenObjs[i].y, 0) << i;
+    }
+    // The fade is not left paused.
+    EXPECT_EQ(w.vc->inkFadePauses(), 0);
+}
+
+TEST(SplitInk, FadeTicksInSinglePrecision) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    struct Case {
+        double alpha;
+        int64_t row;
+        int goneAtTick;
+    } cases[] = {{1.0, 0, 16}, {1.0, 1, 25}, {0.0, 0, 1}, {1.0, 7, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.alpha << " row " << c.row);
+        auto s = pen(AnnotationObjTypeCode::DisappearInk, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 100, 100);
+        startDisappearInk(*s, c.alpha, c.row);
+        g.setArrayMySSDisappearInkPenObjs(makeList<MySSObj>({s}));
+        w.vc->isDisappearInkObjs_UpdateDataDone = true;
+        // Paused: nothing changes.
+        w.vc->pauseInkFade();
+        w.vc->timer_SSProcessing_DisappearInkDisplay();
+        EXPECT_EQ(s->fDisappearInk_AlphaValue, float(c.alpha));
+        w.vc->resumeInkFade();
+        int tick = 0;
+        while (listCount(g.arrayMySSDisappearInkPenObjs()) > 0 && tick < 200) {
+            w.vc->timer_SSProcessing_DisappearInkDisplay();
+            ++tick;
+        }
+        EXPECT_EQ(tick, c.goneAtTick);
+        // The tick that dropped the last stroke made the last redraw and turned the fade off.
+        EXPECT_FALSE(w.vc->isDisappearInkObjs_UpdateDataDone);
+    }
+}
+
+namespace {
+struct Pointer {
+    SplitScreenViewController* vc;
+    QPointF at(double x, double y) const { return vc->mapToGlobal(QPointF(x, vc->height() - y)); }
+    // A real pointer arrives before it presses: the hover pass classifies first.
+    void down(double x, double y) const {
+        vc->mouseMoved(at(x, y));
+        vc->mouseDown(at(x, y));
+    }
+    void drag(double x, double y) const { vc->mouseDragged(at(x, y)); }
+    void up(double x, double y) const { vc->mouseUp(at(x, y)); }
+    void move(double x, double y) const { vc->mouseMoved(at(x, y)); }
+};
+
+// A window of two panes, 1024 x 768, no tool on.
+struct TwoPanes {
+    SplitWindow w;
+    TwoPanes() {
+        w.window->resize(1024, 768);
+        pumpFor(30);
+        w.vc->setSplitAreaSizeForTesting(std::nullopt);
+        gv().setNSplitMode(SplitMode_2Side);
+        w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    }
+};
+}  // namespace
+
+TEST(SplitGestures, PressDragReleaseByTool) {
+    TwoPanes t;
+    auto* vc = t.w.vc.data();
+    ASSERT_TRUE(vc);
+    auto& g = gv();
+    const Pointer p{vc};
+    // A point over pane 1's picture and one over the bottom bar.
+    const Rect bar = vc->rootFrame(vc->outlets()->ViewBSide);
+    const double bx = bar.origin.x + 5, by = bar.origin.y + 5;
+    struct Case {
+        const char* name;
+        std::function<void()> turnOn;
+        std::function<void()> gesture;
+        size_t objs, ink;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"pen, four points stay", [&] { g.setIsSSLBtnSelected_Pen(true); },
+         [&] { p.down(400, 400); p.drag(410, 400); p.drag(420, 400); p.drag(430, 400); p.up(430, 400); }, 1, 0,
+         {"< mouseDown_NewPen >", "< mouseDown_NewPen obj 0 >"}},
+        {"pen, one point dropped", [&] { g.setIsSSLBtnSelected_Pen(true); },
+         [&] { p.down(400, 400); p.up(400, 400); }, 0, 0, {"< mouseDown_NewPen >"}},
+        {"ink, kept in its own list", [&] { g.setIsSSLBtnSelected_Pen(true); g.setNSSLBtnSelected_Pen(0x73); },
+         [&] { p.down(400, 400); p.drag(410, 400); p.drag(420, 400); p.drag(430, 400); p.up(430, 400); }, 0, 1,
+         {"< mouseDown_NewPen obj 0 >"}},
+        {"pen pressed on the bottom bar, dragged out", [&] { g.setIsSSLBtnSelected_Pen(true); },
+         [&] { p.down(bx, by); p.drag(bx, by + 1); p.drag(400, 400); p.drag(410, 400); p.drag(420, 400); p.drag(430, 400); p.up(430, 400); },
+         1, 0, {"< mouseDragged_NewPen >", "< mouseDragged_NewPen obj 0 >"}},
+        {"shape without a drag stays", [&] { g.setIsSSLBtnSelected_Shape(true); },
+         [&] { p.down(300, 300); p.up(300, 300); }, 1, 0, {"< mouseDown_NewShape >", "< mouseDown_NewShape object 0 >"}},
+        {"shape pressed on the bottom bar", [&] { g.setIsSSLBtnSelected_Shape(true); },
+         [&] { p.down(bx, by); p.up(bx, by); }, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.setArrayMySSObjs(makeList<MySSObj>({}));
+        g.setArrayMySSDisappearInkPenObjs(makeList<MySSObj>({}));
+        vc->initialize_ViewLSide();
+        c.turnOn();
+        LogCapture log;
+        c.gesture();
+        EXPECT_EQ(listCount(g.arrayMySSObjs()), c.objs);
+        EXPECT_EQ(listCount(g.arrayMySSDisappearInkPenObjs()), c.ink);
+        for (const std::string& line : c.logged) EXPECT_TRUE(log.contains(line)) << line;
+        EXPECT_FALSE(g.mySSObj());
+        EXPECT_EQ(vc->inkFadePauses(), 0);
+    }
+}
+
+TEST(SplitGestures, SelectMoveEraseAndPaneClick) {
+    TwoPanes t;
+    auto* vc = t.w.vc.data();
+    ASSERT_TRUE(vc);
+    auto& g = gv();
+    const Pointer p{vc};
+    vc->initialize_ViewLSide();
+    // Two rectangles drawn with the shape tool.
+    g.setIsSSLBtnSelected_Shape(true);
+    for (double x : {300.0, 600.0}) {
+        p.down(x, 300);
+        p.drag(x + 50, 350);
+        p.drag(x + 100, 400);
+        p.up(x + 100, 400);
+    }
+    ASSERT_EQ(listCount(g.arrayMySSObjs()), 2u);
+    const AnnotationList objs = listItems(g.arrayMySSObjs());
+    for (const auto& o : objs) storeAnnotationGeometry(*o, objectsViewOptions());
+    EXPECT_EQ(objs[0]->pt_Apex1, (Point{300, 300}));
+    EXPECT_EQ(objs[0]->pt_Apex3, (Point{400, 400}));
+    // A band around the first one only.
+    g.setIsSSLBtnSelected_Shape(false);
+    g.setIsSSLBtnSelected_Select(true);
+    p.move(290, 290);
+    p.down(290, 290);
+    p.drag(350, 350);
+    p.drag(400, 400);  // touching the box's edges
+    p.up(400, 400);
+    EXPECT_TRUE(objs[0]->isObjSelected);
+    EXPECT_FALSE(objs[1]->isObjSelected);
+    EXPECT_TRUE(vc->isSelectedPaintObj);
+    EXPECT_FALSE(g.mySSObj_SelectRect());
+    // Drag its body: it moves by whole points; a sub-point step moves nothing.
+    p.move(350, 350);
+    EXPECT_TRUE(vc->isPosIn_SelectObj);
+    p.down(350, 350);
+    p.drag(360.4, 345.2);
+    p.drag(360.9, 345.9);
+    p.up(360.9, 345.9);
+    EXPECT_EQ(objs[0]->pt_Apex1, (Point{310, 295}));
+    EXPECT_EQ(objs[1]->pt_Apex1, (Point{600, 300}));
+    // The eraser takes what lies under the pointer.
+    g.setIsSSLBtnSelected_Select(false);
+    g.setIsSSLBtnSelected_Eraser(true);
+    storeAnnotationGeometry(*objs[1], objectsViewOptions());
+    p.move(650, 350);
+    p.down(650, 350);
+    p.up(650, 350);
+    ASSERT_EQ(listCount(g.arrayMySSObjs()), 1u);
+    EXPECT_EQ(listItems(g.arrayMySSObjs()).front(), objs[0]);
+    // No tool: a click on pane 2 selects it; a release one point away selects nothing.
+    g.setIsSSLBtnSelected_Eraser(false);
+    const Rect cell2 = vc->rootFrame(vc->pane(2).FuncView_Preview);
+    const double x2 = cell2.origin.x + cell2.size.width / 2, y2 = cell2.origin.y + cell2.size.height / 2;
+    p.down(x2, y2);
+    p.up(x2 + 1, y2);
+    EXPECT_TRUE(vc->pane(1).isSelected_Preview);
+    p.down(x2, y2);
+    p.up(x2 + 0.5, y2);
+    EXPECT_TRUE(vc->pane(2).isSelected_Preview);
+    EXPECT_FALSE(vc->pane(1).isSelected_Preview);
+}
+
+TEST(SplitWindowAnnotation, PenStrokeUnderAMaskInAGrab) {
+    TwoPanes t;
+    auto* vc = t.w.vc.data();
+    ASSERT_TRUE(vc);
+    auto& g = gv();
+    // Two image panes, white pictures.
+    for (int n = 1; n <= 2; ++n) {
+        QImage img(200, 150, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        vc->pane(n).ImageView_Preview->setImage(img);
+        vc->pane(n).setStatus(PreviewStatus_Image);
+    }
+    vc->enable_Most_Buttons_LSide();
+    g.setIsSSLBtnSelected_Pen(true);
+    // A stroke across the middle of the window, dragged with the real mouse.
+    const int H = vc->height(), cy = H / 2;
+    auto target = [&](int x) { QWidget* c = vc->childAt(QPoint(x, cy)); return c ? c : vc; };
+    QWidget* start = target(300);
+    QTest::mousePress(start, Qt::LeftButton, Qt::NoModifier, start->mapFrom(vc, QPoint(300, cy)));
+    for (int x = 310; x <= 720; x += 10) {
+        QWidget* over = target(x);
+        QMouseEvent move(QEvent::MouseMove, QPointF(over->mapFrom(vc, QPoint(x, cy))), vc->mapToGlobal(QPointF(x, cy)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(over, &move);
+    }
+    QWidget* end = target(720);
+    QTest::mouseRelease(end, Qt::LeftButton, Qt::NoModifier, end->mapFrom(vc, QPoint(720, cy)));
+    ASSERT_EQ(listCount(g.arrayMySSObjs()), 1u);
+    // The mask over the middle of the area.
+    g.setIsSSLBtnSelected_Pen(false);
+    vc->outlets()->Button_Mask->setButtonState(3);
+    vc->Button_Mask_click();
+    const auto& box = *vc->mySSMaskObj;
+    pumpFor(30);
+    const QImage shot = t.w.window->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    auto px = [&](int x, int y) { return shot.pixelColor(int(vc->mapTo(t.w.window, QPoint(x, y)).x() * dpr), int(vc->mapTo(t.w.window, QPoint(x, y)).y() * dpr)); };
+    // Outside the box the stroke is red; inside it the mask is black.
+    const int outsideX = int(box.fMH_minX_oc) - 20;
+    ASSERT_GT(outsideX, 300);
+    EXPECT_EQ(px(outsideX, cy), QColor(255, 0, 0));
+    EXPECT_EQ(px(int(box.fMH_CX_oc), cy), QColor(0, 0, 0));
+}
