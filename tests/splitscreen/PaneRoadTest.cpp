@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowControllers.h"
+
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -233,6 +235,8 @@ TEST(PaneRoad, TheCombinedPictureHoldsBothPanesAndTheGridLayer) {
     ASSERT_TRUE(w.vc);
     w.window->resize(1400, 900);
     w.window->show();
+    // The window's own end-of-resize comes first: it redraws a grid that is on.
+    pumpFor(2 * ModeWindowController::kLiveResizeSettleMs);
     w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
     FakePaneCamera one(w.vc, 1, {640, 480});
     FakePaneCamera two(w.vc, 2, {640, 480});
