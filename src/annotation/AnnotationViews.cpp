@@ -3,6 +3,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "platform/Alerts.h"
+#include "platform/Localized.h"
+
 void makeAnnotationViewTransparent(QWidget* w) {
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     w->setAttribute(Qt::WA_TranslucentBackground);
@@ -30,4 +33,13 @@ void AnnotationBandView::paintEvent(QPaintEvent*) {
     if (!band || !band->isDrawBoundingBox) return;
     QPainter p(this);
     paintSelectionFrame(p, height(), band->mutablePathRef_BoundingBox);
+}
+
+bool confirmClearAllAnnotations(QWidget* parent) {
+    Alert a;
+    a.style = Alert::Style::Warning;
+    a.messageText = Localized("Annotation!");
+    a.informativeText = Localized("Do you really want to clear all of your annotations?");
+    a.buttons = {Localized("Clear All"), Localized("Cancel")};
+    return showAlert(a, parent) == 0;
 }

@@ -38,3 +38,6 @@ private:
 
 // Transparent for the pointer and for the picture below.
 void makeAnnotationViewTransparent(QWidget* w);
+
+// The question before every annotation is removed; true for "Clear All".
+bool confirmClearAllAnnotations(QWidget* parent);

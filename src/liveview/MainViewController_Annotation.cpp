@@ -10,6 +10,7 @@
 #include "app/GlobalVar.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/ToolColumnLayout.h"
+#include "annotation/AnnotationViews.h"
 #include "annotation/AnnotationObject.h"
 #include "app/ImageProvider.h"
 #include "liveview/MainViewController.h"
@@ -494,12 +495,7 @@ void MainViewController::Button_ColorOption_click() {
 
 void MainViewController::Button_ClearAll_click() {
     switchOffSweep({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    Alert a;
-    a.style = Alert::Style::Warning;
-    a.messageText = Localized("Annotation!");
-    a.informativeText = Localized("Do you really want to clear all of your annotations?");
-    a.buttons = {Localized("Clear All"), Localized("Cancel")};
-    if (showAlert(a, this) != 0) return;
+    if (!confirmClearAllAnnotations(this)) return;
     auto& g = gv();
     if (listCount(g.arrayMyVMObjs()) > 0) {
         g.setArrayMyVMObjs(makeList<MyVMObj>({}));

@@ -342,6 +342,30 @@ public:
     // The tool hand-over: switches off what a tool turning on displaces.
     enum class HandOverBy { Mask, Spotlight, GridLines, Select, Move, Shape, Pen, Eraser, LineOption, Colour, ClearAll };
     void handOverTools(HandOverBy by);
+    // The drawing tools (SplitScreenViewController_Tools.cpp).
+    void Button_Select_click();
+    void Button_Move_click();
+    void Button_Shape_click();
+    void Button_LBE_Shape_click(int64_t code);  // the ten shape choices
+    void update_SSLBtnExpand_Shape_State();
+    void Button_Pen_click();
+    void Button_LBE_Pen_click(int64_t code);  // the three pens
+    void update_SSLBtnExpand_Pen_State();
+    void PopUpButton_LBE_Pen_DisappearInk_click(int row);
+    void Button_Eraser_click();
+    void Button_LineOption_click();
+    void valueChanged_LBE_Eraser(int value);
+    void Button_ColorOption_click();
+    void Button_ClearAll_click();
+    void Button_LSide_ArrowLeft_click();
+    void Button_LSide_ArrowRight_click();
+    void display_View_LSide();
+    void hidden_View_LSide();
+    // The snapshot's annotation picture: every object and ink stroke (the
+    // records themselves, gathered into arrayMySSObjsOutput) without marks,
+    // one pixel per point of the annotation layer, transparent elsewhere.
+    // Main thread; the fade waits meanwhile.
+    QImage func_Generate_MySSObjsOutput_toImage();
     // The annotation colour of new objects (the hidden colour well).
     QColor colorWell() const { return colorWell_; }
     void setColorWell(const QColor& c);
@@ -416,6 +440,7 @@ private:
     PointerRelay* pointerRelay_ = nullptr;
     void installPointerInput();
     void connectAnnotationActions();
+    void connectDrawingToolActions();
     void refreshPanelFlagsForPress(Point p);
     void refreshPanelFlagsForDrag(Point p);
     void placeOptionPanel(QWidget* panel, BarButton* toolButton, double extraDrop);

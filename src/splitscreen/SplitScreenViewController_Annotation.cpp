@@ -5,6 +5,7 @@
 // maths are the annotation core's.
 
 #include <QComboBox>
+#include <QPainter>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
+#include "annotation/AnnotationPainter.h"
 #include "annotation/AnnotationRemap.h"
 #include "annotation/AnnotationTools.h"
 #include "annotation/OverlayBox.h"
@@ -170,6 +172,7 @@ void SplitScreenViewController::connectAnnotationActions() {
     for (const GridOption& o : kGridOptions)
         connect(ui.get()->*o.button, &BarButton::action, this, [this, code = o.code] { Button_LBE_GridLines_click(code); });
     connect(ui->Slider_LBE_LineOption, &QSlider::valueChanged, this, [this](int v) { valueChanged_LBE_LineOption(v); });
+    connectDrawingToolActions();
 }
 
 void SplitScreenViewController::valueChanged_LBE_LineOption(int value) {
@@ -297,9 +300,10 @@ const std::vector<Sweep>& sweepOf(By by) {
         t[By::Shape] = except(Sweep::Shape);
         t[By::Pen] = except(Sweep::Pen);
         t[By::Eraser] = except(Sweep::Eraser);
-        t[By::LineOption] = except(Sweep::LineOption);
-        t[By::Colour] = {Sweep::Mask, Sweep::Spotlight, Sweep::Grid};
-        t[By::ClearAll] = {Sweep::Mask, Sweep::Spotlight, Sweep::Grid};
+        // The thickness panel leaves the shape or pen on beside it.
+        t[By::LineOption] = {Sweep::Mask, Sweep::Spotlight, Sweep::Grid, Sweep::Select, Sweep::Move, Sweep::Eraser};
+        t[By::Colour] = all;
+        t[By::ClearAll] = all;
         return t;
     }();
     return table.at(by);
@@ -779,4 +783,25 @@ void SplitScreenViewController::func_Draw_SelectedObj_Scale(Point p) {
     if (objs.empty()) return;
     scaleSelectedObject(objs, p);
     ui->View_MySSPaintObjs->update();
+}
+
+// ---- the snapshot's annotation picture
+
+QImage SplitScreenViewController::func_Generate_MySSObjsOutput_toImage() {
+    auto& g = gv();
+    // Both lists copied here on the main thread, with the fade held, so no
+    // fade step edits them while the snapshot reads.
+    pauseInkFade();
+    AnnotationList out = listItems(g.arrayMySSObjs());
+    for (const auto& o : listItems(g.arrayMySSDisappearInkPenObjs())) out.push_back(o);
+    g.setArrayMySSObjsOutput(makeList<MySSObj>(out));
+    QImage pic(std::max(0, int(nWidth_MySSPaintObjsView)), std::max(0, int(nHeight_MySSPaintObjsView)),
+               QImage::Format_ARGB32_Premultiplied);
+    pic.fill(Qt::transparent);
+    if (!pic.isNull()) {
+        QPainter p(&pic);
+        paintAnnotationObjects(p, pic.height(), out, snapshotOptions());
+    }
+    resumeInkFade();
+    return pic;
 }

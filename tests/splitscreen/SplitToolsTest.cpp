@@ -1,0 +1,212 @@
+// The split screen's drawing-tool buttons, the panel's arrows and the
+// snapshot's annotation picture.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationObject.h"
+#include "annotation/AnnotationTools.h"
+#include "app/BarButton.h"
+#include "app/GlobalVar.h"
+#include "platform/Alerts.h"
+#include "SplitScreenTestWindow.h"
+#include "ui_SplitScreenViewController.h"
+
+using namespace AnnotationToolCode;
+
+namespace {
+void toggle(BarButton* b) { b->setButtonState(b->buttonState() == 3 ? 0 : 3); }
+
+struct Answering : AlertPresenter {
+    int answer = 0;
+    std::vector<Alert> asked;
+    int present(const Alert& a, QWidget*) override {
+        asked.push_back(a);
+        return answer;
+    }
+};
+
+std::shared_ptr<MySSObj> stroke(int64_t type, int points) {
+    auto o = std::make_shared<MySSObj>();
+    o->nObjType = type;
+    o->objColor = QColor(0, 0, 255);
+    o->nObjThickness = 6;
+    for (int i = 0; i < points; ++i) o->arrayPenObjs.push_back({20 + 20 * i, 50 + (i % 2) * 20});
+    return o;
+}
+}  // namespace
+
+TEST(SplitTools, HandOverAndChoices) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* vc = w.vc.data();
+    auto* ui = vc->outlets();
+    auto& g = gv();
+    vc->enable_Most_Buttons_LSide();
+    // A chosen grid pattern survives a tool turning on; GridNone does not.
+    struct GridCase {
+        int64_t grid;
+        bool stays;
+    } grids[] = {{Grid3x3, true}, {GridNone, false}};
+    for (const GridCase& c : grids) {
+        SCOPED_TRACE(c.grid);
+        vc->initialize_ViewLSide();
+        toggle(ui->Button_GridLines);
+        vc->Button_GridLines_click();
+        g.setNSSLBtnSelected_GridLines(c.grid);
+        toggle(ui->Button_Pen);
+        vc->Button_Pen_click();
+        EXPECT_EQ(g.isSSLBtnSelected_GridLines(), c.stays);
+        EXPECT_EQ(ui->Button_GridLines->buttonState(), c.stays ? 3u : 0u);
+        EXPECT_TRUE(ui->View_LBtnExpand_GridLines->isHidden());
+        EXPECT_TRUE(g.isSSLBtnSelected_Pen());
+        EXPECT_FALSE(ui->View_LBtnExpand_Pen->isHidden());
+    }
+    // The thickness panel keeps the pen on; select turns both off.
+    toggle(ui->Button_LineOption);
+    vc->Button_LineOption_click();
+    EXPECT_TRUE(g.isSSLBtnSelected_Pen());
+    EXPECT_EQ(ui->Button_Pen->buttonState(), 3u);
+    EXPECT_TRUE(g.isSSLBtnSelected_LineOption());
+    toggle(ui->Button_Select);
+    vc->Button_Select_click();
+    EXPECT_FALSE(g.isSSLBtnSelected_Pen());
+    EXPECT_FALSE(g.isSSLBtnSelected_LineOption());
+    EXPECT_EQ(ui->Button_Pen->buttonState(), 0u);
+    EXPECT_TRUE(ui->View_LBtnExpand_LineOption->isHidden());
+    // Pen choices set the colour's opacity; the fading time is for the ink only.
+    struct PenCase {
+        BarButton* button;
+        int64_t code;
+        double alpha;
+        bool fadeEnabled;
+    } pens[] = {{ui->Button_LBE_Pen_HighlighterPen, HighlighterPen, 0.6, false},
+                {ui->Button_LBE_Pen_DisappearInk, DisappearInk, 0.6, true},
+                {ui->Button_LBE_Pen_SmoothPen, SmoothPen, 1.0, false}};
+    for (const PenCase& c : pens) {
+        SCOPED_TRACE(c.code);
+        toggle(c.button);
+        vc->Button_LBE_Pen_click(c.code);
+        EXPECT_EQ(g.nSSLBtnSelected_Pen(), c.code);
+        EXPECT_NEAR(vc->colorWell().alphaF(), c.alpha, 0.01);
+        EXPECT_EQ(ui->PopUpButton_LBE_Pen_DisappearInk->isEnabled(), c.fadeEnabled);
+        EXPECT_TRUE(ui->TextField_ColorOption1->styleSheet().contains(QString::number(int(c.alpha * 255 + 0.5))) ||
+                    ui->TextField_ColorOption1->styleSheet().contains(QString::number(c.alpha)));
+    }
+    // The chosen shape clicked again stays chosen; the panel closes, the tool stays on.
+    toggle(ui->Button_Shape);
+    vc->Button_Shape_click();
+    toggle(ui->Button_LBE_Shape_Round);
+    vc->Button_LBE_Shape_click(Round);
+    EXPECT_EQ(g.nSSLBtnSelected_Shape(), Round);
+    toggle(ui->Button_LBE_Shape_Round);  // turned off by the click
+    vc->Button_LBE_Shape_click(Round);
+    EXPECT_EQ(ui->Button_LBE_Shape_Round->buttonState(), 3u);
+    EXPECT_EQ(ui->Button_LBE_Shape_SquareLine->buttonState(), 0u);
+    EXPECT_TRUE(ui->View_LBtnExpand_Shape->isHidden());
+    EXPECT_TRUE(g.isSSLBtnSelected_Shape());
+}
+
+TEST(SplitTools, ClearAllAsksFirst) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* vc = w.vc.data();
+    auto& g = gv();
+    auto presenter = std::make_shared<Answering>();
+    setAlertPresenter(presenter);
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        presenter->answer = answer;
+        g.setArrayMySSObjs(makeList<MySSObj>({stroke(AnnotationObjTypeCode::SmoothPen, 5)}));
+        g.setArrayMySSDisappearInkPenObjs(makeList<MySSObj>({stroke(AnnotationObjTypeCode::DisappearInk, 5)}));
+        g.setIsSSLBtnSelected_Shape(true);
+        vc->Button_ClearAll_click();
+        ASSERT_FALSE(presenter->asked.empty());
+        const Alert& a = presenter->asked.back();
+        EXPECT_EQ(a.messageText, "Annotation!");
+        EXPECT_EQ(a.informativeText, "Do you really want to clear all of your annotations?");
+        EXPECT_EQ(a.buttons, (QStringList{"Clear All", "Cancel"}));
+        EXPECT_FALSE(g.isSSLBtnSelected_Shape());  // whatever the answer
+        EXPECT_EQ(listCount(g.arrayMySSObjs()), answer == 0 ? 0u : 1u);
+        EXPECT_EQ(listCount(g.arrayMySSDisappearInkPenObjs()), answer == 0 ? 0u : 1u);
+    }
+    setAlertPresenter(w.alerts);
+}
+
+TEST(SplitPanel, ArrowsMoveTheMenuButtons) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* vc = w.vc.data();
+    auto* ui = vc->outlets();
+    const int W = ui->ViewLSide->width();
+    // Pane menu x with the panel shown (from the left edge of each pane's cell).
+    struct Case {
+        int64_t mode;
+        std::vector<int> shownX;
+    } cases[] = {{SplitMode_2Side, {W + 20, 20}},          {SplitMode_2Stack, {W + 20, W + 20}},
+                 {SplitMode_3Side, {W + 20, 20, 20}},      {SplitMode_3LeftBig, {W + 20, 20, 20}},
+                 {SplitMode_4Grid, {W + 20, 20, W + 20, 20}}, {SplitMode_4TopBig, {W + 20, W + 20, 20, 20}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gv().setNSplitMode(c.mode);
+        vc->mySplitScreenWindow_WindowDidEndLiveResize();
+        vc->Button_LSide_ArrowLeft_click();
+        EXPECT_TRUE(ui->ViewLSide->isHidden());
+        EXPECT_FALSE(ui->Button_LSide_ArrowRight->isHidden());
+        for (size_t i = 0; i < c.shownX.size(); ++i) EXPECT_EQ(vc->pane(int(i) + 1).Button_Menu->x(), 20) << i;
+        vc->Button_LSide_ArrowRight_click();
+        EXPECT_FALSE(ui->ViewLSide->isHidden());
+        EXPECT_TRUE(ui->Button_LSide_ArrowRight->isHidden());
+        for (size_t i = 0; i < c.shownX.size(); ++i) {
+            SplitScreenPane& p = vc->pane(int(i) + 1);
+            EXPECT_EQ(p.Button_Menu->x(), c.shownX[i]) << i;
+            // 20 points below the cell's top edge.
+            EXPECT_EQ(p.Button_Menu->y(), 20) << i;
+        }
+        // A second show changes nothing.
+        vc->pane(1).Button_Menu->move(3, 3);
+        vc->display_View_LSide();
+        EXPECT_EQ(vc->pane(1).Button_Menu->pos(), QPoint(3, 3));
+    }
+    // A pane 40 high with a 24-point button: the button's y-up origin is -4.
+    SplitScreenPane& p = vc->pane(2);
+    p.FuncView_Preview->resize(p.FuncView_Preview->width(), 40);
+    p.Button_Menu->resize(p.Button_Menu->width(), 24);
+    vc->Button_LSide_ArrowLeft_click();
+    EXPECT_EQ(40 - p.Button_Menu->y() - 24, -4);
+}
+
+TEST(SplitSnapshot, AnnotationPictureWithoutMarks) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* vc = w.vc.data();
+    auto& g = gv();
+    vc->setSplitAreaSizeForTesting(QSizeF(400, 300));
+    vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    auto rect = std::make_shared<MySSObj>();
+    rect->nObjType = AnnotationObjTypeCode::SquareLine;
+    rect->objColor = QColor(255, 0, 0);
+    rect->nObjThickness = 4;
+    rect->pt_Apex1 = {100, 100};
+    rect->pt_Apex2 = {100, 200};
+    rect->pt_Apex3 = {300, 200};
+    rect->pt_Apex4 = {300, 100};
+    rect->isObjSelected = true;
+    auto ink = stroke(AnnotationObjTypeCode::DisappearInk, 4);
+    ink->fDisappearInk_AlphaValue = 0.25f;
+    g.setArrayMySSObjs(makeList<MySSObj>({rect}));
+    g.setArrayMySSDisappearInkPenObjs(makeList<MySSObj>({ink}));
+    const QImage pic = vc->func_Generate_MySSObjsOutput_toImage();
+    ASSERT_EQ(pic.size(), QSize(vc->nWidth_MySSPaintObjsView, vc->nHeight_MySSPaintObjsView));
+    const int H = pic.height();
+    // The stroke along the rectangle's left edge; no white handle at its corner.
+    EXPECT_EQ(pic.pixelColor(100, H - 150), QColor(255, 0, 0));
+    EXPECT_EQ(pic.pixelColor(103, H - 103).alpha(), 0);
+    EXPECT_EQ(pic.pixelColor(200, H - 150).alpha(), 0);
+    // The ink at its current opacity.
+    EXPECT_NEAR(pic.pixelColor(20, H - 50).alpha(), 64, 3);
+    EXPECT_EQ(listCount(g.arrayMySSObjsOutput()), 2u);
+    EXPECT_EQ(vc->inkFadePauses(), 0);
+}
