@@ -391,8 +391,6 @@ public:
     // Every region's frame taken into the y-up root space, hidden views empty.
     SplitHoverFrames hoverFrames() const;
     Rect rootFrame(const QWidget* w) const;
-    void display_ViewUSide();
-    void hidden_ViewUSide();
 
     // What the worker threads reach the view through.
     using Link = ViewLink<SplitScreenViewController>;

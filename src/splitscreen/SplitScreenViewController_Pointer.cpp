@@ -16,6 +16,7 @@
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "app/ImageProvider.h"
+#include "app/OutputFilePanel.h"
 #include "app/PointerRelay.h"
 #include "platform/SysLog.h"
 #include "splitscreen/SplitScreenViewController.h"
@@ -72,8 +73,8 @@ SplitHoverFrames SplitScreenViewController::hoverFrames() const {
                 rootFrame(ui->View_LBtnExpand_Pen),   rootFrame(ui->View_LBtnExpand_Eraser),
                 rootFrame(ui->View_LBtnExpand_LineOption)};
     f.lSideArrowR = rootFrame(ui->Button_LSide_ArrowRight);
-    f.rSide = rootFrame(ui->ViewRSide);
-    f.rSideArrowL = rootFrame(ui->Button_RSide_ArrowLeft);
+    f.rSide = rootFrame(outputPanel()->View_RSide);
+    f.rSideArrowL = rootFrame(outputPanel()->Button_RSide_ArrowLeft);
     f.bSide = rootFrame(ui->ViewBSide);
     f.splitMode = gv().nSplitMode();
     return f;
@@ -104,17 +105,6 @@ void SplitScreenViewController::setToolCursor(AnnotationCursor c) {
     }
     default: setCursor(Qt::ArrowCursor); break;
     }
-}
-
-void SplitScreenViewController::display_ViewUSide() {
-    if (!ui->ViewUSide->isHidden()) return;
-    ui->ViewUSide->show();
-    ui->ViewUSide->raise();
-}
-
-void SplitScreenViewController::hidden_ViewUSide() {
-    if (ui->ViewUSide->isHidden()) return;
-    ui->ViewUSide->hide();
 }
 
 // ---- hover
@@ -317,12 +307,12 @@ void SplitScreenViewController::refreshPanelFlagsForDrag(Point p) {
     for (size_t i = 0; i < 5; ++i) *expand[i] = rectContainsPoint(f.expand[i], p);
     isPosIn_LBE_LineOption = rectContainsPoint(f.expand[Expand_LineOption], p);
     isPosIn_RSide = false;
-    if (!ui->ViewRSide->isHidden())
-        for (const QWidget* w : {static_cast<const QWidget*>(ui->ViewRSide), static_cast<const QWidget*>(ui->ScrollView_Output),
-                                 static_cast<const QWidget*>(ui->Button_Open), static_cast<const QWidget*>(ui->Button_Output)})
+    if (!outputPanel()->View_RSide->isHidden())
+        for (const QWidget* w : {static_cast<const QWidget*>(outputPanel()->View_RSide), static_cast<const QWidget*>(outputPanel()->ScrollView_Output),
+                                 static_cast<const QWidget*>(outputPanel()->Button_OpenFolder), static_cast<const QWidget*>(outputPanel()->Button_Browse)})
             isPosIn_RSide = isPosIn_RSide || rectContainsPoint(rootFrame(w), p);
-    for (const QWidget* w : {static_cast<const QWidget*>(ui->Button_RSide_ArrowLeft),
-                             static_cast<const QWidget*>(ui->Button_RSide_ArrowRight)})
+    for (const QWidget* w : {static_cast<const QWidget*>(outputPanel()->Button_RSide_ArrowLeft),
+                             static_cast<const QWidget*>(outputPanel()->Button_RSide_ArrowRight)})
         isPosIn_RSide = isPosIn_RSide || rectContainsPoint(rootFrame(w), p);
     isPosIn_BSide = rectContainsPoint(f.bSide, p);
     for (int n = 1; n <= 4; ++n) {
