@@ -243,7 +243,7 @@ public:
     void func_CapturePhotoOutput_SS(int pane, const QString& path);
     void func_WifiCapturePhotoOutput_SS(int pane, const QString& path);
     void captureOutputDidFinishProcessingPhoto(int pane, const CapturePhotoOutput::Photo& photo);
-    // Main thread: the annotation objects of arrayMySSObjsOutput drawn at the view's size (BGRA, straight alpha).
+    // Main thread: the snapshot's annotation picture as the blend takes it (BGRA, straight alpha).
     cv::Mat func_Generate_MySSObjsOutput_toMat();
     // What a recording started now would be set up with.
     MovieRecorder::Settings recordingSettings() const;

@@ -5,14 +5,12 @@
 
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <thread>
 
-#include "annotation/AnnotationPainter.h"
 #include "app/GlobalVar.h"
 #include "app/LogFile.h"
 #include "app/OutputFileName.h"
@@ -110,17 +108,12 @@ void SplitScreenViewController::func_WifiCapturePhotoOutput_SS(int n, const QStr
 }
 
 cv::Mat SplitScreenViewController::func_Generate_MySSObjsOutput_toMat() {
-    const int w = nWidth_MySSPaintObjsView, h = nHeight_MySSPaintObjsView;
-    if (w <= 0 || h <= 0) return {};
     // Straight alpha, as the blend wants it; the rest of the picture stays transparent.
-    QImage picture(w, h, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintAnnotationObjects(painter, h, listItems(gv().arrayMySSObjsOutput()), snapshotOptions());
-    }
-    return cv::Mat(h, w, CV_8UC4, picture.bits(), size_t(picture.bytesPerLine())).clone();
+    const QImage picture = func_Generate_MySSObjsOutput_toImage().convertToFormat(QImage::Format_ARGB32);
+    if (picture.isNull()) return {};
+    return cv::Mat(picture.height(), picture.width(), CV_8UC4, const_cast<uchar*>(picture.constBits()),
+                   size_t(picture.bytesPerLine()))
+        .clone();
 }
 
 void SplitScreenViewController::snapshotBody(const QString& dateTime) {
@@ -196,18 +189,11 @@ void SplitScreenViewController::snapshotBody(const QString& dateTime) {
 
     if (integerValue(g.strSettings_Snapshot_Annotations_Current()) == 1) {
         log("\n    Combine Annotations...");
-        isDisappearInkObjs_UpdateDataDone = false;
         cv::Mat annotations;
-        // One reading of both lists, where the user's drawing cannot interleave.
-        link_->onMain([&](SplitScreenViewController& vc) {
-            std::vector<std::shared_ptr<MySSObj>> all = listItems(gv().arrayMySSObjs());
-            for (const auto& ink : listItems(gv().arrayMySSDisappearInkPenObjs())) all.push_back(ink);
-            gv().setArrayMySSObjsOutput(makeList<MySSObj>(std::move(all)));
-            annotations = vc.func_Generate_MySSObjsOutput_toMat();
-        });
+        // Both lists are read on the main thread, where neither the drawing nor the fade can interleave.
+        link_->onMain([&](SplitScreenViewController& vc) { annotations = vc.func_Generate_MySSObjsOutput_toMat(); });
         SplitSnapshot::blendAnnotations(canvas, annotations);
         log("\n    Combine Annotations done.");
-        isDisappearInkObjs_UpdateDataDone = true;
     }
 
     const QString format = g.strSettings_Snapshot_OutputFormat_Current();

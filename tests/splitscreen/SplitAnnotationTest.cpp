@@ -431,3 +431,77 @@ TEST(SplitWindowAnnotation, PenStrokeUnderAMaskInAGrab) {
     EXPECT_EQ(px(outsideX, cy), QColor(255, 0, 0));
     EXPECT_EQ(px(int(box.fMH_CX_oc), cy), QColor(0, 0, 0));
 }
+
+TEST(SplitWindowAnnotation, SnapshotFileHasTheSelectedRectangleWithoutItsMarks) {
+    TwoPanes t;
+    auto* vc = t.w.vc.data();
+    ASSERT_TRUE(vc);
+    auto& g = gv();
+    const Pointer p{vc};
+    vc->initialize_ViewLSide();
+    vc->enable_Most_Buttons_LSide();
+    // Two image panes with dark pictures, so white handles would show.
+    for (int n = 1; n <= 2; ++n) {
+        const QString file = t.w.home.path() + QString("/pane%1.png").arg(n);
+        QImage img(320, 240, QImage::Format_RGB32);
+        img.fill(QColor(40, 40, 40));
+        ASSERT_TRUE(img.save(file));
+        vc->pane(n).ImageView_Preview->setStringOfImageFilePath_fromOpenImage(file);
+        vc->pane(n).setStatus(PreviewStatus_Image);
+    }
+    // A rectangle drawn with the pointer, then caught by a band.
+    g.setIsSSLBtnSelected_Shape(true);
+    p.down(300, 300);
+    p.drag(400, 350);
+    p.drag(500, 450);
+    p.up(500, 450);
+    ASSERT_EQ(listCount(g.arrayMySSObjs()), 1u);
+    pumpFor(30);  // painted: the view stores the rectangle's geometry
+    g.setIsSSLBtnSelected_Shape(false);
+    g.setIsSSLBtnSelected_Select(true);
+    p.move(280, 280);
+    p.down(280, 280);
+    p.drag(400, 400);
+    p.drag(520, 470);
+    p.up(520, 470);
+    const auto rect = listItems(g.arrayMySSObjs()).front();
+    ASSERT_TRUE(rect->isObjSelected);
+    pumpFor(30);
+    // White pixels within a handle's reach of each corner, on screen and in a picture.
+    const struct { double x, y; } corners[] = {{300, 300}, {500, 300}, {500, 450}, {300, 450}};
+    auto whiteNearCorners = [&](const QImage& img, double scale) {
+        int white = 0;
+        for (const auto& c : corners)
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx) {
+                    const QColor px = img.pixelColor(int((c.x + dx) * scale), int((vc->height() - c.y + dy) * scale));
+                    white += px.red() > 230 && px.green() > 230 && px.blue() > 230;
+                }
+        return white;
+    };
+    const QImage screen = vc->grab().toImage();
+    EXPECT_GT(whiteNearCorners(screen, screen.devicePixelRatio()), 40) << "the selected rectangle shows its handles";
+
+    auto& s = g;
+    s.setStrSettings_Snapshot_OutputFormat_Current("2");
+    s.setStrSettings_Snapshot_Quality_Current("1");
+    s.setStrSettings_Snapshot_Annotations_Current("1");
+    s.setStrSettings_Snapshot_FileNameSettings_Prefix_Current("Snap");
+    s.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current("0");
+    ASSERT_TRUE(vc->startSnapshot());
+    ASSERT_TRUE(pumpUntil([&] { return !vc->isSnapshotRunning(); }, 20000));
+    const QString file = g.stringOfPath_Output() + "/Snap0000.png";
+    const QImage shot(file);
+    ASSERT_FALSE(shot.isNull()) << file.toStdString();
+    ASSERT_EQ(shot.size(), QSize(vc->nWidth_MySSPaintObjsView, vc->nHeight_MySSPaintObjsView));
+    // The annotation colour along each edge of the rectangle, the pane's picture inside it.
+    const QColor colour = vc->colorWell().toRgb();
+    const struct { double x, y; } edges[] = {{400, 300}, {500, 375}, {400, 450}, {300, 375}, {350, 300}, {300, 420}};
+    for (const auto& e : edges) {
+        const QColor px = shot.pixelColor(int(e.x), vc->height() - int(e.y));
+        EXPECT_EQ(px.rgb(), colour.rgb()) << e.x << "," << e.y;
+    }
+    EXPECT_EQ(shot.pixelColor(400, vc->height() - 375).rgb(), QColor(40, 40, 40).rgb());
+    EXPECT_EQ(whiteNearCorners(shot, 1.0), 0) << "no handles in the file";
+    EXPECT_EQ(vc->inkFadePauses(), 0);
+}
