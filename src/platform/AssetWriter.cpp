@@ -38,6 +38,10 @@ constexpr size_t kAudioQueueCapacity = 64;
 // Sound that arrives this far from where the time line expects it is taken
 // as a gap (filled with silence) or an overlap (left out).
 constexpr double kAudioDriftTolerance = 0.05;
+// Sound waits for the picture it goes with, so that the sound track ends with
+// the last picture; past this much it is written anyway (pictures that stopped
+// coming must not hold the sound in memory without end).
+constexpr double kMaxHeldSoundSeconds = 10;
 // The x264 preset: the fastest that keeps the picture; a 1080p30 recording
 // stays ahead of real time on two cores with it (bench/recording.cpp).
 constexpr const char* kX264Preset = "veryfast";
@@ -104,6 +108,8 @@ struct AssetWriterInput::Shared {
     AVPacket* pendingVideo = nullptr;  // held until the next frame's time gives its duration
     int64_t lastVideoInterval = 0;
     int64_t lastFrameDuration = 0;  // of the newest frame handed to the encoder, if it had one
+    int64_t newestVideoPts = -1;    // of the newest frame handed to the encoder
+    int64_t videoEnd = -1;          // where the last written picture ends
     SwrContext* swr = nullptr;
     int swrRate = 0, swrChannels = 0;
     AVAudioFifo* fifo = nullptr;
@@ -159,6 +165,7 @@ struct AssetWriterInput::Shared {
     bool drainAudio();
     bool encodeVideo(Item& item);
     bool encodeAudioBlock(const SampleBuffer& block);
+    int64_t audioPositionAt(int64_t videoTime) const;
     bool encodeFifo(bool all);
     void finish(AssetWriter::Completion completion);
 };
@@ -411,6 +418,7 @@ bool AssetWriterInput::Shared::writeVideoPacket(AVPacket* pkt) {
                                          ? lastVideoInterval
                                          : av_rescale_q(1, av_inv_q(venc->framerate), kVideoTimeBase);
         }
+        videoEnd = std::max(videoEnd, pendingVideo->pts + pendingVideo->duration);
         const bool ok = writePacket(pendingVideo, vst, venc);
         av_packet_free(&pendingVideo);
         if (!ok) return false;
@@ -459,6 +467,7 @@ bool AssetWriterInput::Shared::drainAudio() {
 
 bool AssetWriterInput::Shared::encodeVideo(Item& item) {
     lastFrameDuration = item.duration;
+    newestVideoPts = std::max(newestVideoPts, item.frame->pts);
     const int r = avcodec_send_frame(venc, item.frame.get());
     if (r < 0) {
         fail("the H.264 encoder refused a frame: " + avErrorText(r));
@@ -467,10 +476,37 @@ bool AssetWriterInput::Shared::encodeVideo(Item& item) {
     return drainVideo();
 }
 
+// The sound's place (in output samples, as encodeAudioBlock counts them) at
+// a time of the picture's time line.
+int64_t AssetWriterInput::Shared::audioPositionAt(int64_t videoTime) const {
+    return av_rescale_q(videoTime, kVideoTimeBase, {1, audio.sampleRate}) - audioDelay();
+}
+
 bool AssetWriterInput::Shared::encodeFifo(bool all) {
     const int frameSize = aenc->frame_size > 0 ? aenc->frame_size : 1024;
-    while (av_audio_fifo_size(fifo) >= frameSize || (all && av_audio_fifo_size(fifo) > 0)) {
-        const int n = std::min(frameSize, av_audio_fifo_size(fifo));
+    // With pictures, the sound goes no further than they do: while writing up
+    // to the newest picture, at the end up to where the last one ends; the
+    // rest is left out.
+    const bool trimmed = venc && (all ? videoEnd >= 0 : true);
+    const int64_t limit = !trimmed ? INT64_MAX : all ? audioPositionAt(videoEnd)
+                                               : newestVideoPts >= 0 ? audioPositionAt(newestVideoPts) : 0;
+    const int64_t maxHeld = int64_t(kMaxHeldSoundSeconds * audio.sampleRate);
+    for (;;) {
+        const int queued = av_audio_fifo_size(fifo);
+        if (queued <= 0) break;
+        int n = std::min(frameSize, queued);
+        if (audioEncoded + n > limit) {
+            if (all) {
+                n = int(std::max<int64_t>(0, limit - audioEncoded));
+                if (n == 0) {
+                    av_audio_fifo_reset(fifo);
+                    break;
+                }
+            } else if (queued <= maxHeld) {
+                break;
+            }
+        }
+        if (!all && n < frameSize) break;
         FramePtr f(av_frame_alloc());
         f->format = aenc->sample_fmt;
         f->sample_rate = aenc->sample_rate;

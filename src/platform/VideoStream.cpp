@@ -244,13 +244,13 @@ void VideoStream::unlockForConfiguration() { configLock_.unlock(); }
 
 void VideoStream::setAutomatic(bool automatic) { automatic_ = automatic; }
 
-bool VideoStream::deliverFrame(const cv::Mat& bgra) {
+bool VideoStream::deliverFrame(const cv::Mat& bgra, MediaTime at) {
     if (!running_ || failed_) return false;
     auto sample = std::make_shared<SampleBuffer>();
     sample->mediaType = MediaType::Video;
     sample->image = bgra.clone();
     const MediaTime fd = activeMinFrameDuration();
-    sample->presentationTimeStamp = hostTimeNow();
+    sample->presentationTimeStamp = at.isValid() ? at : hostTimeNow();
     sample->decodeTimeStamp = sample->presentationTimeStamp;
     sample->duration = fd;
     deliver(sample);

@@ -82,9 +82,10 @@ public:
     void unlockForConfiguration();
 
     // Fake cameras only: with automatic off the stream sends only what
-    // deliverFrame hands it; false when the stream is not running.
+    // deliverFrame hands it, stamped `at` (now when not given), as a camera
+    // stamps its frames; false when the stream is not running.
     void setAutomatic(bool automatic);
-    bool deliverFrame(const cv::Mat& bgra);
+    bool deliverFrame(const cv::Mat& bgra, MediaTime at = MediaTime::invalid());
     int64_t framesDelivered() const { return delivered_.load(); }
 
     // Called when a device goes away (fake removal, or ENODEV seen).

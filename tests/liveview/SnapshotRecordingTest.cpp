@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -383,18 +386,21 @@ TEST(LiveViewRecording, AUsbCameraTurnedInSoftwareRecordsTheTurnedPictureWithIts
     EXPECT_TRUE(lv.outlet<QWidget>("Button_Record")->isHidden());
     EXPECT_EQ(lv.vc->recordingFrameSize(), cv::Size(1080, 1920));
     pumpFor(200);
+    // Each frame is stamped when it is handed in, as a camera stamps its frames, on the clock the
+    // microphone's sound is stamped with; the test keeps the stamps.
     constexpr int kFed = 45;
-    const double firstAt = hostTimeNow().seconds();
-    double lastAt = firstAt;
+    std::vector<double> stamps;
     for (int i = 0; i < kFed; ++i) {
-        lastAt = hostTimeNow().seconds();
-        ASSERT_TRUE(lv.stream()->deliverFrame(makeTestPatternFrame(1920, 1080, i)));
+        const MediaTime at = hostTimeNow();
+        stamps.push_back(at.seconds());
+        ASSERT_TRUE(lv.stream()->deliverFrame(makeTestPatternFrame(1920, 1080, i), at));
         // Each frame reaches the recorder before the next comes (the capture keeps only the newest waiting frame).
         lv.vc->videoQueue()->sync([] {});
         lv.vc->m_WritingQueue->sync([] {});
         pumpFor(20);
     }
-    pumpFor(200);
+    // The microphone goes on until Stop.
+    pumpFor(300);
     lv.vc->Button_StopRecord_click();
     EXPECT_EQ(enabled.load(), 1);
     EXPECT_FALSE(gv().isVideoRecording());
@@ -415,14 +421,23 @@ TEST(LiveViewRecording, AUsbCameraTurnedInSoftwareRecordsTheTurnedPictureWithIts
     EXPECT_EQ(v->height, 1920);
     // Every picture fed while recording, less those a busy encoder had no room for.
     EXPECT_EQ(v->frames, kFed - droppedPictures(log));
-    // From the first picture's time to the last one's, and the last one's duration.
-    EXPECT_NEAR(v->duration, lastAt - firstAt + 1 / 30.0, 0.3);
+    // The movie's time line is the camera's, however slowly the frames came: each picture at its stamp
+    // from the first one's, and the movie ends one frame (1/30 s) after the last.
+    const std::vector<double> times = videoFrameTimes(path);
+    ASSERT_EQ(qsizetype(times.size()), v->frames);
+    for (double t : times)
+        EXPECT_TRUE(std::any_of(stamps.begin(), stamps.end(), [&](double s) { return std::abs(s - stamps[0] - t) < 0.002; }))
+            << "a picture at " << t << " s was never fed";
+    EXPECT_NEAR(v->startTime, 0.0, 0.001);
+    EXPECT_NEAR(v->startTime + v->duration, times.back() + 1 / 30.0, 0.002);
     EXPECT_EQ(a->codecName, "aac");
     EXPECT_EQ(a->sampleRate, 22050);
     EXPECT_EQ(a->channels, 2);
-    // No sound before the first picture.
+    // No sound before the first picture, none after the last: the sound track ends with the picture
+    // (within one sound packet).
     EXPECT_GE(a->startTime, 0.0);
     EXPECT_LT(a->startTime, 0.1);
+    EXPECT_NEAR(a->startTime + a->duration, v->startTime + v->duration, 1024.0 / 22050);
     // The list shows the movie, selected.
     ASSERT_TRUE(pumpUntil([&] { return lv.vc->outputPanel()->numberOfRows() == 1; }));
     EXPECT_EQ(lv.vc->outputPanel()->selectedRows(), std::vector<int>{0});
@@ -524,8 +539,10 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
     EXPECT_EQ(a->sampleRate, 48000);
     EXPECT_EQ(a->channels, 2);
     EXPECT_GT(a->duration, 1.0);
-    // The stream's sound starts with its picture, though their clocks differ.
+    // The stream's sound starts with its picture, though their clocks differ, and goes no further than it
+    // (within one sound packet), however far behind the picture comes here.
     EXPECT_NEAR(a->startTime, v->startTime, 0.1);
+    EXPECT_LE(a->startTime + a->duration, v->startTime + v->duration + 1024.0 / 48000);
     EXPECT_EQ(w.seams.alerts->shown().size(), 0u);
 }
 

@@ -153,6 +153,52 @@ TEST(AssetWriter, SoundBeforeTheFirstPictureIsLeftOutAndGapsKeepTheTimeLine) {
     EXPECT_NEAR(a->startTime + a->duration, 2.0, 0.1);
 }
 
+// Sound that runs on past the last picture (a microphone that keeps going
+// until Stop, a sound clock ahead of the picture's) ends with the picture;
+// sound that stops earlier is not stretched.
+TEST(AssetWriter, TheSoundTrackEndsWithTheLastPicture) {
+    struct Case {
+        const char* name;
+        AssetFileType type;
+        int rate;
+        double soundAhead;  // how far the sound's blocks run ahead of the pictures fed
+        double soundEnd;    // where the sound fed ends, on the movie's time line
+        double expectedEnd;
+    } cases[] = {
+        {"mp4, sound 1.5 s past the last picture", AssetFileType::MPEG4, 44100, 0.0, 3.5, 2.0},
+        {"mov, sound fed 0.8 s ahead of the pictures", AssetFileType::QuickTimeMovie, 22050, 0.8, 2.8, 2.0},
+        {"mp4, sound that ends before the pictures", AssetFileType::MPEG4, 48000, 0.0, 1.5, 1.5},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString("end-%1.%2").arg(c.rate).arg(c.type == AssetFileType::MPEG4 ? "mp4" : "mov"));
+        Writer w(path, c.type, 160, 120, true, false, c.rate);
+        w.writer->startSessionAtSourceTime(videoFrame(160, 120, 0)->presentationTimeStamp);
+        const double block = 1024.0 / 48000;
+        int b = 0;
+        auto soundUpTo = [&](double t) {
+            for (; b * block < std::min(t, c.soundEnd); ++b) {
+                ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(b * block)));
+            }
+        };
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(160, 120, i)));
+            soundUpTo((i + 1) / 30.0 + c.soundAhead);
+        }
+        soundUpTo(c.soundEnd);
+        ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+        const ProbedFile f = probeMedia(path);
+        const ProbedStream* v = f.stream("video");
+        const ProbedStream* a = f.stream("audio");
+        ASSERT_TRUE(v && a);
+        EXPECT_NEAR(v->startTime + v->duration, 2.0, 0.01);
+        // Within one sound packet of its end.
+        EXPECT_NEAR(a->startTime + a->duration, c.expectedEnd, 1024.0 / c.rate) << a->startTime << " + " << a->duration;
+        EXPECT_LT(a->startTime, 0.05);
+    }
+}
+
 TEST(AssetWriter, AnOddSizeIsPaddedByOneBlackRowAndColumnKeepingEveryPixel) {
     QTemporaryDir dir;
     const QString path = dir.filePath("odd.mov");

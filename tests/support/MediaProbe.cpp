@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include "support/TestUtil.h"
 
 
@@ -44,6 +46,19 @@ ProbedFile probeMedia(const QString& path) {
     }
     f.ok = !f.streams.empty();
     return f;
+}
+
+std::vector<double> videoFrameTimes(const QString& path) {
+    QByteArray json;
+    std::vector<double> times;
+    if (!runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
+                     "json", path},
+                    json))
+        return times;
+    for (const QJsonValue& v : QJsonDocument::fromJson(json).object().value("packets").toArray())
+        times.push_back(v.toObject().value("pts_time").toString().toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height) {

@@ -32,6 +32,9 @@ struct ProbedFile {
 // ffprobe -show_format -show_streams -count_frames.
 ProbedFile probeMedia(const QString& path);
 
+// The presentation times (seconds) of a movie's video frames, in order.
+std::vector<double> videoFrameTimes(const QString& path);
+
 // The frame at `index` of a movie's video, decoded by ffmpeg, as BGRA.
 cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height);
 
