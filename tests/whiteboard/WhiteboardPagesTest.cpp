@@ -129,3 +129,50 @@ TEST(WhiteboardPages, EachPageBringsItsOwnPicturesAndTextsAndAnEditUnsavesIt) {
     wb.vc->Button_ClearAll_click();
     EXPECT_FALSE(wb.page()->isSaved);
 }
+
+// The page picture holds one pixel per point whatever the screen's pixel
+// ratio: the test runs its own binary again under QT_SCALE_FACTOR=2.
+TEST(WhiteboardPages, ThePagePictureIsOnePixelPerPointAtAnyScale) {
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") != "2") {
+        qputenv("QT_SCALE_FACTOR", "2");
+        QByteArray out;
+        const bool ran = runProgram({QCoreApplication::applicationFilePath(),
+                                     "--gtest_filter=WhiteboardPages.ThePagePictureIsOnePixelPerPointAtAnyScale"},
+                                    out);
+        qunsetenv("QT_SCALE_FACTOR");
+        EXPECT_TRUE(ran) << out.right(3000).toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.right(3000).toStdString();
+        return;
+    }
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    ASSERT_EQ(wb.vc->devicePixelRatio(), 2.0);
+    auto& g = gv();
+    // Page 1 is the graph paper: find a row clear of the horizontal lines.
+    wb.vc->generate_CurrentWBTempPage();
+    QImage pattern = wb.page()->nsImage_Thumb;
+    EXPECT_EQ(pattern.size(), wb.vc->size());
+    EXPECT_EQ(pattern.devicePixelRatio(), 1.0);
+    int row = -1;
+    for (int y = 0; y < pattern.height() && row < 0; ++y)
+        if (qRed(pattern.pixel(5, y)) == 230 && qRed(pattern.pixel(15, y)) == 230) row = y;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(qRed(pattern.pixel(10, row)), 204) << "a fine line every 10 points";
+    EXPECT_EQ(qRed(pattern.pixel(20, row)), 204);
+    EXPECT_EQ(qRed(pattern.pixel(0, row)), 179) << "a coarse line every 100 points";
+    EXPECT_EQ(qRed(pattern.pixel(100, row)), 179);
+    EXPECT_EQ(qRed(pattern.pixel(101, row)), 230) << "each line one point wide";
+    struct Plain {
+        int64_t colour;
+        QColor expected;
+    } plains[] = {{2, QColor(255, 34, 0)}, {5, QColor(230, 230, 230)}};
+    for (const Plain& p : plains) {
+        click(wb.ui()->Button_AddPage);
+        click(colourButton(wb.ui(), p.colour));
+        const QImage img = wb.page()->nsImage_Thumb;
+        EXPECT_EQ(img.size(), wb.vc->size()) << p.colour;
+        for (const QPoint at : {QPoint(0, 0), QPoint(10, row), QPoint(100, row), QPoint(img.width() - 1, img.height() - 1)})
+            EXPECT_EQ(img.pixelColor(at), p.expected) << p.colour;
+    }
+    EXPECT_EQ(g.indexOfSelectedWBPage(), 2);
+}
