@@ -237,6 +237,8 @@ void WhiteBoardViewController::initialize_View_BSide() {
         colours[i]->setCanSelected(true);
         colours[i]->setHasBorder(true);
         for (int s = 0; s < 4; ++s) colours[i]->setBackgroundColor(s, whiteboardBGColor(i));
+        // The looks apply from the next state change; show the colour now.
+        colours[i]->updateButtonApperaceWithState(colours[i]->buttonState());
     }
     setBarButtonImages(ui->Button_BSideExpand_Pattern, QStringLiteral("Pattern"));
     ui->View_BSideExpand_BGColor->hide();

@@ -176,3 +176,15 @@ TEST(WhiteboardPages, ThePagePictureIsOnePixelPerPointAtAnyScale) {
     }
     EXPECT_EQ(g.indexOfSelectedWBPage(), 2);
 }
+
+TEST(WhiteboardPages, TheColourPanelShowsEachPageColour) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    click(wb.ui()->Button_AddPage);
+    for (int64_t i = 0; i < 10; ++i) {
+        if (i == 7) continue;  // the graph paper shows its picture
+        BarButton* b = colourButton(wb.ui(), i);
+        const QImage shown = b->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb(), whiteboardBGColor(i).rgb()) << i;
+    }
+}
