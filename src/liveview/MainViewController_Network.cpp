@@ -19,11 +19,10 @@
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
-#include "stream/KeyFrameGate.h"
-#include "stream/NetAVParseHandler.h"
 #include "stream/NetAudioQueuePlayer.h"
-#include "stream/NetFFmpegAudioDecoder.h"
-#include "stream/NetFFmpegVideoDecoder.h"
+#include "stream/NetFFmpegAudioDecoderDelegate.h"
+#include "stream/NetFFmpegVideoDecoderDelegate.h"
+#include "stream/NetPaneStream.h"
 
 // Receives both decoders' output and hands it to the view while it lives.
 // The live view shows one stream, that of the pane-1 stream classes.
@@ -58,22 +57,12 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
     }
 };
 
-// One stream: its demultiplexer, decoders and key-frame gate. The read loop
-// holds it, so the decoders outlive every packet handed to them.
-struct NetStream {
-    std::shared_ptr<NetAVParseHandler1> parseHandler;
-    std::shared_ptr<NetFFmpegVideoDecoder1> videoDecoder;
-    std::shared_ptr<NetFFmpegAudioDecoder1> audioDecoder;
-    KeyFrameGate keyFrameGate;  // read queue only
-    uint64_t number = 0;
-    // Stopped on request, or its end already handled (main thread only).
-    bool stopped = false;
-};
-
+// The view's stream is the pane-1 stream of the shared stream class; its
+// end is told apart from a later stream's by its number (main thread).
 struct MainViewController::NetworkRoad {
     std::shared_ptr<NetStreamReceiver> receiver = std::make_shared<NetStreamReceiver>();
-    std::shared_ptr<NetStream> stream;
-    uint64_t streamsStarted = 0;
+    std::shared_ptr<NetPaneStream> stream;
+    uint64_t streamNumber = 0;
 };
 
 namespace {
@@ -90,8 +79,7 @@ MainViewController::NetworkRoad& MainViewController::networkRoad() {
 }
 
 bool MainViewController::isNetworkStreamOpen() const {
-    return network_ && network_->stream && network_->stream->parseHandler &&
-           network_->stream->parseHandler->getFormatContext() != nullptr;
+    return network_ && network_->stream && network_->stream->isOpen();
 }
 
 void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
@@ -160,59 +148,29 @@ void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
 bool MainViewController::startWifiParseHandlerRunning() {
     auto& road = networkRoad();
     // Only one read loop: an earlier one is stopped and has closed its stream first.
-    if (road.stream && road.stream->parseHandler) {
-        auto old = road.stream->parseHandler;
-        old->stopParse();
-        pollUntil([&] { return old->getFormatContext() == nullptr; }, std::chrono::milliseconds(5), kStopWait);
-    }
+    if (road.stream) road.stream->stopAndWait(kStopWait);
     const auto dev = gv().mySelectedWiFiDev_LiveView();
     if (!dev) return false;
-    const QString address = dev->str_ip_address;
-    auto stream = std::make_shared<NetStream>();
-    stream->number = ++road.streamsStarted;
-    stream->parseHandler = NetAVParseHandler1::initWithPath(QString("rtsp://%1/video1.sdp").arg(address));
-    AVFormatContext* ctx = stream->parseHandler->getFormatContext();
-    stream->videoDecoder =
-        std::make_shared<NetFFmpegVideoDecoder1>(ctx, stream->parseHandler->getVideoStreamIndex());
-    stream->videoDecoder->setDelegate(road.receiver);
-    stream->videoDecoder->setDeviceIPPreviewArea(address, 1);
-    stream->audioDecoder =
-        std::make_shared<NetFFmpegAudioDecoder1>(ctx, stream->parseHandler->getAudioStreamIndex());
-    stream->audioDecoder->setDelegate(road.receiver);
-    stream->audioDecoder->setDeviceIPPreviewArea(address, 1);
-    road.stream = stream;
-    if (!ctx) {
+    const uint64_t number = ++road.streamNumber;
+    road.stream = NetPaneStream::open(1, dev->str_ip_address, road.receiver, road.receiver);
+    if (!road.stream->isOpen()) {
         SysLog("< open stream failed >");
         return false;
     }
     std::weak_ptr<NetStreamReceiver> receiver = road.receiver;
-    stream->parseHandler->startParseGetAVPackeWithCompletionHandler(
-        [stream, receiver](bool isVideoFrame, bool isFinish, const AVPacket* packet) {
-            if (isFinish) {
-                stream->keyFrameGate.close();
-                stream->videoDecoder->stopDecoder();
-                stream->audioDecoder->stopDecoder();
-                if (auto r = receiver.lock()) r->streamEnded(stream->number);
-                return;
-            }
-            if (!packet) return;
-            if (isVideoFrame) {
-                if (!stream->keyFrameGate.pass(packet->flags)) return;
-                stream->videoDecoder->startDecodeVideoDataWithAVPacket(packet);
-                if (auto r = receiver.lock()) r->markRunning();
-            } else {
-                stream->audioDecoder->startDecodeAudioDataWithAVPacket(packet);
-            }
+    road.stream->start(
+        [receiver](int) {
+            if (auto r = receiver.lock()) r->markRunning();
+        },
+        [receiver, number] {
+            if (auto r = receiver.lock()) r->streamEnded(number);
         });
     SysLog("<* ***** *>");
     return true;
 }
 
 void MainViewController::stopWifiParseHandlerRunning() {
-    if (network_ && network_->stream) {
-        network_->stream->stopped = true;
-        if (network_->stream->parseHandler) network_->stream->parseHandler->stopParse();
-    }
+    if (network_ && network_->stream) network_->stream->stop();
     isParseHandlerRunning = false;
 }
 
@@ -220,9 +178,9 @@ void MainViewController::stopWifiParseHandlerRunning() {
 // silent past the network time-out) is a camera that went away, as an
 // unplugged USB camera: the user is sent back to discovery to connect again.
 void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber) {
-    if (!network_ || !network_->stream || network_->stream->number != streamNumber) return;  // replaced since
-    if (network_->stream->stopped) return;
-    network_->stream->stopped = true;
+    if (!network_ || !network_->stream || network_->streamNumber != streamNumber) return;  // replaced since
+    if (network_->stream->stopped()) return;
+    network_->stream->stop();  // handled once
     isParseHandlerRunning = false;
     hidden_ProgressIndicator_Waiting();
     // Pictures already on their way to the screen are shown first, then cleared.
@@ -243,11 +201,7 @@ void MainViewController::shutDownNetworkRoad() {
         std::lock_guard l(network_->receiver->mutex);
         network_->receiver->vc = nullptr;
     }
-    if (network_->stream && network_->stream->parseHandler) {
-        auto p = network_->stream->parseHandler;
-        p->stopParse();
-        pollUntil([&] { return p->getFormatContext() == nullptr; }, std::chrono::milliseconds(5), kStopWait);
-    }
+    if (network_->stream) network_->stream->stopAndWait(kStopWait);
     isParseHandlerRunning = false;
 }
 

@@ -30,17 +30,19 @@ std::shared_ptr<NetPaneStream> NetPaneStream::open(int pane, const QString& addr
 
 bool NetPaneStream::isOpen() const { return parseHandler_ && parseHandler_->getFormatContext() && videoDecoder_; }
 
-bool NetPaneStream::start(std::function<void(int packetFlags)> videoPassed) {
+bool NetPaneStream::start(std::function<void(int packetFlags)> videoPassed, std::function<void()> ended) {
     if (!isOpen() || started_) return false;
     started_ = true;
     gateOpen_ = false;
     auto self = shared_from_this();
     parseHandler_->startParseGetAVPackeWithCompletionHandler(
-        [self, videoPassed = std::move(videoPassed)](bool isVideoFrame, bool isFinish, const AVPacket* packet) {
+        [self, videoPassed = std::move(videoPassed), ended = std::move(ended)](bool isVideoFrame, bool isFinish,
+                                                                               const AVPacket* packet) {
             if (isFinish) {
                 self->gateOpen_ = false;
                 self->videoDecoder_->stopDecoder();
                 self->audioDecoder_->stopDecoder();
+                if (ended) ended();
                 return;
             }
             if (!packet) return;
@@ -56,6 +58,7 @@ bool NetPaneStream::start(std::function<void(int packetFlags)> videoPassed) {
 }
 
 void NetPaneStream::stop() {
+    stopped_ = true;
     if (parseHandler_) parseHandler_->stopParse();
 }
 

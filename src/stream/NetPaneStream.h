@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,10 +33,13 @@ public:
     QString address() const { return address_; }
     // Starts the read loop. `videoPassed` runs on the read queue after each
     // video packet handed to the decoder, with the packet's flags. At the end
-    // of the stream the gate closes and both decoders stop.
-    bool start(std::function<void(int packetFlags)> videoPassed);
+    // of the stream (or a read that failed) the gate closes, both decoders
+    // stop and `ended` runs on the read queue.
+    bool start(std::function<void(int packetFlags)> videoPassed, std::function<void()> ended = {});
     // Asks the read loop to end after the packet in hand (no end-of-stream call).
     void stop();
+    // stop() was called: an end reported afterwards is no loss of the camera.
+    bool stopped() const { return stopped_.load(); }
     // stop(), then waits (at most `limit`) until the loop has closed the stream.
     bool stopAndWait(std::chrono::milliseconds limit);
 
@@ -51,5 +55,6 @@ private:
     std::shared_ptr<NetFFmpegVideoDecoder> videoDecoder_;
     std::shared_ptr<NetFFmpegAudioDecoder> audioDecoder_;
     bool started_ = false;
+    std::atomic<bool> stopped_{false};
     bool gateOpen_ = false;  // read queue only
 };

@@ -37,15 +37,20 @@ struct PassedPackets {
         return flags.empty() ? -1 : flags.front();
     }
 };
-}  // namespace
 
-TEST(NetPaneStream, EachStartWaitsForAKeyFrameAndAClosedCameraBuildsNoDecoders) {
+// A small picture without sound on `address`.
+SimCameraRtspOptions smallSilentCamera(const char* address) {
     SimCameraRtspOptions o;
-    o.address = "127.0.0.234";
+    o.address = address;
     o.width = 320;
     o.height = 240;
     o.audio = false;
-    SimCameraRtsp camera(o);
+    return o;
+}
+}  // namespace
+
+TEST(NetPaneStream, EachStartWaitsForAKeyFrameAndAClosedCameraBuildsNoDecoders) {
+    SimCameraRtsp camera(smallSilentCamera("127.0.0.234"));
     ASSERT_TRUE(camera.start());
     PassedPackets first, second;
     auto one = NetPaneStream::open(3, "127.0.0.234", {}, {});
@@ -68,4 +73,25 @@ TEST(NetPaneStream, EachStartWaitsForAKeyFrameAndAClosedCameraBuildsNoDecoders) 
     EXPECT_FALSE(none->isOpen());
     EXPECT_FALSE(none->videoDecoder());
     EXPECT_FALSE(none->start([](int) {}));
+}
+
+TEST(NetPaneStream, ACameraThatGoesAwayEndsItsStreamOnceAStoppedStreamTellsNoEnd) {
+    SimCameraRtsp camera(smallSilentCamera("127.0.0.237"));
+    ASSERT_TRUE(camera.start());
+    PassedPackets seenLive, seenStopped;
+    std::atomic<int> liveEnds{0}, stoppedEnds{0};
+    auto live = NetPaneStream::open(1, "127.0.0.237", {}, {});
+    auto stopped = NetPaneStream::open(2, "127.0.0.237", {}, {});
+    ASSERT_TRUE(live->start(seenLive.recorder(), [&] { ++liveEnds; }));
+    ASSERT_TRUE(stopped->start(seenStopped.recorder(), [&] { ++stoppedEnds; }));
+    ASSERT_TRUE(pumpUntil([&] { return seenLive.size() > 5 && seenStopped.size() > 5; }, 15000));
+    EXPECT_FALSE(stopped->stopped());
+    ASSERT_TRUE(stopped->stopAndWait(std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(stopped->stopped());
+    // The camera goes away under the running stream.
+    camera.stop();
+    EXPECT_TRUE(pumpUntil([&] { return liveEnds.load() > 0; }, 30000));
+    EXPECT_TRUE(live->stopAndWait(std::chrono::milliseconds(5000)));
+    EXPECT_EQ(liveEnds.load(), 1);
+    EXPECT_EQ(stoppedEnds.load(), 0);
 }
