@@ -1,5 +1,6 @@
 #include "annotation/AnnotationViews.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -33,6 +34,11 @@ void AnnotationBandView::paintEvent(QPaintEvent*) {
     if (!band || !band->isDrawBoundingBox) return;
     QPainter p(this);
     paintSelectionFrame(p, height(), band->mutablePathRef_BoundingBox);
+}
+
+bool inkFadeHeldByAlert() {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal;
 }
 
 bool confirmClearAllAnnotations(QWidget* parent) {

@@ -39,5 +39,10 @@ private:
 // Transparent for the pointer and for the picture below.
 void makeAnnotationViewTransparent(QWidget* w);
 
+// Disappearing ink waits while an alert holds the whole application: Qt's
+// timers go on ticking inside its event loop, and the strokes would be gone
+// behind it. A sheet over one window does not hold it.
+bool inkFadeHeldByAlert();
+
 // The question before every annotation is removed; true for "Clear All".
 bool confirmClearAllAnnotations(QWidget* parent);

@@ -2,13 +2,13 @@
 // view's pointer input, and the ink fade; the maths are the annotation
 // core's.
 
-#include <QApplication>
 #include <QPixmap>
 
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationObject.h"
 #include "annotation/AnnotationTools.h"
+#include "annotation/AnnotationViews.h"
 #include "app/GlobalVar.h"
 #include "liveview/AnnotationImages.h"
 #include "liveview/MainViewController.h"
@@ -331,10 +331,7 @@ void MainViewController::func_ClearEraser_MyVMObj_BoundingBox() {
 // ---- disappearing ink
 
 void MainViewController::timer_ProcessingDisappearInk() {
-    // Ink waits while an alert holds the whole application: Qt's timers go on
-    // ticking inside its event loop, and the strokes would be gone behind it.
-    const QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->windowModality() == Qt::ApplicationModal) return;
+    if (inkFadeHeldByAlert()) return;
     if (isDisappearInkObjsUpdateDone && listCount(gv().arrayMyVMDisappearInkPenObjs()) > 0)
         func_UpdateDraw_DisappearInkObjs();
     if (isDisappearInkObjsUpdateDone && listCount(gv().arrayMyVMDisappearInkPenObjs()) == 0) {

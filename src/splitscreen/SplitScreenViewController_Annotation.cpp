@@ -18,6 +18,7 @@
 #include "annotation/AnnotationPainter.h"
 #include "annotation/AnnotationRemap.h"
 #include "annotation/AnnotationTools.h"
+#include "annotation/AnnotationViews.h"
 #include "annotation/OverlayBox.h"
 #include "annotation/ToolColumnLayout.h"
 #include "app/BarButton.h"
@@ -700,6 +701,7 @@ void SplitScreenViewController::resumeInkFade() {
 }
 
 void SplitScreenViewController::timer_SSProcessing_DisappearInkDisplay() {
+    if (inkFadeHeldByAlert()) return;
     auto fading = [this] { return isDisappearInkObjs_UpdateDataDone && inkFadePauses_ == 0; };
     if (fading() && listCount(gv().arrayMySSDisappearInkPenObjs()) > 0) func_SSUpdateDraw_DisappearInkObjs();
     if (fading() && listCount(gv().arrayMySSDisappearInkPenObjs()) == 0) {

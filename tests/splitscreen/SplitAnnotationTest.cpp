@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QTest>
 
@@ -248,6 +249,38 @@ TEST(SplitInk, FadeTicksInSinglePrecision) {
         // The tick that dropped the last stroke made the last redraw and turned the fade off.
         EXPECT_FALSE(w.vc->isDisappearInkObjs_UpdateDataDone);
     }
+}
+
+TEST(SplitInk, FadeWaitsWhileAnAlertHoldsTheApplication) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto s = pen(AnnotationObjTypeCode::DisappearInk, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 100, 100);
+    startDisappearInk(*s, 1.0, 1);
+    gv().setArrayMySSDisappearInkPenObjs(makeList<MySSObj>({s}));
+    w.vc->isDisappearInkObjs_UpdateDataDone = true;
+    const struct {
+        const char* what;
+        Qt::WindowModality modality;
+        bool fades;
+    } cases[] = {
+        {"an application-modal alert", Qt::ApplicationModal, false},
+        {"a sheet over the window", Qt::WindowModal, true},
+    };
+    for (const auto& c : cases) {
+        QMessageBox box(QMessageBox::Warning, "Alert", "Alert", QMessageBox::Ok,
+                        c.modality == Qt::WindowModal ? w.vc->window() : nullptr);
+        box.setWindowModality(c.modality);
+        box.show();
+        ASSERT_TRUE(pumpUntil([&] { return box.isVisible(); })) << c.what;
+        const float before = s->fDisappearInk_AlphaValue;
+        for (int i = 0; i < 3; ++i) w.vc->timer_SSProcessing_DisappearInkDisplay();
+        EXPECT_EQ(s->fDisappearInk_AlphaValue < before, c.fades) << c.what;
+        box.close();
+        const float after = s->fDisappearInk_AlphaValue;
+        w.vc->timer_SSProcessing_DisappearInkDisplay();
+        EXPECT_LT(s->fDisappearInk_AlphaValue, after) << c.what << ": the fade goes on once it closed";
+    }
+    EXPECT_EQ(listCount(gv().arrayMySSDisappearInkPenObjs()), 1u);
 }
 
 namespace {
