@@ -85,6 +85,10 @@ void CameraRoad::renderNow() {
         slot_ = {};
         hooks = hooks_;
     }
+    if (hooks.chain) {
+        renderOwnChain(hooks, std::move(taken.frame));
+        return;
+    }
     Params params;
     if (!hooks.params || !hooks.params(taken.frame.size(), params)) {
         recycle(std::move(taken.frame));
@@ -138,6 +142,19 @@ void CameraRoad::renderNow() {
             if (hooks.display) hooks.display(out);
         }))
         return;
+    ++renderCount_;
+    if (hooks.displayed && !isClosed()) hooks.displayed(out);
+}
+
+void CameraRoad::renderOwnChain(const Hooks& hooks, cv::Mat frame) {
+    Rendered out;
+    out.frame = frame;
+    const bool made = hooks.chain(frame, out) && !isClosed();
+    out.frame.release();
+    recycle(std::move(frame));
+    if (!made) return;
+    if (hooks.rendered) hooks.rendered(out);
+    if (hooks.display && !gate_.runAndWait([&] { hooks.display(out); })) return;
     ++renderCount_;
     if (hooks.displayed && !isClosed()) hooks.displayed(out);
 }

@@ -71,6 +71,10 @@ public:
         std::function<void(const Rendered&)> display;
         // After a display that ran; further main-thread work goes through runOnMain.
         std::function<void(const Rendered&)> displayed;
+        // An owner's own chain in place of the render chain (params is not
+        // asked then): it takes the frame and fills `out` (shown may stay
+        // null); false drops the frame. On the render queue.
+        std::function<bool(const cv::Mat& frame, Rendered& out)> chain;
     };
 
     CameraRoad(int pane, const std::string& renderQueueLabel);
@@ -117,6 +121,7 @@ private:
         bool still = false;
     };
     void recycle(cv::Mat&& m);
+    void renderOwnChain(const Hooks& hooks, cv::Mat frame);
 
     const int pane_;
     mutable std::mutex mutex_;  // the slot, the kept frame, the hooks

@@ -320,6 +320,7 @@ bool CaptureSession::canSetSessionPreset(const QString& preset) const { return p
 bool CaptureSession::canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const {
     if (!input) return false;
     std::lock_guard l(mutex_);
+    if (screenInput_ && input->mediaType() == MediaType::Video) return false;
     for (const auto& i : inputs_)
         if (i == input || i->mediaType() == input->mediaType()) return false;
     return true;
@@ -346,6 +347,62 @@ void CaptureSession::removeInput(const std::shared_ptr<CaptureDeviceInput>& inpu
         }
     }
     gone.release();
+}
+
+std::shared_ptr<CaptureScreenInput> CaptureScreenInput::make(uint32_t displayID) {
+    if (!ScreenCapture::screenInfo(displayID, nullptr)) return nullptr;
+    return std::shared_ptr<CaptureScreenInput>(new CaptureScreenInput(displayID));
+}
+
+MediaTime CaptureScreenInput::minFrameDuration() const {
+    std::lock_guard l(mutex_);
+    return minFrameDuration_;
+}
+
+void CaptureScreenInput::setMinFrameDuration(MediaTime duration) {
+    std::lock_guard l(mutex_);
+    minFrameDuration_ = duration;
+}
+
+bool CaptureSession::canAddInput(const std::shared_ptr<CaptureScreenInput>& input) const {
+    if (!input) return false;
+    std::lock_guard l(mutex_);
+    if (screenInput_) return false;
+    for (const auto& i : inputs_)
+        if (i->mediaType() == MediaType::Video) return false;
+    return true;
+}
+
+void CaptureSession::addInput(const std::shared_ptr<CaptureScreenInput>& input) {
+    if (!canAddInput(input)) return;
+    std::lock_guard l(mutex_);
+    screenInput_ = input;
+    if (running_) wireScreenLocked();
+}
+
+void CaptureSession::removeInput(const std::shared_ptr<CaptureScreenInput>& input) {
+    Detached gone;
+    {
+        std::lock_guard l(mutex_);
+        if (!input || input != screenInput_) return;
+        screenInput_.reset();
+        gone.screen = std::move(screenCapture_);
+    }
+    gone.release();
+}
+
+std::shared_ptr<CaptureScreenInput> CaptureSession::screenInput() const {
+    std::lock_guard l(mutex_);
+    return screenInput_;
+}
+
+void CaptureSession::wireScreenLocked() {
+    screenCapture_ = std::make_unique<ScreenCapture>(screenInput_->displayID());
+    screenCapture_->setMinFrameDuration(screenInput_->minFrameDuration());
+    std::weak_ptr<CaptureSession> weak = weak_from_this();
+    screenCapture_->start([weak](const SampleBufferPtr& sample) {
+        if (auto s = weak.lock()) s->videoFrame(sample);
+    });
 }
 
 void CaptureSession::wireInputLocked(const std::shared_ptr<CaptureDeviceInput>& input) {
@@ -393,6 +450,7 @@ void CaptureSession::startRunning() {
     lastError_ = 0;
     running_ = true;
     for (const auto& input : inputs_) wireInputLocked(input);
+    if (screenInput_) wireScreenLocked();
 }
 
 void CaptureSession::stopRunning() {
@@ -416,6 +474,7 @@ CaptureSession::Detached CaptureSession::detachLocked() {
     d.stream = std::move(videoStream_);
     d.sink = std::move(videoSink_);
     d.microphone = std::move(microphone_);
+    d.screen = std::move(screenCapture_);
     return d;
 }
 
@@ -426,6 +485,7 @@ void CaptureSession::Detached::release() {
     stream.reset();
     sink.reset();
     microphone.reset();
+    screen.reset();
 }
 
 void CaptureSession::videoFrame(const SampleBufferPtr& sample) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/CaptureDevice.h"
+#include "platform/ScreenCapture.h"
 #include "platform/VideoStream.h"
 
 class SerialQueue;
@@ -169,6 +170,27 @@ private:
     CaptureDevicePtr device_;
 };
 
+// A display's frames per second unless its input is told otherwise.
+inline constexpr int32_t kScreenCaptureFramesPerSecond = 30;
+
+// The screen input of a session: the whole of one display, at its pixel
+// size, at most one frame per minimum frame duration (see ScreenCapture).
+class CaptureScreenInput {
+public:
+    // nullptr for a display that does not exist.
+    static std::shared_ptr<CaptureScreenInput> make(uint32_t displayID);
+    uint32_t displayID() const { return displayID_; }
+    MediaTime minFrameDuration() const;
+    // Takes effect when the session (re)starts the display's capture.
+    void setMinFrameDuration(MediaTime duration);
+
+private:
+    explicit CaptureScreenInput(uint32_t displayID) : displayID_(displayID) {}
+    const uint32_t displayID_;
+    mutable std::mutex mutex_;
+    MediaTime minFrameDuration_ = MediaTime::make(1, kScreenCaptureFramesPerSecond);
+};
+
 // The hidden system preview of a session; kept only so callers can hold one.
 struct CaptureVideoPreviewLayer {
     std::weak_ptr<CaptureSession> session;
@@ -187,6 +209,11 @@ public:
     bool canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const;
     void addInput(const std::shared_ptr<CaptureDeviceInput>& input);
     void removeInput(const std::shared_ptr<CaptureDeviceInput>& input);
+    // A screen takes the place of a camera: a session has one video input.
+    bool canAddInput(const std::shared_ptr<CaptureScreenInput>& input) const;
+    void addInput(const std::shared_ptr<CaptureScreenInput>& input);
+    void removeInput(const std::shared_ptr<CaptureScreenInput>& input);
+    std::shared_ptr<CaptureScreenInput> screenInput() const;
     bool canAddOutput(const std::shared_ptr<CaptureOutput>& output) const;
     void addOutput(const std::shared_ptr<CaptureOutput>& output);
     void removeOutput(const std::shared_ptr<CaptureOutput>& output);
@@ -215,10 +242,12 @@ private:
         std::shared_ptr<VideoStream> stream;
         std::shared_ptr<VideoSink> sink;
         std::unique_ptr<Microphone> microphone;
+        std::unique_ptr<ScreenCapture> screen;
         void release();
     };
     Detached detachLocked();
     void wireInputLocked(const std::shared_ptr<CaptureDeviceInput>& input);
+    void wireScreenLocked();
 
     mutable std::recursive_mutex mutex_;
     QString preset_;
@@ -227,6 +256,8 @@ private:
     std::shared_ptr<VideoSink> videoSink_;
     std::shared_ptr<VideoStream> videoStream_;
     std::unique_ptr<Microphone> microphone_;
+    std::shared_ptr<CaptureScreenInput> screenInput_;
+    std::unique_ptr<ScreenCapture> screenCapture_;
     std::atomic<bool> running_{false};
     std::atomic<int> lastError_{0};
 };

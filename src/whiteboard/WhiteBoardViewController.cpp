@@ -227,8 +227,11 @@ void WhiteBoardViewController::shutDown() {
             if (session) session->stopRunning();
         });
     }
-    for (SerialQueue* q : {m_VideoDataOutputWBQueue.get(), m_AudioDataOutputWBQueue.get(),
-                           m_PreviewRaw2NSImageWBQueue.get(), m_AssetWriterWBQueue.get()})
+    for (SerialQueue* q : {m_VideoDataOutputWBQueue.get(), m_AudioDataOutputWBQueue.get()})
+        if (q) q->sync([] {});
+    // The last movie is placed, the screen road closed, the outputs let go of us.
+    shutDownCapture();
+    for (SerialQueue* q : {m_VideoDataOutputWBQueue.get(), m_AudioDataOutputWBQueue.get()})
         if (q) q->sync([] {});
     if (uiRegistry().myViewController_WhiteBoard() == this) uiRegistry().setMyViewController_WhiteBoard(nullptr);
 }

@@ -14,7 +14,10 @@
 //   WhiteBoardViewController_Select.cpp    the selection and its move, scale and rotate
 //   WhiteBoardViewController_Keys.cpp      Tab and Ctrl+Delete, the object search
 //   WhiteBoardViewController_Ink.cpp       the fading-ink beat
-//   WhiteBoardViewController_Capture.cpp   the capture session and the microphone list
+//   WhiteBoardViewController_Capture.cpp   the capture session, the screen road and the microphone list
+//   WhiteBoardViewController_Record.cpp    the screen recording
+//   WhiteBoardViewController_DesktopPaint.cpp  the paint-mode panel and the desktop picture
+//   WhiteBoardViewController_Outputs.cpp   the output-file panel
 
 #include <QColorDialog>
 #include <QFont>
@@ -32,12 +35,18 @@
 
 #include "app/AnnotationForward.h"
 #include "app/ModeWindows.h"
+#include "app/RecordingWindowLock.h"
+#include "media/CropAppChain.h"
+#include "media/MovieRecorder.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
 
 namespace Ui { class WhiteBoardViewController; }
 class BarButton;
 class CaptureDeviceInput;
+class MovieRecorder;
+class OutputFilePanel;
+
 class CaptureSession;
 class KeyboardListener;
 class MainThreadGate;
@@ -280,7 +289,6 @@ public:
     void setCaptureSession_ScreenInput();
     void setCaptureSession_AudioDeviceInput(const std::shared_ptr<MyAudio2>& audio);
     void setCaptureSession_removeAudioDeviceInput();
-    void finishRecording();
     // The screen the window is on, numbered from 1 in the list of screens.
     uint32_t mainScreenNumber() const;
     // Tests shorten the one-second waits of the session threads by this factor.
@@ -289,6 +297,50 @@ public:
     SerialQueue* captureSessionQueue() const { return m_CaptureSessionWBQueue.get(); }
     // The microphone the session now records (nullptr for none).
     std::shared_ptr<MyAudio2> attachedMicrophone() const;
+    void setCaptureSession_VideoDataOutput();
+    void setCaptureSession_AudioDataOutput();
+    // The view's rectangle in the captured display's pixels and the points
+    // per pixel, from the window's place now; main thread.
+    CropAppChain::Crop func_CalcAppRect_onScreen();
+    // The newest display picture (the view at its size in points); empty before the first.
+    cv::Mat ciImage_Disp() const;
+    // Display frames the screen road has cropped so far.
+    int64_t croppedFrames() const;
+
+    // ---- recording (WhiteBoardViewController_Record.cpp)
+    void Button_ScreenRecord_click();
+    void Button_StopScreenRecord_click();
+    void finishRecording();
+    void display_RecordingDuration(uint64_t seconds);
+    void func_StopRecord_SetComponentsEnable();
+    // The recorder of the screen recordings; its state is the writeState.
+    MovieRecorder* recorder() const;
+    bool isRecordingStarting() const { return recordingStarting_; }
+    int64_t writtenFrames() const;
+    QString strDisplayDuration;
+
+    // ---- desktop paint (WhiteBoardViewController_DesktopPaint.cpp)
+    void Button_WhiteboardPaint_click(BarButton* b);
+    void Button_BSideExpand_WhiteboardPaint_click();
+    void Button_BSideExpand_DesktopPaint_click();
+    void threadFunc_MiniaturizeApp();
+    void threadFunc_FullScreenCapture();
+    void threadFunc_RecoveryApp();
+    void func_MiniaturizeApp();
+    void func_FullScreenCapture();
+    // False when the display gave no picture.
+    bool get_Screenshot_FullSize_to_GlobalVar_NSImage();
+    void func_RecoveryApp();
+    void func_Button_BSideExpand_DesktopPaint_click();
+    std::atomic<bool> isMiniaturizeApp{false}, isFullScreenshotDone{false};
+    bool desktopStillTaken = false;  // the last sequence's picture came
+    // Tests shorten the 0.3 s waits of the desktop-paint steps by this factor.
+    static void setDesktopPaintWaitScale(double scale);
+
+    // ---- output-file panel (WhiteBoardViewController_Outputs.cpp)
+    OutputFilePanel* outputPanel() const;
+    // Re-lists the output folder and selects the newest file; from any thread.
+    void update_TableView_Output();
 
     // ---- state (read by tests and the later parts of the controller)
     Ui::WhiteBoardViewController* outlets() const { return ui.get(); }
@@ -301,9 +353,11 @@ public:
     bool isDisappearInkObjs_UpdateDataDone = false;
     std::atomic<uint32_t> m_ScreenID{0};
     std::atomic<int64_t> writeState{0};
-    std::unique_ptr<SerialQueue> m_VideoDataOutputWBQueue, m_AudioDataOutputWBQueue, m_PreviewRaw2NSImageWBQueue,
-        m_AssetWriterWBQueue;
+    std::unique_ptr<SerialQueue> m_VideoDataOutputWBQueue, m_AudioDataOutputWBQueue;
     std::shared_ptr<SerialQueue> m_CaptureSessionWBQueue;
+    // The screen road's render queue ("PreviewRaw2NSImageWBQueue") and the recorder's ("AssetWriterWBQueue").
+    SerialQueue* m_PreviewRaw2NSImageWBQueue() const;
+    SerialQueue* m_WritingWBQueue() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -311,11 +365,21 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
-private:
+public:
     struct CaptureState;
+
+private:
     struct LeaveState;
     void leaveFullScreenForSegue();
     void wireBars();
+    // The record, stop and paint-mode buttons (the other parts' files wire theirs).
+    void wireCaptureButtons();
+    void wireScreenRoad();
+    void initializeRecorder();
+    void shutDownCapture();
+    void recordingDidStart(uint64_t generation, bool started, const QString& reason);
+    void recordingDidFinish(const MovieRecorder::Outcome& outcome);
+    void restoreRecordingControls();
     void layoutSubviews();
     void shutDown();
     void addObservers();
@@ -346,6 +410,10 @@ private:
     std::shared_ptr<CaptureState> capture_;
     bool loaded_ = false;
     bool shutDown_ = false;
+    bool recordingStarting_ = false;
+    uint64_t recordingGeneration_ = 0;  // a stop's late badge hide leaves a newer recording alone
+    RecordingWindowLock windowLock_;
+    std::shared_ptr<struct WhiteBoardRecorderLink> recorderLink_;
     bool barsWired_ = false;
     bool observing_ = false;
     Rect bsideFrame_;

@@ -71,6 +71,7 @@ void WhiteBoardViewController::wireBars() {
     on(ui->Button_Screenshot, [this] { Button_Snapshot_click(); });
     on(ui->Button_FileOpen, [this] { Button_FileOpen_click(); });
     on(ui->Button_Next, [this] { Button_NextPage_click(); });
+    wireCaptureButtons();
     const BarButton* colours[] = {ui->Button_BSideExpand_Yellow,     ui->Button_BSideExpand_Green,
                                   ui->Button_BSideExpand_Red,        ui->Button_BSideExpand_LightBrown,
                                   ui->Button_BSideExpand_Black,      ui->Button_BSideExpand_White,

@@ -1,6 +1,8 @@
 // The whiteboard's capture session, kept running from a second after load
-// until the view goes away: its microphone list, the microphone and screen
-// changes, the device-lost recovery and the screen-capture permission.
+// until the view goes away: the display the window is on as its screen
+// input, the copy of each frame into the screen road whose chain crops it to
+// the view, its microphone list, the microphone and screen changes, the
+// device-lost recovery and the screen-capture permission.
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -24,18 +26,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
+#include "platform/ScreenCapture.h"
 #include "platform/VideoStream.h"
 #include "whiteboard/WhiteBoardViewController.h"
-
-// The session and what is attached to it; the main thread, the session
-// threads and the capture queue all reach it, under its lock.
-struct WhiteBoardViewController::CaptureState {
-    std::mutex mutex;
-    std::shared_ptr<CaptureSession> session;
-    std::shared_ptr<CaptureDeviceInput> audioInput;
-    std::shared_ptr<MyAudio2> audio;
-    std::shared_ptr<CaptureAudioDataOutput> audioOutput;
-};
+#include "whiteboard/WhiteBoardCaptureState.h"
 
 namespace {
 // The session threads wait this long for a queued stop to finish.
@@ -122,10 +116,14 @@ void WhiteBoardViewController::initializeDispatchQueue() {
     if (!m_CaptureSessionWBQueue) m_CaptureSessionWBQueue = std::make_shared<SerialQueue>("CaptureSessionWBQueue");
     if (!m_VideoDataOutputWBQueue) m_VideoDataOutputWBQueue = std::make_unique<SerialQueue>("VideoDataOutputWBQueue");
     if (!m_AudioDataOutputWBQueue) m_AudioDataOutputWBQueue = std::make_unique<SerialQueue>("AudioDataOutputWBQueue");
-    if (!m_PreviewRaw2NSImageWBQueue)
-        m_PreviewRaw2NSImageWBQueue = std::make_unique<SerialQueue>("PreviewRaw2NSImageWBQueue");
-    if (!m_AssetWriterWBQueue) m_AssetWriterWBQueue = std::make_unique<SerialQueue>("AssetWriterWBQueue");
-    if (!capture_) capture_ = std::make_shared<CaptureState>();
+    if (!capture_) {
+        capture_ = std::make_shared<CaptureState>();
+        capture_->delegate = std::make_unique<CaptureState::Delegate>(capture_.get());
+        // The copy of each display frame, and the chain that crops it to the view.
+        capture_->road = std::make_unique<CameraRoad>(0, "PreviewRaw2NSImageWBQueue");
+        wireScreenRoad();
+        initializeRecorder();
+    }
 }
 
 uint32_t WhiteBoardViewController::mainScreenNumber() const {
@@ -169,15 +167,23 @@ void WhiteBoardViewController::startRunning_AVFoundation4WB() {
         std::lock_guard l(c->mutex);
         if (!c->session) {
             c->session = CaptureSession::make();
-            c->session->setSessionPreset(kCaptureSessionPresetHigh);
-        }
-        if (haveMicrophones && !c->audioOutput) {
-            c->audioOutput = CaptureAudioDataOutput::make();
-            if (c->session->canAddOutput(c->audioOutput)) c->session->addOutput(c->audioOutput);
+            if (c->session->canSetSessionPreset(kCaptureSessionPresetHigh))
+                c->session->setSessionPreset(kCaptureSessionPresetHigh);
         }
     }
     setCaptureSession_ScreenInput();
     if (haveMicrophones) attachMicrophone(*c, audio);
+    setCaptureSession_VideoDataOutput();
+    if (haveMicrophones) setCaptureSession_AudioDataOutput();
+    {
+        // The screen input's rate: whole frames per second of its minimum frame duration.
+        std::lock_guard l(c->mutex);
+        if (c->screenInput) {
+            const double sec = c->screenInput->minFrameDuration().seconds();
+            const int n = sec > 0 ? int(float(1.0 / sec)) : 0;
+            if (n > 0) c->screenInput->setMinFrameDuration(MediaTime::make(1, n));
+        }
+    }
     m_CaptureSessionWBQueue->async([c] {
         std::shared_ptr<CaptureSession> s;
         {
@@ -189,7 +195,47 @@ void WhiteBoardViewController::startRunning_AVFoundation4WB() {
 }
 
 void WhiteBoardViewController::setCaptureSession_ScreenInput() {
-    // The screen input comes with the screen capture; the session runs the microphone until then.
+    if (!capture_) return;
+    auto c = capture_;
+    std::lock_guard l(c->mutex);
+    if (!c->session) return;
+    if (c->screenInput) {
+        c->session->removeInput(c->screenInput);
+        c->screenInput.reset();
+    }
+    auto input = CaptureScreenInput::make(m_ScreenID.load());
+    if (input && c->session->canAddInput(input)) {
+        c->session->addInput(input);
+        c->screenInput = input;
+    }
+}
+
+void WhiteBoardViewController::setCaptureSession_VideoDataOutput() {
+    auto c = capture_;
+    std::lock_guard l(c->mutex);
+    if (c->videoOutput || !c->session) return;  // made once per controller
+    c->videoOutput = CaptureVideoDataOutput::make();
+    c->videoOutput->setVideoPixelFormat(fourCC("BGRA"));
+    c->videoOutput->setAlwaysDiscardsLateVideoFrames(true);
+    c->videoOutput->setSampleBufferDelegate(c->delegate.get(), m_VideoDataOutputWBQueue.get());
+    if (c->session->canAddOutput(c->videoOutput)) {
+        c->session->addOutput(c->videoOutput);
+        SysLog("< 4.new VideoDataOutput & addOutput to CaptureSession >");
+    } else {
+        SysLog("< 4.VideoDataOutput addOutput NG >");
+    }
+}
+
+void WhiteBoardViewController::setCaptureSession_AudioDataOutput() {
+    auto c = capture_;
+    std::lock_guard l(c->mutex);
+    if (c->audioOutput || !c->session) return;
+    c->audioOutput = CaptureAudioDataOutput::make();
+    c->audioOutput->setSampleBufferDelegate(c->delegate.get(), m_AudioDataOutputWBQueue.get());
+    if (c->session->canAddOutput(c->audioOutput)) {
+        c->session->addOutput(c->audioOutput);
+        SysLog("< 5.new AudioOutput & addOutput to CaptureSession >");
+    }
 }
 
 void WhiteBoardViewController::setCaptureSession_AudioDeviceInput(const std::shared_ptr<MyAudio2>& audio) {
@@ -200,9 +246,86 @@ void WhiteBoardViewController::setCaptureSession_removeAudioDeviceInput() {
     if (capture_) attachMicrophone(*capture_, nullptr);
 }
 
-void WhiteBoardViewController::finishRecording() {
-    writeState = 3;
-    gv().setIsWBVideoRecording(false);
+// ---- the screen road ----------------------------------------------------------------
+
+SerialQueue* WhiteBoardViewController::m_PreviewRaw2NSImageWBQueue() const {
+    return capture_ && capture_->road ? capture_->road->renderQueue() : nullptr;
+}
+
+SerialQueue* WhiteBoardViewController::m_WritingWBQueue() const {
+    return capture_ && capture_->recorder ? capture_->recorder->queue() : nullptr;
+}
+
+void WhiteBoardViewController::wireScreenRoad() {
+    CaptureState* c = capture_.get();
+    QPointer<WhiteBoardViewController> self(this);
+    CameraRoad::Hooks hooks;
+    // The CropAppChain: the view's rectangle from the main thread, then crop
+    // and scale here, the picture swapped in under the controller lock.
+    hooks.chain = [c, self](const cv::Mat& frame, CameraRoad::Rendered& out) {
+        CropAppChain::Crop crop;
+        if (!c->road->runOnMain([&] {
+                if (self) crop = self->func_CalcAppRect_onScreen();
+            }))
+            return false;
+        cv::Mat picture = CropAppChain::render(frame, crop, &c->pictures);
+        if (picture.empty()) return false;
+        {
+            std::lock_guard l(c->lock);
+            c->ciImage_Disp = picture;
+            c->crop = crop;
+        }
+        out.combined = picture;
+        return true;
+    };
+    c->road->setHooks(std::move(hooks));
+}
+
+CropAppChain::Crop WhiteBoardViewController::func_CalcAppRect_onScreen() {
+    ScreenInfo screen;
+    if (!ScreenCapture::screenInfo(m_ScreenID.load(), &screen)) return {};
+    return CropAppChain::cropOnScreen(QRect(mapToGlobal(QPoint(0, 0)), size()), screen);
+}
+
+cv::Mat WhiteBoardViewController::ciImage_Disp() const {
+    if (!capture_) return {};
+    std::lock_guard l(capture_->lock);
+    return capture_->ciImage_Disp;
+}
+
+int64_t WhiteBoardViewController::croppedFrames() const {
+    return capture_ && capture_->road ? capture_->road->renderCount() : 0;
+}
+
+void WhiteBoardViewController::CaptureState::didOutputSampleBuffer(CaptureOutput* output, const SampleBufferPtr& sample,
+                                                                 CaptureConnection* connection) {
+    if (!sample) {
+        SysLog("< empty sample buffer >");
+        return;
+    }
+    const bool video = output && output->mediaType() == MediaType::Video && connection &&
+                       connection->mediaType() == MediaType::Video;
+    if (video) renderVideoSampleBuffer(sample);
+    if (!recorder || !recorder->isRecording()) return;
+    if (video) {
+        std::lock_guard l(lock);
+        if (SampleBufferPtr out = convert_VideoDataOutput_CIImage2CMSampleBufferRef(sample))
+            recorder->appendVideoSampleBuffer(out);
+    } else if (output && output->mediaType() == MediaType::Audio &&
+               integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) == 1) {
+        std::lock_guard l(lock);
+        recorder->appendAudioSampleBuffer(sample);
+    }
+}
+
+void WhiteBoardViewController::CaptureState::renderVideoSampleBuffer(const SampleBufferPtr& sample) {
+    // A copy of its own goes into the one-frame slot; the chain runs on the road's queue.
+    cv::Mat copy = road->copyWithPixelBuffer(sample->image);
+    if (copy.empty()) {
+        SysLog("RawBufferCopyWithPixelBuffer failed.");
+        return;
+    }
+    road->store(std::move(copy));
 }
 
 // ---- session threads ----------------------------------------------------------------------
@@ -314,10 +437,8 @@ void WhiteBoardViewController::notify_WBCaptureSessionRuntimeError(const Notific
 // ---- screen-capture permission --------------------------------------------------------------
 
 bool WhiteBoardViewController::canRecordScreen() const {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return false;
-    // The display server lets us capture when a probe grab gives a picture.
-    return !screen->grabWindow(0, 0, 0, 1, 1).isNull();
+    // The display server lets us capture when a probe grab gives a picture (never on Wayland).
+    return ScreenCapture::canCapture();
 }
 
 void WhiteBoardViewController::requestScreenCaptureAccess() {

@@ -1,0 +1,135 @@
+#pragma once
+// Pictures of the displays: a running capture of one whole display at the
+// frame rate asked, delivered as BGRA sample buffers stamped on the host's
+// monotonic clock, and single stills. The pixels come from the display server
+// through QScreen::grabWindow(0, ...), which X11 allows; a Wayland session
+// gives no client the pixels of other windows, so nothing is captured there.
+// Tests install a fake source (a moving pattern on displays they describe).
+//
+// Display numbers count from 1 in the order of QGuiApplication::screens().
+
+#include <QRect>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "platform/MediaTime.h"
+#include "platform/VideoStream.h"
+
+// One display: its place on the desktop in device-independent pixels (Qt's
+// global coordinates, origin at the top left of the primary display) and
+// how many device pixels one of those holds.
+struct ScreenInfo {
+    uint32_t number = 0;
+    QRect geometry;
+    double devicePixelRatio = 1.0;
+    // The display's picture size in device pixels.
+    cv::Size pixelSize() const;
+};
+
+// Where pictures come from.
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    virtual std::vector<ScreenInfo> screens() const = 0;
+    // The whole display at its full pixel resolution, BGRA; empty when it cannot be had.
+    virtual cv::Mat grab(uint32_t number) = 0;
+    // Whether the display server hands out pictures at all.
+    virtual bool canCapture() const = 0;
+    // Grabs that must run on the main thread (the toolkit's screens live there).
+    virtual bool grabsOnMainThread() const { return false; }
+};
+
+// A desktop that tests describe: each display shows a pattern that tells
+// where a pixel lies on the desktop (blue and green carry the device-pixel
+// column and row within the display, modulo 256; red the display number
+// times 40) and moves: a white bar 8 device pixels wide walks one column per
+// frame from the left edge.
+class FakeScreenSource : public ScreenSource {
+public:
+    explicit FakeScreenSource(std::vector<ScreenInfo> screens, bool canCapture = true);
+    std::vector<ScreenInfo> screens() const override;
+    cv::Mat grab(uint32_t number) override;
+    bool canCapture() const override { return canCapture_; }
+    // The picture a fake display shows at a frame index.
+    static cv::Mat patternFrame(const ScreenInfo& screen, int64_t frameIndex);
+    // The pixel of patternFrame at a device-pixel place, without the moving bar.
+    static cv::Vec4b patternPixel(const ScreenInfo& screen, int x, int y);
+    // Runs before each grab; the grab returns what it gives when not empty.
+    void setGrabOverride(std::function<cv::Mat(uint32_t number, int64_t frameIndex)> fn);
+    // Further grabs come back empty (a display that hands out nothing).
+    void setFailing(bool failing) { failing_ = failing; }
+    int64_t grabs() const { return grabs_.load(); }
+
+private:
+    std::vector<ScreenInfo> screens_;
+    bool canCapture_;
+    std::atomic<bool> failing_{false};
+    std::atomic<int64_t> grabs_{0};
+    mutable std::mutex mutex_;
+    std::function<cv::Mat(uint32_t, int64_t)> override_;
+};
+
+namespace ScreenCaptureSource {
+// The source every capture uses; nullptr puts the display server's back.
+void set(std::shared_ptr<ScreenSource> source);
+std::shared_ptr<ScreenSource> current();
+}  // namespace ScreenCaptureSource
+
+class ScreenCapture {
+public:
+    using FrameHandler = std::function<void(const SampleBufferPtr&)>;
+
+    explicit ScreenCapture(uint32_t screenNumber);
+    ~ScreenCapture();  // stops
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+    uint32_t screenNumber() const { return number_; }
+    // One frame per this duration at most (30 per second unless set).
+    void setMinFrameDuration(MediaTime duration);
+    MediaTime minFrameDuration() const;
+
+    // Frames go to `handler` on the capture's thread (or the main thread
+    // for a source that grabs there) until stop().
+    void start(FrameHandler handler);
+    // No frame reaches the handler once this returns.
+    void stop();
+    bool isRunning() const { return running_.load(); }
+
+    // The displays and their geometry as the source sees them.
+    static std::vector<ScreenInfo> screens();
+    static bool screenInfo(uint32_t number, ScreenInfo* info);
+    // One still of a whole display at its pixel resolution, BGRA; empty
+    // when the display gives none. On the main thread.
+    static cv::Mat still(uint32_t number);
+    // Whether the display server lets this program capture the screen.
+    static bool canCapture();
+
+    struct Shared;  // with the frame hand-over
+
+private:
+    void run(uint64_t generation);
+
+    const uint32_t number_;
+    std::atomic<int64_t> frameNanos_;
+    std::shared_ptr<Shared> shared_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+// The display server's pictures through Qt's screens.
+class QtScreenSource : public ScreenSource {
+public:
+    std::vector<ScreenInfo> screens() const override;
+    cv::Mat grab(uint32_t number) override;
+    bool canCapture() const override;
+    bool grabsOnMainThread() const override { return true; }
+};

@@ -1,0 +1,60 @@
+#pragma once
+// What the whiteboard's capture and recording share between the main thread,
+// the session threads, the capture queues, the screen road and the recorder.
+// Private to the whiteboard's controller files.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <opencv2/core.hpp>
+
+#include "media/CameraRoad.h"
+#include "media/CropAppChain.h"
+#include "media/MovieRecorder.h"
+#include "platform/CaptureSession.h"
+#include "platform/FramePool.h"
+#include "whiteboard/WhiteBoardViewController.h"
+
+struct WhiteBoardViewController::CaptureState {
+    // The session and what is attached to it.
+    std::mutex mutex;
+    std::shared_ptr<CaptureSession> session;
+    std::shared_ptr<CaptureDeviceInput> audioInput;
+    std::shared_ptr<MyAudio2> audio;
+    std::shared_ptr<CaptureAudioDataOutput> audioOutput;
+    std::shared_ptr<CaptureScreenInput> screenInput;
+    std::shared_ptr<CaptureVideoDataOutput> videoOutput;
+
+    // The sample-buffer callback of both data outputs.
+    class Delegate : public CaptureOutputSampleBufferDelegate {
+    public:
+        explicit Delegate(CaptureState* state) : state_(state) {}
+        void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput* output, const SampleBufferPtr& sample,
+                                                              CaptureConnection* connection) override {
+            state_->didOutputSampleBuffer(output, sample, connection);
+        }
+
+    private:
+        CaptureState* state_;
+    };
+    std::unique_ptr<Delegate> delegate;
+    // Display frames are copied into it; its chain crops them to the view.
+    std::unique_ptr<CameraRoad> road;
+    std::unique_ptr<MovieRecorder> recorder;
+
+    // The controller lock: the newest display picture and the crop it was
+    // made with, swapped by the chain and taken by the recording.
+    mutable std::recursive_mutex lock;
+    cv::Mat ciImage_Disp;
+    CropAppChain::Crop crop;
+    FramePool pictures{3};
+    // Pictures the recorder wrote in the current or last recording.
+    std::atomic<int64_t> writtenFrames{0};
+
+    // On the video or audio queue.
+    void didOutputSampleBuffer(CaptureOutput* output, const SampleBufferPtr& sample, CaptureConnection* connection);
+    void renderVideoSampleBuffer(const SampleBufferPtr& sample);
+    // The newest display picture in a frame buffer of the recording, with the source's times.
+    SampleBufferPtr convert_VideoDataOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& source);
+};

@@ -1,0 +1,261 @@
+// The whiteboard's screen recording: Screen Record and Stop, the writer's
+// set-up on its own thread, the display picture and microphone samples the
+// capture hands in, the elapsed-time badge and the finish. The writing is the
+// shared MovieRecorder's.
+
+#include <QLabel>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/BarButton.h"
+#include "app/GlobalVar.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/Localized.h"
+#include "platform/StringUtil.h"
+#include "platform/SysLog.h"
+#include "ui_WhiteBoardViewController.h"
+#include "whiteboard/WhiteBoardCaptureState.h"
+#include "whiteboard/WhiteBoardViewController.h"
+
+namespace {
+
+// The badge stays this long after Stop.
+constexpr std::chrono::milliseconds kHideDurationDelay{2000};
+// How long a window that goes away waits for its last movie to be placed.
+constexpr std::chrono::seconds kFinishWaitAtShutDown{20};
+constexpr int kDurationBadgeCornerRadius = 5;
+// Sound of a quality outside 0..2.
+constexpr AudioOutputSettings kOtherQualitySound{44100, 2, 128000};
+
+MovieRecorder::Texts whiteboardTexts() {
+    MovieRecorder::Texts t;
+    t.notReady = "< Recording not ready yet! >";
+    t.inputNotReady = "< %s input not ready for more media data, dropping buffer >";
+    t.inputFail = "< Input fail with error: %s >";
+    t.finishError = "< AssetWriterFinishError: %s >";
+    return t;
+}
+
+}  // namespace
+
+// What the recorder's and the set-up's threads reach the controller through;
+// cut when the controller goes. Never waits for the main thread.
+struct WhiteBoardRecorderLink {
+    std::mutex mutex;
+    WhiteBoardViewController* vc = nullptr;
+    std::mutex startMutex;  // held by a writer set-up until it has handed over
+    bool closing = false;   // under startMutex
+    bool post(std::function<void(WhiteBoardViewController&)> fn) {
+        std::lock_guard l(mutex);
+        if (!vc) return false;
+        WhiteBoardViewController* view = vc;
+        QMetaObject::invokeMethod(
+            view, [view, fn = std::move(fn)] { fn(*view); }, Qt::QueuedConnection);
+        return true;
+    }
+};
+
+MovieRecorder* WhiteBoardViewController::recorder() const { return capture_ ? capture_->recorder.get() : nullptr; }
+
+int64_t WhiteBoardViewController::writtenFrames() const { return capture_ ? capture_->writtenFrames.load() : 0; }
+
+void WhiteBoardViewController::initializeRecorder() {
+    CaptureState* c = capture_.get();
+    c->recorder = std::make_unique<MovieRecorder>("AssetWriterWBQueue", whiteboardTexts());
+    auto link = std::make_shared<WhiteBoardRecorderLink>();
+    link->vc = this;
+    recorderLink_ = link;
+    std::weak_ptr<WhiteBoardRecorderLink> weak = link;
+    MovieRecorder::Events events;
+    events.durationChanged = [weak, c](uint64_t seconds) {
+        ++c->writtenFrames;
+        if (auto l = weak.lock()) l->post([seconds](WhiteBoardViewController& v) { v.display_RecordingDuration(seconds); });
+    };
+    events.finished = [weak](const MovieRecorder::Outcome& o) {
+        if (auto l = weak.lock()) l->post([o](WhiteBoardViewController& v) { v.recordingDidFinish(o); });
+    };
+    // A failed append ends the recording at once: the controls come back and the user hears why.
+    events.stoppedByFailure = [weak] {
+        if (auto l = weak.lock())
+            l->post([](WhiteBoardViewController& v) {
+                v.finishRecording();
+                v.restoreRecordingControls();
+                v.outlets()->View_RecordingDuration->hide();
+                showMessage(Localized("Recording_WriteFailed"), QString(), &v);
+            });
+    };
+    c->recorder->setEvents(std::move(events));
+}
+
+void WhiteBoardViewController::shutDownCapture() {
+    if (!capture_) return;
+    auto link = recorderLink_;
+    if (link) {
+        // A set-up still running finishes what it started once it sees this.
+        std::lock_guard l(link->startMutex);
+        link->closing = true;
+    }
+    finishRecording();
+    if (capture_->recorder && !capture_->recorder->waitUntilFinished(kFinishWaitAtShutDown))
+        SysLog("<* Recording: the movie was not finished before the window closed *>");
+    if (link) {
+        std::lock_guard l(link->mutex);
+        link->vc = nullptr;
+    }
+    recorderLink_.reset();
+    if (capture_->road) capture_->road->close();
+    std::lock_guard l(capture_->mutex);
+    for (auto* out : {static_cast<CaptureDataOutput*>(capture_->videoOutput.get()),
+                      static_cast<CaptureDataOutput*>(capture_->audioOutput.get())})
+        if (out) out->setSampleBufferDelegate(nullptr, nullptr);
+}
+
+void WhiteBoardViewController::wireCaptureButtons() {
+    connect(ui->Button_ScreenRecord, &BarButton::action, this, [this] { Button_ScreenRecord_click(); });
+    connect(ui->Button_StopScreenRecord, &BarButton::action, this, [this] { Button_StopScreenRecord_click(); });
+    connect(ui->Button_WhiteboardPaint, &BarButton::action, this,
+            [this](BarButton* b) { Button_WhiteboardPaint_click(b); });
+    connect(ui->Button_BSideExpand_WhiteboardPaint, &BarButton::action, this,
+            [this] { Button_BSideExpand_WhiteboardPaint_click(); });
+    connect(ui->Button_BSideExpand_DesktopPaint, &BarButton::action, this,
+            [this] { Button_BSideExpand_DesktopPaint_click(); });
+}
+
+// ---- Screen Record and Stop ---------------------------------------------------------------
+
+void WhiteBoardViewController::Button_ScreenRecord_click() {
+    auto& g = gv();
+    MovieRecorder* rec = recorder();
+    if (!rec || recordingStarting_ || windowLock_.isLocked() || rec->isRecording()) return;
+    if (!canRecordScreen()) {
+        showMessage(Localized("Need Screen Recording Privacy"), QString(), this);
+        return;
+    }
+    MovieRecorder::Settings s;
+    s.outputFolder = g.stringOfPath_Output();
+    s.tempFolder = g.stringOfPath_SharedPublicTemp();
+    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
+    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
+    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
+    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
+    // The view's size in whole points; the writer pads an odd one.
+    s.width = int(g.fViewWidth());
+    s.height = int(g.fViewHeight());
+    s.withVideo = true;
+    s.withAudio = true;  // sound reaches it only with the microphone setting on
+    s.audioForOtherQuality = kOtherQualitySound;
+
+    ui->Button_ScreenRecord->hide();
+    ui->Button_StopScreenRecord->show();
+    ui->View_RecordingDuration->show();
+    ui->View_RecordingDuration->raise();
+    // The badge keeps the last recording's time until this one writes its first picture.
+    ui->Label_RecordingDuration->setStyleSheet(
+        QString("border-radius: %1px; background: rgba(40, 40, 40, 200); color: white;").arg(kDurationBadgeCornerRadius));
+    windowLock_.lock(window());
+    isCanWrite = false;
+    capture_->writtenFrames = 0;
+    recordingStarting_ = true;
+    const uint64_t generation = ++recordingGeneration_;
+    auto link = recorderLink_;
+    MovieRecorder* r = rec;
+    startNamedThread("threadName_StartRecording", [link, r, s, generation] {
+        std::lock_guard l(link->startMutex);
+        QString why;
+        const bool started = r->start(s, &why);
+        if (link->closing || !link->post([=](WhiteBoardViewController& v) { v.recordingDidStart(generation, started, why); }))
+            r->finishRecording();
+    });
+    func_Recording_SetComponentsDisable();
+}
+
+void WhiteBoardViewController::recordingDidStart(uint64_t generation, bool started, const QString& reason) {
+    recordingStarting_ = false;
+    MovieRecorder* rec = recorder();
+    if (generation != recordingGeneration_ || !windowLock_.isLocked()) {
+        // Stopped while the writer was being set up: the stop wins, nothing is written.
+        if (started && rec) rec->finishRecording();
+        return;
+    }
+    if (!started) {
+        restoreRecordingControls();
+        ui->View_RecordingDuration->hide();
+        showMessage(Localized("Recording_CannotStart"), reason, this);
+        return;
+    }
+    SysLogf("< Recording output:%s >", rec->outputPath().toUtf8().constData());
+    writeState = MovieRecorder::Recording;
+    gv().setIsWBVideoRecording(true);
+}
+
+void WhiteBoardViewController::Button_StopScreenRecord_click() {
+    finishRecording();
+    restoreRecordingControls();
+    const uint64_t generation = recordingGeneration_;
+    QPointer<WhiteBoardViewController> self(this);
+    auto gate = mainGate_;
+    startNamedThread("threadName_HiddenRecordingDuration", [gate, self, generation] {
+        if (!sleepUnlessShuttingDown(kHideDurationDelay)) return;
+        gate->runAndWait([self, generation] {
+            if (self && self->recordingGeneration_ == generation) self->outlets()->View_RecordingDuration->hide();
+        });
+    });
+}
+
+void WhiteBoardViewController::restoreRecordingControls() {
+    ui->Button_ScreenRecord->show();
+    ui->Button_StopScreenRecord->hide();
+    windowLock_.unlock();
+    func_StopRecord_SetComponentsEnable();
+}
+
+void WhiteBoardViewController::func_StopRecord_SetComponentsEnable() {
+    ui->Button_LiveViewMode->setEnabled(true);
+    ui->Button_SplitScreenMode->setEnabled(true);
+    ui->Button_Screenshot->setEnabled(true);
+}
+
+void WhiteBoardViewController::finishRecording() {
+    writeState = MovieRecorder::Finishing;
+    gv().setIsWBVideoRecording(false);
+    if (MovieRecorder* rec = recorder()) rec->finishRecording();
+}
+
+void WhiteBoardViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
+    if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
+    if (!outcome.savedPath.isEmpty()) update_TableView_Output();
+    if (!outcome.keptPath.isEmpty())
+        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), this);
+}
+
+void WhiteBoardViewController::display_RecordingDuration(uint64_t seconds) {
+    strDisplayDuration = MovieRecorder::durationText(seconds);
+    ui->Label_RecordingDuration->setText(strDisplayDuration);
+}
+
+// ---- the recording's pictures ------------------------------------------------------------
+
+// Under the controller lock, on the video queue.
+SampleBufferPtr WhiteBoardViewController::CaptureState::convert_VideoDataOutput_CIImage2CMSampleBufferRef(
+    const SampleBufferPtr& source) {
+    const cv::Mat picture = ciImage_Disp;
+    if (picture.empty()) return nullptr;  // no display picture yet
+    // A buffer of its own: one still waiting for the writer is never drawn over.
+    cv::Mat buffer = recorder->frameBuffer();
+    if (buffer.empty()) {
+        SysLog("< vide input not ready for more media data, dropping buffer >");
+        return nullptr;
+    }
+    if (picture.size() == buffer.size())
+        picture.copyTo(buffer);
+    else
+        cv::resize(picture, buffer, buffer.size(), 0, 0, cv::INTER_AREA);
+    auto sample = std::make_shared<SampleBuffer>();
+    sample->mediaType = MediaType::Video;
+    sample->image = buffer;
+    sample->presentationTimeStamp = source->presentationTimeStamp;
+    sample->decodeTimeStamp = source->decodeTimeStamp;
+    sample->duration = source->duration;
+    return sample;
+}

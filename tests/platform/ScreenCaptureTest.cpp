@@ -1,0 +1,110 @@
+// The screen capture on a fake desktop: a session whose input is a display
+// delivers its moving picture through the video data output with times on
+// the host clock; a display takes the place of a camera; a stopped session
+// delivers nothing more; stills and the capture permission.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
+#include "platform/ScreenCapture.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+struct FakeDesktop {
+    std::shared_ptr<FakeScreenSource> source;
+    explicit FakeDesktop(bool canCapture = true) {
+        source = std::make_shared<FakeScreenSource>(
+            std::vector<ScreenInfo>{{1, QRect(0, 0, 320, 200), 1.0}, {2, QRect(320, 0, 160, 100), 2.0}}, canCapture);
+        ScreenCaptureSource::set(source);
+    }
+    ~FakeDesktop() { ScreenCaptureSource::set(nullptr); }
+};
+
+struct Collector : CaptureOutputSampleBufferDelegate {
+    std::mutex mutex;
+    std::vector<SampleBufferPtr> frames;
+    void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput*, const SampleBufferPtr& s,
+                                                          CaptureConnection* c) override {
+        std::lock_guard l(mutex);
+        if (c && c->mediaType() == MediaType::Video) frames.push_back(s);
+    }
+    size_t count() {
+        std::lock_guard l(mutex);
+        return frames.size();
+    }
+};
+
+}  // namespace
+
+TEST(ScreenCapture, ASessionWithAScreenInputDeliversTheMovingDisplay) {
+    FakeDesktop desktop;
+    Collector collector;
+    SerialQueue queue("VideoDataOutputWBQueue");
+    auto session = CaptureSession::make();
+    auto input = CaptureScreenInput::make(2);
+    ASSERT_TRUE(input);
+    EXPECT_FALSE(CaptureScreenInput::make(3)) << "no third display";
+    input->setMinFrameDuration(MediaTime::make(1, 60));
+    ASSERT_TRUE(session->canAddInput(input));
+    session->addInput(input);
+    auto output = CaptureVideoDataOutput::make();
+    output->setSampleBufferDelegate(&collector, &queue);
+    session->addOutput(output);
+    session->startRunning();
+    ASSERT_TRUE(pumpUntil([&] { return collector.count() >= 4; }));
+    session->stopRunning();
+    queue.sync([] {});
+    const size_t atStop = collector.count();
+    pumpFor(100);
+    queue.sync([] {});
+    EXPECT_EQ(collector.count(), atStop) << "nothing after the stop";
+
+    std::lock_guard l(collector.mutex);
+    const ScreenInfo second{2, QRect(320, 0, 160, 100), 2.0};
+    for (size_t i = 0; i < collector.frames.size(); ++i) {
+        const SampleBuffer& f = *collector.frames[i];
+        ASSERT_EQ(f.image.size(), cv::Size(320, 200)) << "the display's pixels, twice its points";
+        EXPECT_EQ(f.image.type(), CV_8UC4);
+        EXPECT_EQ(f.image.at<cv::Vec4b>(150, 300), FakeScreenSource::patternPixel(second, 300, 150));
+        if (i > 0) {
+            EXPECT_GT(f.presentationTimeStamp.seconds(), collector.frames[i - 1]->presentationTimeStamp.seconds());
+            EXPECT_NE(cv::norm(f.image, collector.frames[i - 1]->image, cv::NORM_INF), 0.0) << "the bar moves";
+        }
+    }
+    // Times are the host's monotonic clock.
+    const double now = hostTimeOf(std::chrono::steady_clock::now()).seconds();
+    EXPECT_LE(collector.frames.back()->presentationTimeStamp.seconds(), now);
+    EXPECT_GT(collector.frames.back()->presentationTimeStamp.seconds(), now - 10);
+}
+
+TEST(ScreenCapture, ADisplayTakesThePlaceOfACameraAndStillsComeAtFullResolution) {
+    FakeDesktop desktop;
+    FakeCaptureBackend::setFakesOnly(true);
+    FakeCaptureDeviceSpec cam;
+    cam.fakeID = "cam";
+    cam.localizedName = "Camera";
+    cam.formats = {FakeCaptureBackend::makeFormat("yuvs", 64, 48)};
+    auto device = FakeCaptureBackend::addDevice(cam);
+    auto session = CaptureSession::make();
+    auto screen = CaptureScreenInput::make(1);
+    session->addInput(screen);
+    EXPECT_FALSE(session->canAddInput(CaptureDeviceInput::deviceInputWithDevice(device)));
+    EXPECT_FALSE(session->canAddInput(CaptureScreenInput::make(2))) << "one display at a time";
+    session->removeInput(screen);
+    EXPECT_TRUE(session->canAddInput(CaptureScreenInput::make(2)));
+    FakeCaptureBackend::removeAll();
+
+    const cv::Mat still = ScreenCapture::still(2);
+    EXPECT_EQ(still.size(), cv::Size(320, 200));
+    EXPECT_TRUE(ScreenCapture::canCapture());
+    desktop.source->setFailing(true);
+    EXPECT_TRUE(ScreenCapture::still(2).empty());
+    FakeDesktop refused(false);
+    EXPECT_FALSE(ScreenCapture::canCapture());
+}
