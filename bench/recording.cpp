@@ -2,8 +2,10 @@
 // settings (H.264 at 6 x W x H bit/s, key frame every 30, two encoder
 // threads, fragmented MP4 on a RAM disk) beside plain libx264 with the same
 // settings and frames (the same BGRA to 4:2:0 conversion included, nothing
-// written). Frames per second above 30 is faster than real time; run it
-// pinned to two cores (taskset -c 0,1) for the figure the goal names.
+// written). The whiteboard row takes the same frames as screen frames
+// through its copy, crop and frame buffer into the writer. Frames per second
+// above 30 is faster than real time; run it pinned to two cores
+// (taskset -c 0,1) for the figure the goal names.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,10 @@ extern "C" {
 #include <x264.h>
 }
 
+#include "media/CropAppChain.h"
 #include "platform/AssetWriter.h"
+#include "platform/FramePool.h"
+#include "platform/ScreenCapture.h"
 #include "platform/VideoStream.h"
 
 namespace {
@@ -152,8 +157,56 @@ void BM_PlainX264_1080p(benchmark::State& state) {
     reportCounters(state, processCpuSeconds() - cpu0);
 }
 
+// The whiteboard's road for the same frames as screen frames of a 1920 x
+// 1080 display showing a full-screen whiteboard: the copy out of the
+// capture, the crop to the view at its size in points, the copy into the
+// recording's frame buffer, then AssetWriter at the whiteboard's settings.
+void BM_WhiteboardScreen1080p(benchmark::State& state) {
+    frames();
+    const QString path = "/dev/shm/overhead-bench-whiteboard.mov";
+    const ScreenInfo display{1, QRect(0, 0, kW, kH), 1.0};
+    const CropAppChain::Crop crop = CropAppChain::cropOnScreen(QRect(0, 0, kW, kH), display);
+    FramePool copies(2), pictures(3), buffers(3);
+    const double cpu0 = processCpuSeconds();
+    for (auto _ : state) {
+        QFile::remove(path);
+        auto writer = AssetWriter::make(path, AssetFileType::QuickTimeMovie);
+        VideoOutputSettings vs;
+        vs.width = kW;
+        vs.height = kH;
+        vs.averageBitRate = int64_t(kFactor) * kW * kH;
+        vs.maxKeyFrameInterval = kKeyInterval;
+        vs.pixelAspectHorizontalSpacing = vs.pixelAspectVerticalSpacing = 1;
+        vs.encoderThreads = kThreads;
+        auto input = writer->addVideoInput(vs);
+        input->setExpectsMediaDataInRealTime(false);
+        writer->startWriting();
+        for (int i = 0; i < kFramesPerRun; ++i) {
+            const cv::Mat& screen = frames()[size_t(i) % frames().size()];
+            cv::Mat copy = copies.take(screen.size(), CV_8UC4);
+            screen.copyTo(copy);
+            const cv::Mat picture = CropAppChain::render(copy, crop, &pictures);
+            cv::Mat buffer = buffers.take(picture.size(), CV_8UC4);
+            picture.copyTo(buffer);
+            auto s = std::make_shared<SampleBuffer>();
+            s->mediaType = MediaType::Video;
+            s->image = buffer;
+            s->presentationTimeStamp = MediaTime::make(i, 30);
+            s->decodeTimeStamp = s->presentationTimeStamp;
+            s->duration = MediaTime::make(1, 30);
+            input->appendSampleBuffer(s);
+        }
+        std::promise<void> done;
+        writer->finishWriting([&](AssetWriter::Status, const QString&) { done.set_value(); });
+        done.get_future().wait();
+    }
+    QFile::remove(path);
+    reportCounters(state, processCpuSeconds() - cpu0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AssetWriter1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(BM_PlainX264_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_WhiteboardScreen1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK_MAIN();

@@ -112,6 +112,8 @@ void WhiteBoardViewController::shutDownCapture() {
 }
 
 void WhiteBoardViewController::wireCaptureButtons() {
+    // The desktop picture lies in front of the page background, behind the drawing.
+    ui->ImageView_Wallpaper->stackUnder(ui->View_DispDragImage);
     connect(ui->Button_ScreenRecord, &BarButton::action, this, [this] { Button_ScreenRecord_click(); });
     connect(ui->Button_StopScreenRecord, &BarButton::action, this, [this] { Button_StopScreenRecord_click(); });
     connect(ui->Button_WhiteboardPaint, &BarButton::action, this,

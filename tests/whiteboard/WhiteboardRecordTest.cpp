@@ -15,6 +15,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "app/OutputFilePanel.h"
 #include "media/MovieRecorder.h"
 #include "platform/CaptureSession.h"
 #include "platform/Localized.h"
@@ -149,6 +150,9 @@ TEST(WhiteboardRecord, EachQualityAndContainerWritesTheViewWithItsSound) {
         EXPECT_TRUE(r.wb->ui()->Button_ScreenRecord->isVisibleTo(r.wb->window));
         EXPECT_TRUE(r.wb->ui()->Button_LiveViewMode->isEnabled());
         EXPECT_NE(r.wb->window->minimumSize(), r.wb->window->maximumSize());
+        // The output list shows the new movie, selected.
+        EXPECT_TRUE(pumpUntil([&] { return r.vc()->outputPanel()->numberOfRows() == 1; }));
+        EXPECT_EQ(r.vc()->outputPanel()->selectedRows(), (std::vector<int>{0}));
 
         const QString path = r.out(c.name);
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
