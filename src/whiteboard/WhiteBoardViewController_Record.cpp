@@ -164,9 +164,11 @@ void WhiteBoardViewController::Button_ScreenRecord_click() {
     MovieRecorder* r = rec;
     startNamedThread("threadName_StartRecording", [link, r, s, generation] {
         std::lock_guard l(link->startMutex);
+        // A window that closed first took its recorder with it.
+        if (link->closing) return;
         QString why;
         const bool started = r->start(s, &why);
-        if (link->closing || !link->post([=](WhiteBoardViewController& v) { v.recordingDidStart(generation, started, why); }))
+        if (!link->post([=](WhiteBoardViewController& v) { v.recordingDidStart(generation, started, why); }))
             r->finishRecording();
     });
     func_Recording_SetComponentsDisable();
