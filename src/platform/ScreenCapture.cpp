@@ -151,7 +151,9 @@ MediaTime ScreenCapture::minFrameDuration() const {
 }
 
 void ScreenCapture::start(FrameHandler handler) {
-    stop();
+    // Only a running capture is stopped: the hand-over lock is not taken
+    // here, so a caller may start under a lock its frame handler takes.
+    if (thread_.joinable() || running_) stop();
     uint64_t generation;
     {
         std::lock_guard l(shared_->mutex);
