@@ -110,6 +110,9 @@ void ViewController::generatePath_to_GlobalVar() {
         const QByteArray bookmark = defaults.dataForKey(fileURLAbsoluteString(stored));
         if (!bookmark.isEmpty() && resolveFolderBookmark(bookmark, nullptr)) output = stored;
     }
+    // Documents is the folder of last resort and made like the application's own; a chosen folder is
+    // the user's and never made here.
+    if (output == documents) makeFolderIfMissing(documents);
     g.setStringOfPath_Output(output);
 }
 

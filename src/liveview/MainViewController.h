@@ -214,7 +214,10 @@ public:
     void enableComponentWhenSnapshotFinish();
     // Builds the snapshot's picture from the still and writes it to the output
     // folder; the path written, or empty.
-    QString writeSnapshotPicture(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations);
+    // The written file's path; empty when nothing was written, and why in *notWritten when a file could
+    // not be written.
+    QString writeSnapshotPicture(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations,
+                                 QString* notWritten = nullptr);
     // The rest of both threads: the file (when there is a still), the list, the
     // unlock, and the user told when there was no picture.
     void finishSnapshot(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations, const QString& failure);

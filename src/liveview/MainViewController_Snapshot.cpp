@@ -125,10 +125,11 @@ void MainViewController::threadFunc_WifiSnapshot(const QString&) {
 
 void MainViewController::finishSnapshot(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations,
                                         const QString& failure) {
+    QString notWritten;
     if (!still.empty()) {
         // The ink fade holds while the objects are drawn for the file.
         snapshotGate_.runAndWait([this] { isDisappearInkObjsUpdateDone = false; });
-        writeSnapshotPicture(still, pipStill, withAnnotations);
+        writeSnapshotPicture(still, pipStill, withAnnotations, &notWritten);
         snapshotGate_.runAndWait([this] { isDisappearInkObjsUpdateDone = true; });
     }
     snapshotGate_.runAndWait([this] { update_TableView_Output(); });
@@ -136,10 +137,15 @@ void MainViewController::finishSnapshot(const cv::Mat& still, const cv::Mat& pip
     if (!failure.isEmpty()) {
         SysLogf("<* Snapshot: %s *>", failure.toUtf8().constData());
         snapshotGate_.runAndWait([this, failure] { showMessage(failure, QString(), this); });
+    } else if (!notWritten.isEmpty()) {
+        // A file that could not be written (the output folder gone, full or not writable) is not kept quiet.
+        snapshotGate_.runAndWait(
+            [this, notWritten] { showMessage(Localized("Snapshot_NotWritten"), notWritten, this); });
     }
 }
 
-QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations) {
+QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv::Mat& pipStill, bool withAnnotations,
+                                                 QString* notWritten) {
     auto& g = gv();
     // The live frame's size places the inset; the still has the stream's own size.
     cv::Size live = still.size();
@@ -172,6 +178,7 @@ QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv:
     SysLogf("< Output:%s >", (path.isEmpty() ? name.path() : path).toUtf8().constData());
     if (path.isEmpty() || !writePicture(picture, path, encoding, &error)) {
         SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
+        if (notWritten) *notWritten = error.isEmpty() ? name.path() : error;
         return {};
     }
     return path;

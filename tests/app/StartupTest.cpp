@@ -176,6 +176,8 @@ TEST(Startup, OutputFolderFallsBackToDocumentsAndLeavesTheRecordAlone) {
         const char* name;
         std::function<void()> prepare;
     } cases[] = {
+        // Documents, the folder of last resort, is made when it is missing.
+        {"no Documents folder", [&] { QDir(home.documents()).removeRecursively(); }},
         {"path without bookmark",
          [&] {
              QDir().mkpath(home.path() + "/nobookmark");
@@ -205,6 +207,9 @@ TEST(Startup, OutputFolderFallsBackToDocumentsAndLeavesTheRecordAlone) {
             EXPECT_EQ(gv().stringOfPath_Output(), home.documents()) << c.name;
         }
         EXPECT_EQ(readAll(d.filePath()), before) << c.name;
+        EXPECT_TRUE(QFileInfo(home.documents()).isDir()) << c.name;
+        // A chosen folder that is gone is the user's: not made again.
+        EXPECT_FALSE(QFileInfo::exists(home.path() + "/gone")) << c.name;
     }
     d.removeObject("OutputPath");
     d.synchronize();

@@ -222,6 +222,32 @@ TEST(LiveViewSnapshot, TheControlLockHoldsWhileTheStillIsAwaitedAndRestoresEachS
     lv.stream()->setAutomatic(true);
 }
 
+// An output folder that went away after the start (deleted, an unplugged drive) is not made again
+// behind the user's back: nothing is written and the user is told where and why.
+TEST(LiveViewSnapshot, AnOutputFolderThatIsGoneWritesNothingAndSaysSo) {
+    UsbView lv(320, 180);
+    ASSERT_TRUE(lv.vc);
+    setSnapshotSettings(0, 1);
+    const QString output = gv().stringOfPath_Output();
+    const QString gone = output + "/gone";
+    gv().setStringOfPath_Output(gone);
+    LogCapture log;
+    ASSERT_TRUE(takeSnapshot(lv.vc));
+    gv().setStringOfPath_Output(output);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_TRUE(filesIn(output).isEmpty());
+    ASSERT_EQ(lv.seams.alerts->shown().size(), 1u);
+    const Alert a = lv.seams.alerts->shown().front();
+    EXPECT_EQ(a.messageText, "The snapshot could not be saved.");
+    EXPECT_EQ(a.informativeText, gone + "/Snapshot_0000.jpg: No such file or directory");
+    EXPECT_TRUE(log.contains("<* Snapshot not written: " + (gone + "/Snapshot_0000.jpg: No such file or directory").toStdString() + " *>"));
+    // The controls are back for the next try, which writes into the folder again.
+    EXPECT_TRUE(lv.outlet<QWidget>("Button_Snapshot")->isEnabled());
+    ASSERT_TRUE(takeSnapshot(lv.vc));
+    EXPECT_TRUE(QFile::exists(output + "/Snapshot_0000.jpg"));
+    EXPECT_EQ(lv.seams.alerts->shown().size(), 1u);
+}
+
 TEST(LiveViewSnapshot, ARectangleDrawnUnderFitLandsAtItsPixelsInTheFile) {
     UsbView lv(640, 360);
     ASSERT_TRUE(lv.vc);
