@@ -352,8 +352,12 @@ TEST(NetworkRoad, CameraThatAnswersWithoutValuesIsStillShown) {
 // camera that went away: the picture is cleared and the search sheet opens,
 // once; the camera, started again, is shown again.
 TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
-    const auto oldTimeout = NetAVParseHandler::networkTimeout();
-    NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(1500));
+    // Opening a stream keeps the usual network time-out (a loaded machine's camera takes its time to
+    // start); a shorter one only while the silent stream is waited out. It is restored however the test ends.
+    struct TimeoutGuard {
+        std::chrono::milliseconds old = NetAVParseHandler::networkTimeout();
+        ~TimeoutGuard() { NetAVParseHandler::setNetworkTimeout(old); }
+    } timeout;
     struct Case {
         const char* name;
         std::string address;
@@ -376,8 +380,10 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }, 15000));
         ASSERT_EQ(Window::sheets.load(), 0);
         LogCapture log;
+        NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(2500));
         ((*rtsp).*c.lose)();
         ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }, 15000));
+        NetAVParseHandler::setNetworkTimeout(timeout.old);
         EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
         EXPECT_TRUE(pumpUntil([&] { return w.vc->displayedPreview().isNull(); }, 3000));
         pumpFor(200);
@@ -397,5 +403,4 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
         EXPECT_EQ(w.alerts->count(), 0u);
     }
-    NetAVParseHandler::setNetworkTimeout(oldTimeout);
 }

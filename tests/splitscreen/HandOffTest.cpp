@@ -17,6 +17,7 @@
 #include "devices/MyVideo2.h"
 #include "fixtures/SimCameraHttp.h"
 #include "platform/CaptureSession.h"
+#include "platform/HandOffClock.h"
 #include "platform/NotificationCenter.h"
 #include "splitscreen/DropImageView.h"
 #include "SplitScreenTestWindow.h"
@@ -161,17 +162,28 @@ TEST(HandOffLists, BuiltFromTheRegistryForTheirConnectionType) {
 }
 
 TEST(HandOff, AccessPointCheckAnsweredAtTheThirdPoll) {
-    // With the waits at 0.4 of their length the polls read at 1.2, 1.6 and
-    // 2.0 s after the check starts; the camera answers at 1.8 s.
+    // The waits are held and ended one at a time: the camera answers after
+    // the second poll has found no answer, before the third, however slowly
+    // the machine runs.
+    struct Held {
+        Held() { holdHandOffWaits(true); }
+        ~Held() { holdHandOffWaits(false); }
+    } held;
+    const auto stepUntil = [](const std::function<bool()>& done) {
+        return pumpUntil([&] {
+            if (done()) return true;
+            releaseHandOffWaits();
+            return false;
+        }, 20000);
+    };
     SimCameraHttp http("127.0.0.212");
     ASSERT_TRUE(http.start());
-    http.setReplyMode(SimCameraHttp::ReplyMode::Late, std::chrono::milliseconds(1800));
+    http.setReplyMode(SimCameraHttp::ReplyMode::Never);
     LogCapture log;
     SplitWindowSetup s;
     s.connectionType = ConnectionType_WiFiAP;
     s.networkCameras = {networkCamera("127.0.0.212", "CamAP")};
     s.chosenNetworkCamera = 0;
-    s.handOffTimeScale = 0.4;
     auto& g = gv();
     g.setIndexOfSelectedSSWiFiDevice3(2);
     g.setStringOfSSConnectDeviceIP2("127.0.0.99");
@@ -179,15 +191,21 @@ TEST(HandOff, AccessPointCheckAnsweredAtTheThirdPoll) {
     SplitWindow w(s);
     ASSERT_TRUE(w.vc);
     EXPECT_EQ(SplitWindow::sheets.load(), 0);  // a network camera is known: no sheet
-    ASSERT_TRUE(pumpUntil([&] { return log.contains("< AP select device:0 >"); }, 3000));
-    EXPECT_TRUE(pumpUntil([&] { return log.contains("< SS1:CamAP, IP:127.0.0.212 >"); }, 3000));
+    ASSERT_TRUE(stepUntil([&] { return log.contains("< AP select device:0 >"); }));
+    EXPECT_TRUE(stepUntil([&] { return log.contains("< SS1:CamAP, IP:127.0.0.212 >"); }));
     // Connecting: the disconnected look with pane 1's spinner.
     EXPECT_TRUE(pumpUntil([&] { return !w.vc->pane(1).ProgressIndicator_Waiting->isHidden(); }, 3000));
     expectDisconnectedLook(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return log.contains("< Check AP connection #2: 1 >"); }, 10000));
+    // The check has asked (the polls wait meanwhile); the first two polls find no answer.
+    ASSERT_TRUE(pumpUntil([&] { return http.requestCount() == 1u; }, 10000));
+    ASSERT_TRUE(stepUntil([&] { return log.contains("< Check AP connection #1: -1 >"); }));
+    // The camera answers now; the third poll finds the answer.
+    http.setReplyMode(SimCameraHttp::ReplyMode::Normal);
+    ASSERT_TRUE(pumpUntil([] { return R5NCOM::sharedInstance()->GetAPQueryAllStatus() == 1; }, 10000));
+    ASSERT_TRUE(stepUntil([&] { return log.contains("< Check AP connection #2: 1 >"); }));
+    holdHandOffWaits(false);
     // Only the check was asked; pane 1's start that follows is answered at once.
     EXPECT_EQ(http.requestCount(), 1u);
-    http.setReplyMode(SimCameraHttp::ReplyMode::Normal);
     ASSERT_TRUE(pumpUntil([&] { return g.indexOfSelectedSSWiFiDevice1() == 1; }, 10000));
     const std::vector<std::string> expected = {"< Check AP connection #0: -1 >", "< Check AP connection #1: -1 >",
                                                "< Check AP connection #2: 1 >"};
