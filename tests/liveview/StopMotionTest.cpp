@@ -122,7 +122,11 @@ struct StopMotionWindow {
             return !vc()->isStopMotionBusy();
         })) << "the capture ends";
     }
-    void select(int index) { outlet<QListWidget>("CollectionView_StopMotionThumbList")->item(index)->setSelected(true); }
+    void select(int index) {
+        QListWidgetItem* item = outlet<QListWidget>("CollectionView_StopMotionThumbList")->item(index);
+        ASSERT_TRUE(item) << "no frame " << index << " in the strip";
+        item->setSelected(true);
+    }
 };
 
 }  // namespace
@@ -192,7 +196,8 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     EXPECT_EQ(filmOnDisk(w.frames), "A");
     EXPECT_EQ(w.counter(), "1 / 1");
     for (char c : std::string("BCDE")) w.capture(c);
-    EXPECT_EQ(filmOnDisk(w.frames), "ABCDE");
+    // What follows reads the strip's five frames.
+    ASSERT_EQ(filmOnDisk(w.frames), "ABCDE");
     EXPECT_EQ(w.counter(), "5 / 5");
     EXPECT_TRUE(w.seams.alerts->shown().empty()) << "the last frame selected: nothing to ask";
     EXPECT_EQ(gv().countOfStopMotionThumbList(), 5u);
