@@ -66,13 +66,17 @@ bool allSaved() {
 // Stands in for the live view: records the segue instead of opening a window.
 struct SegueRecorder {
     int toLiveView = 0, toSplitScreen = 0;
+    // Whether the sender's window was in full screen when the segue ran.
+    bool fromFullScreen = false;
     SegueRecorder() {
-        Storyboard::registerSegue("WM_To_VM_Segue", [this](QWidget*) -> QWidget* {
+        Storyboard::registerSegue("WM_To_VM_Segue", [this](QWidget* sender) -> QWidget* {
             ++toLiveView;
+            fromFullScreen = sender && sender->window()->isFullScreen();
             return nullptr;
         });
-        Storyboard::registerSegue("WM_To_SM_Segue", [this](QWidget*) -> QWidget* {
+        Storyboard::registerSegue("WM_To_SM_Segue", [this](QWidget* sender) -> QWidget* {
             ++toSplitScreen;
+            fromFullScreen = sender && sender->window()->isFullScreen();
             return nullptr;
         });
     }
@@ -262,12 +266,19 @@ TEST(WhiteboardExport, LeavingWithEveryPageSavedAsksNothing) {
     SegueRecorder segues;
     makePages(2);
     for (const auto& p : listItems(gv().arrayWBPageObjs())) p->isSaved = true;
+    // From full screen: the window leaves it before the segue.
+    wb.window->showFullScreen();
+    wb.vc->isFullScreenMode = true;
+    pumpUntil([&] { return wb.window->isFullScreen(); }, 1000);
+    ASSERT_TRUE(wb.window->isFullScreen());
     clickBarButton(wb.ui()->Button_SplitScreenMode);
     EXPECT_TRUE(wb.vc->isSaveAsDone());
     EXPECT_EQ(wbPageCount(), 0u);
     ASSERT_TRUE(pumpUntil([&] { return segues.toSplitScreen == 1; }, 3000));
     EXPECT_TRUE(wb.seams.dialogs->requests().empty());
     EXPECT_EQ(segues.toLiveView, 0);
+    EXPECT_FALSE(segues.fromFullScreen);
+    EXPECT_FALSE(wb.vc->isFullScreenMode);
 }
 
 TEST(WhiteboardExport, AnExportWhoseFolderIsGoneKeepsThePagesAndTheWindow) {
