@@ -152,23 +152,18 @@ void BM_WhiteboardPage500Objects(benchmark::State& state) {
     }
 }
 
-void BM_WhiteboardPlainStrokesOfTheSamePaths(benchmark::State& state) {
-    auto objs = whiteboardObjects();
-    {
-        QImage scratch(kW, kH, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&scratch);
-        paintAnnotationObjects(p, kH, objs, whiteboardPageOptions());
-    }
+// Strokes each object's drawn path with a plain QPainter pen, as the rows
+// above' painters would without their rules and marks.
+template <class Obj, class PathOf>
+void plainStrokesOf(benchmark::State& state, const std::vector<std::shared_ptr<Obj>>& objs, PathOf pathOf) {
     struct Stroke {
         QPainterPath path;
         QPen pen;
     };
     std::vector<Stroke> strokes;
     const QTransform flip = QTransform::fromScale(1, -1) * QTransform::fromTranslate(0, kH);
-    for (const auto& o : objs) {
-        const QPainterPath& path = o->nObjType == WBObjTypeCode::Text ? o->mutablePathRef_BoundingBox : o->mutablePathRef_Draw;
-        strokes.push_back({flip.map(path), QPen(o->objColor, double(o->nObjThickness), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)});
-    }
+    for (const auto& o : objs)
+        strokes.push_back({flip.map(pathOf(*o)), QPen(o->objColor, double(o->nObjThickness), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)});
     QImage layer(kW, kH, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         layer.fill(Qt::transparent);
@@ -180,6 +175,69 @@ void BM_WhiteboardPlainStrokesOfTheSamePaths(benchmark::State& state) {
     }
 }
 
+void BM_WhiteboardPlainStrokesOfTheSamePaths(benchmark::State& state) {
+    auto objs = whiteboardObjects();
+    {
+        QImage scratch(kW, kH, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scratch);
+        paintAnnotationObjects(p, kH, objs, whiteboardPageOptions());
+    }
+    plainStrokesOf(state, objs, [](WBAnnotationObject& o) -> const QPainterPath& {
+        return o.nObjType == WBObjTypeCode::Text ? o.mutablePathRef_BoundingBox : o.mutablePathRef_Draw;
+    });
+}
+
+// The split screen's objects view: 500 objects (pens of 100 points, the ten
+// shapes), every twentieth selected and as many hovered, painted with their marks and
+// their geometry stored back, beside a plain stroke of the same paths.
+AnnotationList splitObjects() {
+    std::mt19937 rng(13);
+    std::uniform_int_distribution<int> x(0, kW - 320), y(0, kH - 220), size(20, 200), step(-12, 12);
+    AnnotationList objs;
+    for (int i = 0; i < kObjects; ++i) {
+        auto o = std::make_shared<AnnotationObject>();
+        o->nObjType = i % 11;  // shapes 0..9, smooth pen
+        o->nObjThickness = 2 + i % 8;
+        o->objColor = QColor::fromHsv((i * 37) % 360, 220, 230);
+        const Point d{double(x(rng)), double(y(rng))};
+        if (o->nObjType == AnnotationObjTypeCode::SmoothPen) {
+            AnnotationPenPos p{int(d.x), int(d.y)};
+            for (int k = 0; k < 100; ++k) {
+                o->arrayPenObjs.push_back(p);
+                p.x += 3;
+                p.y += step(rng) / 2;
+            }
+        } else {
+            o->pt_mouseDown = d;
+            o->pt_mouseUp = {d.x + size(rng), d.y + size(rng)};
+            setApexesFromDrag(*o, kindOfObjType(o->nObjType));
+        }
+        o->isObjSelected = i % 20 == 0;
+        o->isPosIn_Obj = i % 20 == 10;
+        objs.push_back(o);
+    }
+    return objs;
+}
+
+void BM_Split500ObjectsWithMarks(benchmark::State& state) {
+    const AnnotationList objs = splitObjects();
+    QImage layer(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    const AnnotationPaintOptions opt = objectsViewOptions();
+    for (auto _ : state) {
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        paintAnnotationObjects(p, kH, objs, opt);
+        p.end();
+        benchmark::DoNotOptimize(layer.bits());
+    }
+}
+
+void BM_SplitPlainStrokesOfTheSamePaths(benchmark::State& state) {
+    const AnnotationList objs = splitObjects();
+    for (const auto& o : objs) storeAnnotationGeometry(*o, objectsViewOptions());
+    plainStrokesOf(state, objs, [](AnnotationObject& o) -> const QPainterPath& { return o.mutablePathRef_Draw; });
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainCopyOfLayer)->Unit(benchmark::kMillisecond);
@@ -188,4 +246,6 @@ BENCHMARK(BM_Repaint500ObjectsThroughLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint500ObjectsWhileDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhiteboardPage500Objects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhiteboardPlainStrokesOfTheSamePaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Split500ObjectsWithMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitPlainStrokesOfTheSamePaths)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

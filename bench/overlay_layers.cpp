@@ -30,7 +30,7 @@ void BM_SplitMaskRedraw(benchmark::State& state) {
         overlayDeriveFields(box, kH);
         const OverlayLayer l = paintMaskLayer(box, true, AnnotationToolCode::MaskBlack, kW, kH);
         // The picture the window shows and pane 1's render queue reads.
-        const QImage picture = QImage(l.mat.data, l.mat.cols, l.mat.rows, int(l.mat.step), QImage::Format_RGBA8888).copy();
+        const QImage picture = pictureOfLayer(l.mat);
         benchmark::DoNotOptimize(picture.constBits());
     }
 }

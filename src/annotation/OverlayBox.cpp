@@ -140,6 +140,13 @@ OverlayLayer paintSpotlightLayer(const OverlayBox& b, bool on, int64_t code, int
     return layer;
 }
 
+QImage pictureOfLayer(const cv::Mat& layer) {
+    if (layer.empty() || layer.type() != CV_8UC4) return {};
+    auto* held = new cv::Mat(layer);  // shares the pixels, not a copy
+    return QImage(held->data, held->cols, held->rows, int(held->step), QImage::Format_RGBA8888,
+                  [](void* m) { delete static_cast<cv::Mat*>(m); }, held);
+}
+
 cv::Mat paintGridLayer(bool on, int64_t code, int W, int H) {
     if (W <= 0 || H <= 0) return {};
     cv::Mat m(H, W, CV_8UC4, kClear);

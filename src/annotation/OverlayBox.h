@@ -4,6 +4,7 @@
 // derived-field and fitting rules in single precision; and the painters of
 // the mask, spotlight and grid-line layers into a fresh CV_8UC4 matrix.
 
+#include <QImage>
 #include <cstdint>
 #include <opencv2/core.hpp>
 
@@ -62,6 +63,11 @@ struct OverlayLayer {
 OverlayLayer paintMaskLayer(const OverlayBox& box, bool toolOn, int64_t code, int clipW, int clipH);
 OverlayLayer paintSpotlightLayer(const OverlayBox& box, bool toolOn, int64_t code, int clipW, int clipH);
 cv::Mat paintGridLayer(bool toolOn, int64_t code, int clipW, int clipH);
+
+// A layer as a straight-alpha RGBA picture over the layer's own pixels, no
+// copy: the picture keeps them until its last copy goes. Layers are replaced
+// whole, never edited, so the picture stays what it showed.
+QImage pictureOfLayer(const cv::Mat& layer);
 
 // Places of the 40 x 40 adjust controls in root-view coordinates (y up).
 struct AdjustControlsPlacement {

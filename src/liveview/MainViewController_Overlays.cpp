@@ -19,8 +19,7 @@ using namespace AnnotationToolCode;
 namespace {
 // The layer shown as straight-alpha RGBA (its colours have equal channels).
 QPixmap pixmapOfLayer(const cv::Mat& m) {
-    if (m.empty()) return {};
-    return QPixmap::fromImage(QImage(m.data, m.cols, m.rows, int(m.step), QImage::Format_RGBA8888).copy());
+    return QPixmap::fromImage(pictureOfLayer(m));
 }
 
 void setImages(BarButton* b, const QString& base) {

@@ -546,8 +546,7 @@ void SplitScreenViewController::Button_LBE_HighlightRect_click() {
 void SplitScreenViewController::setLayerPicture(const cv::Mat& layer, QImage& picture, QWidget* view) {
     // Straight alpha, read in memory order as red, green, blue, alpha; a new
     // picture replaces the old one whole (pane 1's render queue reads it).
-    picture = layer.empty() ? QImage()
-                            : QImage(layer.data, layer.cols, layer.rows, int(layer.step), QImage::Format_RGBA8888).copy();
+    picture = pictureOfLayer(layer);
     if (auto* label = qobject_cast<QLabel*>(view)) label->setPixmap(QPixmap::fromImage(picture));
 }
 

@@ -118,3 +118,17 @@ TEST(OverlayLayers, AdjustControlPlacementInBothLayouts) {
     EXPECT_EQ(circle.scaleHandle, makeRect(780, 180, 40, 40));
     EXPECT_EQ(circle.blackTransparent, makeRect(745, 165, 40, 40));
 }
+
+TEST(OverlayLayers, PictureKeepsTheLayersPixelsAfterTheLayerGoes) {
+    const OverlayBox box = makeOverlayBoxAtWholeCentre(AnnotationToolCode::MaskTransparent, 400, 300);
+    QImage picture;
+    {
+        OverlayLayer l = paintMaskLayer(box, true, AnnotationToolCode::MaskTransparent, 400, 300);
+        picture = pictureOfLayer(l.mat);
+        l.mat.release();
+    }
+    ASSERT_EQ(picture.size(), QSize(400, 300));
+    EXPECT_EQ(picture.pixelColor(200, 150), QColor(0, 0, 0, 179));
+    EXPECT_EQ(picture.pixelColor(10, 10).alpha(), 0);
+    EXPECT_TRUE(pictureOfLayer(cv::Mat()).isNull());
+}
