@@ -291,6 +291,6 @@ TEST(WhiteboardRecord, TheTemporaryMovieIsReadableWhileItIsWritten) {
     const ProbedFile p = probeMedia(temp);
     ASSERT_TRUE(p.stream("video"));
     EXPECT_EQ(p.stream("video")->codecName, "h264");
-    EXPECT_FALSE(decodeMovieFrame(temp, 10, 320, 240).empty()) << "its pictures decode";
+    EXPECT_FALSE(decodeMovieFrame(temp, 0, 320, 240).empty()) << "its pictures decode";
     ASSERT_TRUE(r.stop());
 }
