@@ -10,6 +10,7 @@
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
+#include "media/RecordingSettings.h"
 #include "platform/Alerts.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
 #include "platform/Dispatch.h"
@@ -125,26 +126,9 @@ cv::Size MainViewController::recordingOutputSize() const {
                                             g.indexOfSelectedRotate_LiveView());
 }
 
-namespace {
-
-MovieRecorder::Settings recordingSettings(cv::Size size) {
-    auto& g = gv();
-    MovieRecorder::Settings s;
-    s.outputFolder = g.stringOfPath_Output();
-    s.tempFolder = g.stringOfPath_SharedPublicTemp();
-    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
-    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
-    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
-    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
-    s.width = size.width;
-    s.height = size.height;
-    return s;
-}
-
-}  // namespace
-
 bool MainViewController::initAssetWriterInputAndOutput() {
-    MovieRecorder::Settings s = recordingSettings(recordingOutputSize());
+    const cv::Size size = recordingOutputSize();
+    MovieRecorder::Settings s = userRecordingSettings(size.width, size.height);
     s.withVideo = hasVideo;
     s.withAudio = hasAudio;
     s.audioForOtherQuality = kOtherQualityUSB;
@@ -152,7 +136,8 @@ bool MainViewController::initAssetWriterInputAndOutput() {
 }
 
 bool MainViewController::initWifiAssetWriterInputAndOutput() {
-    MovieRecorder::Settings s = recordingSettings(recordingOutputSize());
+    const cv::Size size = recordingOutputSize();
+    MovieRecorder::Settings s = userRecordingSettings(size.width, size.height);
     s.withVideo = true;
     s.withAudio = true;  // the camera's sound reaches it only with the microphone setting on
     s.audioForOtherQuality = kOtherQualityNetwork;
@@ -182,10 +167,7 @@ void MainViewController::finishRecording() {
 
 void MainViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
     releaseRecordingFrameBuffer();
-    if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
-    if (!outcome.savedPath.isEmpty()) update_TableView_Output();
-    if (!outcome.keptPath.isEmpty())
-        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), this);
+    reportRecordingOutcome(outcome, this, [this] { update_TableView_Output(); });
 }
 
 void MainViewController::display_RecordingDuration(uint64_t seconds) {

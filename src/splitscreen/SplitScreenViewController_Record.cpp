@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/GlobalVar.h"
+#include "media/RecordingSettings.h"
 #include "media/MovieRecorder.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -51,17 +52,8 @@ void SplitScreenViewController::initializeRecorder() {
 
 MovieRecorder::Settings SplitScreenViewController::recordingSettings() const {
     auto& g = gv();
-    MovieRecorder::Settings s;
-    s.outputFolder = g.stringOfPath_Output();
-    s.tempFolder = g.stringOfPath_SharedPublicTemp();
-    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
-    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
-    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
-    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
     // The canvas in whole points; the window keeps its size while recording.
-    s.width = int(std::trunc(g.fViewWidth()));
-    s.height = int(std::trunc(g.fViewHeight()));
-    s.withVideo = true;
+    MovieRecorder::Settings s = userRecordingSettings(int(std::trunc(g.fViewWidth())), int(std::trunc(g.fViewHeight())));
     s.withAudio = integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1;
     s.audioForOtherQuality = kOtherQuality;
     return s;
@@ -108,10 +100,7 @@ void SplitScreenViewController::finishRecording() {
 }
 
 void SplitScreenViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
-    if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
-    if (!outcome.savedPath.isEmpty()) update_TableView_Output();
-    if (!outcome.keptPath.isEmpty())
-        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), this);
+    reportRecordingOutcome(outcome, this, [this] { update_TableView_Output(); });
 }
 
 void SplitScreenViewController::display_RecordingDuration(uint64_t seconds) {

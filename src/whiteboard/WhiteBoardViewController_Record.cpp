@@ -9,6 +9,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "media/RecordingSettings.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
@@ -134,17 +135,8 @@ void WhiteBoardViewController::Button_ScreenRecord_click() {
         showMessage(Localized("Need Screen Recording Privacy"), QString(), this);
         return;
     }
-    MovieRecorder::Settings s;
-    s.outputFolder = g.stringOfPath_Output();
-    s.tempFolder = g.stringOfPath_SharedPublicTemp();
-    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
-    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
-    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
-    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
     // The view's size in whole points; the writer pads an odd one.
-    s.width = int(g.fViewWidth());
-    s.height = int(g.fViewHeight());
-    s.withVideo = true;
+    MovieRecorder::Settings s = userRecordingSettings(int(g.fViewWidth()), int(g.fViewHeight()));
     s.withAudio = true;  // sound reaches it only with the microphone setting on
     s.audioForOtherQuality = kOtherQualitySound;
 
@@ -227,10 +219,7 @@ void WhiteBoardViewController::finishRecording() {
 }
 
 void WhiteBoardViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
-    if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
-    if (!outcome.savedPath.isEmpty()) update_TableView_Output();
-    if (!outcome.keptPath.isEmpty())
-        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), this);
+    reportRecordingOutcome(outcome, this, [this] { update_TableView_Output(); });
 }
 
 void WhiteBoardViewController::display_RecordingDuration(uint64_t seconds) {

@@ -1,0 +1,28 @@
+#include "media/RecordingSettings.h"
+
+#include "app/GlobalVar.h"
+#include "platform/Alerts.h"
+#include "platform/Localized.h"
+#include "platform/StringUtil.h"
+
+MovieRecorder::Settings userRecordingSettings(int width, int height) {
+    auto& g = gv();
+    MovieRecorder::Settings s;
+    s.outputFolder = g.stringOfPath_Output();
+    s.tempFolder = g.stringOfPath_SharedPublicTemp();
+    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
+    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
+    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
+    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
+    s.width = width;
+    s.height = height;
+    return s;
+}
+
+void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* parent,
+                            const std::function<void()>& refreshOutputs) {
+    if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
+    if (!outcome.savedPath.isEmpty() && refreshOutputs) refreshOutputs();
+    if (!outcome.keptPath.isEmpty())
+        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), parent);
+}
