@@ -199,7 +199,7 @@ void SplitScreenViewController::func_RearrangeLBtnsPos() {
     nLBtn_MinH = nAvailableLBtns * kLBtnHeight;
     QScrollArea* column = ui->ScrollView_LSideFuncBtn;
     const int H = column->height();
-    const ToolColumnLayout layout = layoutToolColumn(H, kLBtnCount, kLBtnHeight);
+    ToolColumnLayout layout = layoutToolColumn(H, kLBtnCount, kLBtnHeight);
     if (layout.hidden) {
         column->hide();
         return;
@@ -208,7 +208,9 @@ void SplitScreenViewController::func_RearrangeLBtnsPos() {
     // The panel's frames in its own y-up space.
     QWidget* panel = ui->ViewLSide;
     const double panelH = panel->height();
-    const Rect arrow = fromTopLeft(QRectF(ui->Button_LSide_ArrowRight->geometry()), panelH);
+    // The panel's own arrow at its foot: the one that brings the panel back
+    // waits at the window's edge, outside the panel.
+    const Rect arrow = fromTopLeft(QRectF(ui->Button_LSide_ArrowLeft->geometry()), panelH);
     Rect frame = fromTopLeft(QRectF(column->geometry()), panelH);
     frame.origin.y = arrow.origin.y + kColumnAboveArrow;
     if (!layout.compact) {
@@ -216,6 +218,12 @@ void SplitScreenViewController::func_RearrangeLBtnsPos() {
         frame.size.height = image.origin.y - kColumnBelowImage - frame.origin.y;
     }
     if (frame.size.height > 0) column->setGeometry(toTopLeft(frame, panelH).toRect());
+    // A spread column fills the height it now has, so its last tool is not cut
+    // off by the scroll view it was spread for.
+    if (!layout.compact && frame.size.height > 0 && column->height() != H) {
+        const ToolColumnLayout refit = layoutToolColumn(column->height(), kLBtnCount, kLBtnHeight);
+        if (!refit.hidden && !refit.compact) layout = refit;
+    }
     QWidget* doc = ui->View_LSideFuncBtn;
     const int docH = layout.documentHeight;
     doc->resize(doc->width(), docH);

@@ -210,3 +210,25 @@ TEST(SplitSnapshot, AnnotationPictureWithoutMarks) {
     EXPECT_EQ(listCount(g.arrayMySSObjsOutput()), 2u);
     EXPECT_EQ(vc->inkFadePauses(), 0);
 }
+
+TEST(SplitTools, ATallWindowShowsEveryToolOfTheColumn) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* vc = w.vc.data();
+    auto* ui = vc->outlets();
+    w.window->resize(1400, 950);
+    w.window->show();
+    pumpFor(30);
+    vc->setSplitAreaSizeForTesting(std::nullopt);
+    vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    ASSERT_GE(ui->ScrollView_LSideFuncBtn->height(), 451);
+    const QRect seen = ui->ScrollView_LSideFuncBtn->viewport()->rect();
+    for (BarButton* b : {ui->Button_Mask, ui->Button_Highlight, ui->Button_GridLines, ui->Button_Select, ui->Button_Move,
+                         ui->Button_Shape, ui->Button_Pen, ui->Button_Eraser, ui->Button_LineOption,
+                         ui->Button_ColorOption, ui->Button_ClearAll}) {
+        const QRect at(b->mapTo(ui->ScrollView_LSideFuncBtn->viewport(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(seen.contains(at)) << b->objectName().toStdString() << " at y " << at.y() << " of " << seen.height();
+    }
+    // The column stays within the panel, above its arrow.
+    EXPECT_LE(ui->ScrollView_LSideFuncBtn->geometry().bottom(), ui->Button_LSide_ArrowLeft->y());
+}
