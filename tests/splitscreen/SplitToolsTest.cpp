@@ -11,6 +11,8 @@
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "platform/Alerts.h"
+#include "platform/Storyboard.h"
+#include "support/BarButtonClick.h"
 #include "SplitScreenTestWindow.h"
 #include "ui_SplitScreenViewController.h"
 
@@ -231,4 +233,25 @@ TEST(SplitTools, ATallWindowShowsEveryToolOfTheColumn) {
     }
     // The column stays within the panel, above its arrow.
     EXPECT_LE(ui->ScrollView_LSideFuncBtn->geometry().bottom(), ui->Button_LSide_ArrowLeft->y());
+}
+
+TEST(SplitTools, TheConnectionIconOpensTheConnectionChooser) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    int opened = 0;
+    Storyboard::registerSegue(
+        "SelectConnection_Segue",
+        [&](QWidget*) -> QWidget* {
+            ++opened;
+            return nullptr;
+        },
+        Storyboard::Presentation::Window);
+    auto* ui = w.vc->outlets();
+    for (BarButton* b : {ui->Button_DeviceDisconnect, ui->Button_DeviceConnect}) {
+        const int before = opened;
+        b->show();
+        clickBarButton(b);
+        EXPECT_EQ(opened, before + 1) << b->objectName().toStdString();
+    }
+    registerApplicationStoryboard();  // the real chooser again for later tests
 }
