@@ -32,5 +32,6 @@
     <message><source>The stop motion video has been saved without some images.</source><translation>The stop motion video has been saved without some images.</translation></message>
     <message><source>All images have been kept.</source><translation>All images have been kept.</translation></message>
     <message><source>%1 of %2 images could not be read; the video at %3 lacks them.</source><translation>%1 of %2 images could not be read; the video at %3 lacks them.</translation></message>
+    <message><source>Snapshot_NotWritten</source><translation>The snapshot could not be saved.</translation></message>
 </context>
 </TS>
