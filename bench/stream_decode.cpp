@@ -32,7 +32,7 @@ const std::string& streamFile() {
     static const std::string path = [] {
         const std::string p = QDir::tempPath().toStdString() + "/overhead_bench_1080p_" +
                               std::to_string(static_cast<long>(getpid())) + ".mp4";
-        TestStreamSpec setup;
+        TestStreamSetup setup;
         setup.width = 1920;
         setup.height = 1080;
         setup.fps = 30;

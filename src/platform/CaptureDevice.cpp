@@ -344,7 +344,7 @@ CaptureDevicePtr CaptureDevice::deviceWithUniqueID(const QString& uniqueID) {
 
 namespace FakeCaptureBackend {
 
-CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& setup) {
+CaptureDevicePtr addDevice(const FakeCaptureDeviceSetup& setup) {
     auto dev = std::make_shared<CaptureDevice>();
     dev->isFake = true;
     dev->fakeID = setup.fakeID;

@@ -98,7 +98,7 @@ private:
 using CaptureDevicePtr = std::shared_ptr<CaptureDevice>;
 
 // What a test registers. The unique id defaults to "fake:<fakeID>".
-struct FakeCaptureDeviceSpec {
+struct FakeCaptureDeviceSetup {
     QString fakeID;
     QString uniqueID;
     QString localizedName;
@@ -114,7 +114,7 @@ struct FakeCaptureDeviceSpec {
 
 namespace FakeCaptureBackend {
 // Registers a fake device (replacing one of the same fakeID) and returns it.
-CaptureDevicePtr addDevice(const FakeCaptureDeviceSpec& setup);
+CaptureDevicePtr addDevice(const FakeCaptureDeviceSetup& setup);
 // Simulates an unplug: the device leaves the listings, isConnected() turns
 // false, and the removal listeners are called on this thread.
 void removeDevice(const QString& fakeID);

@@ -42,13 +42,13 @@ void writePicture(const QString& path, const cv::Scalar& bgr, int secondsAgo) {
 }
 
 void writeMovie(const QString& path, int secondsAgo) {
-    TestStreamSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.frames = 5;
-    spec.audio = false;
+    TestStreamSetup setup;
+    setup.width = 320;
+    setup.height = 240;
+    setup.frames = 5;
+    setup.audio = false;
     std::string error;
-    ASSERT_TRUE(makeTestStreamFile(path.toStdString(), spec, &error)) << error;
+    ASSERT_TRUE(makeTestStreamFile(path.toStdString(), setup, &error)) << error;
     setAge(path, secondsAgo);
 }
 

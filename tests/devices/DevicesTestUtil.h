@@ -32,7 +32,7 @@ struct FakeKeyringScope {
 
 inline CaptureDevicePtr addFakeCamera(const QString& id, const QString& name, const QString& model, bool builtIn = false,
                                       std::vector<CaptureDeviceFormat> formats = {}) {
-    FakeCaptureDeviceSpec s;
+    FakeCaptureDeviceSetup s;
     s.fakeID = id;
     s.localizedName = name;
     s.modelID = model;
@@ -43,7 +43,7 @@ inline CaptureDevicePtr addFakeCamera(const QString& id, const QString& name, co
 }
 
 inline CaptureDevicePtr addFakeMic(const QString& id, const QString& name, const QString& model, const QString& uniqueID = {}) {
-    FakeCaptureDeviceSpec s;
+    FakeCaptureDeviceSetup s;
     s.fakeID = id;
     s.uniqueID = uniqueID;
     s.localizedName = name;

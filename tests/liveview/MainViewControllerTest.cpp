@@ -40,7 +40,7 @@ constexpr uint32_t kLocation = 0x02140000;
 using LiveViewWindow = LiveViewTestWindow;
 
 CaptureDevicePtr addFakeCamera(const QString& id, const QString& uniqueID, std::vector<CaptureDeviceFormat> formats) {
-    FakeCaptureDeviceSpec setup;
+    FakeCaptureDeviceSetup setup;
     setup.fakeID = id;
     setup.uniqueID = uniqueID;
     setup.localizedName = "Document Camera " + id;

@@ -52,7 +52,7 @@ TEST(LiveViewPIP, DisplayFrameAndClamping) {
 namespace {
 
 CaptureDevicePtr fakeCamera(const QString& id, int w, int h) {
-    FakeCaptureDeviceSpec setup;
+    FakeCaptureDeviceSetup setup;
     setup.fakeID = id;
     setup.uniqueID = "fake:" + id;
     setup.localizedName = "Document Camera " + id;

@@ -40,7 +40,7 @@
 namespace {
 
 CaptureDevicePtr addCamera(const QString& id, int w, int h, double fps = 30) {
-    FakeCaptureDeviceSpec setup;
+    FakeCaptureDeviceSetup setup;
     setup.fakeID = id;
     setup.uniqueID = "fake:" + id;
     setup.localizedName = "Document Camera " + id;
@@ -49,7 +49,7 @@ CaptureDevicePtr addCamera(const QString& id, int w, int h, double fps = 30) {
 }
 
 CaptureDevicePtr addMicrophone(const QString& id) {
-    FakeCaptureDeviceSpec setup;
+    FakeCaptureDeviceSetup setup;
     setup.fakeID = id;
     setup.uniqueID = "fake:" + id;
     setup.localizedName = "Microphone " + id;

@@ -64,12 +64,12 @@ struct StopMotionWindow {
         });
         frames = gv().stringOfPath_SharedPublicStopMotion();
         if (formats.empty()) formats = {FakeCaptureBackend::makeFormat("dmb1", 64, 48, 30, 30)};
-        FakeCaptureDeviceSpec spec;
-        spec.fakeID = "sm-camera";
-        spec.uniqueID = "fake:sm-camera";
-        spec.localizedName = "Document Camera SM";
-        spec.formats = std::move(formats);
-        const CaptureDevicePtr camera = FakeCaptureBackend::addDevice(spec);
+        FakeCaptureDeviceSetup setup;
+        setup.fakeID = "sm-camera";
+        setup.uniqueID = "fake:sm-camera";
+        setup.localizedName = "Document Camera SM";
+        setup.formats = std::move(formats);
+        const CaptureDevicePtr camera = FakeCaptureBackend::addDevice(setup);
         auto v = std::make_shared<MyVideo2>();
         v->strLocalizedName_Video = camera->localizedName;
         v->strUniqueID = camera->uniqueID;

@@ -62,7 +62,7 @@ struct Pane : CaptureOutputSampleBufferDelegate {
     }
 
     void start(QWidget* window, QGridLayout* grid, int index) {
-        FakeCaptureDeviceSpec setup;
+        FakeCaptureDeviceSetup setup;
         setup.fakeID = QString("road-%1").arg(index);
         setup.localizedName = setup.fakeID;
         setup.formats = {FakeCaptureBackend::makeFormat("dmb1", size.width, size.height, 60, 60)};

@@ -44,7 +44,7 @@ struct DeviceFixture : ::testing::Test {
 
 std::shared_ptr<MyVideo2> usbCamera(const QString& id, int64_t type, std::vector<CaptureDeviceFormat> fmts,
                                     int defaultW = 1920, int defaultH = 1080) {
-    FakeCaptureDeviceSpec s;
+    FakeCaptureDeviceSetup s;
     s.fakeID = id;
     s.localizedName = id;
     s.formats = std::move(fmts);

@@ -202,11 +202,11 @@ TEST_F(ToolbarFixture, PaneLayoutTable) {
         default: g.setNStatus_Preview4(c.status); g.setNPreviewStatus4(c.scale); break;
         }
         auto record = cameraRecord("Cam", c.type, "R5N", c.lamp);
-        FakeCaptureDeviceSpec spec;
-        spec.fakeID = QString("pane-cam-%1").arg(++fake);
-        spec.localizedName = "Cam";
-        spec.hasFocusAuto = c.focusMode;
-        record->device = FakeCaptureBackend::addDevice(spec);
+        FakeCaptureDeviceSetup setup;
+        setup.fakeID = QString("pane-cam-%1").arg(++fake);
+        setup.localizedName = "Cam";
+        setup.hasFocusAuto = c.focusMode;
+        record->device = FakeCaptureBackend::addDevice(setup);
         switch (c.pane) {
         case 1: g.setMySelectedSSVideo1(record); break;
         case 2: g.setMySelectedSSVideo2(record); break;

@@ -54,7 +54,7 @@ public:
 };
 
 CaptureDevicePtr fakeCamera(const QString& id, std::vector<CaptureDeviceFormat> formats) {
-    FakeCaptureDeviceSpec setup;
+    FakeCaptureDeviceSetup setup;
     setup.fakeID = id;
     setup.localizedName = "Fake " + id;
     setup.formats = std::move(formats);
@@ -171,7 +171,7 @@ TEST(CaptureSession, UnpluggedCameraStopsTheSessionWithError11808) {
 }
 
 TEST(CaptureSession, UnpluggedMicrophoneStopsTheSessionWithError11808) {
-    FakeCaptureDeviceSpec setup;
+    FakeCaptureDeviceSetup setup;
     setup.fakeID = "cs-mic-unplug";
     setup.mediaType = MediaType::Audio;
     auto mic = FakeCaptureBackend::addDevice(setup);
@@ -194,7 +194,7 @@ TEST(CaptureSession, UnpluggedMicrophoneStopsTheSessionWithError11808) {
 }
 
 TEST(CaptureSession, FakeMicrophoneSamplesReachTheAudioQueue) {
-    FakeCaptureDeviceSpec setup;
+    FakeCaptureDeviceSetup setup;
     setup.fakeID = "cs-mic";
     setup.mediaType = MediaType::Audio;
     setup.audioSampleRate = 48000;

@@ -80,19 +80,19 @@ TEST(MovieFrame, FirstFrameOfAMovieAndNothingFromOtherFiles) {
     TempHome home;
     for (const char* ext : {".mp4", ".mov"}) {
         const QString path = home.path() + "/clip" + ext;
-        TestStreamSpec spec;
-        spec.width = 160;
-        spec.height = 120;
-        spec.frames = 6;
+        TestStreamSetup setup;
+        setup.width = 160;
+        setup.height = 120;
+        setup.frames = 6;
         std::string error;
-        ASSERT_TRUE(makeTestStreamFile(path.toStdString(), spec, &error)) << error;
+        ASSERT_TRUE(makeTestStreamFile(path.toStdString(), setup, &error)) << error;
         const cv::Mat frame = readFirstVideoFrame(path);
         ASSERT_EQ(frame.type(), CV_8UC4) << ext;
         EXPECT_EQ(frame.size(), cv::Size(160, 120));
         EXPECT_NEAR(frame.at<cv::Vec4b>(60, 80)[1], testFrameGrey(0), 8) << "frame 0, not a later one";
     }
-    TestStreamSpec soundOnly;
-    soundOnly.video = TestStreamSpec::Video::None;
+    TestStreamSetup soundOnly;
+    soundOnly.video = TestStreamSetup::Video::None;
     const QString sound = home.path() + "/sound.mp4";
     ASSERT_TRUE(makeTestStreamFile(sound.toStdString(), soundOnly));
     EXPECT_TRUE(readFirstVideoFrame(sound).empty());

@@ -86,7 +86,7 @@ TEST(ScreenCapture, ASessionWithAScreenInputDeliversTheMovingDisplay) {
 TEST(ScreenCapture, ADisplayTakesThePlaceOfACameraAndStillsComeAtFullResolution) {
     FakeDesktop desktop;
     FakeCaptureBackend::setFakesOnly(true);
-    FakeCaptureDeviceSpec cam;
+    FakeCaptureDeviceSetup cam;
     cam.fakeID = "cam";
     cam.localizedName = "Camera";
     cam.formats = {FakeCaptureBackend::makeFormat("yuvs", 64, 48)};

@@ -111,7 +111,7 @@ TEST(HandOffLists, BuiltFromTheRegistryForTheirConnectionType) {
     FakeCaptureBackend::setFakesOnly(true);
     FakeCaptureBackend::removeAll();
     FindMyDevice2::setUVCProbeForTesting([](const QString& id) { return id == "fake:r5n" || id == "fake:web"; });
-    FakeCaptureDeviceSpec cam;
+    FakeCaptureDeviceSetup cam;
     cam.fakeID = "web";
     cam.localizedName = "USB2.0 Webcam";
     cam.modelID = "UVC Camera VendorID_1 ProductID_2";
@@ -120,7 +120,7 @@ TEST(HandOffLists, BuiltFromTheRegistryForTheirConnectionType) {
     cam.localizedName = "Overhead R5N";
     cam.modelID = "UVC Camera VendorID_12145 ProductID_20993";
     FakeCaptureBackend::addDevice(cam);
-    FakeCaptureDeviceSpec m;
+    FakeCaptureDeviceSetup m;
     m.mediaType = MediaType::Audio;
     m.fakeID = "builtin";
     m.localizedName = "Built-in Microphone";
@@ -329,7 +329,7 @@ TEST(HandOff, UsbHandOffPicksTheFirstSupportedCamera) {
     FindMyDevice2::setUVCProbeForTesting([](const QString& id) { return id == "fake:r5n" || id == "fake:web"; });
     FakeCaptureBackend::setFakesOnly(true);
     FakeCaptureBackend::removeAll();
-    FakeCaptureDeviceSpec cam;
+    FakeCaptureDeviceSetup cam;
     cam.fakeID = "web";
     cam.localizedName = "USB2.0 Webcam";
     cam.modelID = "UVC Camera VendorID_1 ProductID_2";
@@ -338,7 +338,7 @@ TEST(HandOff, UsbHandOffPicksTheFirstSupportedCamera) {
     cam.localizedName = "Overhead R5N";
     cam.modelID = "UVC Camera VendorID_12145 ProductID_20993";
     FakeCaptureBackend::addDevice(cam);
-    FakeCaptureDeviceSpec m;
+    FakeCaptureDeviceSetup m;
     m.mediaType = MediaType::Audio;
     m.fakeID = "builtin";
     m.localizedName = "Built-in Microphone";

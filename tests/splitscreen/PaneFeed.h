@@ -45,7 +45,7 @@ struct FakePaneCamera {
     // The pane streams this camera; its format is chosen unless `chooseFormat` is false.
     FakePaneCamera(SplitScreenViewController* controller, int n, cv::Size size, bool chooseFormat = true)
         : vc(controller), pane(n), id(QString("pane-cam-%1").arg(n)) {
-        FakeCaptureDeviceSpec setup;
+        FakeCaptureDeviceSetup setup;
         setup.fakeID = id;
         setup.localizedName = id;
         setup.formats = {FakeCaptureBackend::makeFormat("dmb1", size.width, size.height, 30, 30)};

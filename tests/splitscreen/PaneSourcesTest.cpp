@@ -51,12 +51,12 @@ protected:
                      int64_t type = DeviceType_Supported, int lamp = 0, bool uvcCamera = true) {
         UsbCam c;
         const uint32_t location = 0x02100000 + (uint32_t(++cameras) << 16);
-        FakeCaptureDeviceSpec spec;
-        spec.fakeID = id;
-        spec.uniqueID = QString::fromStdString(usbCameraUniqueID(location, 0x1234, 0x5678));
-        spec.localizedName = id;
-        for (auto [w, h] : sizes) spec.formats.push_back(FakeCaptureBackend::makeFormat("dmb1", w, h, 30, 30));
-        c.device = FakeCaptureBackend::addDevice(spec);
+        FakeCaptureDeviceSetup setup;
+        setup.fakeID = id;
+        setup.uniqueID = QString::fromStdString(usbCameraUniqueID(location, 0x1234, 0x5678));
+        setup.localizedName = id;
+        for (auto [w, h] : sizes) setup.formats.push_back(FakeCaptureBackend::makeFormat("dmb1", w, h, 30, 30));
+        c.device = FakeCaptureBackend::addDevice(setup);
         *c.lamp = lamp;
         if (uvcCamera) {
             c.uvc = std::make_shared<FakeUvcCamera>(location, makeUvcDescriptorBytes(true, 1, true, 2, true, 4, 0));
@@ -71,7 +71,7 @@ protected:
         }
         auto v = std::make_shared<MyVideo2>();
         v->device = c.device;
-        v->strUniqueID = spec.uniqueID;
+        v->strUniqueID = setup.uniqueID;
         v->strLocalizedName_Video = id;
         v->strEU_Class = family;
         v->nDeviceType = type;
@@ -82,7 +82,7 @@ protected:
         return c;
     }
     static CaptureDevicePtr addMicrophone(const QString& id) {
-        FakeCaptureDeviceSpec m;
+        FakeCaptureDeviceSetup m;
         m.mediaType = MediaType::Audio;
         m.fakeID = id;
         m.localizedName = id;
@@ -238,11 +238,11 @@ TEST_F(PaneSources, PaneOneDeviceMenuFormatTableAndMicrophoneSetting) {
     addMicrophone("mic");
     for (const Case& c : cases) {
         FakeCaptureBackend::removeDevice("menu-cam");
-        FakeCaptureDeviceSpec spec;
-        spec.fakeID = "menu-cam";
-        spec.localizedName = "menu-cam";
-        for (auto [wd, h] : c.sizes) spec.formats.push_back(FakeCaptureBackend::makeFormat("dmb1", wd, h, 30, 30));
-        FakeCaptureBackend::addDevice(spec);
+        FakeCaptureDeviceSetup setup;
+        setup.fakeID = "menu-cam";
+        setup.localizedName = "menu-cam";
+        for (auto [wd, h] : c.sizes) setup.formats.push_back(FakeCaptureBackend::makeFormat("dmb1", wd, h, 30, 30));
+        FakeCaptureBackend::addDevice(setup);
         FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
         auto found = listAt(FindMyDevice2::sharedInstance()->arrayDetectVideoDevices(), 0);
         ASSERT_TRUE(found) << c.name;

@@ -22,7 +22,7 @@ protected:
         delete dir_;
         dir_ = nullptr;
     }
-    static std::string make(const std::string& name, const TestStreamSpec& setup) {
+    static std::string make(const std::string& name, const TestStreamSetup& setup) {
         const std::string path = dir_->filePath(QString::fromStdString(name)).toStdString();
         if (!std::ifstream(path).good()) {
             std::string error;
@@ -31,7 +31,7 @@ protected:
         return path;
     }
     static std::string avFile() {
-        TestStreamSpec setup;  // 320x240, 30 frames at 30 fps, AAC 48 kHz stereo
+        TestStreamSetup setup;  // 320x240, 30 frames at 30 fps, AAC 48 kHz stereo
         return make("av.mp4", setup);
     }
     static QTemporaryDir* dir_;
@@ -105,7 +105,7 @@ TEST_F(StreamFiles, OpensAndReportsStreamsAndDeliversEveryFrameInOrder) {
 // frame interval on where the camera's own time fails (a recording cannot
 // hold two pictures at one time).
 TEST_F(StreamFiles, FrameTimesStrictlyIncreaseWhateverTheCameraStamps) {
-    TestStreamSpec setup;
+    TestStreamSetup setup;
     setup.bFrames = 0;  // decode order is presentation order
     setup.audio = false;
     const std::string path = make("ip.mp4", setup);
@@ -221,7 +221,7 @@ TEST_F(StreamFiles, ReceiversThatGoAwayMidStreamStopReceiving) {
 
 struct MissingKindCase {
     const char* name;
-    TestStreamSpec setup;
+    TestStreamSetup setup;
     int videoIndex;
     int audioIndex;
     std::vector<std::string> lines;
@@ -231,12 +231,12 @@ struct MissingKindCase {
 };
 
 TEST_F(StreamFiles, InputsLackingAKindLeaveThatDecoderInert) {
-    TestStreamSpec videoOnly;
+    TestStreamSetup videoOnly;
     videoOnly.audio = false;
-    TestStreamSpec audioOnly;
-    audioOnly.video = TestStreamSpec::Video::None;
-    TestStreamSpec mpeg4;
-    mpeg4.video = TestStreamSpec::Video::MPEG4;
+    TestStreamSetup audioOnly;
+    audioOnly.video = TestStreamSetup::Video::None;
+    TestStreamSetup mpeg4;
+    mpeg4.video = TestStreamSetup::Video::MPEG4;
     mpeg4.bFrames = 0;
     const MissingKindCase cases[] = {
         {"video_only.mp4", videoOnly, 0, 0,
@@ -282,8 +282,8 @@ TEST_F(StreamFiles, InputsLackingAKindLeaveThatDecoderInert) {
 }
 
 TEST_F(StreamFiles, AudioOnlyInputLabelsEveryPacketAsVideo) {
-    TestStreamSpec audioOnly;
-    audioOnly.video = TestStreamSpec::Video::None;
+    TestStreamSetup audioOnly;
+    audioOnly.video = TestStreamSetup::Video::None;
     PaneUnderTest pane;
     pane.open(make("audio_only.mp4", audioOnly));
     pane.start();
@@ -378,8 +378,8 @@ TEST_F(StreamFiles, EverySoundFormatBecomes48kStereoWithoutClicks) {
                                {"s44_1.mp4", 44100, 1}, {"s32_2.mp4", 32000, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestStreamSpec setup;
-        setup.video = TestStreamSpec::Video::None;
+        TestStreamSetup setup;
+        setup.video = TestStreamSetup::Video::None;
         setup.audioRate = c.rate;
         setup.audioChannels = c.channels;
         setup.audioSeconds = 2.0;

@@ -32,7 +32,7 @@ inline void prepareWhiteboardFolders(const TempHome& home) {
 
 // Fake microphones as the device registry tells them apart.
 inline CaptureDevicePtr addFakeMicrophone(const QString& id, const QString& uniqueID, const QString& name) {
-    FakeCaptureDeviceSpec s;
+    FakeCaptureDeviceSetup s;
     s.fakeID = id;
     s.uniqueID = uniqueID;
     s.localizedName = name;
