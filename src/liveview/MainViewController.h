@@ -41,6 +41,7 @@
 #include "platform/PictureWriter.h"
 
 namespace Ui { class MainViewController; }
+struct ConnectionIndicator;
 class SerialQueue;
 class KeyboardListener;
 class MyVideoFormat2;
@@ -533,7 +534,7 @@ public:
     void valueChanged_LSide_LineOption(int value);
     void update_LSideShapeButtonState();
     void update_LSidePenButtonState();
-    void Button_DeviceConnect_click();
+    ConnectionIndicator connectionIndicator() const;
 
     // ---- annotation: overlays (MainViewController_Overlays.cpp)
     void Button_Mask_click(BarButton* b);

@@ -21,6 +21,7 @@
 #include <QColorDialog>
 #include <QApplication>
 #include "app/BarButton.h"
+#include "app/ConnectionIndicator.h"
 #include "menus/CameraToolbar.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
@@ -41,13 +42,7 @@ constexpr int kMenuGapBesideBar = 15;
 
 void MainViewController::initializeUI_View_LSide() {
     auto& g = gv();
-    for (BarButton* b : {ui->Button_DeviceDisconnect, ui->Button_DeviceConnect}) {
-        b->setCanSelected(false);
-        b->setHasBorder(false);
-    }
-    ui->Button_DeviceDisconnect->show();
-    ui->Button_DeviceConnect->hide();
-    ui->ImageView_DeviceConnect->clear();
+    connectionIndicator().setUp();
     for (BarButton* b : ui->View_LSide->findChildren<BarButton*>()) {
         b->setHasBorder(false);
         b->setCanSelected(true);
@@ -126,21 +121,12 @@ void MainViewController::enable_Most_Button_LSide() {
 void MainViewController::enable_Button_LSide_PIP() { ui->Button_PIP->setEnabled(true); }
 void MainViewController::disable_Button_LSide_PIP() { ui->Button_PIP->setEnabled(false); }
 
-void MainViewController::display_LSide_DeviceConnect() {
-    ui->Button_DeviceDisconnect->hide();
-    ui->Button_DeviceConnect->show();
-    ui->ImageView_DeviceConnect->show();
-    static const char* const images[] = {"Link_USB", "Link_WiFi_AP", "Link_WiFi_STA"};
-    const int type = gv().nConnectionType();
-    if (type >= 0 && type <= 2) setNamedImage(ui->ImageView_DeviceConnect, QString::fromLatin1(images[type]));
+ConnectionIndicator MainViewController::connectionIndicator() const {
+    return {ui->Button_DeviceDisconnect, ui->Button_DeviceConnect, ui->ImageView_DeviceConnect};
 }
 
-void MainViewController::display_LSide_DeviceDisconnect() {
-    ui->Button_DeviceDisconnect->show();
-    ui->Button_DeviceConnect->hide();
-    ui->ImageView_DeviceConnect->hide();
-    ui->ImageView_DeviceConnect->clear();
-}
+void MainViewController::display_LSide_DeviceConnect() { connectionIndicator().showConnected(int(gv().nConnectionType())); }
+void MainViewController::display_LSide_DeviceDisconnect() { connectionIndicator().showDisconnected(); }
 
 void MainViewController::disable_MenuLiveView() { ui->Button_Menu_LiveView->setEnabled(false); }
 void MainViewController::enable_MenuLiveView() { ui->Button_Menu_LiveView->setEnabled(true); }
@@ -507,10 +493,6 @@ void MainViewController::Button_ClearAll_click() {
     }
 }
 
-void MainViewController::Button_DeviceConnect_click() {
-    if (Storyboard::hasSegue("SelectConnection_Segue")) Storyboard::performSegue("SelectConnection_Segue", this);
-}
-
 void MainViewController::wireLSideButtons() {
     auto on = [this](BarButton* b, auto fn) { connect(b, &BarButton::action, this, [this, fn](BarButton* s) { (this->*fn)(s); }); };
     on(ui->Button_PIP, &MainViewController::Button_LSide_PIP_click);
@@ -527,8 +509,7 @@ void MainViewController::wireLSideButtons() {
     connect(ui->Button_ClearAll, &BarButton::action, this, [this] { Button_ClearAll_click(); });
     connect(ui->Button_LSide_ArrowLeft, &BarButton::action, this, [this] { Button_LSide_ArrowLeft_click(); });
     connect(ui->Button_LSide_ArrowRight, &BarButton::action, this, [this] { Button_LSide_ArrowRight_click(); });
-    connect(ui->Button_DeviceConnect, &BarButton::action, this, [this] { Button_DeviceConnect_click(); });
-    connect(ui->Button_DeviceDisconnect, &BarButton::action, this, [this] { Button_DeviceConnect_click(); });
+    connectionIndicator().openChooserOnPress(this);
     const std::pair<BarButton*, int64_t> shapes[] = {
         {ui->Button_LSide_Shape_SquareLine, 0x61},  {ui->Button_LSide_Shape_Square, 0x62},
         {ui->Button_LSide_Shape_RoundLine, 0x63},   {ui->Button_LSide_Shape_Round, 0x64},

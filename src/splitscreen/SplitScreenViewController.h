@@ -46,6 +46,7 @@
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
 
 namespace Ui { class SplitScreenViewController; }
+struct ConnectionIndicator;
 class MyAudio2;
 class MyVideo2;
 class OutputFilePanel;
@@ -146,6 +147,7 @@ public:
     // ---- left tool panel and annotation services (the annotation issues fill them)
     void initialize_ViewLSide();
     void display_LSide_DeviceConnect();
+    ConnectionIndicator connectionIndicator() const;
     void display_LSide_DeviceDisconnect();
     void enable_Most_Buttons_LSide();
     void disable_Most_Buttons_LSide();

@@ -22,6 +22,7 @@
 #include "annotation/OverlayBox.h"
 #include "annotation/ToolColumnLayout.h"
 #include "app/BarButton.h"
+#include "app/ConnectionIndicator.h"
 #include "app/GlobalVar.h"
 #include "app/ImageProvider.h"
 #include "platform/Localized.h"
@@ -93,13 +94,7 @@ void SplitScreenViewController::initialize_ViewLSide() {
     g.setIsSSLBtnSelected_LineOption(false);
     g.setNSSLBtnSelected_LineOption(kLineThicknessMin);
     // 2. Connection indicator.
-    for (BarButton* b : {ui->Button_DeviceDisconnect, ui->Button_DeviceConnect}) {
-        b->setCanSelected(false);
-        b->setHasBorder(false);
-    }
-    ui->Button_DeviceDisconnect->show();
-    ui->Button_DeviceConnect->hide();
-    ui->ImageView_DeviceConnect->clear();
+    connectionIndicator().setUp();
     // 3, 4. Tool and option buttons; the fly-outs hidden (the eraser's keeps its state).
     std::vector<BarButton*> selectable = {ui->Button_Mask, ui->Button_LBE_Mask, ui->Button_LBE_MaskTransparent,
                                           ui->Button_Highlight, ui->Button_LBE_Highlight_Circle,
@@ -255,21 +250,12 @@ void SplitScreenViewController::func_RearrangeLBtnsPos() {
 
 // ---- connection indicator, enabling
 
-void SplitScreenViewController::display_LSide_DeviceConnect() {
-    ui->Button_DeviceDisconnect->hide();
-    ui->Button_DeviceConnect->show();
-    ui->ImageView_DeviceConnect->show();
-    static const char* const images[] = {"Link_USB", "Link_WiFi_AP", "Link_WiFi_STA"};
-    const int type = gv().nConnectionType();
-    if (type >= 0 && type <= 2) ui->ImageView_DeviceConnect->setPixmap(namedImage(images[type]));
+ConnectionIndicator SplitScreenViewController::connectionIndicator() const {
+    return {ui->Button_DeviceDisconnect, ui->Button_DeviceConnect, ui->ImageView_DeviceConnect};
 }
 
-void SplitScreenViewController::display_LSide_DeviceDisconnect() {
-    ui->Button_DeviceDisconnect->show();
-    ui->Button_DeviceConnect->hide();
-    ui->ImageView_DeviceConnect->hide();
-    ui->ImageView_DeviceConnect->clear();
-}
+void SplitScreenViewController::display_LSide_DeviceConnect() { connectionIndicator().showConnected(int(gv().nConnectionType())); }
+void SplitScreenViewController::display_LSide_DeviceDisconnect() { connectionIndicator().showDisconnected(); }
 
 void SplitScreenViewController::enable_Most_Buttons_LSide() {
     for (BarButton* b : mostButtons(ui.get())) b->setEnabled(true);

@@ -11,7 +11,7 @@
 #include "annotation/AnnotationViews.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
-#include "platform/Storyboard.h"
+#include "app/ConnectionIndicator.h"
 #include "splitscreen/SplitScreenViewController.h"
 #include "ui_SplitScreenViewController.h"
 
@@ -53,11 +53,8 @@ void SplitScreenViewController::connectDrawingToolActions() {
     on(ui->Button_ClearAll, &SplitScreenViewController::Button_ClearAll_click);
     on(ui->Button_LSide_ArrowLeft, &SplitScreenViewController::Button_LSide_ArrowLeft_click);
     on(ui->Button_LSide_ArrowRight, &SplitScreenViewController::Button_LSide_ArrowRight_click);
-    // The connection icon opens the connection chooser; a choice there switches this window's connection.
-    for (BarButton* b : {ui->Button_DeviceConnect, ui->Button_DeviceDisconnect})
-        connect(b, &BarButton::action, this, [this] {
-            if (Storyboard::hasSegue("SelectConnection_Segue")) Storyboard::performSegue("SelectConnection_Segue", this);
-        });
+    // A choice in the connection chooser switches this window's connection.
+    connectionIndicator().openChooserOnPress(this);
     for (const Choice& c : kShapes)
         connect(ui.get()->*c.button, &BarButton::action, this, [this, code = c.code] { Button_LBE_Shape_click(code); });
     for (const Choice& c : kPens)
