@@ -364,7 +364,7 @@ TEST(WhiteboardSelection, PicturesKeepTheirMinimumAndTurnByTheirHandle) {
     ASSERT_TRUE(wb.vc->insertPicture(file));
     auto pic = wb.page()->arrayWBObjs.back();
     const Point a1 = pic->pt_Apex1, a3 = pic->pt_Apex3;
-    const double w = a3.x - a1.x, h = a3.y - a1.y;
+    const double w = a3.x - a1.x;
     ASSERT_GE(w, 200);
     auto shape = makeBoxObject(a1.x, a1.y, 50, 50);
     wb.page()->arrayWBObjs.insert(wb.page()->arrayWBObjs.begin(), shape);
