@@ -112,6 +112,10 @@ public:
             if (auto fn = std::exchange(*once, nullptr)) fn(a);
         });
         dialog->show();
+        // The panel takes the keyboard as it opens, so a name can be typed at once;
+        // X11 gives a new modeless window the focus only where a window manager does.
+        dialog->raise();
+        dialog->activateWindow();
     }
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <thread>
 
 #include "TestStreamFile.h"
@@ -103,4 +106,53 @@ TEST(MovieFrame, FirstFrameOfAMovieAndNothingFromOtherFiles) {
     j.close();
     EXPECT_TRUE(readFirstVideoFrame(junk).empty());
     EXPECT_TRUE(readFirstVideoFrame(home.path() + "/missing.mp4").empty());
+}
+
+// A modeless save panel takes the keyboard when it opens, so the user can type
+// a name at once. Only a real X11 display shows it (the offscreen platform
+// hands every new window the focus), so the check runs its own binary again
+// on a private Xvfb without a window manager, where nothing else gives a new
+// window the focus.
+TEST(FileDialogs, AModelessSavePanelTakesTheKeyboardWhenItOpens) {
+    if (qEnvironmentVariable("OVERHEAD_TEST_ON_X11") != "1") {
+        PrivateXServer x;
+        if (!x.ok()) GTEST_SKIP() << "no Xvfb here";
+        qputenv("OVERHEAD_TEST_ON_X11", "1");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        const QByteArray oldDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", x.display().toLocal8Bit());
+        QByteArray out;
+        const bool ran = runProgram({QCoreApplication::applicationFilePath(),
+                                     "--gtest_filter=FileDialogs.AModelessSavePanelTakesTheKeyboardWhenItOpens"},
+                                    out);
+        qunsetenv("OVERHEAD_TEST_ON_X11");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("DISPLAY", oldDisplay);
+        EXPECT_TRUE(ran) << out.right(3000).toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.right(3000).toStdString();
+        return;
+    }
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &owner; }));
+
+    FileDialogRequest r;
+    r.kind = FileDialogRequest::Kind::SaveFile;
+    r.title = "Save All Pages As";
+    r.allowedTypes = {"pdf", "jpg"};
+    r.formatLabel = "Output Format";
+    r.formatEntries = {"PDF", "JPG"};
+    bool answered = false;
+    beginFileDialog(r, &owner, [&](const FileDialogAnswer&) { answered = true; });
+    auto* panel = owner.findChild<QFileDialog*>();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isModal());
+    EXPECT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == panel; }, 3000))
+        << "the keyboard stays with " << (QApplication::activeWindow() ? "the owner" : "no window");
+    EXPECT_TRUE(pumpUntil([] { return QApplication::focusWidget() &&
+                                      QApplication::focusWidget()->objectName() == "fileNameEdit"; }, 2000));
+    panel->reject();
+    EXPECT_TRUE(pumpUntil([&] { return answered; }));
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
@@ -131,6 +132,45 @@ bool runProgram(const QStringList& args, QByteArray& out) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+
+PrivateXServer::PrivateXServer() {
+    int pipeFd[2];
+    if (pipe2(pipeFd, O_CLOEXEC) != 0) return;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        return;
+    }
+    if (pid == 0) {
+        // -displayfd: the server picks a free display and writes its number there.
+        dup2(pipeFd[1], 3);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1600x1000x24",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    pid_ = pid;
+    QByteArray number;
+    char c;
+    while (read(pipeFd[0], &c, 1) == 1 && c != '\n') number.append(c);
+    close(pipeFd[0]);
+    bool isNumber = false;
+    number.trimmed().toInt(&isNumber);
+    if (isNumber) display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+}
+
+PrivateXServer::~PrivateXServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
 
 QString python3Program() {
     return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");

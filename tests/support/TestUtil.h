@@ -22,6 +22,24 @@ void pumpFor(int ms);
 // and shows races that are not there in every later test of the process.
 bool runProgram(const QStringList& args, QByteArray& out);
 
+// A display server of the test's own (Xvfb on a free display number) for the
+// few checks that only a real X11 display can show, such as which window the
+// server gives the keyboard; ok() is false where Xvfb cannot run. Stopped
+// with the object.
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+    bool ok() const { return !display_.isEmpty(); }
+    QString display() const { return display_; }  // ":N"
+
+private:
+    int pid_ = -1;
+    QString display_;
+};
+
 // The system Python: it starts fastest (a version-manager shim in PATH can take
 // seconds on a busy machine); PATH's python3 where there is none.
 QString python3Program();
