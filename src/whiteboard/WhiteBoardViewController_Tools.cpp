@@ -7,6 +7,9 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
@@ -24,6 +27,28 @@
 namespace {
 // The highlighter draws at this opacity (single precision), the smooth pen opaque.
 constexpr float kHighlighterAlpha = 0.6f;
+
+// The font and colour panels float beside the whiteboard window, where they
+// take no click meant for the page: right of it where the screen has room,
+// else left of it, else at the screen's right edge. The font panel lines up
+// with the window's top, the colour panel with its bottom, so both fit.
+enum class PanelEdge { Top, Bottom };
+
+void placeBesideWindow(QWidget* panel, const QWidget* window, PanelEdge edge) {
+    constexpr int kGap = 8;
+    const QRect w = window->frameGeometry();
+    const QScreen* screen = window->screen();
+    const QRect room = screen ? screen->availableGeometry() : w;
+    const QSize size = panel->frameGeometry().size();
+    int x = room.right() + 1 - size.width();
+    if (w.right() + kGap + size.width() <= room.right())
+        x = w.right() + 1 + kGap;
+    else if (w.left() - kGap - size.width() >= room.left())
+        x = w.left() - kGap - size.width();
+    const int y = edge == PanelEdge::Top ? w.top() : w.bottom() + 1 - size.height();
+    const int lowest = std::max(room.top(), room.bottom() + 1 - size.height());
+    panel->move(x, std::clamp(y, room.top(), lowest));
+}
 
 BarButton* shapeButton(Ui::WhiteBoardViewController* ui, int64_t code) {
     BarButton* b[] = {ui->Button_BSideExpand_RectLine,    ui->Button_BSideExpand_Rect,
@@ -264,8 +289,10 @@ void WhiteBoardViewController::Button_Text_click(BarButton* b) {
     auto& g = gv();
     if (b->buttonState() == 3) {
         toolHandOver("abcdefgij");
+        const bool fresh = !fontPanel_;
         if (!fontPanel_) {
-            // One font panel, kept: it stays open beside the window while the user writes.
+            // One font panel, kept: it stays open beside the window while the user writes
+            // (where the user moves it, it stays).
             fontPanel_ = new QFontDialog(defaultFont, this);
             fontPanel_->setObjectName("fontPanel");
             fontPanel_->setOption(QFontDialog::NoButtons);
@@ -274,6 +301,7 @@ void WhiteBoardViewController::Button_Text_click(BarButton* b) {
         }
         if (colorPanel_) colorPanel_->setCurrentColor(colorWell_);
         fontPanel_->show();
+        if (fresh) placeBesideWindow(fontPanel_, window(), PanelEdge::Top);  // at its shown size
         fontPanel_->raise();
         fontPanel_->activateWindow();
         g.setIsWB_BSideSelected_Text(true);
@@ -304,6 +332,7 @@ void WhiteBoardViewController::changeFont(const QFont& chosen) {
 void WhiteBoardViewController::Button_ColorOption_click(BarButton* b) {
     auto& g = gv();
     if (b->buttonState() == 3) {
+        const bool fresh = !colorPanel_;
         if (!colorPanel_) {
             colorPanel_ = new QColorDialog(colorWell_, this);
             colorPanel_->setObjectName("colorPanel");
@@ -316,6 +345,7 @@ void WhiteBoardViewController::Button_ColorOption_click(BarButton* b) {
             colorPanel_->setCurrentColor(colorWell_);
         }
         colorPanel_->show();
+        if (fresh) placeBesideWindow(colorPanel_, window(), PanelEdge::Bottom);
         colorPanel_->raise();
         g.setIsWB_BSideSelected_Color(true);
     } else {

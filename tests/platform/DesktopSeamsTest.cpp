@@ -114,24 +114,7 @@ TEST(MovieFrame, FirstFrameOfAMovieAndNothingFromOtherFiles) {
 // on a private Xvfb without a window manager, where nothing else gives a new
 // window the focus.
 TEST(FileDialogs, AModelessSavePanelTakesTheKeyboardWhenItOpens) {
-    if (qEnvironmentVariable("OVERHEAD_TEST_ON_X11") != "1") {
-        PrivateXServer x;
-        if (!x.ok()) GTEST_SKIP() << "no Xvfb here";
-        qputenv("OVERHEAD_TEST_ON_X11", "1");
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        const QByteArray oldDisplay = qgetenv("DISPLAY");
-        qputenv("DISPLAY", x.display().toLocal8Bit());
-        QByteArray out;
-        const bool ran = runProgram({QCoreApplication::applicationFilePath(),
-                                     "--gtest_filter=FileDialogs.AModelessSavePanelTakesTheKeyboardWhenItOpens"},
-                                    out);
-        qunsetenv("OVERHEAD_TEST_ON_X11");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("DISPLAY", oldDisplay);
-        EXPECT_TRUE(ran) << out.right(3000).toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.right(3000).toStdString();
-        return;
-    }
+    if (!onPrivateXDisplay("FileDialogs.AModelessSavePanelTakesTheKeyboardWhenItOpens")) return;
     QWidget owner;
     owner.resize(600, 400);
     owner.show();

@@ -1,5 +1,7 @@
 #include "support/TestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 #include <vector>
 
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
@@ -170,6 +173,27 @@ PrivateXServer::~PrivateXServer() {
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+}
+
+bool onPrivateXDisplay(const QString& gtestFilter) {
+    if (qEnvironmentVariable("OVERHEAD_TEST_ON_X11") == "1") return true;
+    PrivateXServer x;
+    if (!x.ok()) {
+        [] { GTEST_SKIP() << "no Xvfb here"; }();
+        return false;
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM"), display = qgetenv("DISPLAY");
+    qputenv("OVERHEAD_TEST_ON_X11", "1");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    QByteArray out;
+    const bool ran = runProgram({QCoreApplication::applicationFilePath(), "--gtest_filter=" + gtestFilter}, out);
+    qunsetenv("OVERHEAD_TEST_ON_X11");
+    for (const auto& [name, value] : {std::pair{"QT_QPA_PLATFORM", platform}, std::pair{"DISPLAY", display}})
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    EXPECT_TRUE(ran) << out.right(3000).toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.right(3000).toStdString();
+    return false;
 }
 
 QString python3Program() {

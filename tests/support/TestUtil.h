@@ -40,6 +40,12 @@ private:
     QString display_;
 };
 
+// For a check that needs a real X11 display: in the test's own process it
+// runs the test named by `gtestFilter` again in a child on a PrivateXServer
+// (platform xcb), reports the child's result as this test's and gives false;
+// in that child it gives true, and the test goes on. Skips without Xvfb.
+bool onPrivateXDisplay(const QString& gtestFilter);
+
 // The system Python: it starts fastest (a version-manager shim in PATH can take
 // seconds on a busy machine); PATH's python3 where there is none.
 QString python3Program();

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "app/BarButton.h"
 #include "ui_WhiteBoardViewController.h"
+#include "support/TestUtil.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
 namespace {
@@ -203,4 +206,48 @@ TEST(WhiteboardTools, ClearAllRemovesEveryObjectAndItsViewsButKeepsThePage) {
     EXPECT_EQ(wbPageCount(), 1u);
     EXPECT_FALSE(wb.page()->isSaved);
     EXPECT_TRUE(gv().isWB_BSideSelected_Pen()) << "the tool state is not touched";
+}
+
+// The font and colour panels open beside the window, not over the page where
+// they would take the clicks meant for it; with no room beside the window they
+// keep to the screen's right edge. Window frames and screen room are a real
+// display's, so the test runs on a private X11 display (1600 x 1000).
+TEST(WhiteboardTools, TheFontAndColourPanelsOpenBesideTheWindow) {
+    if (!onPrivateXDisplay("WhiteboardTools.TheFontAndColourPanelsOpenBesideTheWindow")) return;
+    struct Case {
+        QPoint windowAt;
+        const char* where;  // "right", "left" or "edge"
+    } cases[] = {{{0, 0}, "right"}, {{576, 0}, "left"}, {{288, 116}, "edge"}};
+    for (const Case& c : cases) {
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        auto* ui = wb.ui();
+        wb.window->resize(1024, 768);
+        wb.window->move(c.windowAt);
+        ASSERT_TRUE(pumpUntil([&] { return wb.window->frameGeometry().topLeft() == c.windowAt; })) << c.where;
+        click(ui->Button_Text);
+        click(ui->Button_ColorOption);
+        QWidget* panels[] = {wb.vc->fontPanel(), wb.vc->colorPanel()};
+        ASSERT_TRUE(panels[0] && panels[1]) << c.where;
+        ASSERT_TRUE(pumpUntil([&] { return panels[0]->isVisible() && panels[1]->isVisible(); })) << c.where;
+        pumpFor(100);
+        const QRect window = wb.window->frameGeometry();
+        const QRect screen = wb.window->screen()->availableGeometry();
+        for (QWidget* p : panels) {
+            const QRect r = p->frameGeometry();
+            const std::string name = p->objectName().toStdString() + " " + c.where;
+            EXPECT_TRUE(screen.contains(r)) << name;
+            const std::string where = c.where;
+            if (where == "right") {
+                EXPECT_GT(r.left(), window.right()) << name;
+            } else if (where == "left") {
+                EXPECT_LT(r.right(), window.left()) << name;
+            } else {
+                EXPECT_EQ(r.right(), screen.right()) << name;
+            }
+            EXPECT_FALSE(r.contains(window.center())) << name << ": over the middle of the page";
+        }
+        EXPECT_FALSE(panels[0]->frameGeometry().intersects(panels[1]->frameGeometry())) << c.where;
+        EXPECT_EQ(panels[0]->frameGeometry().top(), std::max(window.top(), screen.top())) << c.where;
+    }
 }
