@@ -91,6 +91,9 @@ QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor) {
     if (!size.isValid() || size.isEmpty()) size = content->size();
     size = size.boundedTo(content->size().isEmpty() ? size : content->size());
     popup->resize(size);
+    // A laid-out menu spreads its rows over its own size, so it takes the pop-up's size;
+    // else rows below the pop-up's edge are cut off. Hand-placed content keeps its places.
+    if (content->layout()) content->resize(size);
     QRect anchorRect;
     QRect screenRect;
     if (anchor) {

@@ -594,6 +594,47 @@ TEST_F(ToolbarFixture, PopoverBesideTheAnchorClosesWithItsMenus) {
     sim.stop();
 }
 
+TEST_F(ToolbarFixture, EveryShownControlOfAMenuLiesInsideItsPopover) {
+    // A network camera with its auto focus off: the focus menu shows its slider and value.
+    gv().setNConnectionType(2);
+    SimCameraHttp sim("127.0.0.141");
+    ASSERT_TRUE(sim.start());
+    sim.setValue(R5NControlID::OneTouchAF, 0);
+    sim.setValue(R5NControlID::Focus, 90);
+    commandObjectFor(sim, R5NCOM::sharedInstance());
+    QWidget window;
+    window.resize(900, 600);
+    window.move(0, 0);
+    auto* anchor = new BarButton(&window);
+    anchor->setGeometry(850, 10, 36, 36);
+    window.show();
+    pumpFor(10);
+    QPointer<CameraToolbar> t = openLiveViewToolbar(anchor);
+    pumpFor(10);
+    ASSERT_TRUE(t);
+    for (MenuWord word : {MenuWord::Brightness, MenuWord::Focus, MenuWord::Lamp, MenuWord::Rotate}) {
+        QPointer<QWidget> popup = t->openMenu(word);
+        pumpFor(10);
+        ASSERT_TRUE(popup) << int(word);
+        int shown = 0;
+        for (QWidget* w : popup->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) continue;
+            ++shown;
+            const QRect inPopup(w->mapTo(popup.data(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(popup->rect().contains(inPopup))
+                << "menu " << int(word) << ": " << w->objectName().toStdString() << " at (" << inPopup.x() << ", "
+                << inPopup.y() << ") " << inPopup.width() << "x" << inPopup.height() << " in "
+                << popup->width() << "x" << popup->height();
+        }
+        EXPECT_GT(shown, 0) << int(word);
+        popup->close();
+        pumpUntil([&] { return popup.isNull(); }, 1000);
+    }
+    t->window()->close();
+    pumpFor(10);
+    sim.stop();
+}
+
 TEST(PopoverFrame, LeftOfTheAnchorUnlessThereIsNoRoom) {
     const QRect screen(0, 0, 1600, 1000);
     struct Case {
