@@ -56,7 +56,11 @@ void MainViewController::initializeRecorder() {
     // The label follows each written picture. The recorder's queue never
     // waits for the main thread, so a view that waits for its recorder cannot lock up.
     events.durationChanged = [link](uint64_t seconds) {
-        if (auto l = link.lock()) l->post([seconds](MainViewController& v) { v.display_RecordingDuration(seconds); });
+        // A time queued before Stop arrives after Stop's "00:00:00": a stopped take shows no more times.
+        if (auto l = link.lock())
+            l->post([seconds](MainViewController& v) {
+                if (v.recorder_ && v.recorder_->isRecording()) v.display_RecordingDuration(seconds);
+            });
     };
     events.finished = [link](const MovieRecorder::Outcome& o) {
         if (auto l = link.lock()) l->post([o](MainViewController& v) { v.recordingDidFinish(o); });

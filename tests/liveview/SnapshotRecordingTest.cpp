@@ -470,6 +470,29 @@ TEST(LiveViewRecording, AUsbCameraTurnedInSoftwareRecordsTheTurnedPictureWithIts
     lv.stream()->setAutomatic(true);
 }
 
+TEST(LiveViewRecording, StopShowsZeroEvenWhenATimeOfTheTakeIsStillOnItsWay) {
+    UsbView lv(1280, 720);
+    ASSERT_TRUE(lv.vc);
+    setRecordingSettings(1, 1);
+    lv.stream()->setAutomatic(false);
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    // Two pictures 2.5 s apart on the camera's clock; the label's new time is queued for the
+    // main thread, which has not run it yet when the user presses Stop.
+    const MediaTime first = hostTimeNow();
+    const MediaTime later = MediaTime::make(first.value + 2'500'000'000LL, first.timescale);
+    for (const MediaTime& at : {first, later}) {
+        ASSERT_TRUE(lv.stream()->deliverFrame(makeTestPatternFrame(1280, 720, 0), at));
+        lv.vc->videoQueue()->sync([] {});
+        lv.vc->m_WritingQueue->sync([] {});
+    }
+    lv.vc->Button_StopRecord_click();
+    pumpFor(50);
+    EXPECT_EQ(lv.outlet<QLabel>("Label_RecordingDuration")->text(), "00:00:00");
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    lv.stream()->setAutomatic(true);
+}
+
 TEST(LiveViewRecording, StopBeforeAnyPictureLeavesNoFileAndATakenNameKeepsTheOldFile) {
     UsbView lv(640, 360);
     ASSERT_TRUE(lv.vc);
