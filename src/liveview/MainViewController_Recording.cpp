@@ -202,20 +202,8 @@ namespace {
 // The picture rendered into a free frame buffer of the recording, with the source's times.
 SampleBufferPtr recordingFrameOf(MovieRecorder& recorder, const cv::Mat& picture, MediaTime pts, MediaTime duration) {
     if (picture.empty()) return nullptr;
-    cv::Mat buffer = recorder.frameBuffer();
-    if (buffer.empty()) {
-        // Every buffer still holds a picture waiting to be written.
-        SysLog("<* vide input not ready for more media data, dropping buffer *>");
-        return nullptr;
-    }
-    RenderChain::renderIntoBuffer(picture, buffer);
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Video;
-    sample->image = buffer;
-    sample->presentationTimeStamp = pts;
-    sample->decodeTimeStamp = pts;
-    sample->duration = duration;
-    return sample;
+    return recorder.videoFrame([&](cv::Mat& buffer) { RenderChain::renderIntoBuffer(picture, buffer); }, pts, pts,
+                               duration);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
+#include "media/PreviewScroll.h"
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
@@ -163,25 +164,12 @@ void MainViewController::func_1stRenderPreview_1by1DisplayCenter() {
     view->resize(image);
     if (scroll->widget() != view) scroll->setWidget(view);
     funcCheck_ClipView_with_DocumentViewSize();
-    const int clipW = nCurrent_ClipViewW_LiveView, clipH = nCurrent_ClipViewH_LiveView;
-    const Size doc{double(image.width()), double(image.height())};
-    const Point target = RenderChain::firstRenderScrollTarget(gv().nPreviewStatus_LiveView(), doc, clipW, clipH);
-    const QPointF values = RenderChain::scrollValuesForTarget(target, doc, {double(clipW), double(clipH)});
-    scroll->horizontalScrollBar()->setValue(int(values.x()));
-    scroll->verticalScrollBar()->setValue(int(values.y()));
+    scrollToFirstRender(scroll, gv().nPreviewStatus_LiveView(), image,
+                        QSize(nCurrent_ClipViewW_LiveView, nCurrent_ClipViewH_LiveView));
 }
 
 void MainViewController::funcCheck_ClipView_with_DocumentViewSize() {
-    QScrollArea* scroll = ui->ScrollView_RenderPreview_LiveView;
-    const QSize doc = ui->ImageView_RenderPreview_LiveView->size();
-    const QSize clip = scroll->viewport()->size();
-    const Rect frame = RenderChain::clipViewFrameForDocument({double(doc.width()), double(doc.height())},
-                                                             {double(clip.width()), double(clip.height())});
-    // The scroll area shifts a smaller document to the middle exactly as the frame says.
-    Qt::Alignment a;
-    a |= frame.origin.x > 0 ? Qt::AlignHCenter : Qt::AlignLeft;
-    a |= frame.origin.y < 0 ? Qt::AlignVCenter : Qt::AlignTop;
-    scroll->setAlignment(a);
+    alignDocumentInClipView(ui->ScrollView_RenderPreview_LiveView, ui->ImageView_RenderPreview_LiveView->size());
 }
 
 std::vector<QAbstractButton*> MainViewController::waitingIndicatorControls() const {

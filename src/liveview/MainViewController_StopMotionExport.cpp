@@ -211,13 +211,8 @@ MainViewController::StopMotionExportResult MainViewController::exportStopMotionM
         cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
         cv::Mat buffer(job.height, job.width, CV_8UC4);  // the queued frame keeps its own pixels
         RenderChain::renderIntoBuffer(bgra, buffer);
-        auto sample = std::make_shared<SampleBuffer>();
-        sample->mediaType = MediaType::Video;
-        sample->image = buffer;
-        sample->presentationTimeStamp = MediaTime::make(i, job.fps);
-        sample->decodeTimeStamp = sample->presentationTimeStamp;
-        sample->duration = MediaTime::make(1, job.fps);
-        if (!input->appendSampleBuffer(sample)) {
+        const MediaTime pts = MediaTime::make(i, job.fps);
+        if (!input->appendSampleBuffer(makeVideoSample(buffer, pts, pts, MediaTime::make(1, job.fps)))) {
             writer->cancelWriting();
             return fail(writer->error().isEmpty() ? QString("the movie writer stopped") : writer->error());
         }

@@ -145,6 +145,17 @@ cv::Mat MovieRecorder::frameBuffer() {
     return rec->pool.take(rec->size, CV_8UC4);
 }
 
+SampleBufferPtr MovieRecorder::videoFrame(const std::function<void(cv::Mat&)>& draw, MediaTime pts, MediaTime dts,
+                                          MediaTime duration, bool logDrop) {
+    cv::Mat buffer = frameBuffer();
+    if (buffer.empty()) {
+        if (logDrop) SysLogf(core_->texts.inputNotReady.c_str(), mediaTypeText(MediaType::Video));
+        return nullptr;
+    }
+    draw(buffer);
+    return makeVideoSample(buffer, pts, dts, duration);
+}
+
 cv::Size MovieRecorder::frameSize() const {
     std::lock_guard l(core_->mutex);
     return core_->current && core_->state == Recording ? core_->current->size : cv::Size();

@@ -95,6 +95,11 @@ public:
     // picture is then dropped) or nothing records.
     cv::Mat frameBuffer();
     cv::Size frameSize() const;
+    // The movie's next picture: `draw` paints a free frame buffer, which is
+    // wrapped with the given times. Null when frameBuffer() gives none; with
+    // `logDrop` the dropped picture is logged as a busy video input.
+    SampleBufferPtr videoFrame(const std::function<void(cv::Mat& buffer)>& draw, MediaTime pts, MediaTime dts,
+                               MediaTime duration, bool logDrop = true);
 
     void appendVideoSampleBuffer(const SampleBufferPtr& sample);
     void appendAudioSampleBuffer(const SampleBufferPtr& sample);

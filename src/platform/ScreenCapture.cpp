@@ -239,13 +239,8 @@ void deliverFrame(const std::shared_ptr<ScreenCapture::Shared>& shared, uint64_t
     const auto at = std::chrono::steady_clock::now();
     cv::Mat picture = ScreenCaptureSource::current()->grab(number);
     if (picture.empty() || !handler) return;
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Video;
-    sample->image = std::move(picture);
-    sample->presentationTimeStamp = hostTimeOf(at);
-    sample->decodeTimeStamp = sample->presentationTimeStamp;
-    sample->duration = MediaTime::make(frameNanos, int32_t(kNanosPerSecond));
-    handler(sample);
+    const MediaTime pts = hostTimeOf(at);
+    handler(makeVideoSample(std::move(picture), pts, pts, MediaTime::make(frameNanos, int32_t(kNanosPerSecond))));
 }
 
 }  // namespace

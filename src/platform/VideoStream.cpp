@@ -244,16 +244,20 @@ void VideoStream::unlockForConfiguration() { configLock_.unlock(); }
 
 void VideoStream::setAutomatic(bool automatic) { automatic_ = automatic; }
 
-bool VideoStream::deliverFrame(const cv::Mat& bgra, MediaTime at) {
-    if (!running_ || failed_) return false;
+SampleBufferPtr makeVideoSample(cv::Mat image, MediaTime pts, MediaTime dts, MediaTime duration) {
     auto sample = std::make_shared<SampleBuffer>();
     sample->mediaType = MediaType::Video;
-    sample->image = bgra.clone();
-    const MediaTime fd = activeMinFrameDuration();
-    sample->presentationTimeStamp = at.isValid() ? at : hostTimeNow();
-    sample->decodeTimeStamp = sample->presentationTimeStamp;
-    sample->duration = fd;
-    deliver(sample);
+    sample->image = std::move(image);
+    sample->presentationTimeStamp = pts;
+    sample->decodeTimeStamp = dts;
+    sample->duration = duration;
+    return sample;
+}
+
+bool VideoStream::deliverFrame(const cv::Mat& bgra, MediaTime at) {
+    if (!running_ || failed_) return false;
+    const MediaTime pts = at.isValid() ? at : hostTimeNow();
+    deliver(makeVideoSample(bgra.clone(), pts, pts, activeMinFrameDuration()));
     return true;
 }
 
@@ -339,11 +343,9 @@ void VideoStream::runFake(uint64_t gen) {
         const auto period = std::chrono::nanoseconds(int64_t(1e9 * double(fd.value) / double(fd.timescale)));
         if (automatic_) {
             const int w = format ? format->width : 640, h = format ? format->height : 480;
-            auto sample = std::make_shared<SampleBuffer>();
-            sample->image = makeTestPatternFrame(w, h, index);
-            sample->presentationTimeStamp = hostTimeNow();
-            sample->decodeTimeStamp = sample->presentationTimeStamp;
-            sample->duration = fd;
+            cv::Mat pattern = makeTestPatternFrame(w, h, index);
+            const MediaTime now = hostTimeNow();
+            const SampleBufferPtr sample = makeVideoSample(std::move(pattern), now, now, fd);
             ++index;
             if (!shouldRun(gen)) break;
             deliver(sample);

@@ -35,6 +35,9 @@ struct SampleBuffer {
 };
 using SampleBufferPtr = std::shared_ptr<const SampleBuffer>;
 
+// A video sample of the BGRA picture with its times.
+SampleBufferPtr makeVideoSample(cv::Mat image, MediaTime pts, MediaTime dts, MediaTime duration);
+
 // The capture run-time error of a device that went away.
 inline constexpr int kCaptureErrorDeviceWasDisconnected = -11808;
 

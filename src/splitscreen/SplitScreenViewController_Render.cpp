@@ -18,6 +18,7 @@
 #include "devices/MyWiFiDevice2.h"
 #include "media/MovieRecorder.h"
 #include "media/NetAudioSample.h"
+#include "media/PreviewScroll.h"
 #include "media/RenderChain.h"
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
@@ -268,29 +269,13 @@ void SplitScreenViewController::func_1stRenderPreview_1x1Disp(int n) {
     view->resize(image);
     if (scroll->widget() != view) scroll->setWidget(view);
     func_CheckSSSize_ClipView_with_DocumentView(n);
-    const QSize clip = scroll->viewport()->size();
-    const Size doc{double(image.width()), double(image.height())};
-    const Point target =
-        RenderChain::firstRenderScrollTarget(p.vars().nPreviewStatus(), doc, clip.width(), clip.height());
-    const QPointF values = RenderChain::scrollValuesForTarget(target, doc, {double(clip.width()), double(clip.height())});
-    scroll->horizontalScrollBar()->setValue(int(values.x()));
-    scroll->verticalScrollBar()->setValue(int(values.y()));
+    scrollToFirstRender(scroll, p.vars().nPreviewStatus(), image, scroll->viewport()->size());
 }
 
 void SplitScreenViewController::func_CheckSSSize_ClipView_with_DocumentView(int n) {
     if (!validPane(n)) return;
     SplitScreenPane& p = pane(n);
-    QScrollArea* scroll = p.ScrollView_Preview;
-    const QSize doc = p.ImageView_Preview->size();
-    const QSize clip = scroll->viewport()->size();
-    const Rect frame = RenderChain::clipViewFrameForDocument({double(doc.width()), double(doc.height())},
-                                                             {double(clip.width()), double(clip.height())});
-    // The scroll area shifts a smaller picture to the middle exactly as the frame says.
-    Qt::Alignment a;
-    a |= frame.origin.x > 0 ? Qt::AlignHCenter : Qt::AlignLeft;
-    a |= frame.origin.y < 0 ? Qt::AlignVCenter : Qt::AlignTop;
-    scroll->setAlignment(a);
-    p.vars().setRectSSClipView(frame);
+    p.vars().setRectSSClipView(alignDocumentInClipView(p.ScrollView_Preview, p.ImageView_Preview->size()));
 }
 
 void SplitScreenViewController::func_GetPoint_ScrollView_Preview(int n) {
@@ -366,16 +351,11 @@ bool SplitScreenViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(
     std::lock_guard l(lock_);
     if (!recorder_) return false;
     // A frame of its own: one still waiting for the writer is never drawn over.
-    cv::Mat frame = recorder_->frameBuffer();
-    if (frame.empty()) return false;
-    SplitCompositor::compose(*ciImageSS_CombineOutput(), frame);
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Video;
-    sample->image = frame;
-    sample->presentationTimeStamp = pts;
-    sample->decodeTimeStamp = dts;
-    sample->duration = duration;
-    m_writeVideoOutBuf = sample;
+    auto sample = recorder_->videoFrame(
+        [this](cv::Mat& frame) { SplitCompositor::compose(*ciImageSS_CombineOutput(), frame); }, pts, dts, duration,
+        false);
+    if (!sample) return false;
+    m_writeVideoOutBuf = std::move(sample);
     return true;
 }
 

@@ -235,20 +235,12 @@ SampleBufferPtr WhiteBoardViewController::CaptureState::convert_VideoDataOutput_
     const cv::Mat picture = ciImage_Disp;
     if (picture.empty()) return nullptr;  // no display picture yet
     // A buffer of its own: one still waiting for the writer is never drawn over.
-    cv::Mat buffer = recorder->frameBuffer();
-    if (buffer.empty()) {
-        SysLog("< vide input not ready for more media data, dropping buffer >");
-        return nullptr;
-    }
-    if (picture.size() == buffer.size())
-        picture.copyTo(buffer);
-    else
-        cv::resize(picture, buffer, buffer.size(), 0, 0, cv::INTER_AREA);
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->mediaType = MediaType::Video;
-    sample->image = buffer;
-    sample->presentationTimeStamp = source->presentationTimeStamp;
-    sample->decodeTimeStamp = source->decodeTimeStamp;
-    sample->duration = source->duration;
-    return sample;
+    return recorder->videoFrame(
+        [&](cv::Mat& buffer) {
+            if (picture.size() == buffer.size())
+                picture.copyTo(buffer);
+            else
+                cv::resize(picture, buffer, buffer.size(), 0, 0, cv::INTER_AREA);
+        },
+        source->presentationTimeStamp, source->decodeTimeStamp, source->duration);
 }
