@@ -56,6 +56,10 @@ SelectConnectionViewController::SelectConnectionViewController(QWidget* parent)
                                                       {ImageView_ConnectionWiFiAP, "Connection_WiFiAP"},
                                                       {ImageView_ConnectionWiFiSTA, "Connection_WiFiSTA"}};
     for (const auto& [view, name] : images) setNamedImage(view, QString::fromLatin1(name));
+    // Picture and caption lie on their button: a click on them is a click on the button.
+    for (QLabel* l : {ImageView_ConnectionUSB, Label_ConnectionUSB, ImageView_ConnectionWiFiAP, Label_ConnectionWiFiAP,
+                      ImageView_ConnectionWiFiSTA, Label_ConnectionWiFiSTA})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 SelectConnectionViewController::~SelectConnectionViewController() = default;

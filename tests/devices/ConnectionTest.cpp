@@ -96,6 +96,32 @@ TEST(Chooser, EachButtonStoresTheTypeAndAnnouncesIt) {
     window->close();
 }
 
+TEST(Chooser, APressOnAChoicesPictureOrCaptionIsAPressOnItsButton) {
+    SettingsHome settings;
+    QPointer<QWidget> window = Storyboard::performSegue("SelectConnection_Segue", nullptr);
+    ASSERT_TRUE(window);
+    auto* chooser = qobject_cast<SelectConnectionViewController*>(uiRegistry().myViewController_SelectConnection().data());
+    ASSERT_TRUE(chooser);
+    window->show();
+    pumpFor(10);
+    struct Choice {
+        BarButton* button;
+        QLabel* image;
+        QLabel* caption;
+    } const choices[] = {{chooser->Button_ConnectionUSB, chooser->ImageView_ConnectionUSB, chooser->Label_ConnectionUSB},
+                         {chooser->Button_ConnectionWiFiAP, chooser->ImageView_ConnectionWiFiAP, chooser->Label_ConnectionWiFiAP},
+                         {chooser->Button_ConnectionWiFiSTA, chooser->ImageView_ConnectionWiFiSTA, chooser->Label_ConnectionWiFiSTA}};
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        // The window sends a press to the widget under the pointer.
+        for (QLabel* part : {c.image, c.caption}) {
+            const QPoint centre = part->mapTo(window.data(), part->rect().center());
+            EXPECT_EQ(window->childAt(centre), c.button) << part->objectName().toStdString();
+        }
+    }
+    window->close();
+}
+
 WifiNetworkPtr network(const QString& ssid, std::set<WifiSecurity> sec, int rssi = -60) {
     auto n = std::make_shared<WifiNetwork>();
     n->ssid = ssid;
