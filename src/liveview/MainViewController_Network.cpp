@@ -29,10 +29,19 @@
 struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDecoderDelegate {
     std::mutex mutex;
     MainViewController* vc = nullptr;
+    // Off from a stop on request until the next stream starts: a picture the
+    // stopped read loop was still decoding does not come back over the black,
+    // and that loop no longer counts as running.
+    bool takesPictures = true;
+    void setTakesPictures(bool on) {
+        std::lock_guard l(mutex);
+        takesPictures = on;
+    }
     void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int pane, const QString& ip, int32_t area,
                                                                        const NetVideoFrame& frame) override {
         std::lock_guard l(mutex);
-        if (vc && pane == 1) vc->getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);
+        if (vc && takesPictures && pane == 1)
+            vc->getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);
     }
     void getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
         int pane, const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
@@ -44,7 +53,7 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
     }
     void markRunning() {
         std::lock_guard l(mutex);
-        if (vc) vc->isParseHandlerRunning = true;
+        if (vc && takesPictures) vc->isParseHandlerRunning = true;  // not for a loop stopped on request
     }
     void streamEnded(uint64_t streamNumber) {
         std::lock_guard l(mutex);
@@ -151,6 +160,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
     if (road.stream) road.stream->stopAndWait(kStopWait);
     const auto dev = gv().mySelectedWiFiDev_LiveView();
     if (!dev) return false;
+    road.receiver->setTakesPictures(true);
     const uint64_t number = ++road.streamNumber;
     road.stream = NetPaneStream::open(1, dev->str_ip_address, road.receiver, road.receiver);
     if (!road.stream->isOpen()) {
@@ -170,6 +180,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
 }
 
 void MainViewController::stopWifiParseHandlerRunning() {
+    if (network_) network_->receiver->setTakesPictures(false);
     if (network_ && network_->stream) network_->stream->stop();
     isParseHandlerRunning = false;
 }

@@ -335,7 +335,17 @@ void MainViewController::returnToDiscoveryAfterLoss(const QString& what) {
     startDiscoveryThreads();
 }
 
-void MainViewController::setBlack_toRenderPreview_LiveView() { func_ClearPreview_LiveView(); }
+// Black now, and again after the pictures already on the render queue, which
+// would otherwise bring the stopped camera's picture back.
+void MainViewController::setBlack_toRenderPreview_LiveView() {
+    func_ClearPreview_LiveView();
+    if (SerialQueue* queue = renderQueue()) {
+        auto link = handOffLink();
+        queue->async([link] {
+            HandOffLink_onMain(link, [](MainViewController& vc) { vc.func_ClearPreview_LiveView(); });
+        });
+    }
+}
 
 // ---- connection switches
 

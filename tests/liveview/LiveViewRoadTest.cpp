@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QLabel>
 
+#include <chrono>
+#include <thread>
+
 #include "StoryboardRegistry.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
@@ -403,4 +406,32 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
         EXPECT_EQ(w.alerts->count(), 0u);
     }
+}
+
+// Choosing another connection stops the stream and leaves the preview black,
+// also when pictures of the stopped stream were still on their way to the screen.
+TEST(NetworkRoad, ChoosingAnotherConnectionLeavesThePreviewBlack) {
+    SimCameraHttp http("127.0.0.142");
+    ASSERT_TRUE(http.start());
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.142";
+    o.width = 1024;
+    o.height = 768;
+    o.audio = false;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(rtsp.start());
+    Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.142")}, "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 2; }, 15000));
+    auto* preview = w.vc->findChild<QLabel*>("ImageView_RenderPreview_LiveView");
+    ASSERT_TRUE(preview);
+    ASSERT_FALSE(preview->pixmap().isNull());
+    // The main thread is busy for a moment: decoded pictures wait for it on the render queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    NotificationCenter::defaultCenter().post("event_SelectConnection_WiFiAP");
+    EXPECT_EQ(gv().nConnectionType(), ConnectionType_WiFiAP);
+    pumpFor(500);
+    EXPECT_TRUE(preview->pixmap().isNull()) << "the stopped stream's picture came back";
+    EXPECT_TRUE(w.vc->displayedPreview().isNull());
+    EXPECT_FALSE(w.vc->isParseHandlerRunning);
 }
