@@ -364,6 +364,16 @@ void CaptureScreenInput::setMinFrameDuration(MediaTime duration) {
     minFrameDuration_ = duration;
 }
 
+void CaptureScreenInput::setCropRegion(std::shared_ptr<ScreenRegion> region) {
+    std::lock_guard l(mutex_);
+    cropRegion_ = std::move(region);
+}
+
+std::shared_ptr<ScreenRegion> CaptureScreenInput::cropRegion() const {
+    std::lock_guard l(mutex_);
+    return cropRegion_;
+}
+
 bool CaptureSession::canAddInput(const std::shared_ptr<CaptureScreenInput>& input) const {
     if (!input) return false;
     std::lock_guard l(mutex_);
@@ -399,6 +409,7 @@ std::shared_ptr<CaptureScreenInput> CaptureSession::screenInput() const {
 void CaptureSession::wireScreenLocked() {
     screenCapture_ = std::make_unique<ScreenCapture>(screenInput_->displayID());
     screenCapture_->setMinFrameDuration(screenInput_->minFrameDuration());
+    screenCapture_->setRegion(screenInput_->cropRegion());
     std::weak_ptr<CaptureSession> weak = weak_from_this();
     screenCapture_->start([weak](const SampleBufferPtr& sample) {
         if (auto s = weak.lock()) s->videoFrame(sample);

@@ -183,12 +183,18 @@ public:
     MediaTime minFrameDuration() const;
     // Takes effect when the session (re)starts the display's capture.
     void setMinFrameDuration(MediaTime duration);
+    // The part of the display each frame need fetch, which its owner keeps
+    // up to date from any thread (none: the whole display). Taken when the
+    // session (re)starts the display's capture.
+    void setCropRegion(std::shared_ptr<ScreenRegion> region);
+    std::shared_ptr<ScreenRegion> cropRegion() const;
 
 private:
     explicit CaptureScreenInput(uint32_t displayID) : displayID_(displayID) {}
     const uint32_t displayID_;
     mutable std::mutex mutex_;
     MediaTime minFrameDuration_ = MediaTime::make(1, kScreenCaptureFramesPerSecond);
+    std::shared_ptr<ScreenRegion> cropRegion_;
 };
 
 // The hidden system preview of a session; kept only so callers can hold one.

@@ -59,11 +59,51 @@ cv::Mat QtScreenSource::grab(uint32_t number) {
     return view.clone();
 }
 
+cv::Mat QtScreenSource::grabRegion(uint32_t number, const QRect& region) {
+    const auto list = QGuiApplication::screens();
+    if (number < 1 || int(number) > list.size()) return {};
+    QScreen* screen = list[int(number) - 1];
+    const QRect display(QPoint(0, 0), screen->geometry().size());
+    const QRect part = region & display;
+    if (region.isEmpty() || part == display) return grab(number);
+    const ScreenInfo info{number, screen->geometry(), screen->devicePixelRatio()};
+    cv::Mat frame(info.pixelSize(), CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    if (part.isEmpty()) return frame;
+    QImage image = screen->grabWindow(0, part.x(), part.y(), part.width(), part.height()).toImage();
+    if (image.isNull()) return {};
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    const cv::Mat view(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                       size_t(image.bytesPerLine()));
+    const cv::Rect to = cv::Rect(int(std::lround(part.x() * info.devicePixelRatio)),
+                                 int(std::lround(part.y() * info.devicePixelRatio)), view.cols, view.rows) &
+                        cv::Rect(0, 0, frame.cols, frame.rows);
+    if (!to.empty()) view(cv::Rect(0, 0, to.width, to.height)).copyTo(frame(to));
+    return frame;
+}
+
 bool QtScreenSource::canCapture() const {
     // Wayland hands no client the pixels of other windows.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen && !screen->grabWindow(0, 0, 0, 1, 1).isNull();
+}
+
+cv::Mat ScreenSource::grabRegion(uint32_t number, const QRect&) { return grab(number); }
+
+void ScreenRegion::set(const QRect& region) {
+    std::lock_guard l(mutex_);
+    region_ = region;
+}
+
+QRect ScreenRegion::get() const {
+    std::lock_guard l(mutex_);
+    return region_;
+}
+
+QRect ScreenRegion::around(const QRect& view) {
+    if (view.isEmpty()) return {};
+    return view.adjusted(-kMargin, -kMargin, kMargin, kMargin);
 }
 
 // ---- the fake desktop -------------------------------------------------------------
@@ -111,6 +151,19 @@ cv::Mat FakeScreenSource::grab(uint32_t number) {
     return {};
 }
 
+cv::Mat FakeScreenSource::grabRegion(uint32_t number, const QRect& region) {
+    {
+        std::lock_guard l(mutex_);
+        lastRegion_ = region;
+    }
+    return grab(number);
+}
+
+QRect FakeScreenSource::lastRegion() const {
+    std::lock_guard l(mutex_);
+    return lastRegion_;
+}
+
 void ScreenCaptureSource::set(std::shared_ptr<ScreenSource> source) {
     std::lock_guard l(sourceMutex());
     installedSource() = std::move(source);
@@ -131,6 +184,7 @@ struct ScreenCapture::Shared {
     bool active = false;
     bool grabPending = false;  // a main-thread grab is on its way
     FrameHandler handler;
+    std::shared_ptr<ScreenRegion> region;  // the part each frame fetches
     std::mutex deliveryMutex;  // held while a frame is handed over
 };
 
@@ -143,6 +197,11 @@ ScreenCapture::~ScreenCapture() { stop(); }
 void ScreenCapture::setMinFrameDuration(MediaTime d) {
     if (!d.isValid() || d.value <= 0 || d.timescale <= 0) return;
     frameNanos_ = d.value * kNanosPerSecond / d.timescale;
+}
+
+void ScreenCapture::setRegion(std::shared_ptr<ScreenRegion> region) {
+    std::lock_guard l(shared_->mutex);
+    shared_->region = std::move(region);
 }
 
 MediaTime ScreenCapture::minFrameDuration() const {
@@ -231,13 +290,16 @@ void deliverFrame(const std::shared_ptr<ScreenCapture::Shared>& shared, uint64_t
                   int64_t frameNanos) {
     std::lock_guard delivering(shared->deliveryMutex);
     ScreenCapture::FrameHandler handler;
+    QRect region;
     {
         std::lock_guard l(shared->mutex);
         if (!shared->active || shared->generation != generation) return;
         handler = shared->handler;
+        if (shared->region) region = shared->region->get();
     }
     const auto at = std::chrono::steady_clock::now();
-    cv::Mat picture = ScreenCaptureSource::current()->grab(number);
+    const auto source = ScreenCaptureSource::current();
+    cv::Mat picture = region.isEmpty() ? source->grab(number) : source->grabRegion(number, region);
     if (picture.empty() || !handler) return;
     const MediaTime pts = hostTimeOf(at);
     handler(makeVideoSample(std::move(picture), pts, pts, MediaTime::make(frameNanos, int32_t(kNanosPerSecond))));

@@ -34,6 +34,23 @@ struct ScreenInfo {
     cv::Size pixelSize() const;
 };
 
+// The part of a display that a capture's user reads, in the display's own
+// coordinates (device-independent pixels from its top-left corner); empty
+// for the whole display. Set from any thread, read at each grab.
+class ScreenRegion {
+public:
+    void set(const QRect& region);
+    QRect get() const;
+    // A view's rectangle on its display grown by a margin, so a small move of
+    // the window between two frames still finds its pixels fetched.
+    static QRect around(const QRect& viewOnDisplay);
+    static constexpr int kMargin = 64;
+
+private:
+    mutable std::mutex mutex_;
+    QRect region_;
+};
+
 // Where pictures come from.
 class ScreenSource {
 public:
@@ -41,6 +58,10 @@ public:
     virtual std::vector<ScreenInfo> screens() const = 0;
     // The whole display at its full pixel resolution, BGRA; empty when it cannot be had.
     virtual cv::Mat grab(uint32_t number) = 0;
+    // A frame of the whole display in which only `region` (display coordinates)
+    // must hold the display's pixels; the rest may stay black. A source that
+    // cannot fetch a part alone gives the whole display.
+    virtual cv::Mat grabRegion(uint32_t number, const QRect& region);
     // Whether the display server hands out pictures at all.
     virtual bool canCapture() const = 0;
     // Grabs that must run on the main thread (the toolkit's screens live there).
@@ -67,6 +88,9 @@ public:
     // Further grabs come back empty (a display that hands out nothing).
     void setFailing(bool failing) { failing_ = failing; }
     int64_t grabs() const { return grabs_.load(); }
+    cv::Mat grabRegion(uint32_t number, const QRect& region) override;
+    // The region the latest grab was asked for (empty: the whole display).
+    QRect lastRegion() const;
 
 private:
     std::vector<ScreenInfo> screens_;
@@ -75,6 +99,7 @@ private:
     std::atomic<int64_t> grabs_{0};
     mutable std::mutex mutex_;
     std::function<cv::Mat(uint32_t, int64_t)> override_;
+    QRect lastRegion_;
 };
 
 namespace ScreenCaptureSource {
@@ -96,6 +121,9 @@ public:
     // One frame per this duration at most (30 per second unless set).
     void setMinFrameDuration(MediaTime duration);
     MediaTime minFrameDuration() const;
+    // Only this part of the display need be fetched for each frame (nullptr or
+    // an empty region: the whole display). Stills always take the whole display.
+    void setRegion(std::shared_ptr<ScreenRegion> region);
 
     // Frames go to `handler` on the capture's thread (or the main thread
     // for a source that grabs there) until stop().
@@ -130,6 +158,9 @@ class QtScreenSource : public ScreenSource {
 public:
     std::vector<ScreenInfo> screens() const override;
     cv::Mat grab(uint32_t number) override;
+    // Asks the display server for the region's pixels alone: one grab of the
+    // whole display costs the main thread several times more.
+    cv::Mat grabRegion(uint32_t number, const QRect& region) override;
     bool canCapture() const override;
     bool grabsOnMainThread() const override { return true; }
 };

@@ -49,6 +49,9 @@ struct WhiteBoardViewController::CaptureState {
     cv::Mat ciImage_Disp;
     CropAppChain::Crop crop;
     FramePool pictures{3};
+    // The part of the display the view covers: each grab fetches only it
+    // (the screen inputs share it; the chain renews it on the main thread).
+    std::shared_ptr<ScreenRegion> screenRegion = std::make_shared<ScreenRegion>();
     // Pictures the recorder wrote in the current or last recording.
     std::atomic<int64_t> writtenFrames{0};
 

@@ -302,6 +302,8 @@ public:
     // The view's rectangle in the captured display's pixels and the points
     // per pixel, from the window's place now; main thread.
     CropAppChain::Crop func_CalcAppRect_onScreen();
+    // The part of its display each screen grab fetches: the view and a margin (main thread).
+    QRect viewRegionOnScreen() const;
     // The newest display picture (the view at its size in points); empty before the first.
     cv::Mat ciImage_Disp() const;
     // Display frames the screen road has cropped so far.

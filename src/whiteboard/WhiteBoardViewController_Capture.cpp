@@ -204,6 +204,7 @@ void WhiteBoardViewController::setCaptureSession_ScreenInput() {
         c->screenInput.reset();
     }
     auto input = CaptureScreenInput::make(m_ScreenID.load());
+    if (input) input->setCropRegion(c->screenRegion);
     if (input && c->session->canAddInput(input)) {
         c->session->addInput(input);
         c->screenInput = input;
@@ -265,7 +266,9 @@ void WhiteBoardViewController::wireScreenRoad() {
     hooks.chain = [c, self](const cv::Mat& frame, CameraRoad::Rendered& out) {
         CropAppChain::Crop crop;
         if (!c->road->runOnMain([&] {
-                if (self) crop = self->func_CalcAppRect_onScreen();
+                if (!self) return;
+                crop = self->func_CalcAppRect_onScreen();
+                c->screenRegion->set(self->viewRegionOnScreen());
             }))
             return false;
         cv::Mat picture = CropAppChain::render(frame, crop, &c->pictures);
@@ -285,6 +288,12 @@ CropAppChain::Crop WhiteBoardViewController::func_CalcAppRect_onScreen() {
     ScreenInfo screen;
     if (!ScreenCapture::screenInfo(m_ScreenID.load(), &screen)) return {};
     return CropAppChain::cropOnScreen(QRect(mapToGlobal(QPoint(0, 0)), size()), screen);
+}
+
+QRect WhiteBoardViewController::viewRegionOnScreen() const {
+    ScreenInfo screen;
+    if (!ScreenCapture::screenInfo(m_ScreenID.load(), &screen)) return {};
+    return ScreenRegion::around(QRect(mapToGlobal(QPoint(0, 0)) - screen.geometry.topLeft(), size()));
 }
 
 cv::Mat WhiteBoardViewController::ciImage_Disp() const {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPalette>
+#include <QWidget>
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -107,4 +110,62 @@ TEST(ScreenCapture, ADisplayTakesThePlaceOfACameraAndStillsComeAtFullResolution)
     EXPECT_TRUE(ScreenCapture::still(2).empty());
     FakeDesktop refused(false);
     EXPECT_FALSE(ScreenCapture::canCapture());
+}
+
+// The display server's source on a real X11 display: a region grab fetches the
+// region's pixels into a frame of the whole display and leaves the rest black;
+// a running capture told a region delivers such frames.
+TEST(ScreenCapture, ARegionGrabFetchesOnlyThatPartOfTheRealDisplay) {
+    if (!onPrivateXDisplay("ScreenCapture.ARegionGrabFetchesOnlyThatPartOfTheRealDisplay")) return;
+    QWidget red;
+    red.setWindowFlag(Qt::FramelessWindowHint);
+    red.setAutoFillBackground(true);
+    QPalette p = red.palette();
+    p.setColor(QPalette::Window, QColor(255, 0, 0));
+    red.setPalette(p);
+    red.setGeometry(100, 100, 300, 300);
+    red.show();
+    QtScreenSource source;
+    const auto pixel = [](const cv::Mat& m, int x, int y) { return m.at<cv::Vec4b>(y, x); };
+    const cv::Vec4b redPixel(0, 0, 255, 255), black(0, 0, 0, 255);
+    ASSERT_TRUE(pumpUntil([&] {
+        const cv::Mat whole = source.grab(1);
+        return !whole.empty() && pixel(whole, 120, 120) == redPixel && pixel(whole, 390, 390) == redPixel;
+    }));
+    const cv::Mat whole = source.grab(1);
+    EXPECT_EQ(whole.size(), cv::Size(1600, 1000));
+
+    struct Case {
+        QRect region;
+        QPoint inside, outside;
+    } cases[] = {
+        {QRect(150, 150, 100, 100), {200, 200}, {120, 120}},
+        {QRect(-50, -50, 200, 200), {120, 120}, {200, 200}},  // partly off the display
+        {QRect(380, 380, 500, 500), {390, 390}, {370, 370}},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat frame = source.grabRegion(1, c.region);
+        ASSERT_EQ(frame.size(), whole.size()) << c.region.x();
+        EXPECT_EQ(pixel(frame, c.inside.x(), c.inside.y()), redPixel) << c.region.x();
+        EXPECT_EQ(pixel(frame, c.outside.x(), c.outside.y()), black) << c.region.x() << ": outside the region";
+    }
+
+    auto region = std::make_shared<ScreenRegion>();
+    region->set(QRect(150, 150, 100, 100));
+    ScreenCapture capture(1);
+    capture.setRegion(region);
+    std::mutex m;
+    cv::Mat last;
+    capture.start([&](const SampleBufferPtr& s) {
+        std::lock_guard l(m);
+        last = s->image;
+    });
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard l(m);
+        return !last.empty();
+    }));
+    capture.stop();
+    std::lock_guard l(m);
+    EXPECT_EQ(pixel(last, 200, 200), redPixel);
+    EXPECT_EQ(pixel(last, 120, 120), black);
 }

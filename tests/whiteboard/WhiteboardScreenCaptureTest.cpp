@@ -58,6 +58,14 @@ TEST(WhiteboardScreenCapture, EachFrameIsCroppedToTheViewAndFollowsTheWindow) {
         const CropAppChain::Crop crop = wb.vc->func_CalcAppRect_onScreen();
         EXPECT_EQ(crop.rectAppOnScreen.x, moved.x() - display.geometry.x());
         EXPECT_EQ(crop.rectAppOnScreen.y, moved.y() - display.geometry.y());
+        // Each grab asks the display for the view's part alone, with a margin,
+        // and follows the window.
+        const QRect view(moved - display.geometry.topLeft(), wb.vc->size());
+        const QRect asked = view.adjusted(-ScreenRegion::kMargin, -ScreenRegion::kMargin, ScreenRegion::kMargin,
+                                          ScreenRegion::kMargin);
+        EXPECT_TRUE(pumpUntil([&] { return source->lastRegion() == asked; }))
+            << source->lastRegion().x() << "," << source->lastRegion().y() << " " << source->lastRegion().width()
+            << "x" << source->lastRegion().height();
     }
     ScreenCaptureSource::set(nullptr);
     gv().setFWindowWidth(0);
