@@ -513,6 +513,14 @@ public:
     // ---- annotation: tool buttons (MainViewController_Annotation.cpp)
     void wireLSideButtons();
     void switchOffSweep(std::initializer_list<int> steps);
+    // The pointer's region flags of the tool panels and of the controls at the foot.
+    void locateToolPanels(Point p);
+    void locateFootControls(Point p);
+    // The choice buttons of the shape, pen and grid-line panels with their codes.
+    using CodedButtons = std::vector<std::pair<BarButton*, int64_t>>;
+    CodedButtons shapeChoiceButtons() const;
+    CodedButtons penChoiceButtons() const;
+    CodedButtons gridChoiceButtons() const;
     void placePanel(QWidget* panel, BarButton* button, int drop);
     void Button_LSide_PIP_click(BarButton* b);
     void Button_LSide_ArrowLeft_click();
@@ -541,6 +549,8 @@ public:
     void Button_Highlight_click(BarButton* b);
     void Button_GridLines_click(BarButton* b);
     void Button_LSide_MaskChoice_click(BarButton* b, int64_t code);
+    void chooseMaskKind(int64_t code);       // the mask panel's buttons, the tool's image and the layer
+    void setOverlayShade(bool black);        // the adjust bar's black and transparent buttons
     void Button_LSide_HighlightChoice_click(BarButton* b, int64_t code);
     void Button_LSide_GridLinesChoice_click(BarButton* b, int64_t code);
     void Button_AdjBlack_LiveView_click();

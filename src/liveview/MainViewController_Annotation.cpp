@@ -171,72 +171,42 @@ void MainViewController::func_RearrangeLBtnsPos() {
 // shape, pen, eraser, line option.
 void MainViewController::switchOffSweep(std::initializer_list<int> steps) {
     auto& g = gv();
+    struct Step {
+        QWidget* panel;  // hidden in any case; none for the tools without one
+        bool (GlobalVar::*isOn)() const;  // none for grid lines (below)
+        void (GlobalVar::*setOn)(bool);
+        BarButton* button;
+        void (MainViewController::*afterOff)();
+    };
+    const Step table[] = {
+        {ui->View_LSide_MaskExpand, &GlobalVar::isLSideSelected_Mask, &GlobalVar::setIsLSideSelected_Mask,
+         ui->Button_Mask, nullptr},
+        {ui->View_LSide_HighlightExpand, &GlobalVar::isLSideSelected_Highlight,
+         &GlobalVar::setIsLSideSelected_Highlight, ui->Button_Highlight, nullptr},
+        {ui->View_LSide_GridLinesExpand, nullptr, &GlobalVar::setIsLSideSelected_GridLines, ui->Button_GridLines,
+         nullptr},
+        {nullptr, &GlobalVar::isLSideSelected_Select, &GlobalVar::setIsLSideSelected_Select, ui->Button_Select,
+         &MainViewController::deselecting_ShapeObj},
+        {nullptr, &GlobalVar::isLSideSelected_Move, &GlobalVar::setIsLSideSelected_Move, ui->Button_Move, nullptr},
+        {ui->View_LSide_ShapeExpand, &GlobalVar::isLSideSelected_Shape, &GlobalVar::setIsLSideSelected_Shape,
+         ui->Button_Shape, nullptr},
+        {ui->View_LSide_PenExpand, &GlobalVar::isLSideSelected_Pen, &GlobalVar::setIsLSideSelected_Pen, ui->Button_Pen,
+         nullptr},
+        {nullptr, &GlobalVar::isLSideSelected_Eraser, &GlobalVar::setIsLSideSelected_Eraser, ui->Button_Eraser,
+         &MainViewController::func_ClearEraser_MyVMObj_BoundingBox},
+        {ui->View_LSide_LineOptionExpand, &GlobalVar::isLSideSelected_LineOption,
+         &GlobalVar::setIsLSideSelected_LineOption, ui->Button_LineOption, nullptr},
+    };
     for (int step : steps) {
-        switch (step) {
-        case 1:
-            ui->View_LSide_MaskExpand->hide();
-            if (g.isLSideSelected_Mask()) {
-                g.setIsLSideSelected_Mask(false);
-                ui->Button_Mask->setButtonState(0);
-            }
-            break;
-        case 2:
-            ui->View_LSide_HighlightExpand->hide();
-            if (g.isLSideSelected_Highlight()) {
-                g.setIsLSideSelected_Highlight(false);
-                ui->Button_Highlight->setButtonState(0);
-            }
-            break;
-        case 3:
-            ui->View_LSide_GridLinesExpand->hide();
-            if (g.nLSideSelected_GridLines() == AnnotationToolCode::GridNone) {
-                ui->Button_GridLines->setButtonState(0);
-                g.setIsLSideSelected_GridLines(false);
-            }
-            break;
-        case 4:
-            if (g.isLSideSelected_Select()) {
-                g.setIsLSideSelected_Select(false);
-                ui->Button_Select->setButtonState(0);
-                deselecting_ShapeObj();
-            }
-            break;
-        case 5:
-            if (g.isLSideSelected_Move()) {
-                g.setIsLSideSelected_Move(false);
-                ui->Button_Move->setButtonState(0);
-            }
-            break;
-        case 6:
-            ui->View_LSide_ShapeExpand->hide();
-            if (g.isLSideSelected_Shape()) {
-                g.setIsLSideSelected_Shape(false);
-                ui->Button_Shape->setButtonState(0);
-            }
-            break;
-        case 7:
-            ui->View_LSide_PenExpand->hide();
-            if (g.isLSideSelected_Pen()) {
-                g.setIsLSideSelected_Pen(false);
-                ui->Button_Pen->setButtonState(0);
-            }
-            break;
-        case 8:
-            if (g.isLSideSelected_Eraser()) {
-                g.setIsLSideSelected_Eraser(false);
-                ui->Button_Eraser->setButtonState(0);
-                func_ClearEraser_MyVMObj_BoundingBox();
-            }
-            break;
-        case 9:
-            ui->View_LSide_LineOptionExpand->hide();
-            if (g.isLSideSelected_LineOption()) {
-                g.setIsLSideSelected_LineOption(false);
-                ui->Button_LineOption->setButtonState(0);
-            }
-            break;
-        default: break;
-        }
+        if (step < 1 || step > int(std::size(table))) continue;
+        const Step& s = table[step - 1];
+        if (s.panel) s.panel->hide();
+        // Grid lines go off only while no pattern is chosen.
+        const bool on = s.isOn ? (g.*s.isOn)() : g.nLSideSelected_GridLines() == AnnotationToolCode::GridNone;
+        if (!on) continue;
+        (g.*s.setOn)(false);
+        s.button->setButtonState(0);
+        if (s.afterOff) (this->*s.afterOff)();
     }
 }
 
@@ -402,22 +372,36 @@ void MainViewController::Button_LineOption_click(BarButton* b) {
     }
 }
 
+MainViewController::CodedButtons MainViewController::shapeChoiceButtons() const {
+    return {{ui->Button_LSide_Shape_SquareLine, 0x61},   {ui->Button_LSide_Shape_Square, 0x62},
+            {ui->Button_LSide_Shape_RoundLine, 0x63},    {ui->Button_LSide_Shape_Round, 0x64},
+            {ui->Button_LSide_Shape_TriangleLine, 0x65}, {ui->Button_LSide_Shape_Triangle, 0x66},
+            {ui->Button_LSide_Shape_Line, 0x67},         {ui->Button_LSide_Shape_DottedLine, 0x68},
+            {ui->Button_LSide_Shape_SingleArrow, 0x69},  {ui->Button_LSide_Shape_DoubleArrow, 0x6A}};
+}
+
+MainViewController::CodedButtons MainViewController::penChoiceButtons() const {
+    return {{ui->Button_LSide_Pen_SmoothPen, AnnotationToolCode::SmoothPen},
+            {ui->Button_LSide_Pen_HighlighterPen, AnnotationToolCode::HighlighterPen},
+            {ui->Button_LSide_Pen_DisappearInk, AnnotationToolCode::DisappearInk}};
+}
+
+MainViewController::CodedButtons MainViewController::gridChoiceButtons() const {
+    return {{ui->Button_LSide_GridLines_None, 0x30},  {ui->Button_LSide_GridLines_Horizontal, 0x31},
+            {ui->Button_LSide_GridLines_Vertical, 0x32}, {ui->Button_LSide_GridLines_3x3, 0x33},
+            {ui->Button_LSide_GridLines_4x4, 0x34},   {ui->Button_LSide_GridLines_8x8, 0x35},
+            {ui->Button_LSide_GridLines_16x16, 0x36}, {ui->Button_LSide_GridLines_32x32, 0x37}};
+}
+
 void MainViewController::update_LSideShapeButtonState() {
     const int64_t chosen = gv().nLSideSelected_Shape();
-    const std::pair<BarButton*, int64_t> shapes[] = {
-        {ui->Button_LSide_Shape_SquareLine, 0x61},  {ui->Button_LSide_Shape_Square, 0x62},
-        {ui->Button_LSide_Shape_RoundLine, 0x63},   {ui->Button_LSide_Shape_Round, 0x64},
-        {ui->Button_LSide_Shape_TriangleLine, 0x65}, {ui->Button_LSide_Shape_Triangle, 0x66},
-        {ui->Button_LSide_Shape_Line, 0x67},        {ui->Button_LSide_Shape_DottedLine, 0x68},
-        {ui->Button_LSide_Shape_SingleArrow, 0x69}, {ui->Button_LSide_Shape_DoubleArrow, 0x6A}};
+    const CodedButtons shapes = shapeChoiceButtons();
     for (const auto& [b, code] : shapes) b->setButtonState(code == chosen ? 3 : 0);
 }
 
 void MainViewController::update_LSidePenButtonState() {
     const int64_t chosen = gv().nLSideSelected_Pen();
-    const std::pair<BarButton*, int64_t> pens[] = {{ui->Button_LSide_Pen_SmoothPen, AnnotationToolCode::SmoothPen},
-                                                   {ui->Button_LSide_Pen_HighlighterPen, AnnotationToolCode::HighlighterPen},
-                                                   {ui->Button_LSide_Pen_DisappearInk, AnnotationToolCode::DisappearInk}};
+    const CodedButtons pens = penChoiceButtons();
     for (const auto& [b, code] : pens) b->setButtonState(code == chosen ? 3 : 0);
     ui->PopUpButton_LSide_Pen_DisappearInk->setEnabled(chosen == AnnotationToolCode::DisappearInk);
 }
@@ -510,17 +494,10 @@ void MainViewController::wireLSideButtons() {
     connect(ui->Button_LSide_ArrowLeft, &BarButton::action, this, [this] { Button_LSide_ArrowLeft_click(); });
     connect(ui->Button_LSide_ArrowRight, &BarButton::action, this, [this] { Button_LSide_ArrowRight_click(); });
     connectionIndicator().openChooserOnPress(this);
-    const std::pair<BarButton*, int64_t> shapes[] = {
-        {ui->Button_LSide_Shape_SquareLine, 0x61},  {ui->Button_LSide_Shape_Square, 0x62},
-        {ui->Button_LSide_Shape_RoundLine, 0x63},   {ui->Button_LSide_Shape_Round, 0x64},
-        {ui->Button_LSide_Shape_TriangleLine, 0x65}, {ui->Button_LSide_Shape_Triangle, 0x66},
-        {ui->Button_LSide_Shape_Line, 0x67},        {ui->Button_LSide_Shape_DottedLine, 0x68},
-        {ui->Button_LSide_Shape_SingleArrow, 0x69}, {ui->Button_LSide_Shape_DoubleArrow, 0x6A}};
+    const CodedButtons shapes = shapeChoiceButtons();
     for (const auto& [b, code] : shapes)
         connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_Shape_click(s, code); });
-    const std::pair<BarButton*, int64_t> pens[] = {{ui->Button_LSide_Pen_SmoothPen, AnnotationToolCode::SmoothPen},
-                                                   {ui->Button_LSide_Pen_HighlighterPen, AnnotationToolCode::HighlighterPen},
-                                                   {ui->Button_LSide_Pen_DisappearInk, AnnotationToolCode::DisappearInk}};
+    const CodedButtons pens = penChoiceButtons();
     for (const auto& [b, code] : pens)
         connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_Pen_click(s, code); });
     connect(ui->PopUpButton_LSide_Pen_DisappearInk, qOverload<int>(&QComboBox::activated), this,
@@ -535,11 +512,7 @@ void MainViewController::wireLSideButtons() {
                                                     {ui->Button_LSide_Highlight, AnnotationToolCode::SpotlightRectTransparent}};
     for (const auto& [b, code] : spots)
         connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_HighlightChoice_click(s, code); });
-    const std::pair<BarButton*, int64_t> grids[] = {
-        {ui->Button_LSide_GridLines_None, 0x30},  {ui->Button_LSide_GridLines_Horizontal, 0x31},
-        {ui->Button_LSide_GridLines_Vertical, 0x32}, {ui->Button_LSide_GridLines_3x3, 0x33},
-        {ui->Button_LSide_GridLines_4x4, 0x34},   {ui->Button_LSide_GridLines_8x8, 0x35},
-        {ui->Button_LSide_GridLines_16x16, 0x36}, {ui->Button_LSide_GridLines_32x32, 0x37}};
+    const CodedButtons grids = gridChoiceButtons();
     for (const auto& [b, code] : grids)
         connect(b, &BarButton::action, this, [this, code = code](BarButton* s) { Button_LSide_GridLinesChoice_click(s, code); });
     connect(ui->Button_AdjBlack_LiveView, &BarButton::action, this, [this] { Button_AdjBlack_LiveView_click(); });

@@ -168,12 +168,7 @@ void MainViewController::Button_GridLines_click(BarButton* b) {
         ui->View_LSide_GridLinesExpand->show();
         g.setIsLSideSelected_GridLines(true);
         placePanel(ui->View_LSide_GridLinesExpand, b, 157);
-        const std::pair<BarButton*, int64_t> grids[] = {
-            {ui->Button_LSide_GridLines_None, 0x30},  {ui->Button_LSide_GridLines_Horizontal, 0x31},
-            {ui->Button_LSide_GridLines_Vertical, 0x32}, {ui->Button_LSide_GridLines_3x3, 0x33},
-            {ui->Button_LSide_GridLines_4x4, 0x34},   {ui->Button_LSide_GridLines_8x8, 0x35},
-            {ui->Button_LSide_GridLines_16x16, 0x36}, {ui->Button_LSide_GridLines_32x32, 0x37}};
-        for (const auto& [gb, code] : grids) gb->setButtonState(code == g.nLSideSelected_GridLines() ? 3 : 0);
+        for (const auto& [gb, code] : gridChoiceButtons()) gb->setButtonState(code == g.nLSideSelected_GridLines() ? 3 : 0);
     } else {
         ui->View_LSide_GridLinesExpand->hide();
         g.setIsLSideSelected_GridLines(false);
@@ -186,9 +181,15 @@ void MainViewController::Button_LSide_MaskChoice_click(BarButton* b, int64_t cod
         b->setButtonState(3);
         return;
     }
-    (code == MaskBlack ? ui->Button_LSide_MaskTransparent : ui->Button_LSide_Mask)->setButtonState(0);
+    chooseMaskKind(code);
+}
+
+void MainViewController::chooseMaskKind(int64_t code) {
+    const bool black = code == MaskBlack;
+    (black ? ui->Button_LSide_Mask : ui->Button_LSide_MaskTransparent)->setButtonState(3);
+    (black ? ui->Button_LSide_MaskTransparent : ui->Button_LSide_Mask)->setButtonState(0);
     gv().setNLSideSelected_Mask(code);
-    setImages(ui->Button_Mask, code == MaskBlack ? "Mask" : "MaskTransparent");
+    setImages(ui->Button_Mask, black ? "Mask" : "MaskTransparent");
     ui->Button_Mask->setButtonState(0);
     ui->Button_Mask->setButtonState(3);
     update_MaskDisplay();
@@ -219,42 +220,23 @@ void MainViewController::Button_LSide_GridLinesChoice_click(BarButton* b, int64_
     update_GridLinesDisplay();
 }
 
-void MainViewController::Button_AdjBlack_LiveView_click() {
-    auto& g = gv();
-    if (g.isLSideSelected_Mask()) {
-        ui->View_LSide_MaskExpand->hide();
-        ui->Button_LSide_Mask->setButtonState(3);
-        ui->Button_LSide_MaskTransparent->setButtonState(0);
-        g.setNLSideSelected_Mask(MaskBlack);
-        setImages(ui->Button_Mask, "Mask");
-        ui->Button_Mask->setButtonState(0);
-        ui->Button_Mask->setButtonState(3);
-        update_MaskDisplay();
-    } else if (g.isLSideSelected_Highlight()) {
-        ui->View_LSide_HighlightExpand->hide();
-        const int64_t c = g.nLSideSelected_Highlight();
-        if (c == SpotlightCircleTransparent) g.setNLSideSelected_Highlight(SpotlightCircleBlack);
-        if (c == SpotlightRectTransparent) g.setNLSideSelected_Highlight(SpotlightRectBlack);
-        update_HighlightDisplay();
-    }
-}
+void MainViewController::Button_AdjBlack_LiveView_click() { setOverlayShade(true); }
 
-void MainViewController::Button_AdjTransparent_LiveView_click() {
+void MainViewController::Button_AdjTransparent_LiveView_click() { setOverlayShade(false); }
+
+void MainViewController::setOverlayShade(bool black) {
     auto& g = gv();
     if (g.isLSideSelected_Mask()) {
         ui->View_LSide_MaskExpand->hide();
-        ui->Button_LSide_Mask->setButtonState(0);
-        ui->Button_LSide_MaskTransparent->setButtonState(3);
-        g.setNLSideSelected_Mask(MaskTransparent);
-        setImages(ui->Button_Mask, "MaskTransparent");
-        ui->Button_Mask->setButtonState(0);
-        ui->Button_Mask->setButtonState(3);
-        update_MaskDisplay();
+        chooseMaskKind(black ? MaskBlack : MaskTransparent);
     } else if (g.isLSideSelected_Highlight()) {
         ui->View_LSide_HighlightExpand->hide();
+        // The spotlight keeps its shape and takes the shade.
         const int64_t c = g.nLSideSelected_Highlight();
-        if (c == SpotlightCircleBlack) g.setNLSideSelected_Highlight(SpotlightCircleTransparent);
-        if (c == SpotlightRectBlack) g.setNLSideSelected_Highlight(SpotlightRectTransparent);
+        if (c == SpotlightCircleTransparent || c == SpotlightCircleBlack)
+            g.setNLSideSelected_Highlight(black ? SpotlightCircleBlack : SpotlightCircleTransparent);
+        if (c == SpotlightRectTransparent || c == SpotlightRectBlack)
+            g.setNLSideSelected_Highlight(black ? SpotlightRectBlack : SpotlightRectTransparent);
         update_HighlightDisplay();
     }
 }

@@ -100,6 +100,23 @@ struct Frames {
 };
 }  // namespace
 
+void MainViewController::locateToolPanels(Point p) {
+    isPosIn_LSide_MaskExpand = shownAndContains(*this, ui->View_LSide_MaskExpand, p);
+    isPosIn_LSide_HighlightExpand = shownAndContains(*this, ui->View_LSide_HighlightExpand, p);
+    isPosIn_LSide_GridLinesExpand = shownAndContains(*this, ui->View_LSide_GridLinesExpand, p);
+    isPosIn_LSide_ShapeExpand = shownAndContains(*this, ui->View_LSide_ShapeExpand, p);
+    isPosIn_LSide_PenExpand = shownAndContains(*this, ui->View_LSide_PenExpand, p);
+    isPosIn_LSide_EraserExpand = shownAndContains(*this, ui->View_LSide_EraserExpand, p);
+    isPosIn_LSide_LineOptionExpand = shownAndContains(*this, ui->View_LSide_LineOptionExpand, p);
+}
+
+void MainViewController::locateFootControls(Point p) {
+    isPosIn_BSide = rectContainsPoint(frameInContentView(ui->View_BSide), p);
+    isPosIn_MenuLiveView = rectContainsPoint(frameInContentView(ui->Button_Menu_LiveView), p);
+    isPosIn_StopMotion_Exit = gv().nFuncExpandSelected() == FuncExpand_StopMotion &&
+                              rectContainsPoint(frameInContentView(ui->Button_StopMotion_Exit), p);
+}
+
 void MainViewController::mouseExited() { setAnnotationCursor(Qt::ArrowCursor); }
 
 void MainViewController::mouseMoved(const QPointF& global) {
@@ -112,20 +129,11 @@ void MainViewController::mouseMoved(const QPointF& global) {
     isPosIn_USide = isPosIn_USideIn = isPosIn_USideOut = rectContainsPoint(frameInContentView(ui->View_USide), p);
     isPosIn_LSide = shownAndContains(*this, ui->View_LSide, p);
     isPosIn_LSide_ArrowR = shownAndContains(*this, ui->Button_LSide_ArrowRight, p);
-    isPosIn_LSide_MaskExpand = shownAndContains(*this, ui->View_LSide_MaskExpand, p);
-    isPosIn_LSide_HighlightExpand = shownAndContains(*this, ui->View_LSide_HighlightExpand, p);
-    isPosIn_LSide_GridLinesExpand = shownAndContains(*this, ui->View_LSide_GridLinesExpand, p);
-    isPosIn_LSide_ShapeExpand = shownAndContains(*this, ui->View_LSide_ShapeExpand, p);
-    isPosIn_LSide_PenExpand = shownAndContains(*this, ui->View_LSide_PenExpand, p);
-    isPosIn_LSide_EraserExpand = shownAndContains(*this, ui->View_LSide_EraserExpand, p);
-    isPosIn_LSide_LineOptionExpand = shownAndContains(*this, ui->View_LSide_LineOptionExpand, p);
+    locateToolPanels(p);
     OutputFilePanel* panel = outputPanel();
     isPosIn_RSide = panel && shownAndContains(*this, panel->View_RSide, p);
     isPosIn_RSide_ArrowL = panel && shownAndContains(*this, panel->Button_RSide_ArrowLeft, p);
-    isPosIn_BSide = rectContainsPoint(frameInContentView(ui->View_BSide), p);
-    isPosIn_MenuLiveView = rectContainsPoint(frameInContentView(ui->Button_Menu_LiveView), p);
-    isPosIn_StopMotion_Exit = g.nFuncExpandSelected() == FuncExpand_StopMotion &&
-                              rectContainsPoint(frameInContentView(ui->Button_StopMotion_Exit), p);
+    locateFootControls(p);
     selectHover(doc);
 
     if (isPosIn_USideIn && !(isPosIn_MenuLiveView && isPosIn_StopMotion_Exit)) {
@@ -166,21 +174,12 @@ void MainViewController::mouseDown(const QPointF& global) {
     const Point doc = documentPosition(global);
     isPosIn_RenderStream_LiveView = rectContainsPoint(rectRenderStream_LiveView, doc);
     isPosIn_LSide = Frames::lSidePress(*this, ui.get(), p);
-    isPosIn_LSide_MaskExpand = shownAndContains(*this, ui->View_LSide_MaskExpand, p);
-    isPosIn_LSide_HighlightExpand = shownAndContains(*this, ui->View_LSide_HighlightExpand, p);
-    isPosIn_LSide_GridLinesExpand = shownAndContains(*this, ui->View_LSide_GridLinesExpand, p);
-    isPosIn_LSide_ShapeExpand = shownAndContains(*this, ui->View_LSide_ShapeExpand, p);
-    isPosIn_LSide_PenExpand = shownAndContains(*this, ui->View_LSide_PenExpand, p);
-    isPosIn_LSide_EraserExpand = shownAndContains(*this, ui->View_LSide_EraserExpand, p);
-    isPosIn_LSide_LineOptionExpand = shownAndContains(*this, ui->View_LSide_LineOptionExpand, p);
+    locateToolPanels(p);
     isPosIn_LSide_ArrowR = shownAndContains(*this, ui->Button_LSide_ArrowRight, p);
     isPosIn_RSide = Frames::rSidePress(*this, outputPanel(), p);
     isPosIn_RSide_ArrowL = outputPanel() && shownAndContains(*this, outputPanel()->Button_RSide_ArrowLeft, p);
     isPosIn_RSide_ArrowR = outputPanel() && shownAndContains(*this, outputPanel()->Button_RSide_ArrowRight, p);
-    isPosIn_BSide = rectContainsPoint(frameInContentView(ui->View_BSide), p);
-    isPosIn_MenuLiveView = rectContainsPoint(frameInContentView(ui->Button_Menu_LiveView), p);
-    isPosIn_StopMotion_Exit = g.nFuncExpandSelected() == FuncExpand_StopMotion &&
-                              rectContainsPoint(frameInContentView(ui->Button_StopMotion_Exit), p);
+    locateFootControls(p);
     SysLogf("< mouseDown: LSide_%d, LSide_PenExp_%d >", int(isPosIn_LSide), int(isPosIn_LSide_PenExpand));
 
     const bool clear = isClearOfBars();

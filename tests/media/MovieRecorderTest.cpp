@@ -296,3 +296,49 @@ TEST(MovieRecorder, AQueuedPictureIsNeverOverwrittenBeforeItIsWritten) {
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, 3);
 }
+
+// The picture a mode hands the recorder: drawn into a free buffer and
+// stamped with the times it is given; none while every buffer waits for the
+// writer, logged with the mode's own text unless the mode drops it quietly.
+TEST(MovieRecorder, AVideoFrameIsDrawnIntoAFreeBufferWithTheTimesGiven) {
+    Folders f;
+    MovieRecorder::Texts texts;
+    texts.inputNotReady = "< %s input not ready for more media data, dropping buffer >";
+    MovieRecorder r("AssetWriterWBQueue", texts);
+    const std::string dropped = "< vide input not ready for more media data, dropping buffer >";
+    bool drawnWhileIdle = false;
+    EXPECT_EQ(r.videoFrame([&](cv::Mat&) { drawnWhileIdle = true; }, MediaTime::make(0, 30), MediaTime::make(0, 30),
+                           MediaTime::make(1, 30), false),
+              nullptr);
+    EXPECT_FALSE(drawnWhileIdle);
+    ASSERT_TRUE(r.start(settingsFor(f, 64, 48)));
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    r.queue()->async([held] { held.wait(); });
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        const MediaTime pts = MediaTime::make(i, 30), dts = MediaTime::make(i + 100, 30);
+        const SampleBufferPtr s = r.videoFrame([i](cv::Mat& b) { b.setTo(cv::Scalar(40 * i, 20, 30, 255)); }, pts,
+                                               dts, MediaTime::make(1, 30));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->mediaType, MediaType::Video);
+        ASSERT_EQ(s->image.size(), cv::Size(64, 48));
+        EXPECT_EQ(s->image.at<cv::Vec4b>(47, 63), cv::Vec4b(uchar(40 * i), 20, 30, 255));
+        EXPECT_EQ(s->presentationTimeStamp, pts);
+        EXPECT_EQ(s->decodeTimeStamp, dts);
+        EXPECT_EQ(s->duration, MediaTime::make(1, 30));
+        r.appendVideoSampleBuffer(s);
+    }
+    const auto draw = [](cv::Mat& b) { b.setTo(cv::Scalar(0, 0, 255, 255)); };
+    EXPECT_EQ(r.videoFrame(draw, MediaTime::make(3, 30), MediaTime::make(3, 30), MediaTime::make(1, 30), false), nullptr);
+    EXPECT_EQ(log.count(dropped), 0u);
+    EXPECT_EQ(r.videoFrame(draw, MediaTime::make(3, 30), MediaTime::make(3, 30), MediaTime::make(1, 30)), nullptr);
+    EXPECT_EQ(log.count(dropped), 1u);
+    release.set_value();
+    r.queue()->sync([] {});
+    r.finishRecording();
+    ASSERT_TRUE(r.waitUntilFinished(std::chrono::seconds(20)));
+    const QStringList out = f.outFiles();
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, 3);
+}
