@@ -405,6 +405,7 @@ void MainViewController::layoutPreviewArea() {
 void MainViewController::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     layoutPreviewArea();
+    placeBSideComponents();  // the bar spans the window: its buttons stay in its middle
 }
 
 void MainViewController::WriteLogFile(const QString& text) { ::WriteLogFile(text); }

@@ -164,6 +164,8 @@ public:
     void display_View_BSide_Expand();
     void hidden_View_BSide_Expand();
     void update_BSide_Component();
+    void placeBSideComponents();
+    std::vector<BarButton*> bSideButtonsOf(int choice) const;
     void restore_LSideBtn_Status();
     void disable_LSideBtn_in_Recording();
     void enable_LSideBtn_out_Recording();

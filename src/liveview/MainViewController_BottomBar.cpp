@@ -95,17 +95,20 @@ void MainViewController::Button_BSide_Expand_click() {
         hidden_View_BSide_Expand();
 }
 
-// The function buttons centred in the bar, the expand button beside them
-// and the rounded background behind both.
+// The function buttons of a panel, in their order in the bar.
+std::vector<BarButton*> MainViewController::bSideButtonsOf(int choice) const {
+    switch (choice) {
+    case FuncExpand_Snapshot: return {ui->Button_Snapshot};
+    case FuncExpand_StopMotion: return {ui->Button_StopMotion_Capture, ui->Button_StopMotion_Export};
+    case FuncExpand_Record: return {ui->Button_Record};
+    default: return {};
+    }
+}
+
 void MainViewController::update_BSide_Component() {
     const int choice = gv().nFuncExpandSelected();
-    std::vector<BarButton*> shown;
-    switch (choice) {
-    case FuncExpand_Snapshot: shown = {ui->Button_Snapshot}; break;
-    case FuncExpand_StopMotion: shown = {ui->Button_StopMotion_Capture, ui->Button_StopMotion_Export}; break;
-    case FuncExpand_Record: shown = {ui->Button_Record}; break;
-    default: return;
-    }
+    const std::vector<BarButton*> shown = bSideButtonsOf(choice);
+    if (shown.empty()) return;
     for (BarButton* b : {ui->Button_Snapshot, ui->Button_Record, ui->Button_StopRecord, ui->Button_StopMotion_Capture,
                          ui->Button_StopMotion_Export})
         b->setHidden(std::find(shown.begin(), shown.end(), b) == shown.end());
@@ -114,6 +117,15 @@ void MainViewController::update_BSide_Component() {
         ui->Button_Record->hide();
         ui->Button_StopRecord->show();
     }
+    placeBSideComponents();
+}
+
+// The function buttons centred in the bar, the expand button beside them
+// and the rounded background behind both; also when the bar changes width.
+void MainViewController::placeBSideComponents() {
+    const int choice = gv().nFuncExpandSelected();
+    const std::vector<BarButton*> shown = bSideButtonsOf(choice);
+    if (shown.empty()) return;
     const QSize bar = ui->View_BSide->size();
     int groupW = 0;
     for (BarButton* b : shown) groupW += b->width();

@@ -120,6 +120,29 @@ TEST(LiveViewBottomBar, EachPanelLaysTheBarOut) {
     gv().setNFuncExpandSelected(FuncExpand_Snapshot);
 }
 
+TEST(LiveViewBottomBar, TheButtonsStayInTheMiddleOfTheBarWhenTheWindowChangesSize) {
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    QWidget* bar = lv.outlet<QWidget>("View_BSide");
+    lv.window->show();
+    for (int panel : {FuncExpand_Snapshot, FuncExpand_Record}) {
+        gv().setNFuncExpandSelected(panel);
+        lv.vc->update_BSide_Component();
+        const QWidget* button = lv.outlet<QWidget>(panel == FuncExpand_Snapshot ? "Button_Snapshot" : "Button_Record");
+        for (QSize size : {QSize(1500, 950), QSize(1100, 800), QSize(1700, 1000)}) {
+            lv.window->resize(size);
+            pumpFor(20);
+            ASSERT_EQ(lv.window->size(), size);
+            const int left = button->x(), right = bar->width() - (button->x() + button->width());
+            EXPECT_LE(std::abs(left - right), 1) << panel << " at " << size.width() << ": " << left << " / " << right;
+            const QWidget* expand = lv.outlet<QWidget>("Button_BSideExpand");
+            const QRect bg = lv.outlet<QWidget>("Label_BSide_BG")->geometry();
+            EXPECT_TRUE(bg.contains(button->geometry()) && bg.contains(expand->geometry())) << panel;
+        }
+    }
+    gv().setNFuncExpandSelected(FuncExpand_Snapshot);
+}
+
 TEST(LiveViewBottomBar, TheExpandedBarOffersTwoOrThreeChoices) {
     LiveViewTestWindow lv;
     ASSERT_TRUE(lv.vc);
