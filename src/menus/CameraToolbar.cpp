@@ -28,6 +28,13 @@
 
 namespace {
 
+// The live view's menu button sits at the picture's right edge, so its menus
+// open to its left; a pane's sits at its pane's top left, so they open over
+// that pane rather than over the pane beside it.
+Storyboard::PopoverSide popoverSideOf(const MenuTarget& t) {
+    return t.isLiveView() ? Storyboard::PopoverSide::Left : Storyboard::PopoverSide::Right;
+}
+
 // The column: the first view's place, the step between buttons, and the
 // separator's offsets (all in points, y up).
 constexpr double kColumnTop = 383;
@@ -99,7 +106,7 @@ CameraToolbar* CameraToolbar::open(const MenuTarget& target) {
     toolbar->viewDidLoad();
     // Laid out before the pop-up takes its size; appearing lays it out again.
     toolbar->layoutForPicture();
-    Storyboard::presentPopover(toolbar, target.anchor());
+    Storyboard::presentPopover(toolbar, target.anchor(), popoverSideOf(target));
     return toolbar;
 }
 
@@ -469,7 +476,7 @@ QWidget* CameraToolbar::openMenu(MenuWord word) {
     case MenuWord::Rotate: menu = new RotateMenu(t); break;
     }
     menu->viewDidLoad();
-    return Storyboard::presentPopover(menu, buttonFor(word));
+    return Storyboard::presentPopover(menu, buttonFor(word), popoverSideOf(target()));
 }
 
 // ---- one-touch auto focus ------------------------------------------------------------------

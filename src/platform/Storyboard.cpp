@@ -60,11 +60,17 @@ QWidget* Storyboard::instantiateController(const QString& id, QWidget* parent) {
 namespace {
 // Room between the anchor and its pop-up.
 constexpr int kPopoverGap = 4;
+
 }  // namespace
 
-QRect Storyboard::popoverFrame(const QRect& anchor, const QSize& size, const QRect& screen) {
-    int x = anchor.left() - kPopoverGap - size.width();
-    if (screen.isValid() && x < screen.left()) x = anchor.right() + 1 + kPopoverGap;
+QRect Storyboard::popoverFrame(const QRect& anchor, const QSize& size, const QRect& screen, PopoverSide side) {
+    const int left = anchor.left() - kPopoverGap - size.width();
+    const int right = anchor.right() + 1 + kPopoverGap;
+    int x = side == PopoverSide::Left ? left : right;
+    if (screen.isValid()) {
+        if (side == PopoverSide::Left && x < screen.left()) x = right;
+        if (side == PopoverSide::Right && x + size.width() > screen.right() + 1 && left >= screen.left()) x = left;
+    }
     int y = anchor.top();
     if (screen.isValid()) {
         if (x + size.width() > screen.right() + 1) x = screen.right() + 1 - size.width();
@@ -75,7 +81,7 @@ QRect Storyboard::popoverFrame(const QRect& anchor, const QSize& size, const QRe
     return QRect(QPoint(x, y), size);
 }
 
-QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor) {
+QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor, PopoverSide side) {
     if (!content) return nullptr;
     // Parented to the anchor's window, so a pop-up opened from a pop-up goes with it.
     auto* popup = new QFrame(anchor ? anchor->window() : nullptr, Qt::Popup);
@@ -103,7 +109,7 @@ QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor) {
         screenRect = s->availableGeometry();
         anchorRect = QRect(screenRect.center(), QSize(0, 0));
     }
-    popup->move(popoverFrame(anchorRect, size, screenRect).topLeft());
+    popup->move(popoverFrame(anchorRect, size, screenRect, side).topLeft());
     content->show();
     popup->show();
     return popup;

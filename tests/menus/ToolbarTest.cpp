@@ -649,6 +649,22 @@ TEST(PopoverFrame, LeftOfTheAnchorUnlessThereIsNoRoom) {
     for (const Case& c : cases) EXPECT_EQ(Storyboard::popoverFrame(c.anchor, c.size, screen).topLeft(), c.at);
 }
 
+TEST(PopoverFrame, RightOfTheAnchorWhenAskedUnlessThereIsNoRoom) {
+    const QRect screen(0, 0, 1600, 1000);
+    using Side = Storyboard::PopoverSide;
+    struct Case {
+        QRect anchor;
+        QSize size;
+        QPoint at;
+    } cases[] = {
+        {QRect(40, 50, 36, 36), QSize(150, 400), QPoint(80, 50)},
+        {QRect(1500, 50, 36, 36), QSize(150, 400), QPoint(1346, 50)},  // no room on the right
+        {QRect(60, 50, 1500, 36), QSize(150, 400), QPoint(1450, 50)},  // no room on either side: kept on the screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Storyboard::popoverFrame(c.anchor, c.size, screen, Side::Right).topLeft(), c.at) << c.anchor.x();
+}
+
 // ---- Open ----------------------------------------------------------------------------------------
 
 namespace {

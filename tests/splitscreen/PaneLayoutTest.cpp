@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QTest>
+#include <QWindow>
 
 #include "app/OutputFilePanel.h"
 #include "app/BarButton.h"
@@ -279,4 +281,30 @@ TEST(PaneLayout, MenuButtonOpensThePanesCameraToolbar) {
     // Closing it returns the pane's menu button to its normal look.
     bar->window()->close();
     EXPECT_TRUE(pumpUntil([&] { return menu->buttonState() == 0; }, 2000));
+}
+
+TEST(PaneLayout, PaneToolbarOpensOverItsOwnPane) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    for (int mode : {0x20, 0x40}) {
+        gv().setNSplitMode(mode);
+        w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+        for (int n : {1, 2}) {
+            BarButton* menu = w.vc->pane(n).Button_Menu;
+            QWidget* cell = w.vc->pane(n).FuncView_Preview;
+            const QRect cellGlobal(cell->mapToGlobal(QPoint(0, 0)), cell->size());
+            w.vc->Button_Menu_click(n);
+            QPointer<CameraToolbar> bar;
+            ASSERT_TRUE(pumpUntil([&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* t = top->findChild<CameraToolbar*>(); t && top->isVisible()) bar = t;
+                return !bar.isNull();
+            }, 2000));
+            const QRect popup = bar->window()->frameGeometry();
+            EXPECT_GT(popup.left(), menu->mapToGlobal(QPoint(menu->width(), 0)).x()) << mode << " pane " << n;
+            EXPECT_TRUE(cellGlobal.contains(popup.topLeft())) << mode << " pane " << n << ": over its own pane";
+            bar->window()->close();
+            ASSERT_TRUE(pumpUntil([&] { return bar.isNull(); }, 2000));
+        }
+    }
 }
