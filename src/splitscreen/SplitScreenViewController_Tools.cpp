@@ -11,6 +11,7 @@
 #include "annotation/AnnotationViews.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/PushTransition.h"
 #include "app/ConnectionIndicator.h"
 #include "splitscreen/SplitScreenViewController.h"
 #include "ui_SplitScreenViewController.h"
@@ -253,11 +254,12 @@ int panesBesidePanel(int64_t mode) {
     }
 }
 constexpr double kMenuInset = 20;
+constexpr int kLSideSlideMs = 100;
 }  // namespace
 
 void SplitScreenViewController::display_View_LSide() {
     if (!ui->ViewLSide->isHidden()) return;
-    ui->ViewLSide->show();
+    pushIn(ui->ViewLSide, PushEdge::Left, kLSideSlideMs);
     const int beside = panesBesidePanel(gv().nSplitMode());
     if (beside < 0) return;
     const double W = ui->ViewLSide->width();
@@ -267,6 +269,6 @@ void SplitScreenViewController::display_View_LSide() {
 
 void SplitScreenViewController::hidden_View_LSide() {
     if (ui->ViewLSide->isHidden()) return;
-    ui->ViewLSide->hide();
+    pushOut(ui->ViewLSide, PushEdge::Left, kLSideSlideMs);
     for (int n = 1; n <= panesShownBy(gv().nSplitMode()); ++n) pane(n).placeMenuButton(kMenuInset);
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
+#include <QPropertyAnimation>
 
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
@@ -178,6 +181,44 @@ TEST(SplitPanel, ArrowsMoveTheMenuButtons) {
     p.Button_Menu->resize(p.Button_Menu->width(), 24);
     vc->Button_LSide_ArrowLeft_click();
     EXPECT_EQ(40 - p.Button_Menu->y() - 24, -4);
+}
+
+// The slide of the panel now running in the window: its start and end offsets.
+static std::optional<std::pair<QPoint, QPoint>> panelSlide(QWidget* window) {
+    for (auto* a : window->findChildren<QPropertyAnimation*>())
+        if (a->propertyName() == "pos" && a->state() == QAbstractAnimation::Running && a->duration() == 100)
+            return std::pair{a->startValue().toPoint(), a->endValue().toPoint()};
+    return std::nullopt;
+}
+
+TEST(SplitPanel, ArrowsSlideThePanelInAndOutFromTheLeft) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto* vc = w.vc.data();
+    auto* ui = vc->outlets();
+    gv().setNSplitMode(SplitMode_2Side);
+    vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    pumpFor(20);
+    const int W = ui->ViewLSide->width();
+    ASSERT_GT(W, 0);
+    ASSERT_FALSE(panelSlide(w.window));
+    vc->Button_LSide_ArrowLeft_click();
+    EXPECT_TRUE(ui->ViewLSide->isHidden()) << "the panel's state does not wait for the slide";
+    EXPECT_EQ(vc->pane(1).Button_Menu->x(), 20);
+    auto out = panelSlide(w.window);
+    ASSERT_TRUE(out) << "hiding slides";
+    EXPECT_EQ(out->second - out->first, QPoint(-W, 0)) << "out towards the left edge";
+    ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }, 2000));
+    vc->Button_LSide_ArrowRight_click();
+    EXPECT_FALSE(ui->ViewLSide->isHidden());
+    EXPECT_EQ(vc->pane(1).Button_Menu->x(), W + 20);
+    auto in = panelSlide(w.window);
+    ASSERT_TRUE(in) << "showing slides";
+    EXPECT_EQ(in->second - in->first, QPoint(W, 0)) << "in from the left edge";
+    ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }, 2000));
+    // Showing a shown panel runs no slide.
+    vc->display_View_LSide();
+    EXPECT_FALSE(panelSlide(w.window));
 }
 
 TEST(SplitSnapshot, AnnotationPictureWithoutMarks) {
