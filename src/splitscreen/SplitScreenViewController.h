@@ -33,6 +33,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/ModeWindows.h"
+#include "app/RecordingWindowLock.h"
 #include "app/SplitScreenModes.h"
 #include "media/MovieRecorder.h"
 #include "media/SplitCompositor.h"
@@ -454,8 +455,6 @@ private:
     SplitTool currentTool() const;
     bool loaded_ = false;
     bool shutDown_ = false;
-    // What Record changes of the window, for Stop to give back.
-    std::pair<QSize, QSize> sizeLimitsBeforeRecording_;
-    std::optional<Qt::WindowFlags> flagsBeforeRecording_;
+    RecordingWindowLock recordingWindowLock_;
     uint64_t recordingBadgeGeneration_ = 0;  // main thread: the newest Record or Stop
 };

@@ -4,10 +4,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QWindow>
 
 #include <chrono>
 
+#include "app/DurationBadge.h"
 #include "app/BarButton.h"
 #include "devices/DeviceType.h"
 #include "media/RenderChain.h"
@@ -239,16 +239,8 @@ void SplitScreenViewController::Button_Record_click() {
     ui->Button_StopRecord->show();
     ui->View_RecordingDuration->show();
     ui->View_RecordingDuration->raise();
-    ui->Label_RecordingDuration->setStyleSheet(
-        QString("border-radius: %1px; background: rgba(40, 40, 40, 200); color: white;").arg(kDurationBadgeCornerRadius));
-    // The window keeps its size and cannot be minimised while recording.
-    QWidget* win = window();
-    sizeLimitsBeforeRecording_ = {win->minimumSize(), win->maximumSize()};
-    win->setFixedSize(win->size());
-    if (QWindow* handle = win->windowHandle()) {
-        flagsBeforeRecording_ = handle->flags();
-        handle->setFlags((handle->flags() | Qt::CustomizeWindowHint) & ~Qt::WindowMinimizeButtonHint);
-    }
+    styleDurationBadge(ui->Label_RecordingDuration, kDurationBadgeCornerRadius);
+    recordingWindowLock_.lock(window());
     isCanWrite = false;
     const bool started = gv().nConnectionType() != ConnectionType_USB ? initWifiAssetWriterInputAndOutput()
                                                                        : initAssetWriterInputAndOutput();
@@ -264,11 +256,7 @@ void SplitScreenViewController::Button_StopRecord_click() {
     finishRecording();
     ui->Button_StopRecord->hide();
     ui->Button_Record->show();
-    QWidget* win = window();
-    win->setMinimumSize(sizeLimitsBeforeRecording_.first);
-    win->setMaximumSize(sizeLimitsBeforeRecording_.second);
-    if (QWindow* handle = win->windowHandle(); handle && flagsBeforeRecording_) handle->setFlags(*flagsBeforeRecording_);
-    flagsBeforeRecording_.reset();
+    recordingWindowLock_.unlock();
     const uint64_t generation = recordingBadgeGeneration_;
     startNamedThread("threadName_HiddenRecordingDuration", [link = link_, generation] {
         if (!sleepUnlessShuttingDown(kHideDurationDelay)) return;
