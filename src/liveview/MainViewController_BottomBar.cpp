@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include "app/DurationBadge.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "app/OutputFilePanel.h"
@@ -211,10 +212,7 @@ void MainViewController::Button_BSideExpand_Record_click() {
         ui->Button_FuncExpand_StopMotion->setButtonState(0);
         update_BSide_Component();
         ui->View_RecordingDuration->show();
-        ui->Label_RecordingDuration->setAlignment(Qt::AlignCenter);
-        ui->Label_RecordingDuration->setStyleSheet(
-            QString("border-radius: %1px; background: rgba(40, 40, 40, 200); color: white;")
-                .arg(kRecordingDurationCornerRadius));
+        styleDurationBadge(ui->Label_RecordingDuration, kRecordingDurationCornerRadius);
         restore_LSideBtn_Status();
         setAnnotationViewsHidden(true);
         enable_LSideBtn_out_Recording();

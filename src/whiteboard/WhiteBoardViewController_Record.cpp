@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "app/DurationBadge.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "media/RecordingSettings.h"
@@ -145,8 +146,7 @@ void WhiteBoardViewController::Button_ScreenRecord_click() {
     ui->View_RecordingDuration->show();
     ui->View_RecordingDuration->raise();
     // The badge keeps the last recording's time until this one writes its first picture.
-    ui->Label_RecordingDuration->setStyleSheet(
-        QString("border-radius: %1px; background: rgba(40, 40, 40, 200); color: white;").arg(kDurationBadgeCornerRadius));
+    styleDurationBadge(ui->Label_RecordingDuration, kDurationBadgeCornerRadius);
     windowLock_.lock(window());
     isCanWrite = false;
     capture_->writtenFrames = 0;

@@ -167,6 +167,17 @@ TEST(SplitBottomBar, WhileRecordingTheWindowKeepsItsSizeAndTheLayoutAndSnapshotA
     EXPECT_TRUE(ui->Button_Record->isHidden());
     EXPECT_FALSE(ui->Button_StopRecord->isHidden());
     EXPECT_FALSE(ui->View_RecordingDuration->isHidden());
+    {
+        // The time sits in the middle of its dark box.
+        const QImage badge = ui->Label_RecordingDuration->grab().toImage();
+        int left = badge.width(), right = -1;
+        // Rows clear of the rounded corners.
+        for (int y = badge.height() / 2 - 4; y <= badge.height() / 2 + 4; ++y)
+            for (int x = 0; x < badge.width(); ++x)
+                if (qGray(badge.pixel(x, y)) > 200) left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GE(right, left) << "the time is drawn";
+        EXPECT_NEAR((left + right) / 2.0, badge.width() / 2.0, 4.0);
+    }
     EXPECT_EQ(win->minimumSize(), before);
     EXPECT_EQ(win->maximumSize(), before);
     EXPECT_FALSE(win->windowHandle()->flags() & Qt::WindowMinimizeButtonHint);

@@ -1,0 +1,10 @@
+#include "app/DurationBadge.h"
+
+#include <QLabel>
+
+void styleDurationBadge(QLabel* label, int cornerRadius) {
+    if (!label) return;
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(
+        QString("border-radius: %1px; background: rgba(40, 40, 40, 200); color: white;").arg(cornerRadius));
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The elapsed-time badge a mode shows while it records: white time, centred
+// in a dark rounded box.
+
+class QLabel;
+
+void styleDurationBadge(QLabel* label, int cornerRadius);
