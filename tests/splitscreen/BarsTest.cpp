@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include "app/BarButton.h"
@@ -148,6 +151,45 @@ TEST(SplitBottomBar, TheLayoutRingEmptiesPanesThreeAndFourOnlyOnItsWayBack) {
         EXPECT_EQ(p3.FuncView_Preview->isHidden(), panesShownBy(ring[press]) < 3);
     }
     EXPECT_EQ(p3.ImageView_Preview->geometry(), p3.ScrollView_Preview->rect()) << "the picture view back on its frame";
+}
+
+TEST(SplitBottomBar, ThePanesOfTheNewLayoutTakePaneOnesScale) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    w.vc->enable_ViewBSide();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wide.png");
+    ASSERT_TRUE(cv::imwrite(file.toStdString(), cv::Mat(1500, 2000, CV_8UC3, cv::Scalar(0, 0, 255))));
+    struct Case {
+        int64_t paneOne, paneTwoBefore;
+    } cases[] = {{PreviewScale_Fit, PreviewScale_1x1}, {PreviewScale_1x1, PreviewScale_Fit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paneOne);
+        g.setNSplitMode(SplitMode_2Side);
+        w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+        w.vc->pane(1).setStatus(PreviewStatus_Streaming);
+        g.setNPreviewStatus1(c.paneOne);
+        // Pane 2 shows an image at the other scale.
+        g.setNPreviewStatus2(c.paneTwoBefore);
+        g.setStringOfOpenImage2(file);
+        w.vc->notify_OpenImage(2);
+        ASSERT_EQ(g.nStatus_Preview2(), PreviewStatus_Image);
+        clickBarButton(w.vc->outlets()->Button_Shuffle);
+        ASSERT_EQ(g.nSplitMode(), SplitMode_2Stack);
+        EXPECT_EQ(g.nPreviewStatus1(), c.paneOne);
+        EXPECT_EQ(g.nPreviewStatus2(), c.paneOne);
+        // The image is placed again at once: whole at 1:1, inside its pane at Fit.
+        const cv::Size shown = w.vc->pane(2).ciImageSS_DropImage_Disp.size();
+        const QSize clip = w.vc->pane(2).ClipView_Preview->size();
+        if (c.paneOne == PreviewScale_1x1) {
+            EXPECT_EQ(shown, cv::Size(2000, 1500));
+        } else {
+            EXPECT_LE(shown.width, clip.width());
+            EXPECT_LE(shown.height, clip.height());
+            EXPECT_TRUE(shown.width == clip.width() || shown.height == clip.height());
+        }
+    }
 }
 
 TEST(SplitBottomBar, WhileRecordingTheWindowKeepsItsSizeAndTheLayoutAndSnapshotAreOff) {
