@@ -384,6 +384,7 @@ public:
     void func_Draw_SelectedObj_Scale(Point p);
     // Abandons an open pen, shape or band gesture (a tool button was clicked).
     void abandonGesture();
+    void endPenStroke();  // a pen stroke let go: kept unless too short to draw
 
     // ---- pointer input (global positions; the root view's y-up point inside)
     void mouseMoved(const QPointF& global);

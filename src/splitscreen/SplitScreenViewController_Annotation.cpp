@@ -362,19 +362,27 @@ void SplitScreenViewController::handOverTools(HandOverBy by) {
     }
 }
 
+// Decided by the stroke itself and removed by identity: the chosen pen or the
+// stored slot may no longer name it.
+void SplitScreenViewController::endPenStroke() {
+    auto& g = gv();
+    const auto o = g.mySSObj();
+    if (!o) return;
+    const bool ink = o->nObjType == AnnotationObjTypeCode::DisappearInk;
+    // A stroke too short to draw is not kept.
+    if (o->arrayPenObjs.size() < 4) {
+        AnnotationList list = listItems(ink ? g.arrayMySSDisappearInkPenObjs() : g.arrayMySSObjs());
+        std::erase(list, o);
+        ink ? publishInk(list) : publishObjs(list);
+    }
+    if (ink) resumeInkFade();
+}
+
 void SplitScreenViewController::abandonGesture() {
     auto& g = gv();
     if (isMouseDown_Pen) {
         isMouseDown_Pen = false;
-        if (const auto o = g.mySSObj()) {
-            const bool ink = o->nObjType == AnnotationObjTypeCode::DisappearInk;
-            if (o->arrayPenObjs.size() < 4) {
-                AnnotationList list = listItems(ink ? g.arrayMySSDisappearInkPenObjs() : g.arrayMySSObjs());
-                std::erase(list, o);
-                ink ? publishInk(list) : publishObjs(list);
-            }
-            if (ink) resumeInkFade();
-        }
+        endPenStroke();
     }
     if (isMouseDown_Shape) {
         isMouseDown_Shape = false;

@@ -484,17 +484,7 @@ void SplitScreenViewController::mouseUp(const QPointF& global) {
         break;
     case SplitTool::Pen:
         if (isMouseDown_Pen) {
-            // Decided by the stroke itself and removed by identity: the chosen
-            // pen or the stored slot may no longer name it.
-            if (const auto o = g.mySSObj()) {
-                const bool ink = o->nObjType == AnnotationObjTypeCode::DisappearInk;
-                if (o->arrayPenObjs.size() < 4) {
-                    AnnotationList list = listItems(ink ? g.arrayMySSDisappearInkPenObjs() : g.arrayMySSObjs());
-                    std::erase(list, o);
-                    ink ? publishInk(list) : publishObjs(list);
-                }
-                if (ink) resumeInkFade();
-            }
+            endPenStroke();
             isMouseDown_Pen = false;
         }
         g.setMySSObj(nullptr);
