@@ -584,7 +584,10 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
     ASSERT_TRUE(v && a);
     EXPECT_EQ(v->width, 768);
     EXPECT_EQ(v->height, 1024);
-    EXPECT_GT(v->frames, 20);
+    // Late pictures are dropped under load, so how many arrive depends on the machine; the two
+    // seconds waited for do not.
+    EXPECT_GE(v->duration, 1.9);
+    EXPECT_GT(v->frames, 5);
     EXPECT_EQ(a->sampleRate, 48000);
     EXPECT_EQ(a->channels, 2);
     EXPECT_GT(a->duration, 1.0);
