@@ -202,10 +202,12 @@ TEST(HandOff, AccessPointCheckAnsweredAtTheThirdPoll) {
     // The camera answers now; the third poll finds the answer.
     http.setReplyMode(SimCameraHttp::ReplyMode::Normal);
     ASSERT_TRUE(pumpUntil([] { return R5NCOM::sharedInstance()->GetAPQueryAllStatus() == 1; }, 10000));
+    // Only the check was asked: the polls read its answer and ask nothing. Counted while the third poll is
+    // still held, before pane 1's start sends its own requests.
+    EXPECT_EQ(http.requestCount(), 1u);
     ASSERT_TRUE(stepUntil([&] { return log.contains("< Check AP connection #2: 1 >"); }));
     holdHandOffWaits(false);
-    // Only the check was asked; pane 1's start that follows is answered at once.
-    EXPECT_EQ(http.requestCount(), 1u);
+    // Pane 1's start that follows is answered at once.
     ASSERT_TRUE(pumpUntil([&] { return g.indexOfSelectedSSWiFiDevice1() == 1; }, 10000));
     const std::vector<std::string> expected = {"< Check AP connection #0: -1 >", "< Check AP connection #1: -1 >",
                                                "< Check AP connection #2: 1 >"};
