@@ -325,6 +325,8 @@ public:
     void Button_WhiteboardPaint_click(BarButton* b);
     void Button_BSideExpand_WhiteboardPaint_click();
     void Button_BSideExpand_DesktopPaint_click();
+    void startDesktopPaintStep(const char* threadName, const std::atomic<bool>* after,
+                               void (WhiteBoardViewController::*step)());
     void threadFunc_MiniaturizeApp();
     void threadFunc_FullScreenCapture();
     void threadFunc_RecoveryApp();

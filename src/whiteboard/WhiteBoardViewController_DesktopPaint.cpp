@@ -96,37 +96,32 @@ void WhiteBoardViewController::Button_BSideExpand_DesktopPaint_click() {
     threadFunc_RecoveryApp();
 }
 
-void WhiteBoardViewController::threadFunc_MiniaturizeApp() {
+// One step of the sequence on its own named thread: it waits for the step
+// before (when there is one), then runs on the main thread. The flag lives
+// with the controller; the gate closes before it goes.
+void WhiteBoardViewController::startDesktopPaintStep(const char* threadName, const std::atomic<bool>* after,
+                                                     void (WhiteBoardViewController::*step)()) {
     auto gate = mainGate_;
     QPointer<WhiteBoardViewController> self(this);
-    startNamedThread("threadName_MiniaturizeApp", [gate, self] {
-        gate->runAndWait([self] {
-            if (self) self->func_MiniaturizeApp();
+    startNamedThread(threadName, [gate, self, after, step] {
+        if (after && !waitForFlag(*after)) return;
+        gate->runAndWait([self, step] {
+            if (self) (self.data()->*step)();
         });
     });
+}
+
+void WhiteBoardViewController::threadFunc_MiniaturizeApp() {
+    startDesktopPaintStep("threadName_MiniaturizeApp", nullptr, &WhiteBoardViewController::func_MiniaturizeApp);
 }
 
 void WhiteBoardViewController::threadFunc_FullScreenCapture() {
-    auto gate = mainGate_;
-    QPointer<WhiteBoardViewController> self(this);
-    startNamedThread("threadName_FullScreenCapture", [gate, self, flag = &isMiniaturizeApp] {
-        // The flag lives with the controller; the gate closes before it goes.
-        if (!waitForFlag(*flag)) return;
-        gate->runAndWait([self] {
-            if (self) self->func_FullScreenCapture();
-        });
-    });
+    startDesktopPaintStep("threadName_FullScreenCapture", &isMiniaturizeApp,
+                          &WhiteBoardViewController::func_FullScreenCapture);
 }
 
 void WhiteBoardViewController::threadFunc_RecoveryApp() {
-    auto gate = mainGate_;
-    QPointer<WhiteBoardViewController> self(this);
-    startNamedThread("threadName_RecoveryApp", [gate, self, flag = &isFullScreenshotDone] {
-        if (!waitForFlag(*flag)) return;
-        gate->runAndWait([self] {
-            if (self) self->func_RecoveryApp();
-        });
-    });
+    startDesktopPaintStep("threadName_RecoveryApp", &isFullScreenshotDone, &WhiteBoardViewController::func_RecoveryApp);
 }
 
 void WhiteBoardViewController::func_MiniaturizeApp() {
