@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "TestStreamFile.h"
+#include "platform/FramePool.h"
+#include "platform/SwsPicture.h"
 #include "stream/NetAVParseHandler.h"
 #include "stream/NetFFmpegVideoDecoder.h"
 
@@ -91,6 +93,7 @@ void BM_PaneRoad_NetAVParseHandler_NetFFmpegVideoDecoder(benchmark::State& state
 void BM_Plain_libavcodec_swscale(benchmark::State& state) {
     const std::string& path = streamFile();
     int64_t frames = 0;
+    FramePool pool(2);
     cv::Mat bgra;
     for (auto _ : state) {
         AVFormatContext* fmt = nullptr;
@@ -110,14 +113,8 @@ void BM_Plain_libavcodec_swscale(benchmark::State& state) {
         int got = 0;
         auto drain = [&] {
             while (avcodec_receive_frame(ctx, frame) >= 0) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
-                bgra.create(frame->height, frame->width, CV_8UC4);
-                uint8_t* dst[4] = {bgra.data, nullptr, nullptr, nullptr};
-                int stride[4] = {static_cast<int>(bgra.step[0]), 0, 0, 0};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                benchmark::DoNotOptimize(bgra.data[bgra.total() * 4 / 2]);
+                bgra = scaleToBGRA(&sws, frame, &pool);
+                benchmark::DoNotOptimize(bgra.data[bgra.step[0] * size_t(bgra.rows / 2)]);
                 ++got;
                 av_frame_unref(frame);
             }

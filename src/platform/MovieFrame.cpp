@@ -3,11 +3,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
 #include <memory>
+
+#include "platform/SwsPicture.h"
 
 namespace {
 // A damaged file must not keep a thumbnail worker reading forever.
@@ -27,14 +28,8 @@ struct PacketFreer {
 };
 
 cv::Mat toBGRA(const AVFrame* frame) {
-    if (frame->width <= 0 || frame->height <= 0) return {};
-    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                     frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws) return {};
-    cv::Mat out(frame->height, frame->width, CV_8UC4);
-    uint8_t* dst[4] = {out.data, nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(out.step), 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    SwsContext* sws = nullptr;
+    cv::Mat out = scaleToBGRA(&sws, frame);
     sws_freeContext(sws);
     return out;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/FramePool.h"
+#include "platform/SwsPicture.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -169,20 +170,10 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
         if (av_hwframe_transfer_data(m_transferFrame, frame, 0) < 0) return;  // frame skipped
         picture = m_transferFrame;
     }
-    const int w = picture->width;
-    const int h = picture->height;
-    if (w <= 0 || h <= 0) return;
-    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_BGRA,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_sws) return;
-
     // A picture comes back to the pool once every receiver has let go of it.
     m_image.release();
-    m_image = m_imagePool.take(cv::Size(w, h), CV_8UC4);
+    m_image = scaleToBGRA(&m_sws, picture, &m_imagePool);
     if (m_image.empty()) return;
-    uint8_t* dst[4] = {m_image.data, nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(m_image.step[0]), 0, 0, 0};
-    sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride);
 
     NetVideoFrame out;
     out.image = m_image;
