@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/BarButton.h"
+#include "app/ImageDrawings.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ const QColor kInkPressed(0x55, 0x74, 0xF2);
 
 enum class Look { Normal, Hover, Pressed };
 
-using Draw = void (*)(QPainter&, const QRectF&, const QColor& ink);
+using imagedraw::Draw;
+using namespace imagedraw;
 
 struct ImageRow {
     const char* name;
@@ -37,336 +39,6 @@ struct ImageRow {
     Look look = Look::Normal;
 };
 
-// ---- our own drawings; each fills the rectangle it is given
-
-QPen inkPen(const QColor& ink, const QRectF& r, double widthFraction = 0.08) {
-    QPen p(ink, std::max(1.0, r.width() * widthFraction));
-    p.setCapStyle(Qt::RoundCap);
-    p.setJoinStyle(Qt::RoundJoin);
-    return p;
-}
-
-QRectF inset(const QRectF& r, double fraction) {
-    return r.adjusted(r.width() * fraction, r.height() * fraction, -r.width() * fraction, -r.height() * fraction);
-}
-
-void arrowHead(QPainter& p, QPointF tip, QPointF from, double len) {
-    const double a = std::atan2(tip.y() - from.y(), tip.x() - from.x());
-    const double s = 0.5;  // half the head's opening, in radians
-    QPainterPath head;
-    head.moveTo(tip);
-    head.lineTo(tip - QPointF(std::cos(a - s), std::sin(a - s)) * len);
-    head.lineTo(tip - QPointF(std::cos(a + s), std::sin(a + s)) * len);
-    head.closeSubpath();
-    p.fillPath(head, p.pen().color());
-}
-
-void drawLine(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.2);
-    p.setPen(inkPen(ink, r));
-    p.drawLine(b.bottomLeft(), b.topRight());
-}
-void drawDottedLine(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.2);
-    QPen pen = inkPen(ink, r);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setDashPattern({1.5, 1.2});
-    p.setPen(pen);
-    p.drawLine(b.bottomLeft(), b.topRight());
-}
-void drawSingleArrow(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.2);
-    p.setPen(inkPen(ink, r));
-    p.drawLine(b.bottomLeft(), b.topRight() - QPointF(r.width() * 0.08, -r.height() * 0.08));
-    arrowHead(p, b.topRight(), b.bottomLeft(), r.width() * 0.3);
-}
-void drawDoubleArrow(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.2);
-    p.setPen(inkPen(ink, r));
-    const QPointF d(r.width() * 0.08, -r.height() * 0.08);
-    p.drawLine(b.bottomLeft() + d, b.topRight() - d);
-    arrowHead(p, b.topRight(), b.bottomLeft(), r.width() * 0.3);
-    arrowHead(p, b.bottomLeft(), b.topRight(), r.width() * 0.3);
-}
-void drawSquare(QPainter& p, const QRectF& r, const QColor& ink) { p.fillRect(inset(r, 0.22), ink); }
-void drawSquareLine(QPainter& p, const QRectF& r, const QColor& ink) {
-    p.setPen(inkPen(ink, r));
-    p.drawRect(inset(r, 0.22));
-}
-void drawRound(QPainter& p, const QRectF& r, const QColor& ink) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawEllipse(inset(r, 0.2));
-}
-void drawRoundLine(QPainter& p, const QRectF& r, const QColor& ink) {
-    p.setPen(inkPen(ink, r));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(inset(r, 0.2));
-}
-QPolygonF triangle(const QRectF& r) {
-    const QRectF b = inset(r, 0.2);
-    return QPolygonF({QPointF(b.center().x(), b.top()), b.bottomRight(), b.bottomLeft()});
-}
-void drawTriangle(QPainter& p, const QRectF& r, const QColor& ink) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawPolygon(triangle(r));
-}
-void drawTriangleLine(QPainter& p, const QRectF& r, const QColor& ink) {
-    p.setPen(inkPen(ink, r));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolygon(triangle(r));
-}
-// The shape tool: an outlined square behind a filled circle.
-void drawShapes(QPainter& p, const QRectF& r, const QColor& ink) {
-    p.setPen(inkPen(ink, r, 0.07));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(r.left() + r.width() * 0.18, r.top() + r.height() * 0.18, r.width() * 0.45, r.height() * 0.45));
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawEllipse(QRectF(r.left() + r.width() * 0.42, r.top() + r.height() * 0.42, r.width() * 0.42, r.height() * 0.42));
-}
-
-// A grid of n x m cells in a frame (n or m 1: no lines that way).
-void drawGrid(QPainter& p, const QRectF& r, const QColor& ink, int cols, int rows) {
-    const QRectF b = inset(r, 0.18);
-    p.setPen(inkPen(ink, r, 0.06));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(b);
-    QPen thin = inkPen(ink, r, 0.03);
-    thin.setCapStyle(Qt::FlatCap);
-    p.setPen(thin);
-    for (int i = 1; i < cols; ++i) {
-        const double x = b.left() + b.width() * i / cols;
-        p.drawLine(QPointF(x, b.top()), QPointF(x, b.bottom()));
-    }
-    for (int i = 1; i < rows; ++i) {
-        const double y = b.top() + b.height() * i / rows;
-        p.drawLine(QPointF(b.left(), y), QPointF(b.right(), y));
-    }
-}
-void drawGridNone(QPainter& p, const QRectF& r, const QColor& ink) {
-    drawGrid(p, r, ink, 1, 1);
-    const QRectF b = inset(r, 0.18);
-    p.setPen(inkPen(ink, r, 0.05));
-    p.drawLine(b.bottomLeft(), b.topRight());
-}
-void drawGridHorizontal(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 1, 3); }
-void drawGridVertical(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 3, 1); }
-void drawGrid3(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 3, 3); }
-void drawGrid4(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 4, 4); }
-// Finer grids than a small icon can draw show as the densest that stays readable.
-void drawGrid8(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 6, 6); }
-void drawGrid16(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 8, 8); }
-void drawGrid32(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 10, 10); }
-
-// Mask: the picture covered except for a window.
-void drawMask(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addRect(inset(b, 0.3));
-    path.setFillRule(Qt::OddEvenFill);
-    p.fillPath(path, ink);
-}
-void drawMaskTransparent(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addRect(inset(b, 0.3));
-    path.setFillRule(Qt::OddEvenFill);
-    QColor half = ink;
-    half.setAlphaF(0.4f);
-    p.fillPath(path, half);
-    p.setPen(inkPen(ink, r, 0.05));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(b);
-}
-// Spotlight: light inside a shape, dark around it.
-void drawSpotlightCircle(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addEllipse(inset(b, 0.22));
-    path.setFillRule(Qt::OddEvenFill);
-    p.fillPath(path, ink);
-}
-void drawSpotlightRect(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addRect(QRectF(b.left() + b.width() * 0.2, b.top() + b.height() * 0.3, b.width() * 0.6, b.height() * 0.4));
-    path.setFillRule(Qt::OddEvenFill);
-    p.fillPath(path, ink);
-}
-// The mask box's sizing handle: a disc with a diagonal double arrow.
-void drawAdjScale(QPainter& p, const QRectF& r, const QColor& ink) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 230));
-    p.drawEllipse(inset(r, 0.05));
-    p.setPen(inkPen(ink, r, 0.07));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(inset(r, 0.05));
-    const QRectF b = inset(r, 0.3);
-    const QPointF d(r.width() * 0.06, -r.height() * 0.06);
-    p.drawLine(b.bottomLeft() + d, b.topRight() - d);
-    arrowHead(p, b.topRight(), b.bottomLeft(), r.width() * 0.2);
-    arrowHead(p, b.bottomLeft(), b.topRight(), r.width() * 0.2);
-}
-void drawAdjBlack(QPainter& p, const QRectF& r, const QColor&) {
-    const QRectF b = inset(r, 0.2);
-    p.fillRect(b, Qt::black);
-    p.setPen(QPen(Qt::white, 1));
-    p.drawRect(b);
-}
-void drawAdjTransparent(QPainter& p, const QRectF& r, const QColor&) {
-    const QRectF b = inset(r, 0.2);
-    const double cell = b.width() / 4;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            p.fillRect(QRectF(b.left() + x * cell, b.top() + y * cell, cell, cell), (x + y) % 2 ? QColor(90, 90, 90) : QColor(200, 200, 200));
-    p.setPen(QPen(Qt::white, 1));
-    p.drawRect(b);
-}
-// Picture in picture: a frame with a filled inset in a corner.
-void drawPIP(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.15);
-    p.setPen(inkPen(ink, r, 0.06));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(b);
-    p.fillRect(QRectF(b.left() + b.width() * 0.5, b.top() + b.height() * 0.5, b.width() * 0.38, b.height() * 0.38), ink);
-}
-// Its corner choices.
-void drawPIPAt(QPainter& p, const QRectF& r, const QColor& ink, bool right, bool bottom) {
-    const QRectF b = inset(r, 0.15);
-    p.setPen(inkPen(ink, r, 0.06));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(b);
-    const double w = b.width() * 0.38, h = b.height() * 0.38, m = b.width() * 0.08;
-    p.fillRect(QRectF(right ? b.right() - m - w : b.left() + m, bottom ? b.bottom() - m - h : b.top() + m, w, h), ink);
-}
-void drawPIPBottomLeft(QPainter& p, const QRectF& r, const QColor& ink) { drawPIPAt(p, r, ink, false, true); }
-void drawPIPUpperLeft(QPainter& p, const QRectF& r, const QColor& ink) { drawPIPAt(p, r, ink, false, false); }
-void drawPIPUpperRight(QPainter& p, const QRectF& r, const QColor& ink) { drawPIPAt(p, r, ink, true, false); }
-void drawPIPBottomRight(QPainter& p, const QRectF& r, const QColor& ink) { drawPIPAt(p, r, ink, true, true); }
-// Stop motion: a strip of film.
-void drawFilmStrip(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b(r.left() + r.width() * 0.2, r.top() + r.height() * 0.12, r.width() * 0.6, r.height() * 0.76);
-    p.fillRect(b, ink);
-    const double hole = b.width() * 0.12;
-    for (int i = 0; i < 4; ++i) {
-        const double y = b.top() + b.height() * (0.1 + 0.22 * i);
-        p.fillRect(QRectF(b.left() + hole * 0.5, y, hole, hole), Qt::white);
-        p.fillRect(QRectF(b.right() - hole * 1.5, y, hole, hole), Qt::white);
-    }
-    p.fillRect(QRectF(b.left() + hole * 2.2, b.top() + b.height() * 0.1, b.width() - hole * 4.4, b.height() * 0.36), Qt::white);
-    p.fillRect(QRectF(b.left() + hole * 2.2, b.top() + b.height() * 0.54, b.width() - hole * 4.4, b.height() * 0.36), Qt::white);
-}
-// Disappearing ink: a stroke that fades away.
-void drawDisappearInk(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.18);
-    const int steps = 6;
-    for (int i = 0; i < steps; ++i) {
-        QColor c = ink;
-        c.setAlphaF(float(1.0 - double(i) / steps));
-        QPen pen = inkPen(c, r, 0.1);
-        p.setPen(pen);
-        const double t0 = double(i) / steps, t1 = double(i + 1) / steps;
-        auto at = [&](double t) { return QPointF(b.left() + b.width() * t, b.center().y() + std::sin(t * 6.283) * b.height() * 0.3); };
-        p.drawLine(at(t0), at(t1));
-    }
-}
-// Focus: the four corner brackets of a viewfinder around a dot.
-void drawFocus(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.18);
-    const double l = b.width() * 0.28;
-    p.setPen(inkPen(ink, r, 0.07));
-    for (const QPointF& c : {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()}) {
-        const double sx = c.x() < b.center().x() ? 1 : -1, sy = c.y() < b.center().y() ? 1 : -1;
-        p.drawLine(c, c + QPointF(sx * l, 0));
-        p.drawLine(c, c + QPointF(0, sy * l));
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawEllipse(b.center(), b.width() * 0.1, b.width() * 0.1);
-}
-// Backlight: a half-filled sun.
-void drawBacklight(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QPointF c = r.center();
-    const double rad = r.width() * 0.2;
-    p.setPen(inkPen(ink, r, 0.06));
-    for (int i = 0; i < 8; ++i) {
-        const double a = i * 3.14159265 / 4;
-        const QPointF d(std::cos(a), std::sin(a));
-        p.drawLine(c + d * rad * 1.4, c + d * rad * 1.9);
-    }
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, rad, rad);
-    QPainterPath half;
-    half.moveTo(c);
-    half.arcTo(QRectF(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad), 90, 180);
-    half.closeSubpath();
-    p.fillPath(half, ink);
-}
-// Resolution: a frame with its size arrows.
-void drawResolution(QPainter& p, const QRectF& r, const QColor& ink) {
-    const QRectF b = inset(r, 0.15);
-    p.setPen(inkPen(ink, r, 0.06));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(b);
-    const QRectF a = inset(b, 0.25);
-    p.drawLine(a.topLeft(), a.bottomRight());
-    arrowHead(p, a.topLeft(), a.bottomRight(), r.width() * 0.16);
-    arrowHead(p, a.bottomRight(), a.topLeft(), r.width() * 0.16);
-}
-// The split-screen layouts: the panes of each.
-void drawPanes(QPainter& p, const QRectF& r, const QColor& ink, const std::vector<QRectF>& panes) {
-    const QRectF b = inset(r, 0.12);
-    for (const QRectF& f : panes) {
-        const QRectF pane(b.left() + f.left() * b.width(), b.top() + f.top() * b.height(), f.width() * b.width(), f.height() * b.height());
-        p.fillRect(pane.adjusted(1, 1, -1, -1), ink);
-    }
-}
-void drawSplit2Side(QPainter& p, const QRectF& r, const QColor& ink) { drawPanes(p, r, ink, {{0, 0.2, 0.5, 0.6}, {0.5, 0.2, 0.5, 0.6}}); }
-void drawSplit2Stack(QPainter& p, const QRectF& r, const QColor& ink) { drawPanes(p, r, ink, {{0.1, 0, 0.8, 0.5}, {0.1, 0.5, 0.8, 0.5}}); }
-void drawSplit3Side(QPainter& p, const QRectF& r, const QColor& ink) {
-    drawPanes(p, r, ink, {{0, 0.25, 1.0 / 3, 0.5}, {1.0 / 3, 0.25, 1.0 / 3, 0.5}, {2.0 / 3, 0.25, 1.0 / 3, 0.5}});
-}
-void drawSplit3LeftBig(QPainter& p, const QRectF& r, const QColor& ink) { drawPanes(p, r, ink, {{0, 0, 0.6, 1}, {0.6, 0, 0.4, 0.5}, {0.6, 0.5, 0.4, 0.5}}); }
-void drawSplit4Grid(QPainter& p, const QRectF& r, const QColor& ink) {
-    drawPanes(p, r, ink, {{0, 0, 0.5, 0.5}, {0.5, 0, 0.5, 0.5}, {0, 0.5, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}});
-}
-void drawSplit4TopBig(QPainter& p, const QRectF& r, const QColor& ink) {
-    drawPanes(p, r, ink, {{0, 0, 1, 0.6}, {0, 0.6, 1.0 / 3, 0.4}, {1.0 / 3, 0.6, 1.0 / 3, 0.4}, {2.0 / 3, 0.6, 1.0 / 3, 0.4}});
-}
-// Graph paper for the whiteboard's page backgrounds.
-void drawPattern(QPainter& p, const QRectF& r, const QColor&) {
-    p.fillRect(r, Qt::white);
-    drawGrid(p, r, QColor(120, 160, 220), 5, 5);
-}
-// An output file without its thumbnail: a frame with a landscape or a play mark.
-void drawFileFrame(QPainter& p, const QRectF& r) {
-    p.setPen(QPen(QColor(200, 200, 200), 2));
-    p.setBrush(QColor(90, 90, 90));
-    p.drawRoundedRect(inset(r, 0.08), 4, 4);
-    p.setBrush(QColor(220, 220, 220));
-}
-void drawFilePicture(QPainter& p, const QRectF& r, const QColor&) {
-    drawFileFrame(p, r);
-    auto at = [&](double x, double y) { return QPointF(r.left() + r.width() * x, r.top() + r.height() * y); };
-    const QPointF hill[] = {at(0.15, 0.85), at(0.4, 0.45), at(0.58, 0.66), at(0.7, 0.55), at(0.85, 0.85)};
-    p.drawPolygon(hill, 5);
-    p.drawEllipse(at(0.7, 0.28), r.width() * 0.07, r.width() * 0.07);
-}
-void drawFileVideo(QPainter& p, const QRectF& r, const QColor&) {
-    drawFileFrame(p, r);
-    auto at = [&](double x, double y) { return QPointF(r.left() + r.width() * x, r.top() + r.height() * y); };
-    const QPointF play[] = {at(0.38, 0.28), at(0.38, 0.72), at(0.7, 0.5)};
-    p.drawPolygon(play, 3);
-}
-
-// The base of the combined split-screen picture: one black pixel.
-void drawBlack(QPainter& p, const QRectF& r, const QColor&) { p.fillRect(r, Qt::black); }
 
 #define S(w, h) QSize(w, h)
 // Tool-bar buttons are 40 points with 28-point images; bottom-bar buttons 44 with 32.
@@ -377,29 +49,29 @@ const QSize kSmall = S(22, 22);
 const std::vector<ImageRow>& table() {
     static const std::vector<ImageRow> rows = {
         // Connection pictures: the left tool bar's link icon and the chooser.
-        {"Link_USB", S(32, 32), {"drive-removable-media-usb", "drive-removable-media"}},
-        {"Link_WiFi_AP", S(32, 32), {"network-wireless-hotspot", "network-wireless"}},
-        {"Link_WiFi_STA", S(32, 32), {"network-wireless", "network-wireless-connected-100"}},
-        {"Connection_USB", S(64, 64), {"drive-removable-media-usb", "drive-removable-media"}},
-        {"Connection_WiFiAP", S(64, 64), {"network-wireless-hotspot", "network-wireless"}},
-        {"Connection_WiFiSTA", S(64, 64), {"network-wireless", "network-wireless-connected-100"}},
+        {"Link_USB", S(32, 32), {"drive-removable-media-usb", "drive-removable-media"}, drawUsb},
+        {"Link_WiFi_AP", S(32, 32), {"network-wireless-hotspot", "network-wireless"}, drawWiFiAccessPoint},
+        {"Link_WiFi_STA", S(32, 32), {"network-wireless", "network-wireless-connected-100"}, drawWiFi},
+        {"Connection_USB", S(64, 64), {"drive-removable-media-usb", "drive-removable-media"}, drawUsb},
+        {"Connection_WiFiAP", S(64, 64), {"network-wireless-hotspot", "network-wireless"}, drawWiFiAccessPoint},
+        {"Connection_WiFiSTA", S(64, 64), {"network-wireless", "network-wireless-connected-100"}, drawWiFi},
         // Device search sheet and login.
-        {"Signal_1_Hover", S(36, 32), {"network-wireless-signal-weak", "network-wireless-connected-25"}},
-        {"Signal_2_Hover", S(36, 32), {"network-wireless-signal-ok", "network-wireless-connected-50"}},
-        {"Signal_3_Hover", S(36, 32), {"network-wireless-signal-good", "network-wireless-connected-75"}},
-        {"Signal_4_Hover", S(36, 32), {"network-wireless-signal-excellent", "network-wireless-connected-100"}},
-        {"AP_Connected", S(32, 32), {"emblem-ok-symbolic", "emblem-checked", "checkmark", "object-select"}},
-        {"AP_Security", S(32, 32), {"network-wireless-encrypted", "security-high", "object-locked"}},
-        {"Password_Hide", S(22, 22), {"password-show-off", "view-hidden"}},
-        {"Password_Show", S(22, 22), {"password-show-on", "view-visible"}},
+        {"Signal_1_Hover", S(36, 32), {"network-wireless-signal-weak", "network-wireless-connected-25"}, drawSignal1},
+        {"Signal_2_Hover", S(36, 32), {"network-wireless-signal-ok", "network-wireless-connected-50"}, drawSignal2},
+        {"Signal_3_Hover", S(36, 32), {"network-wireless-signal-good", "network-wireless-connected-75"}, drawSignal3},
+        {"Signal_4_Hover", S(36, 32), {"network-wireless-signal-excellent", "network-wireless-connected-100"}, drawSignal4},
+        {"AP_Connected", S(32, 32), {"emblem-ok-symbolic", "emblem-checked", "checkmark", "object-select"}, drawCheck},
+        {"AP_Security", S(32, 32), {"network-wireless-encrypted", "security-high", "object-locked"}, drawLock},
+        {"Password_Hide", S(22, 22), {"password-show-off", "view-hidden"}, drawEyeCrossed},
+        {"Password_Show", S(22, 22), {"password-show-on", "view-visible"}, drawEyeOpen},
         // Top bar: modes and settings.
-        {"Mode_LiveView", kSmall, {"camera-video", "camera-web", "camera-photo"}},
-        {"Mode_SplitScreen", kSmall, {"view-split-left-right", "view-grid"}},
-        {"Mode_Whiteboard", kSmall, {"x-office-presentation", "view-presentation", "draw-brush"}},
-        {"Settings", kSmall, {"configure", "preferences-system", "settings-configure"}},
+        {"Mode_LiveView", kSmall, {"camera-video", "camera-web", "camera-photo"}, drawVideoCamera},
+        {"Mode_SplitScreen", kSmall, {"view-split-left-right", "view-grid"}, drawSplit2Side},
+        {"Mode_Whiteboard", kSmall, {"x-office-presentation", "view-presentation", "draw-brush"}, drawBoard},
+        {"Settings", kSmall, {"configure", "preferences-system", "settings-configure"}, drawGear},
         // Left tool bar.
-        {"DeviceConnect", kTool, {"network-connect", "network-wired"}},
-        {"DeviceDisconnect", kTool, {"network-disconnect", "network-offline"}},
+        {"DeviceConnect", kTool, {"network-connect", "network-wired"}, drawPlugJoined},
+        {"DeviceDisconnect", kTool, {"network-disconnect", "network-offline"}, drawPlugApart},
         {"PIP", kTool, {}, drawPIP},
         {"Mask_Normal", kTool, {}, drawMask, Look::Normal},
         {"Mask_Hover", kTool, {}, drawMask, Look::Hover},
@@ -422,8 +94,8 @@ const std::vector<ImageRow>& table() {
         {"GridLines_8x8", kTool, {}, drawGrid8},
         {"GridLines_16x16", kTool, {}, drawGrid16},
         {"GridLines_32x32", kTool, {}, drawGrid32},
-        {"Select", kTool, {"edit-select", "edit-select-all"}},
-        {"Move", kTool, {"transform-move", "edit-move"}},
+        {"Select", kTool, {"edit-select", "edit-select-all"}, drawSelect},
+        {"Move", kTool, {"transform-move", "edit-move"}, drawMove},
         {"Shape", kTool, {}, drawShapes},
         {"Shape_Line", kTool, {}, drawLine},
         {"Shape_DottedLine", kTool, {}, drawDottedLine},
@@ -435,65 +107,65 @@ const std::vector<ImageRow>& table() {
         {"Shape_RoundLine", kTool, {}, drawRoundLine},
         {"Shape_Triangle", kTool, {}, drawTriangle},
         {"Shape_TriangleLine", kTool, {}, drawTriangleLine},
-        {"Pen", kTool, {"draw-freehand", "draw-brush"}},
-        {"Pen_SmoothPen", kSmall, {"draw-freehand", "draw-brush"}},
-        {"Pen_HighlighterPen", kSmall, {"draw-highlight", "format-text-color"}},
+        {"Pen", kTool, {"draw-freehand", "draw-brush"}, drawPencil},
+        {"Pen_SmoothPen", kSmall, {"draw-freehand", "draw-brush"}, drawPencil},
+        {"Pen_HighlighterPen", kSmall, {"draw-highlight", "format-text-color"}, drawHighlighter},
         {"Pen_DisappearInk", kSmall, {}, drawDisappearInk},
-        {"Text", kTool, {"draw-text", "insert-text"}},
-        {"Eraser", kTool, {"draw-eraser", "tool_eraser"}},
-        {"EraserIcon24", S(24, 24), {"draw-eraser", "tool_eraser"}},
-        {"LineOption", kTool, {"edit-line-width", "format-line-spacing-normal"}},
-        {"ColorOption", kTool, {"format-stroke-color", "color-picker", "color-management"}},
-        {"ClearAll", kTool, {"edit-clear-all", "edit-clear"}},
-        {"ArrowUp", S(16, 16), {"go-up", "arrow-up"}},
-        {"ArrowDown", S(16, 16), {"go-down", "arrow-down"}},
-        {"ArrowLeft", S(16, 16), {"go-previous", "arrow-left"}},
-        {"ArrowRight", S(16, 16), {"go-next", "arrow-right"}},
+        {"Text", kTool, {"draw-text", "insert-text"}, drawLetterT},
+        {"Eraser", kTool, {"draw-eraser", "tool_eraser"}, drawEraser},
+        {"EraserIcon24", S(24, 24), {"draw-eraser", "tool_eraser"}, drawEraser},
+        {"LineOption", kTool, {"edit-line-width", "format-line-spacing-normal"}, drawLineWidths},
+        {"ColorOption", kTool, {"format-stroke-color", "color-picker", "color-management"}, drawColours},
+        {"ClearAll", kTool, {"edit-clear-all", "edit-clear"}, drawTrash},
+        {"ArrowUp", S(16, 16), {"go-up", "arrow-up"}, drawArrowUp},
+        {"ArrowDown", S(16, 16), {"go-down", "arrow-down"}, drawArrowDown},
+        {"ArrowLeft", S(16, 16), {"go-previous", "arrow-left"}, drawArrowLeft},
+        {"ArrowRight", S(16, 16), {"go-next", "arrow-right"}, drawArrowRight},
         // The mask box's controls over the picture.
         {"AdjMaskScale_Normal", S(30, 30), {}, drawAdjScale, Look::Normal},
         {"AdjMaskScale_Hover", S(30, 30), {}, drawAdjScale, Look::Hover},
         {"AdjMaskScale_Pressed", S(30, 30), {}, drawAdjScale, Look::Pressed},
         {"AdjBlack", kSmall, {}, drawAdjBlack},
         {"AdjTransparent", kSmall, {}, drawAdjTransparent},
-        {"AdjCancel", kSmall, {"window-close", "edit-delete"}},
+        {"AdjCancel", kSmall, {"window-close", "edit-delete"}, drawCross},
         // Camera toolbars and menus.
-        {"Menu", S(24, 24), {"application-menu", "open-menu-symbolic", "view-more-symbolic"}},
-        {"Device", kSmall, {"camera-video", "camera-web"}},
+        {"Menu", S(24, 24), {"application-menu", "open-menu-symbolic", "view-more-symbolic"}, drawMenuLines},
+        {"Device", kSmall, {"camera-video", "camera-web"}, drawVideoCamera},
         {"Resolution", kSmall, {}, drawResolution},
-        {"Brightness", kSmall, {"brightness-high", "weather-clear"}},
+        {"Brightness", kSmall, {"brightness-high", "weather-clear"}, drawSun},
         {"Backlight", kSmall, {}, drawBacklight},
-        {"Lamp", kSmall, {"flashlight-on", "help-hint"}},
+        {"Lamp", kSmall, {"flashlight-on", "help-hint"}, drawBulb},
         {"Focus", kSmall, {}, drawFocus},
-        {"Rotate", kSmall, {"object-rotate-right", "transform-rotate"}},
-        {"Zoom", kSmall, {"zoom", "zoom-in"}},
-        {"ZoomIn", kSmall, {"zoom-in"}},
-        {"ZoomOut", kSmall, {"zoom-out"}},
-        {"Fit", kSmall, {"zoom-fit-best"}},
-        {"OneByOne", kSmall, {"zoom-original"}},
-        {"Freeze", kSmall, {"media-playback-pause"}},
+        {"Rotate", kSmall, {"object-rotate-right", "transform-rotate"}, drawRotateArrow},
+        {"Zoom", kSmall, {"zoom", "zoom-in"}, drawMagnifier},
+        {"ZoomIn", kSmall, {"zoom-in"}, drawZoomIn},
+        {"ZoomOut", kSmall, {"zoom-out"}, drawZoomOut},
+        {"Fit", kSmall, {"zoom-fit-best"}, drawFit},
+        {"OneByOne", kSmall, {"zoom-original"}, drawOneToOne},
+        {"Freeze", kSmall, {"media-playback-pause"}, drawPause},
         {"PIPPos_BottomLeft", kSmall, {}, drawPIPBottomLeft},
         {"PIPPos_UpperLeft", kSmall, {}, drawPIPUpperLeft},
         {"PIPPos_UpperRight", kSmall, {}, drawPIPUpperRight},
         {"PIPPos_BottomRight", kSmall, {}, drawPIPBottomRight},
         // Bottom bar, outputs and the output-file list.
-        {"Snapshot", kBar, {"camera-photo"}},
-        {"Record", kBar, {"media-record"}},
-        {"StopRecord", kBar, {"media-playback-stop"}},
+        {"Snapshot", kBar, {"camera-photo"}, drawCamera},
+        {"Record", kBar, {"media-record"}, drawRecordDot},
+        {"StopRecord", kBar, {"media-playback-stop"}, drawStopSquare},
         {"StopMotion", kBar, {}, drawFilmStrip},
-        {"StopMotionCapture", kBar, {"camera-photo"}},
-        {"Export", kBar, {"document-export", "document-save-as"}},
-        {"Exit", kSmall, {"window-close", "application-exit"}},
-        {"Expand", kBar, {"go-up", "arrow-up"}},
-        {"Cancel", S(16, 16), {"dialog-cancel", "window-close"}},
-        {"Output", kSmall, {"document-open-folder", "folder-open"}},
-        {"Open", kSmall, {"document-open", "folder-open"}},
+        {"StopMotionCapture", kBar, {"camera-photo"}, drawCamera},
+        {"Export", kBar, {"document-export", "document-save-as"}, drawExportBox},
+        {"Exit", kSmall, {"window-close", "application-exit"}, drawCross},
+        {"Expand", kBar, {"go-up", "arrow-up"}, drawArrowUp},
+        {"Cancel", S(16, 16), {"dialog-cancel", "window-close"}, drawCross},
+        {"Output", kSmall, {"document-open-folder", "folder-open"}, drawFolder},
+        {"Open", kSmall, {"document-open", "folder-open"}, drawFolder},
         {"FilePicture", S(48, 48), {"image-x-generic"}, drawFilePicture},
         {"FileVideo", S(48, 48), {"video-x-generic"}, drawFileVideo},
         // Split screen.
-        {"Close", S(16, 16), {"window-close", "dialog-close"}},
-        {"OpenImage", kSmall, {"insert-image", "document-open"}},
-        {"Refresh", kSmall, {"view-refresh"}},
-        {"Shuffle", kSmall, {"media-playlist-shuffle"}},
+        {"Close", S(16, 16), {"window-close", "dialog-close"}, drawCross},
+        {"OpenImage", kSmall, {"insert-image", "document-open"}, drawOpenImage},
+        {"Refresh", kSmall, {"view-refresh"}, drawRefresh},
+        {"Shuffle", kSmall, {"media-playlist-shuffle"}, drawShuffle},
         {"SplitMode_2Side", kTool, {}, drawSplit2Side},
         {"SplitMode_2Stack", kTool, {}, drawSplit2Stack},
         {"SplitMode_3Side", kTool, {}, drawSplit3Side},
@@ -502,23 +174,23 @@ const std::vector<ImageRow>& table() {
         {"SplitMode_4TopBig", kTool, {}, drawSplit4TopBig},
         {"Black_1x1", S(1, 1), {}, drawBlack},
         // Whiteboard.
-        {"AddPage", kTool, {"document-new", "list-add"}},
-        {"DeletePage", kSmall, {"edit-delete", "list-remove"}},
-        {"MoveUp", kSmall, {"go-up", "arrow-up"}},
-        {"MoveDown", kSmall, {"go-down", "arrow-down"}},
-        {"Save", kSmall, {"document-save"}},
-        {"Screenshot", kTool, {"camera-photo"}},
-        {"ScreenRecord", kTool, {"media-record"}},
-        {"StopScreenRecord", kTool, {"media-playback-stop"}},
-        {"Thickness", kTool, {"edit-line-width", "format-line-spacing-normal"}},
+        {"AddPage", kTool, {"document-new", "list-add"}, drawAddPage},
+        {"DeletePage", kSmall, {"edit-delete", "list-remove"}, drawTrash},
+        {"MoveUp", kSmall, {"go-up", "arrow-up"}, drawArrowUp},
+        {"MoveDown", kSmall, {"go-down", "arrow-down"}, drawArrowDown},
+        {"Save", kSmall, {"document-save"}, drawFloppy},
+        {"Screenshot", kTool, {"camera-photo"}, drawCamera},
+        {"ScreenRecord", kTool, {"media-record"}, drawRecordDot},
+        {"StopScreenRecord", kTool, {"media-playback-stop"}, drawStopSquare},
+        {"Thickness", kTool, {"edit-line-width", "format-line-spacing-normal"}, drawLineWidths},
         {"Pattern", kTool, {}, drawPattern},
-        {"WhiteboardPaint_Normal", kTool, {"x-office-presentation", "view-presentation"}, nullptr, Look::Normal},
-        {"WhiteboardPaint_Hover", kTool, {"x-office-presentation", "view-presentation"}, nullptr, Look::Hover},
-        {"WhiteboardPaint_Pressed", kTool, {"x-office-presentation", "view-presentation"}, nullptr, Look::Pressed},
-        {"DesktopPaint_Normal", kTool, {"user-desktop", "video-display"}, nullptr, Look::Normal},
-        {"DesktopPaint_Hover", kTool, {"user-desktop", "video-display"}, nullptr, Look::Hover},
-        {"DesktopPaint_Pressed", kTool, {"user-desktop", "video-display"}, nullptr, Look::Pressed},
-        {"WBDragImageRotate", S(20, 20), {"object-rotate-right", "transform-rotate"}},
+        {"WhiteboardPaint_Normal", kTool, {"x-office-presentation", "view-presentation"}, drawBoard, Look::Normal},
+        {"WhiteboardPaint_Hover", kTool, {"x-office-presentation", "view-presentation"}, drawBoard, Look::Hover},
+        {"WhiteboardPaint_Pressed", kTool, {"x-office-presentation", "view-presentation"}, drawBoard, Look::Pressed},
+        {"DesktopPaint_Normal", kTool, {"user-desktop", "video-display"}, drawMonitor, Look::Normal},
+        {"DesktopPaint_Hover", kTool, {"user-desktop", "video-display"}, drawMonitor, Look::Hover},
+        {"DesktopPaint_Pressed", kTool, {"user-desktop", "video-display"}, drawMonitor, Look::Pressed},
+        {"WBDragImageRotate", S(20, 20), {"object-rotate-right", "transform-rotate"}, drawRotateArrow},
     };
     return rows;
 }
@@ -555,7 +227,7 @@ QColor inkOf(Look look) {
 
 qreal pixelRatio() { return qApp ? qApp->devicePixelRatio() : 1.0; }
 
-QPixmap render(const ImageRow& row) {
+QPixmap render(const ImageRow& row, bool withTheme = true) {
     const qreal dpr = pixelRatio();
     const QSize pixels = (QSizeF(row.size) * dpr).toSize().expandedTo(QSize(1, 1));
     QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -564,7 +236,7 @@ QPixmap render(const ImageRow& row) {
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), QSizeF(row.size));
-    const QIcon icon = themeIconOf(row);
+    const QIcon icon = withTheme ? themeIconOf(row) : QIcon();
     if (!icon.isNull()) {
         // The icon at the largest size that fits, centred; the hover look is
         // lightened, the pressed look washed with the accent, details kept.
@@ -625,6 +297,12 @@ QPixmap namedImage(const QString& name) {
     if (isBlank(pm.toImage())) pm = QPixmap();
     cache.insert(name, pm);
     return pm;
+}
+
+QPixmap ownDrawingOf(const QString& name) {
+    const ImageRow* row = findRow(name);
+    if (!row || !row->draw) return {};
+    return render(*row, false);
 }
 
 QSize namedImageSize(const QString& name) {

@@ -3,8 +3,9 @@
 // "Shape_Triangle", ...) comes from here, keyed by its name. An image is a
 // standard icon of the freedesktop icon theme where one fits (the desktop's
 // theme, else the fallback theme that scripts/install-deps installs), or one
-// of our own small drawings where none does. Main thread only, like every
-// QPixmap.
+// of our own small drawings (app/ImageDrawings.h) where none does: every name
+// has a drawing, so no button is blank on a desktop without either theme.
+// Main thread only, like every QPixmap.
 
 #include <QPixmap>
 #include <QSize>
@@ -23,6 +24,9 @@ QString fallbackIconThemeName();
 // The named image at its own size in points; a null pixmap for a name the
 // table does not know. Made once, then served from a cache.
 QPixmap namedImage(const QString& name);
+// Our own drawing of a name at the same size: what shows where no icon theme
+// has the name's standard icon. Null for an unknown name.
+QPixmap ownDrawingOf(const QString& name);
 // Its size in points, or an empty size for an unknown name.
 QSize namedImageSize(const QString& name);
 bool hasNamedImage(const QString& name);

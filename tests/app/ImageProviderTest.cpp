@@ -32,6 +32,22 @@ TEST(ImageProvider, EveryNameGivesAPictureOfItsSize) {
     EXPECT_TRUE(namedImageSize("NoSuchImage").isEmpty());
 }
 
+// A desktop whose icon theme lacks a standard name still gets a picture: every
+// name has a drawing of our own, inked, at the name's size.
+TEST(ImageProvider, EveryNameHasADrawingOfItsOwn) {
+    for (const QString& name : namedImageNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QPixmap pm = ownDrawingOf(name);
+        ASSERT_FALSE(pm.isNull());
+        EXPECT_EQ(pm.deviceIndependentSize().toSize(), namedImageSize(name));
+        EXPECT_GT(inkedPixels(pm.toImage()), pm.width() * pm.height() / 50) << "a mark that can be seen";
+    }
+    // Stand-ins of different pictures differ.
+    EXPECT_NE(ownDrawingOf("Snapshot").toImage(), ownDrawingOf("Record").toImage());
+    EXPECT_NE(ownDrawingOf("ArrowLeft").toImage(), ownDrawingOf("ArrowRight").toImage());
+    EXPECT_TRUE(ownDrawingOf("NoSuchImage").isNull());
+}
+
 TEST(ImageProvider, TheWindowsNamedImagesAreAllThere) {
     // Names the windows ask for by name, the state variants of each included.
     for (const char* name :
