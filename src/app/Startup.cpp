@@ -7,13 +7,16 @@
 #include <QLocale>
 
 #include "app/GlobalVar.h"
+#include "app/OutputFileName.h"
 #include "app/UiRegistry.h"
 #include "app/Settings.h"
+#include "platform/AssetWriter.h"
 #include "platform/CaptureAuthorization.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/Paths.h"
 #include "platform/Storyboard.h"
+#include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 #include "platform/UserDefaults.h"
 
@@ -66,6 +69,7 @@ void ViewController::viewDidLoad() {
     g.setIsSegueFrom_SplitScreen(false);
     generatePath_to_GlobalVar();
     setupSettingsPlist();
+    placeUnfinishedRecordings();
     uiRegistry().setMyViewController_Startup(this);
     g.setIsSegueFrom_Startup(true);
     hide();
@@ -114,6 +118,32 @@ void ViewController::generatePath_to_GlobalVar() {
     // the user's and never made here.
     if (output == documents) makeFolderIfMissing(documents);
     g.setStringOfPath_Output(output);
+}
+
+void ViewController::placeUnfinishedRecordings() {
+    auto& g = gv();
+    const QString prefix = settingValue({"Settings", "Recording", "FileNameSettings", "Prefix", "Current"});
+    const long long namedBy = integerValue(settingValue({"Settings", "Recording", "FileNameSettings", "NamedBy", "Current"}));
+    // Oldest first, so that serial names follow the order they were recorded in.
+    const QFileInfoList movies = QDir(g.stringOfPath_SharedPublicTemp())
+                                     .entryInfoList({"*.mov", "*.mp4"}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& movie : movies) {
+        const QString path = movie.filePath();
+        if (AssetWriter::isBeingWritten(path)) continue;  // another run of the program is recording into it
+        if (!AssetWriter::holdsMediaData(path)) {
+            SysLogf("<* Recording: an unfinished movie without pictures or sound was removed: %s *>", path.toUtf8().constData());
+            QFile::remove(path);
+            continue;
+        }
+        const OutputFileName name(g.stringOfPath_Output(), prefix, namedBy, "." + movie.suffix().toLower());
+        QString why;
+        const QString placed = name.moveInto(path, &why);
+        if (placed.isEmpty())
+            SysLogf("<* Recording: an unfinished movie of an earlier run stays at %s (%s) *>", path.toUtf8().constData(),
+                    why.toUtf8().constData());
+        else
+            SysLogf("<* Recording: an unfinished movie of an earlier run was saved as %s *>", placed.toUtf8().constData());
+    }
 }
 
 void ViewController::threadFunc_MainSegue() {

@@ -1,7 +1,8 @@
 #pragma once
 // The start-up window: asks for camera and microphone access, prepares the
 // folders, the day's log file, the output folder and the settings store,
-// then opens the live view through "Main_Segue".
+// saves the movies of recordings an earlier run left unfinished, then opens
+// the live view through "Main_Segue".
 
 #include <QMainWindow>
 #include <QString>
@@ -16,6 +17,9 @@ public:
     void requestPermissionToAccessCamera();
     void requestPermissionToAccessMicrophone();
     void generatePath_to_GlobalVar();
+    // A recording that a crash, a kill or a power cut ended left its movie in
+    // "Temp": it goes to the output folder under the next recording name.
+    void placeUnfinishedRecordings();
     static QString funcGetCurrentDateStringForLogFile();
     void threadFunc_MainSegue();
     void func_MainSegue();

@@ -3,10 +3,12 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -45,6 +47,15 @@ constexpr double kMaxHeldSoundSeconds = 10;
 // The x264 preset: the fastest that keeps the picture; a 1080p30 recording
 // stays ahead of real time on two cores with it (bench/recording.cpp).
 constexpr const char* kX264Preset = "veryfast";
+// What a crash can cost: the movie is cut into fragments at every key frame
+// and at least this often, each on disk once complete, ...
+constexpr int64_t kMaxFragmentMicroseconds = 1000000;
+// ... behind the encoder's delay, which grows by a frame per thread: four
+// threads keep a 4K recording at 30 fps and the delay near half a second.
+constexpr int kMaxEncoderThreads = 4;
+// How often what was written is also flushed from the system's cache to the
+// disk, so that a power cut costs no more than a crash.
+constexpr std::chrono::seconds kDiskSyncInterval{1};
 
 QString avErrorText(int err) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
@@ -116,9 +127,23 @@ struct AssetWriterInput::Shared {
     int64_t audioQueued = 0;   // output samples put into the fifo since the start
     int64_t audioEncoded = 0;  // output samples handed to the encoder
     bool fileOpen = false;
+    // Held open from the file's creation to the writer's end, with an
+    // exclusive lock that tells other processes the movie is being written;
+    // also the handle the disk syncs go through.
+    int lockFd = -1;
+    int64_t syncedBytes = 0;
+    std::chrono::steady_clock::time_point lastSync;
     std::thread thread;
 
-    ~Shared() { releaseCodecs(); }
+    ~Shared() {
+        releaseCodecs();
+        releaseLock();
+    }
+    void releaseLock() {
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+    }
+    void syncToDisk();
 
     void fail(const QString& why) {
         std::lock_guard l(mutex);
@@ -322,7 +347,9 @@ bool AssetWriterInput::Shared::open() {
         venc->max_b_frames = 0;
         venc->sample_aspect_ratio = {std::max(1, video.pixelAspectHorizontalSpacing),
                                      std::max(1, video.pixelAspectVerticalSpacing)};
-        venc->thread_count = std::max(0, video.encoderThreads);
+        venc->thread_count = video.encoderThreads > 0
+                                 ? video.encoderThreads
+                                 : int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxEncoderThreads)));
         venc->colorspace = AVCOL_SPC_BT709;
         venc->color_primaries = AVCOL_PRI_BT709;
         venc->color_trc = AVCOL_TRC_BT709;
@@ -372,11 +399,12 @@ bool AssetWriterInput::Shared::open() {
         return false;
     }
     fileOpen = true;
-    // A fragment per key frame, each on disk once complete.
+    // A fragment per key frame and at least one a second, each on disk once complete.
     AVDictionary* mux = nullptr;
     av_dict_set(&mux, "movflags",
                 type == AssetFileType::MPEG4 ? "frag_keyframe+empty_moov+default_base_moof" : "frag_keyframe+empty_moov",
                 0);
+    av_dict_set_int(&mux, "frag_duration", kMaxFragmentMicroseconds, 0);
     av_dict_set(&mux, "flush_packets", "1", 0);
     r = avformat_write_header(fmt, &mux);
     av_dict_free(&mux);
@@ -399,7 +427,19 @@ bool AssetWriterInput::Shared::writePacket(AVPacket* pkt, AVStream* st, AVCodecC
         fail("cannot write to the file: " + avErrorText(r));
         return false;
     }
+    syncToDisk();
     return true;
+}
+
+void AssetWriterInput::Shared::syncToDisk() {
+    if (lockFd < 0 || !fmt || !fmt->pb) return;
+    const int64_t written = avio_tell(fmt->pb);
+    const auto now = std::chrono::steady_clock::now();
+    if (written <= syncedBytes || now - lastSync < kDiskSyncInterval) return;
+    // Any handle of the file flushes all of its data.
+    ::fdatasync(lockFd);
+    syncedBytes = written;
+    lastSync = now;
 }
 
 bool AssetWriterInput::Shared::writeVideoPacket(AVPacket* pkt) {
@@ -624,7 +664,9 @@ void AssetWriterInput::Shared::finish(AssetWriter::Completion completion) {
             ok = false;
         }
         fileOpen = false;
+        if (lockFd >= 0) ::fdatasync(lockFd);
     }
+    releaseLock();
     AssetWriter::Status st;
     QString err;
     {
@@ -677,6 +719,7 @@ void AssetWriterInput::Shared::run() {
         fileOpen = false;
     }
     releaseCodecs();
+    releaseLock();
     if (pendingCompletion) pendingCompletion(AssetWriter::Status::Cancelled, QString());
 }
 
@@ -689,11 +732,12 @@ std::shared_ptr<AssetWriter> AssetWriter::make(const QString& path, AssetFileTyp
         if (error) *error = QString("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
         return nullptr;
     }
-    ::close(fd);
+    ::flock(fd, LOCK_EX | LOCK_NB);  // new and ours alone: cannot be taken
     auto w = std::shared_ptr<AssetWriter>(new AssetWriter);
     w->shared_ = std::make_shared<AssetWriterInput::Shared>();
     w->shared_->path = path;
     w->shared_->type = type;
+    w->shared_->lockFd = fd;
     return w;
 }
 
@@ -758,6 +802,7 @@ bool AssetWriter::startWriting() {
     if (!s.open()) {
         s.releaseCodecs();
         QFile::remove(s.path);  // made by make(): nothing of it is worth keeping
+        s.releaseLock();
         return false;
     }
     std::lock_guard l(s.mutex);
@@ -813,4 +858,29 @@ void AssetWriter::cancelWriting() {
     if (s.status == Status::Writing || s.status == Status::Unknown) s.status = Status::Cancelled;
     s.cancelled = true;
     s.cv.notify_all();
+}
+
+bool AssetWriter::isBeingWritten(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return taken;
+}
+
+bool AssetWriter::holdsMediaData(const QString& path) {
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return false;
+    bool found = false;
+    if (avformat_find_stream_info(in, nullptr) >= 0) {
+        AVPacket* pkt = av_packet_alloc();
+        while (!found && av_read_frame(in, pkt) >= 0) {
+            const AVMediaType kind = in->streams[pkt->stream_index]->codecpar->codec_type;
+            found = pkt->size > 0 && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO);
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&in);
+    return found;
 }

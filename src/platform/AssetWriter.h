@@ -5,9 +5,12 @@
 // time; the movie's time line starts at the session's start time (the first
 // picture), and anything earlier is left out.
 //
-// The file is fragmented (a fragment per key frame), so what is on disk is a
-// playable movie at every moment: a writer that dies or a process that is
-// killed leaves every complete fragment readable.
+// The file is fragmented (a fragment per key frame and at least one a
+// second), so what is on disk is a playable movie at every moment: a writer
+// that dies or a process that is killed leaves every complete fragment
+// readable, and loses about the last two seconds. While a writer lives its
+// file carries an exclusive lock (flock), so other processes can tell a
+// movie being written from one left by a crash.
 //
 // Encoding runs on the writer's own thread behind a short queue per input.
 // A real-time input that is not ready drops what it is handed instead of
@@ -30,7 +33,7 @@ struct VideoOutputSettings {
     int maxKeyFrameInterval = 30;  // frames
     int pixelAspectHorizontalSpacing = 1, pixelAspectVerticalSpacing = 1;
     double expectedFrameRate = 30;  // the nominal rate written into the stream
-    int encoderThreads = 0;         // 0: the encoder's own choice
+    int encoderThreads = 0;         // 0: one per core, at most four (a short encoder delay)
 };
 
 struct AudioOutputSettings {
@@ -96,6 +99,11 @@ public:
     void finishWriting(Completion completion);
     // Stops at once; the file keeps what was written.
     void cancelWriting();
+
+    // Whether a writer of any process is writing the movie at `path` now.
+    static bool isBeingWritten(const QString& path);
+    // Whether a movie file holds any picture or sound a player can read.
+    static bool holdsMediaData(const QString& path);
 
 private:
     AssetWriter() = default;

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <future>
+
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/GlobalVar.h"
@@ -16,8 +18,10 @@
 #include "devices/FindDevicesSheet.h"
 #include "platform/Dispatch.h"
 #include "liveview/MainViewController.h"
+#include "platform/AssetWriter.h"
 #include "platform/CaptureAuthorization.h"
 #include "platform/UserDefaults.h"
+#include "support/MediaProbe.h"
 #include "support/NulPlists.h"
 #include "support/TestUtil.h"
 
@@ -65,6 +69,31 @@ struct Launch {
     AppDelegate* delegate;
     bool ok;
 };
+
+// A movie writer at `path` that has written `frames` pictures of 30 fps.
+std::shared_ptr<AssetWriter> movieWith(const QString& path, int frames) {
+    auto writer = AssetWriter::make(path, path.endsWith(".mp4") ? AssetFileType::MPEG4 : AssetFileType::QuickTimeMovie);
+    if (!writer) return nullptr;
+    VideoOutputSettings vs;
+    vs.width = 160;
+    vs.height = 120;
+    vs.averageBitRate = 200000;
+    auto video = writer->addVideoInput(vs);
+    video->setExpectsMediaDataInRealTime(false);
+    if (!writer->startWriting()) return nullptr;
+    writer->startSessionAtSourceTime(MediaTime::make(0, 30));
+    for (int i = 0; i < frames; ++i) {
+        cv::Mat picture(120, 160, CV_8UC4, cv::Scalar(30, 60 + i, 200, 255));
+        video->appendSampleBuffer(makeVideoSample(picture, MediaTime::make(i, 30), MediaTime::make(i, 30), MediaTime::make(1, 30)));
+    }
+    return writer;
+}
+
+bool finish(const std::shared_ptr<AssetWriter>& writer) {
+    std::promise<AssetWriter::Status> done;
+    writer->finishWriting([&](AssetWriter::Status s, const QString&) { done.set_value(s); });
+    return done.get_future().get() == AssetWriter::Status::Completed;
+}
 
 }  // namespace
 
@@ -281,4 +310,40 @@ TEST(Startup, QuitWorksWhileTheSearchSheetIsOpen) {
         EXPECT_TRUE(pumpUntil([] { return runningNamedThreads() == 0; }, 8000)) << runningNamedThreads();
         EXPECT_EQ(FindDevicesSheet::runningThreads(), 0);
     }
+}
+
+// The movie of a recording that a crash or a kill ended stays in "Temp"; the
+// next start saves it where recordings go, under the next free recording
+// name, and says so in the log. A movie another run is still writing stays,
+// one with nothing in it goes.
+TEST(Startup, AMovieAnEarlierRunLeftUnfinishedIsSavedToTheOutputFolder) {
+    TempHome home;
+    const QString temp = home.sharedPublic() + "/Temp";
+    ASSERT_TRUE(QDir().mkpath(temp) && QDir().mkpath(home.documents()));
+    QFile taken(home.documents() + "/Recording_0000.mov");  // the user's own: never replaced
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+    taken.close();
+    auto left = movieWith(temp + "/20261201_101500.mov", 20);
+    ASSERT_TRUE(left && finish(left));
+    auto empty = movieWith(temp + "/20261201_102000.mp4", 0);
+    ASSERT_TRUE(empty && finish(empty));
+    auto running = movieWith(temp + "/20261201_103000.mov", 5);  // still being written
+    ASSERT_TRUE(running);
+
+    LogCapture log;
+    Launch launch;
+    ASSERT_TRUE(launch.ok);
+    const QString saved = home.documents() + "/Recording_0001.mov";
+    const ProbedFile f = probeMedia(saved);
+    ASSERT_TRUE(f.stream("video")) << "saved as the next recording";
+    EXPECT_EQ(f.stream("video")->codecName, "h264");
+    EXPECT_EQ(f.stream("video")->frames, 20);
+    EXPECT_EQ(readAll(home.documents() + "/Recording_0000.mov"), "mine");
+    EXPECT_TRUE(log.contains("<* Recording: an unfinished movie of an earlier run was saved as " + saved.toStdString() + " *>"));
+    EXPECT_FALSE(QFileInfo::exists(temp + "/20261201_101500.mov"));
+    EXPECT_FALSE(QFileInfo::exists(temp + "/20261201_102000.mp4")) << "nothing in it to keep";
+    EXPECT_TRUE(QFileInfo::exists(temp + "/20261201_103000.mov")) << "another run records into it";
+    EXPECT_EQ(QDir(home.documents()).entryList({"*.mov", "*.mp4"}, QDir::Files).size(), 2);
+    ASSERT_TRUE(finish(running));
 }

@@ -61,7 +61,7 @@ struct Writer {
     std::shared_ptr<AssetWriterInput> video, audio;
 
     Writer(const QString& path, AssetFileType type, int w, int h, bool withAudio = true, bool realTime = false,
-           int audioRate = 44100) {
+           int audioRate = 44100, int keyFrameInterval = 30) {
         writer = AssetWriter::make(path, type);
         EXPECT_TRUE(writer);
         if (!writer) return;
@@ -69,6 +69,7 @@ struct Writer {
         vs.width = w;
         vs.height = h;
         vs.averageBitRate = int64_t(6) * w * h;
+        vs.maxKeyFrameInterval = keyFrameInterval;
         video = writer->addVideoInput(vs);
         EXPECT_TRUE(video);
         video->setExpectsMediaDataInRealTime(realTime);
@@ -304,6 +305,60 @@ TEST(AssetWriter, TheFileOnDiskPlaysWhileItIsBeingWritten) {
     EXPECT_GE(frames, 60);
     ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
     EXPECT_EQ(probeMedia(path).stream("video")->frames, 95);
+}
+
+// A camera that sends few key frames (or few pictures) still has its movie on
+// disk up to about a second behind: fragments are cut by time as well.
+TEST(AssetWriter, FragmentsAreCutEverySecondBetweenDistantKeyFrames) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sparse-keys.mov");
+    Writer w(path, AssetFileType::QuickTimeMovie, 320, 240, true, false, 44100, 300);
+    w.writer->startSessionAtSourceTime(videoFrame(320, 240, 0)->presentationTimeStamp);
+    for (int i = 0; i < 90; ++i) {  // 3 s, all inside the first key frame's group
+        ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(320, 240, i)));
+        ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(i / 30.0)));
+    }
+    // The encoder holds back about half a second and the fragment being
+    // gathered at most a second: 40 of the 90 pictures are complete on disk.
+    long long frames = 0;
+    pollUntil(
+        [&] {
+            const ProbedFile f = probeMedia(path);
+            frames = f.stream("video") ? f.stream("video")->frames : 0;
+            return frames >= 40;
+        },
+        std::chrono::milliseconds(100), std::chrono::milliseconds(60000));
+    EXPECT_GE(frames, 40);
+    EXPECT_TRUE(probeMedia(path).stream("audio"));
+    ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+    EXPECT_EQ(probeMedia(path).stream("video")->frames, 90);
+}
+
+// Another process can tell a movie being written from one a crash left, and
+// one with pictures from one with only its header.
+TEST(AssetWriter, AMovieBeingWrittenIsLockedAndOneWithoutMediaIsToldApart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.mp4");
+    Writer w(path, AssetFileType::MPEG4, 160, 120, false);
+    EXPECT_TRUE(AssetWriter::isBeingWritten(path));
+    EXPECT_FALSE(AssetWriter::holdsMediaData(path)) << "only its header so far";
+    w.writer->startSessionAtSourceTime(videoFrame(160, 120, 0)->presentationTimeStamp);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(160, 120, i)));
+    ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+    EXPECT_FALSE(AssetWriter::isBeingWritten(path));
+    EXPECT_TRUE(AssetWriter::holdsMediaData(path));
+
+    const QString empty = dir.filePath("no-pictures.mov");
+    Writer none(empty, AssetFileType::QuickTimeMovie, 160, 120, false);
+    ASSERT_EQ(none.finish(), AssetWriter::Status::Completed);
+    EXPECT_FALSE(AssetWriter::holdsMediaData(empty));
+    QFile text(dir.filePath("notes.mov"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a movie");
+    text.close();
+    EXPECT_FALSE(AssetWriter::holdsMediaData(text.fileName()));
+    EXPECT_FALSE(AssetWriter::isBeingWritten(text.fileName()));
+    EXPECT_FALSE(AssetWriter::isBeingWritten(dir.filePath("missing.mov")));
 }
 
 // The child half of the next test: writes until it is killed.

@@ -284,12 +284,17 @@ TEST(WhiteboardRecord, TheTemporaryMovieIsReadableWhileItIsWritten) {
     setRecordingSettings("1", "1");
     Recording r(320, 240);
     ASSERT_TRUE(r.start());
-    ASSERT_TRUE(pumpUntil([&] { return r.vc()->writtenFrames() > 30; }));
     // What a crash would leave behind: the movie as it stands, never finished.
+    // A fragment of it is on disk within about two seconds of pictures.
     const QString temp = r.recorder()->tempPath();
     ASSERT_TRUE(temp.startsWith(gv().stringOfPath_SharedPublicTemp()));
-    const ProbedFile p = probeMedia(temp);
-    ASSERT_TRUE(p.stream("video"));
+    ProbedFile p;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            p = probeMedia(temp);
+            return p.stream("video") && p.stream("video")->frames > 0;
+        },
+        60000));
     EXPECT_EQ(p.stream("video")->codecName, "h264");
     EXPECT_FALSE(decodeMovieFrame(temp, 0, 320, 240).empty()) << "its pictures decode";
     ASSERT_TRUE(r.stop());
