@@ -35,6 +35,12 @@ void ModeWindowController::windowDidLoad() {
     move(origin);
 }
 
+void rememberModeWindowSize(const QWidget* window) {
+    auto& g = gv();
+    g.setFWindowWidth(window->width());
+    g.setFWindowHeight(window->height());
+}
+
 void ModeWindowController::windowDidEndLiveResize() {
     NotificationCenter::defaultCenter().post(events_.didEndLiveResize);
 }

@@ -18,6 +18,11 @@ struct ModeWindowEvents {
     std::string willExitFullScreen;
 };
 
+// Keeps a mode window's size in fWindowWidth and fWindowHeight, the size the
+// next mode window opens at: the size a window is given (its frame without the
+// desktop's decoration), so that opening at it does not grow by the title bar.
+void rememberModeWindowSize(const QWidget* window);
+
 class ModeWindowController : public QMainWindow {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 #include "app/ModeWindows.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "app/WindowControllers.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
@@ -349,9 +350,7 @@ void MainViewController::mainViewWindowDidEndLiveResize() {
         SysLog("< VM_mainViewWindowDidEndLiveResize >");
         deselecting_ShapeObj();
         auto& g = gv();
-        const QWidget* win = window();
-        g.setFWindowWidth(win->frameGeometry().width());
-        g.setFWindowHeight(win->frameGeometry().height());
+        rememberModeWindowSize(window());
         SysLogf("< LiveView windowDidEndLiveResize, %f x %f >", g.fWindowWidth(), g.fWindowHeight());
         // One pointer tracking over the whole view drives the top-bar zones.
         setMouseTracking(true);

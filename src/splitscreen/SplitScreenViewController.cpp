@@ -9,6 +9,7 @@
 #include "app/GlobalVar.h"
 #include "app/UiRegistry.h"
 #include "app/LogFile.h"
+#include "app/WindowControllers.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "devices/MyVideoFormat2.h"
@@ -281,9 +282,7 @@ void SplitScreenViewController::mySplitScreenWindow_WindowDidEndLiveResize() {
     auto& g = gv();
     // 1, 2. The sizes the next mode window opens at and the canvas works in.
     SysLog("< SS_WindowDidEndLiveResize >");
-    const QWidget* win = window();
-    g.setFWindowWidth(win->frameGeometry().width());
-    g.setFWindowHeight(win->frameGeometry().height());
+    rememberModeWindowSize(window());
     const QSizeF area = splitAreaSize();
     g.setFViewWidth(area.width());
     g.setFViewHeight(area.height());

@@ -13,6 +13,7 @@
 #include "app/PointerRelay.h"
 #include "app/Tooltips.h"
 #include "app/UiRegistry.h"
+#include "app/WindowControllers.h"
 #include "devices/FindMyDevice2.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
@@ -321,9 +322,7 @@ void WhiteBoardViewController::resizeEvent(QResizeEvent* e) {
 void WhiteBoardViewController::myWhiteboardWindow_WindowDidEndLiveResize() {
     SysLog("< WB_WindowDidEndLiveResize >");
     auto& g = gv();
-    const QWidget* win = window();
-    g.setFWindowWidth(win->frameGeometry().width());
-    g.setFWindowHeight(win->frameGeometry().height());
+    rememberModeWindowSize(window());
     const QString windowLine =
         QString("< Window WxH: %1 x %2 >").arg(int(g.fWindowWidth())).arg(int(g.fWindowHeight()));
     SysLog(windowLine);

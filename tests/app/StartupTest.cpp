@@ -307,7 +307,7 @@ TEST(Startup, QuitWorksWhileTheSearchSheetIsOpen) {
         QCoreApplication::exec();
         EXPECT_FALSE(timedOut);
         // The search and the waiting thread end with their windows.
-        EXPECT_TRUE(pumpUntil([] { return runningNamedThreads() == 0; }, 8000)) << runningNamedThreads();
+        EXPECT_TRUE(pumpUntil([] { return runningNamedThreads() == 0; })) << runningNamedThreads();
         EXPECT_EQ(FindDevicesSheet::runningThreads(), 0);
     }
 }

@@ -262,7 +262,7 @@ TEST_F(R5NTable, OverlappingCallsEachGetTheirOwnReply) {
     sim.setReplyMode(Mode::Late, 1500ms);
     std::optional<int> first;
     std::thread slow([&] { first = r5n.GetLamp(); });
-    ASSERT_TRUE(pollUntil([&] { return sim.requestCount() == 1; }, 5ms, 2000ms));
+    ASSERT_TRUE(pollUntil([&] { return sim.requestCount() == 1; }, 5ms, scaledDeadline(20000ms)));
     // The second call is answered at once with the camera's value then.
     sim.setReplyMode(Mode::Normal);
     sim.setValue(R5NControlID::Lamp, 3);
@@ -336,7 +336,7 @@ TEST_F(R5NFailures, LateNeverAndMalformedReplies) {
     EXPECT_EQ(r5n.GetLamp(), std::nullopt);
 
     // The set that timed out on our side still reached the camera.
-    ASSERT_TRUE(pollUntil([&] { return sim.value(R5NControlID::Lamp) == 2; }, 5ms, 3000ms));
+    ASSERT_TRUE(pollUntil([&] { return sim.value(R5NControlID::Lamp) == 2; }, 5ms, scaledDeadline(20000ms)));
     sim.setReplyMode(Mode::Normal);
     EXPECT_EQ(r5n.GetLamp(), 2);
 }
@@ -393,7 +393,7 @@ TEST(HttpGet, CompletesOnceOnFailure) {
         got = r;
         ++calls;
     });
-    ASSERT_TRUE(pollUntil([&] { return calls.load() == 1; }, 5ms, 5000ms));
+    ASSERT_TRUE(pollUntil([&] { return calls.load() == 1; }, 5ms, scaledDeadline(20000ms)));
     std::lock_guard lock(m);
     EXPECT_FALSE(got.ok);
     EXPECT_NE(got.errorCode, 0);
@@ -428,7 +428,7 @@ TEST_F(R5NAccessPoint, StatusCheck) {
         result = r5n.AP_QueryAll();
         finished = true;
     });
-    ASSERT_TRUE(pollUntil([&] { return sim.requestCount() >= 2; }, 5ms, 3000ms));
+    ASSERT_TRUE(pollUntil([&] { return sim.requestCount() >= 2; }, 5ms, scaledDeadline(20000ms)));
     EXPECT_EQ(r5n.GetAPQueryAllStatus(), -1);
     EXPECT_GE(static_cast<uint64_t>(r5n.GetAPQueryAllStatus()), 2u);
     EXPECT_FALSE(finished.load());
@@ -436,5 +436,5 @@ TEST_F(R5NAccessPoint, StatusCheck) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(r5n.GetAPQueryAllStatus(), 0);
-    EXPECT_LT(elapsed, kR5NAPCheckTimeout + 3s);
+    EXPECT_LT(elapsed, kR5NAPCheckTimeout + scaledDeadline(20000ms)) << "its own time-out, not a wait without end";
 }

@@ -83,13 +83,13 @@ TEST(Chooser, EachButtonStoresTheTypeAndAnnouncesIt) {
         ++n;
         ASSERT_EQ(notes.get().size(), n);
         EXPECT_EQ(notes.get().back(), p.note);
-        EXPECT_TRUE(pumpUntil([&] { return settings.storedStartType() == p.stored; }, 2000));
+        EXPECT_TRUE(pumpUntil([&] { return settings.storedStartType() == p.stored; }));
     }
     EXPECT_TRUE(window);  // the chooser leaves closing to the observers
 
     // The next start begins with the stored type.
     emit chooser->Button_ConnectionWiFiAP->action(chooser->Button_ConnectionWiFiAP);
-    ASSERT_TRUE(pumpUntil([&] { return settings.storedStartType() == "1"; }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return settings.storedStartType() == "1"; }));
     setupSettingsPlist();
     getSettingsPlist_ToGlobalVar();
     EXPECT_EQ(gv().nConnectionType(), 1);
@@ -168,7 +168,7 @@ TEST_F(APJoin, WrongPasswordThenRightOne) {
     iface_->holdJoins(true);
     sheet->SecureTextField_Password->setText("wrong");
     sheet->Button_OK->click();
-    ASSERT_TRUE(pumpUntil([&] { return iface_->pendingJoins() == 1; }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return iface_->pendingJoins() == 1; }));
     EXPECT_FALSE(sheet->Button_OK->isEnabled());
     EXPECT_FALSE(sheet->Button_Cancel->isEnabled());
     sheet->Button_OK->click();     // disabled: no second join
@@ -176,15 +176,15 @@ TEST_F(APJoin, WrongPasswordThenRightOne) {
     pumpFor(30);
     EXPECT_TRUE(sheet);
     iface_->holdJoins(false);
-    ASSERT_TRUE(pumpUntil([&] { return sheet->Button_OK->isEnabled(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet->Button_OK->isEnabled(); }));
     EXPECT_TRUE(sheet->Button_Cancel->isEnabled());
-    EXPECT_TRUE(pumpUntil([&] { return sheet->focusWidget() == sheet->SecureTextField_Password; }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return sheet->focusWidget() == sheet->SecureTextField_Password; }));
     EXPECT_EQ(gv().strCurrentConnectedAP(), "Office");
     EXPECT_TRUE(notes.get().empty());
 
     sheet->SecureTextField_Password->setText("12345678");
     sheet->Button_OK->click();
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(gv().strCurrentConnectedAP(), "CAM-R5N-01");
     EXPECT_EQ(notes.get().size(), 1u);
     const auto calls = iface_->joinCalls();
@@ -200,7 +200,7 @@ TEST_F(APJoin, EmptyFieldJoinsWithoutPasswordAndCancelChangesNothing) {
     auto sheet = open(2, "SSKeyPassword_Segue");
     ASSERT_TRUE(qobject_cast<APPwdSSViewController*>(sheet.data()));
     sheet->Button_OK->click();
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     ASSERT_EQ(iface_->joinCalls().size(), 1u);
     EXPECT_TRUE(iface_->joinCalls()[0].password.isNull());
     EXPECT_EQ(gv().strCurrentConnectedAP(), "Open Cam");
@@ -208,7 +208,7 @@ TEST_F(APJoin, EmptyFieldJoinsWithoutPasswordAndCancelChangesNothing) {
     auto second = open(1);
     second->SecureTextField_Password->setText("nope");
     second->Button_OK->click();
-    ASSERT_TRUE(pumpUntil([&] { return second->Button_Cancel->isEnabled(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return second->Button_Cancel->isEnabled(); }));
     second->Button_Cancel->click();
     pumpFor(10);
     EXPECT_TRUE(second.isNull());

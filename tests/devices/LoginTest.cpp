@@ -115,7 +115,7 @@ TEST_F(Login, FirstLoginRemembersAndNextSheetIsFilled) {
     EXPECT_TRUE(presenter_->alerts.empty());
     EXPECT_TRUE(gv().isSTALoginOK());
     EXPECT_TRUE(gv().isSTALoginDone());
-    EXPECT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
 
     const QVariantMap recs = recordsOnDisk();
     EXPECT_EQ(recs.value("Count").toString(), "1");
@@ -138,7 +138,7 @@ TEST_F(Login, FirstLoginRemembersAndNextSheetIsFilled) {
     EXPECT_EQ(again->TextField_UserName->text(), "admin");
     EXPECT_EQ(again->SecureTextField_Password->text(), "pa55-word");
     EXPECT_EQ(again->TextField_Password->text(), "pa55-word");
-    EXPECT_TRUE(pumpUntil([&] { return again->focusWidget() == again->SecureTextField_Password; }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return again->focusWidget() == again->SecureTextField_Password; }));
 
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("pa55"), std::string::npos) << line;
 }
@@ -179,7 +179,7 @@ TEST_F(Login, MismatchKeepsSheetOpenAndMovesFocus) {
         EXPECT_FALSE(gv().isSTALoginDone());
         EXPECT_FALSE(sheet.isNull());
         QWidget* expected = c.focusUser ? static_cast<QWidget*>(sheet->TextField_UserName) : sheet->SecureTextField_Password;
-        EXPECT_TRUE(pumpUntil([&] { return sheet->focusWidget() == expected; }, 1000));
+        EXPECT_TRUE(pumpUntil([&] { return sheet->focusWidget() == expected; }));
         sheet->close();
     }
     EXPECT_FALSE(recordsOnDisk().contains("Count"));

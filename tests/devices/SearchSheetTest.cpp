@@ -182,7 +182,7 @@ TEST_P(Search, UsbSupportedCameraEndsTheSearchAndClosesTheSheet) {
     EXPECT_TRUE(sheet->ProgressIndicator_FindDevices->isAnimating());
     EXPECT_EQ(sheet->ProgressIndicator_FindDevices->tint(), QColor::fromRgbF(0.1764, 0.5411, 0.9098));
 
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     EXPECT_TRUE(gv().isFindDevicesFinish());
     auto cams = listItems(reg_->arrayDetectVideoDevices());
     ASSERT_EQ(cams.size(), 1u);
@@ -269,7 +269,7 @@ TEST_P(Search, AccessPointJoinedNetworkRegistersExactlyOneCamera) {
         EXPECT_TRUE(sheet->Button_Refresh->isHidden());
     }
 
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     EXPECT_TRUE(gv().isFindDevicesFinish());
     auto cams = listItems(reg_->arrayDetectWiFiDevices());
     ASSERT_EQ(cams.size(), 1u);
@@ -313,7 +313,7 @@ TEST_P(Search, AccessPointWithoutJoinedNetworkCloseEmptiesTheCameraList) {
     EXPECT_EQ(gv().indexOfSelectedScanAPResults(), -1);
 
     sheet->Button_AP_Close->click();
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(listCount(reg_->arrayDetectWiFiDevices()), 0u);
     EXPECT_EQ(gv().indexOfSelectedWiFiDev_LiveView(), live() ? -1 : 7);
     EXPECT_EQ(gv().indexOfSelectedSSWiFiDetect(), live() ? 7 : -1);
@@ -340,7 +340,7 @@ TEST_P(Search, StationModeListsBothCamerasAndCloseResetsTheChoice) {
     EXPECT_TRUE(log.containsText(live() ? "<* Machine mac:" : "< mac:"));
 
     QTableWidget* t = sheet->staTable;
-    ASSERT_TRUE(pumpUntil([&] { return t->rowCount() == 2; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return t->rowCount() == 2; }));
     EXPECT_EQ(cellText(t, 0, 0), "Desk Cam");
     EXPECT_EQ(cellText(t, 0, 1), "127.0.0.21");
     EXPECT_EQ(cellText(t, 1, 0), "Lab Cam");
@@ -370,7 +370,7 @@ TEST_P(Search, StationModeListsBothCamerasAndCloseResetsTheChoice) {
 
     selectRow(t, 0);
     sheet->Button_STA_Close->click();
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     EXPECT_TRUE(gv().isFindDevicesFinish());
     EXPECT_EQ(gv().indexOfSelectedSSWiFiDetect(), -1);
     EXPECT_EQ(gv().indexOfSelectedWiFiDev_LiveView(), live() ? -1 : 4);
@@ -400,12 +400,12 @@ TEST_P(Search, AutomaticLoginRightAndWrong) {
         LogCapture log;
         auto sheet = open(2);
         ASSERT_TRUE(sheet);
-        ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }, 8000));
+        ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }));
         selectRow(sheet->staTable, 0);
         ASSERT_TRUE(sheet->Button_STA_Connect->isEnabled());
         sheet->Button_STA_Connect->click();
         EXPECT_TRUE(log.contains(live() ? "< VM Wifi Auto Connect >" : "< SS Wifi Auto Connect >"));
-        ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 8000));
+        ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
         EXPECT_TRUE(gv().isFindDevicesFinish());
         pumpUntil([] { return FindDevicesSheet::runningThreads() == 0; }, 8000);
 
@@ -445,10 +445,10 @@ TEST_P(Search, AutomaticLoginUsesTheRememberedLoginOfTheCamera) {
     gv().setStrSettings_General_WifiAutoConnection_Current("1");
     auto sheet = open(2);
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }));
     selectRow(sheet->staTable, 0);
     sheet->Button_STA_Connect->click();
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     pumpUntil([] { return FindDevicesSheet::runningThreads() == 0; }, 8000);
     EXPECT_TRUE(eventLog().contains("Find STA-login record.\n"));
     EXPECT_FALSE(visibleWindow<STAAutoLoginErrViewController>());
@@ -463,10 +463,10 @@ TEST_P(Search, AutomaticLoginWithoutSelectionFails) {
     gv().setStrSettings_General_WifiAutoConnection_Current("1");
     auto sheet = open(2);
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }));
     if (live()) gv().setIndexOfSelectedWiFiDev_LiveView(-1);
     sheet->Button_STA_Connect_click();
-    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     pumpUntil([] { return FindDevicesSheet::runningThreads() == 0; }, 8000);
     EXPECT_TRUE(eventLog().contains(live() ? "LiveView mode, DetectWiFiDevices 1, selecte -1\n"
                                            : "SplitScreen mode, DetectWiFiDevices 1, selecte -1\n"));
@@ -481,7 +481,7 @@ TEST_P(Search, LoginSheetCancelKeepsSearchingAndOkFinishes) {
     LogCapture log;
     auto sheet = open(2);
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }));
     selectRow(sheet->staTable, 0);
 
     // Any value but "1" opens the login sheet; the first try is cancelled.
@@ -505,7 +505,7 @@ TEST_P(Search, LoginSheetCancelKeepsSearchingAndOkFinishes) {
             login->TextField_UserName->setText("teacher");
             login->SecureTextField_Password->setText("s3cret");
             login->Button_Login->click();
-            ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 5000));
+            ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
             EXPECT_TRUE(gv().isFindDevicesFinish());
             EXPECT_EQ(live() ? gv().indexOfSelectedWiFiDev_LiveView() : gv().indexOfSelectedSSWiFiDetect(), 0);
             EXPECT_TRUE(STALoginRecord::find(gv().plistSettingsData().get(), "Desk Cam").found);

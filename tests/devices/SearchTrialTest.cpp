@@ -36,9 +36,9 @@ TEST(DISABLED_SearchTrial, StationModeSheetListsTheCamera) {
     owner.show();
     QPointer<FindDevicesSheet> sheet = qobject_cast<FindDevicesSheet*>(Storyboard::performSegue("FindDevices_Segue", &owner));
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() >= 1; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() >= 1; }));
     pumpFor(int(integerValue(qEnvironmentVariable("OVERHEAD_TRIAL_HOLD_MS", "3000"))));
     sheet->Button_STA_Close->click();
-    EXPECT_TRUE(pumpUntil([&] { return sheet.isNull(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     pumpUntil([] { return FindDevicesSheet::runningThreads() == 0; }, 10000);
 }

@@ -23,10 +23,10 @@ TEST(CameraMenu, ButtonOpensTheToolbarAndReturnsToNormalWhenItCloses) {
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible() && (toolbar = t->findChild<CameraToolbar*>())) return true;
         return false;
-    }, 2000));
+    }));
     EXPECT_TRUE(toolbar->target().isLiveView());
     EXPECT_TRUE(toolbar->window()->windowFlags() & Qt::Popup);
     EXPECT_EQ(toolbar->window()->parent(), button->window());
     toolbar->window()->close();
-    EXPECT_TRUE(pumpUntil([&] { return button->buttonState() == 0; }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return button->buttonState() == 0; }));
 }

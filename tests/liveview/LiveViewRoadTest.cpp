@@ -126,7 +126,7 @@ TEST(HandOff, SheetOpensOnlyWhenNoCameraIsKnown) {
     {
         Window w(ConnectionType_WiFiSTA);
         ASSERT_TRUE(w.vc);
-        EXPECT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }, 3000));
+        EXPECT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }));
         EXPECT_FALSE(gv().isFindDevicesFinish());
     }
     {
@@ -135,11 +135,11 @@ TEST(HandOff, SheetOpensOnlyWhenNoCameraIsKnown) {
         Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.180")});
         ASSERT_TRUE(w.vc);
         EXPECT_TRUE(gv().isFindDevicesFinish());
-        EXPECT_TRUE(pumpUntil([&] { return log.contains("< Start Running... >"); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return log.contains("< Start Running... >"); }));
         EXPECT_TRUE(log.contains("<* indexOfSelectedWiFiDev_LiveView:0 *>"));
         // The line breaks of this line are written as escapes, like any control character.
         EXPECT_TRUE(log.contains("<*\\ndevname:SimCam\\nip address:127.0.0.180 *>"));
-        EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
+        EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }));
         EXPECT_EQ(Window::sheets.load(), 0);
     }
 }
@@ -160,7 +160,7 @@ TEST(HandOff, AccessPointPollsLateAndSilentCamera) {
         Window w(ConnectionType_WiFiAP, {networkCamera(QString::fromStdString(c.address))});
         ASSERT_TRUE(w.vc);
         const std::string done = c.starts ? "< Start Running... >" : "< Check AP connection #9: -1 >";
-        ASSERT_TRUE(pumpUntil([&] { return log.contains(done); }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return log.contains(done); }));
         const auto polls = pollLines(log);
         ASSERT_FALSE(polls.empty());
         EXPECT_EQ(polls.front(), "< Check AP connection #0: -1 >");
@@ -169,7 +169,7 @@ TEST(HandOff, AccessPointPollsLateAndSilentCamera) {
             EXPECT_EQ(polls.back().substr(polls.back().size() - 5), ": 1 >");
         } else {
             EXPECT_EQ(polls.size(), 10u);
-            ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 3000));
+            ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }));
             EXPECT_EQ(w.alerts->alerts[0].messageText, "Device: SimCam");
             EXPECT_EQ(w.alerts->alerts[0].informativeText, "Connection Error!");
             EXPECT_FALSE(log.contains("< Start Running... >"));
@@ -213,7 +213,7 @@ TEST(Handlers, ZoomFreezeAndScale) {
 TEST(Handlers, UnplugReturnsToDiscoveryOnce) {
     Window w(ConnectionType_USB);
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }, 3000));  // the cold start's sheet
+    ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }));  // the cold start's sheet
     LogCapture log;
     gv().setIsFindDevicesFinish(true);
     auto& nc = NotificationCenter::defaultCenter();
@@ -223,7 +223,7 @@ TEST(Handlers, UnplugReturnsToDiscoveryOnce) {
     EXPECT_EQ(log.count("*** CaptureSessionRuntimeError ***"), 1u);
     EXPECT_FALSE(gv().isFindDevicesFinish());
     EXPECT_TRUE(gv().isAVCaptureSessionErrorKey());
-    EXPECT_TRUE(pumpUntil([] { return Window::sheets.load() == 2; }, 3000));
+    EXPECT_TRUE(pumpUntil([] { return Window::sheets.load() == 2; }));
     pumpFor(300);
     EXPECT_EQ(Window::sheets.load(), 2);
     EXPECT_TRUE(w.vc->displayedPreview().isNull());
@@ -239,7 +239,7 @@ TEST(Handlers, ConnectionSwitches) {
                  {"event_SelectConnection_USB", ConnectionType_USB, "< Before connect with USB, the connect is 1 >"}};
     Window w(ConnectionType_USB);
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }, 3000));
+    ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() == 1; }));
     int expectedSheets = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +250,7 @@ TEST(Handlers, ConnectionSwitches) {
         EXPECT_FALSE(gv().isFindDevicesFinish());
         if (c.line) EXPECT_TRUE(log.contains(c.line));
         ++expectedSheets;
-        EXPECT_TRUE(pumpUntil([&] { return Window::sheets.load() == expectedSheets; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return Window::sheets.load() == expectedSheets; }));
     }
     // In the split screen a switch changes nothing here.
     gv().setNMainMode(MainMode_SplitScreen);
@@ -273,7 +273,7 @@ TEST(NetworkRoad, StationStartPreparesTheCameraAndShowsItsPicture) {
     LogCapture log;
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.185")}, "1024 x 768");
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }));
     const std::vector<std::string> expected = {"query_all",  "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
                                                "vendor_ctrl", "vendor_ctrl", "resolution",  "frame_rate",
                                                "std_ctrl"};
@@ -291,7 +291,7 @@ TEST(NetworkRoad, StationStartPreparesTheCameraAndShowsItsPicture) {
     gv().setMySelectedWiFiDevFormat_LiveView(listAt(gv().arrayMySelectedWiFiDevFormats_LiveView(), 1));
     NotificationCenter::defaultCenter().post("event_ChangeDeviceFormat_LiveView");
     EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1024 x 768");
-    EXPECT_TRUE(pumpUntil([&] { return rtsp.playCount() > before; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return rtsp.playCount() > before; }));
     EXPECT_EQ(rtsp.clientCount(), 1) << "one read loop at a time";
 }
 
@@ -302,7 +302,7 @@ TEST(NetworkRoad, UnknownStoredResolutionFallsBackToTheFirstFormat) {
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.186")}, "1280 x 720");
     ASSERT_TRUE(w.vc);
     // No stream at this address: the start ends with the alert, not a spinner forever.
-    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }));
     const std::vector<std::string> expected = {"query_all", "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
                                                "resolution", "frame_rate", "std_ctrl"};
     EXPECT_EQ(pathsOf(http), expected);
@@ -320,7 +320,7 @@ TEST(NetworkRoad, StartThatSwitchesTheLampOffStoresOff) {
     LogCapture log;
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.187")}, "1280 x 720");
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }));
     EXPECT_EQ(http.value(R5NControlID::Lamp), 0);
     EXPECT_EQ(gv().indexOfSelectedLamp_LiveView(), 0);
 }
@@ -341,7 +341,7 @@ TEST(NetworkRoad, CameraThatAnswersWithoutValuesIsStillShown) {
     LogCapture log;
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.188")}, "1024 x 768");
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0 || w.alerts->count() > 0; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0 || w.alerts->count() > 0; }));
     EXPECT_EQ(w.alerts->count(), 0u);
     EXPECT_TRUE(log.contains("<* ** Error:the reply carries no property values ** *>"));
     const std::vector<std::string> expected = {"query_all",  "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
@@ -380,15 +380,15 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         ASSERT_TRUE(rtsp->start());
         Window w(ConnectionType_WiFiSTA, {networkCamera(QString::fromStdString(c.address))}, "1024 x 768");
         ASSERT_TRUE(w.vc);
-        ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }));
         ASSERT_EQ(Window::sheets.load(), 0);
         LogCapture log;
         NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(2500));
         ((*rtsp).*c.lose)();
-        ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }, 15000));
+        ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }));
         NetAVParseHandler::setNetworkTimeout(timeout.old);
         EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
-        EXPECT_TRUE(pumpUntil([&] { return w.vc->displayedPreview().isNull(); }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return w.vc->displayedPreview().isNull(); }));
         pumpFor(200);
         EXPECT_TRUE(w.vc->displayedPreview().isNull()) << "no picture comes after the clear";
         EXPECT_FALSE(w.vc->isParseHandlerRunning);
@@ -399,7 +399,7 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         ASSERT_TRUE(rtsp->start());
         const int64_t shown = w.vc->previewRenderCount();
         gv().setIsFindDevicesFinish(true);
-        ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > shown; }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > shown; }));
         EXPECT_FALSE(w.vc->displayedPreview().isNull());
         EXPECT_EQ(rtsp->playCount(), 1);
         EXPECT_EQ(Window::sheets.load(), 1);
@@ -422,7 +422,7 @@ TEST(NetworkRoad, ChoosingAnotherConnectionLeavesThePreviewBlack) {
     ASSERT_TRUE(rtsp.start());
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.142")}, "1024 x 768");
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 2; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 2; }));
     auto* preview = w.vc->findChild<QLabel*>("ImageView_RenderPreview_LiveView");
     ASSERT_TRUE(preview);
     ASSERT_FALSE(preview->pixmap().isNull());

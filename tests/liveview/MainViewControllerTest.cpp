@@ -335,7 +335,7 @@ TEST(LiveViewWindow, MinimiseAndRestoreChangeNothing) {
     lv.vc->viewWillAppear();
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("event_ChangeDevice_LiveView"), 1u);
     // The resize step records the window size.
-    EXPECT_EQ(gv().fWindowWidth(), lv.window->frameGeometry().width());
+    EXPECT_EQ(gv().fWindowWidth(), lv.window->width());
 }
 
 TEST(LiveViewDrawing, ARectangleKeepsItsSpotOfThePictureThroughATurn) {

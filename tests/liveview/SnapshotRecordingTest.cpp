@@ -373,7 +373,7 @@ TEST(LiveViewSnapshot, ANetworkCamerasFrozenPictureIsSavedFrozenWithoutInset) {
     w.vc->isLiveViewPIP_ON = true;
     g.setIsEnable_FreezeLiveVideo_LiveView(true);
     const int64_t frozenAt = w.vc->previewRenderCount();
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > frozenAt + 3; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > frozenAt + 3; }));
     LogCapture log;
     ASSERT_TRUE(takeSnapshot(w.vc));
     pumpFor(400);  // the stream goes on meanwhile
@@ -548,7 +548,7 @@ TEST(LiveViewRecording, ACameraUnpluggedMidwayLeavesAPlayableMovie) {
     ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
     pumpFor(1200);
     FakeCaptureBackend::removeDevice("out-cam");
-    ASSERT_TRUE(pumpUntil([&] { return lv.vc->writeState() != WriteState_Recording; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->writeState() != WriteState_Recording; }));
     ASSERT_TRUE(waitForMovie(lv.vc));
     const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mov");
     ASSERT_TRUE(f.stream("video"));

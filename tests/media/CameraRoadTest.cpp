@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -132,7 +133,7 @@ void runPanes(std::vector<Pane>& panes) {
             all = all && p.road->renderCount() >= 3;
         }
         return all;
-    }, 10000));
+    }));
     const QImage grab = window.grab().toImage();
     for (size_t i = 0; i < panes.size(); ++i) {
         const Pane& p = panes[i];
@@ -307,8 +308,10 @@ TEST(CameraRoadClose, NoHookRunsOnceClosedWhileFramesKeepComing) {
     r->closed = true;
     EXPECT_TRUE(r->road.isClosed());
     EXPECT_TRUE(r->road.slotIsEmpty());
-    pumpFor(100);  // main-thread work queued before the close finds the gate closed
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The close drained the render queue; main-thread work queued before it
+    // runs now and finds the gate closed.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(r->hookCallsAfterClose.load(), 0);
     EXPECT_FALSE(r->road.runOnMain([] {}));
     feeding = false;

@@ -352,7 +352,7 @@ TEST_F(DeviceFixture, PaneLoginWithoutSheetPostsAtOnce) {
     auto* menu = showMenu(new DeviceMenu(MenuTarget::pane(3)));
     menu->PopUpButton_Device->setCurrentIndex(1);
     menu->PopUpButton_Device_click();
-    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeSSDevice3") == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeSSDevice3") == 1; }));
     EXPECT_EQ(g.indexOfSelectedSSWiFiDevice3(), 1);
     EXPECT_EQ(g.nSSNum_MenuDevice_STALogin(), 3);
     EXPECT_EQ(g.stringOfDisplayDeviceName(), "Fresh");
@@ -371,12 +371,12 @@ TEST_F(DeviceFixture, CancelledPaneLoginRestoresAndPosts) {
     menu->PopUpButton_Device->setCurrentIndex(2);
     menu->PopUpButton_Device_click();
     MenuSSSTALoginViewController* sheet = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (sheet = findTopLevel<MenuSSSTALoginViewController>()) != nullptr; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return (sheet = findTopLevel<MenuSSSTALoginViewController>()) != nullptr; }));
     EXPECT_EQ(sheet->Label_LoginDeviceName->text(), "Second");
     EXPECT_EQ(g.indexOfSelectedSSWiFiDevice2(), 2);
     EXPECT_EQ(posts.count("event_ChangeSSDevice2"), 0u);
     sheet->Button_Cancel->click();
-    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeSSDevice2") == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeSSDevice2") == 1; }));
     EXPECT_EQ(g.indexOfSelectedSSWiFiDevice2(), 1);
     EXPECT_EQ(menu->PopUpButton_Device->currentIndex(), 1);
 }
@@ -395,13 +395,13 @@ TEST_F(DeviceFixture, LoginSheetClosedWithoutAnAnswerCountsAsCancel) {
     menu->PopUpButton_Device_click();
     EXPECT_TRUE(g.isMENULiveView_DeviceChanged());
     STALoginViewController* sheet = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (sheet = findTopLevel<STALoginViewController>()) != nullptr; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return (sheet = findTopLevel<STALoginViewController>()) != nullptr; }));
     EXPECT_EQ(g.stringOfDisplayDeviceName(), "Second");
     // The menu closing leaves the login to its thread.
     menu->close();
     EXPECT_EQ(posts.count("event_SetButtonDeviceStatus_Normal"), 1u);
     sheet->close();  // neither Login nor Cancel
-    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeDevice_LiveView") == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeDevice_LiveView") == 1; }));
     EXPECT_FALSE(g.isSTALoginOK());
     EXPECT_EQ(g.indexOfSelectedWiFiDev_LiveView(), 0);
     EXPECT_EQ(g.mySelectedWiFiDev_LiveView(), listAt(cams, 0));
@@ -423,10 +423,10 @@ TEST_F(DeviceFixture, LiveLoginThatSucceedsKeepsTheNewCamera) {
     menu->PopUpButton_Device->setCurrentIndex(1);
     menu->PopUpButton_Device_click();
     STALoginViewController* sheet = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (sheet = findTopLevel<STALoginViewController>()) != nullptr; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return (sheet = findTopLevel<STALoginViewController>()) != nullptr; }));
     EXPECT_EQ(sheet->TextField_UserName->text(), "u");
     sheet->Button_Login->click();
-    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeDevice_LiveView") == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_ChangeDevice_LiveView") == 1; }));
     EXPECT_EQ(g.indexOfSelectedWiFiDev_LiveView(), 1);
     EXPECT_EQ(g.mySelectedWiFiDev_LiveView(), listAt(cams, 1));
 }
@@ -521,6 +521,6 @@ TEST_F(DeviceFixture, PaneMenuClosesWhenThePaneHasSwitched) {
     pumpFor(20);
     EXPECT_TRUE(m && m->isVisible());
     NotificationCenter::defaultCenter().post("event_ClosedMenuDevice4_Window");
-    EXPECT_TRUE(pumpUntil([&] { return m.isNull(); }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return m.isNull(); }));
     EXPECT_EQ(posts.count("event_Set_ButtonDevice4_statusNormal"), 1u);
 }

@@ -254,7 +254,7 @@ TEST_F(MenusFixture, FastLiveDragEndsAtTheLastValue) {
     EXPECT_EQ(m->TextField_CurrentValue->text(), "90");
     // Closed while the drag is still being sent: the sender finishes on its own.
     m->close();
-    EXPECT_TRUE(pumpUntil([&] { return !sender->isRunning(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return !sender->isRunning(); }));
     EXPECT_EQ(sim.value(R5NControlID::Brightness), 90);
     const auto requests = sim.requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), queryAll), 1);
@@ -275,8 +275,8 @@ TEST_F(MenusFixture, PaneNetworkBrightnessGoesThroughTheMainThread) {
     auto* m = showMenu(new SliderMenu(MenuTarget::pane(3), SliderMenu::Property::Brightness));
     EXPECT_TRUE(log.contains("< QueryAllProperty, Brightness: 50 (0, 200, 100) >"));
     m->Slider->setValue(77);
-    EXPECT_TRUE(pumpUntil([&] { return sim.value(R5NControlID::Brightness) == 77; }, 3000));
-    EXPECT_TRUE(pumpUntil([&] { return log.contains("< adj. brightness:77 >"); }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return sim.value(R5NControlID::Brightness) == 77; }));
+    EXPECT_TRUE(pumpUntil([&] { return log.contains("< adj. brightness:77 >"); }));
     // Default sends this opening's default without asking again.
     sim.setRange(R5NControlID::Brightness, 0, 200, 150);
     const size_t before = sim.requestCount();

@@ -295,7 +295,7 @@ TEST_F(ToolbarFixture, LiveToolbarClosesAfterAnotherCameraWasPicked) {
     gv().setIsMENULiveView_DeviceChanged(true);
     NotificationCenter::defaultCenter().post("event_SetButtonDeviceStatus_Normal");
     EXPECT_FALSE(gv().isMENULiveView_DeviceChanged());
-    EXPECT_TRUE(pumpUntil([&] { return t.isNull(); }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return t.isNull(); }));
     EXPECT_EQ(posts.count("event_SetButtonMenuLiveViewStatus_Normal"), 1u);
 
     // A pane's toolbar stays open with the old camera's buttons.
@@ -588,7 +588,7 @@ TEST_F(ToolbarFixture, PopoverBesideTheAnchorClosesWithItsMenus) {
     ASSERT_TRUE(lampPopup);
     EXPECT_EQ(lampPopup->parent(), popup);
     popup->close();
-    EXPECT_TRUE(pumpUntil([&] { return t.isNull() && lampPopup.isNull(); }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return t.isNull() && lampPopup.isNull(); }));
     EXPECT_EQ(posts.count("event_SetButtonMenuLiveViewStatus_Normal"), 1u);
     EXPECT_EQ(posts.count("event_SetButtonLampStatus_Normal"), 1u);
     sim.stop();
@@ -694,7 +694,7 @@ TEST_F(ToolbarFixture, OpenStoresTheChosenImageAndTellsThePane) {
     LogCapture log;
     QPointer<CameraToolbar> t = showToolbar(MenuTarget::pane(2, button));
     t->Button_OpenImage_click();
-    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_OpenImage2") == 1; }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return posts.count("event_OpenImage2") == 1; }));
     ASSERT_EQ(panel->requests.size(), 1u);
     const FileDialogRequest& r = panel->requests[0];
     EXPECT_EQ(r.kind, FileDialogRequest::Kind::OpenFiles);

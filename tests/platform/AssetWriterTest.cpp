@@ -22,6 +22,7 @@
 #include "platform/AssetWriter.h"
 #include "platform/Dispatch.h"
 #include "support/MediaProbe.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ TEST(AssetWriter, TheFileOnDiskPlaysWhileItIsBeingWritten) {
             frames = f.stream("video") ? f.stream("video")->frames : 0;
             return frames >= 60;
         },
-        std::chrono::milliseconds(100), std::chrono::milliseconds(20000));
+        std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
     EXPECT_GE(frames, 60);
     ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
     EXPECT_EQ(probeMedia(path).stream("video")->frames, 95);
@@ -327,7 +328,7 @@ TEST(AssetWriter, FragmentsAreCutEverySecondBetweenDistantKeyFrames) {
             frames = f.stream("video") ? f.stream("video")->frames : 0;
             return frames >= 40;
         },
-        std::chrono::milliseconds(100), std::chrono::milliseconds(60000));
+        std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
     EXPECT_GE(frames, 40);
     EXPECT_TRUE(probeMedia(path).stream("audio"));
     ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
@@ -391,7 +392,7 @@ TEST(AssetWriter, AProcessKilledMidwayLeavesAFileWithFrames) {
         _exit(127);
     }
     const bool ready = pollUntil([&] { return QFile::exists(path + ".ready"); }, std::chrono::milliseconds(50),
-                                 std::chrono::milliseconds(30000));
+                                 scaledDeadline(std::chrono::milliseconds(60000)));
     ::kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

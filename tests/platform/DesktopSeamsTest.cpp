@@ -132,10 +132,10 @@ TEST(FileDialogs, AModelessSavePanelTakesTheKeyboardWhenItOpens) {
     auto* panel = owner.findChild<QFileDialog*>();
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->isModal());
-    EXPECT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == panel; }, 3000))
+    EXPECT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == panel; }))
         << "the keyboard stays with " << (QApplication::activeWindow() ? "the owner" : "no window");
     EXPECT_TRUE(pumpUntil([] { return QApplication::focusWidget() &&
-                                      QApplication::focusWidget()->objectName() == "fileNameEdit"; }, 2000));
+                                      QApplication::focusWidget()->objectName() == "fileNameEdit"; }));
     panel->reject();
     EXPECT_TRUE(pumpUntil([&] { return answered; }));
 }

@@ -108,7 +108,7 @@ TEST(SerialQueue, MayBeDestroyedByOneOfItsOwnTasks) {
         *deleted = true;
     });
     *queued = true;
-    ASSERT_TRUE(pollUntil([&] { return deleted->load(); }, std::chrono::milliseconds(1), std::chrono::seconds(5)));
+    ASSERT_TRUE(pollUntil([&] { return deleted->load(); }, std::chrono::milliseconds(1), scaledDeadline(std::chrono::seconds(20))));
     // A later queue works as before.
     std::atomic<bool> after{false};
     SerialQueue other("parse_queue2");

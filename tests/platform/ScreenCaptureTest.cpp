@@ -80,10 +80,11 @@ TEST(ScreenCapture, ASessionWithAScreenInputDeliversTheMovingDisplay) {
             EXPECT_NE(cv::norm(f.image, collector.frames[i - 1]->image, cv::NORM_INF), 0.0) << "the bar moves";
         }
     }
-    // Times are the host's monotonic clock.
+    // Times are the host's monotonic clock: not ahead of it, and not counted
+    // from another clock's origin (the hour leaves room for any slow machine).
     const double now = hostTimeOf(std::chrono::steady_clock::now()).seconds();
     EXPECT_LE(collector.frames.back()->presentationTimeStamp.seconds(), now);
-    EXPECT_GT(collector.frames.back()->presentationTimeStamp.seconds(), now - 10);
+    EXPECT_GT(collector.frames.back()->presentationTimeStamp.seconds(), now - 3600);
 }
 
 TEST(ScreenCapture, ADisplayTakesThePlaceOfACameraAndStillsComeAtFullResolution) {

@@ -194,21 +194,21 @@ TEST(HandOff, AccessPointCheckAnsweredAtTheThirdPoll) {
     ASSERT_TRUE(stepUntil([&] { return log.contains("< AP select device:0 >"); }));
     EXPECT_TRUE(stepUntil([&] { return log.contains("< SS1:CamAP, IP:127.0.0.212 >"); }));
     // Connecting: the disconnected look with pane 1's spinner.
-    EXPECT_TRUE(pumpUntil([&] { return !w.vc->pane(1).ProgressIndicator_Waiting->isHidden(); }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return !w.vc->pane(1).ProgressIndicator_Waiting->isHidden(); }));
     expectDisconnectedLook(w.vc);
     // The check has asked (the polls wait meanwhile); the first two polls find no answer.
-    ASSERT_TRUE(pumpUntil([&] { return http.requestCount() == 1u; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return http.requestCount() == 1u; }));
     ASSERT_TRUE(stepUntil([&] { return log.contains("< Check AP connection #1: -1 >"); }));
     // The camera answers now; the third poll finds the answer.
     http.setReplyMode(SimCameraHttp::ReplyMode::Normal);
-    ASSERT_TRUE(pumpUntil([] { return R5NCOM::sharedInstance()->GetAPQueryAllStatus() == 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([] { return R5NCOM::sharedInstance()->GetAPQueryAllStatus() == 1; }));
     // Only the check was asked: the polls read its answer and ask nothing. Counted while the third poll is
     // still held, before pane 1's start sends its own requests.
     EXPECT_EQ(http.requestCount(), 1u);
     ASSERT_TRUE(stepUntil([&] { return log.contains("< Check AP connection #2: 1 >"); }));
     holdHandOffWaits(false);
     // Pane 1's start that follows is answered at once.
-    ASSERT_TRUE(pumpUntil([&] { return g.indexOfSelectedSSWiFiDevice1() == 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return g.indexOfSelectedSSWiFiDevice1() == 1; }));
     const std::vector<std::string> expected = {"< Check AP connection #0: -1 >", "< Check AP connection #1: -1 >",
                                                "< Check AP connection #2: 1 >"};
     EXPECT_EQ(pollLines(log), expected);
@@ -218,11 +218,11 @@ TEST(HandOff, AccessPointCheckAnsweredAtTheThirdPoll) {
     EXPECT_EQ(g.stringOfSSConnectDeviceIP2(), "");
     EXPECT_EQ(g.indexOfSelectedSSWiFiDevice3(), 0);
     EXPECT_EQ(g.indexOfSelectedSSWiFiFormat4(), -1);
-    EXPECT_TRUE(pumpUntil([&] { return lookOf(w.vc).connectShown; }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return lookOf(w.vc).connectShown; }));
     EXPECT_TRUE(lookOf(w.vc).menusEnabled);
     EXPECT_TRUE(lookOf(w.vc).bottomEnabled);
     // This camera serves no stream: pane 1's start ends with the connection alert and no spinner.
-    EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1u; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1u; }));
     EXPECT_TRUE(w.vc->pane(1).ProgressIndicator_Waiting->isHidden());
     EXPECT_NE(g.nStatus_Preview1(), PreviewStatus_Streaming);
     http.stop();
@@ -240,7 +240,7 @@ TEST(HandOff, AccessPointCameraThatNeverAnswers) {
     s.handOffTimeScale = 0.05;
     SplitWindow w(s);
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }));
     std::vector<std::string> expected;
     for (int i = 0; i < 10; ++i) expected.push_back("< Check AP connection #" + std::to_string(i) + ": -1 >");
     EXPECT_EQ(pollLines(log), expected);
@@ -263,7 +263,7 @@ TEST(HandOff, StationModeWithTheSheetClosed) {
     };
     SplitWindow w(SplitWindowSetup{ConnectionType_WiFiSTA});
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return log.contains("< no select device, or close >"); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("< no select device, or close >"); }));
     EXPECT_EQ(SplitWindow::sheets.load(), 1);
     pumpFor(50);
     expectDisconnectedLook(w.vc);
@@ -292,7 +292,7 @@ TEST(HandOff, StationModeChoices) {
         auto w = std::make_unique<SplitWindow>(s);
         ASSERT_TRUE(w->vc);
         const int64_t expectChosen = c.chosen >= 0 ? c.chosen : c.liveViewChoice;
-        ASSERT_TRUE(pumpUntil([&] { return log.contains("< STA select device:" + std::to_string(expectChosen) + " >"); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return log.contains("< STA select device:" + std::to_string(expectChosen) + " >"); }));
         pumpFor(50);
         if (c.connects) {
             EXPECT_EQ(gv().indexOfSelectedSSWiFiDevice1(), expectChosen + 1);
@@ -322,7 +322,7 @@ TEST(HandOff, ASupersededWaitingThreadStandsDown) {
     FindMyDevice2::sharedInstance()->setArrayDetectWiFiDevices(makeList<MyWiFiDevice2>({networkCamera("127.0.0.216")}));
     g.setIndexOfSelectedSSWiFiDetect(0);
     g.setIsFindDevicesFinish(true);
-    ASSERT_TRUE(pumpUntil([&] { return log.contains("< STA select device:0 >"); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("< STA select device:0 >"); }));
     pumpFor(600);
     EXPECT_EQ(log.count("< STA select device:0 >"), 1u);
 }
@@ -355,11 +355,11 @@ TEST(HandOff, UsbHandOffPicksTheFirstSupportedCamera) {
         ASSERT_TRUE(w->vc);
         FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
         gv().setIsFindDevicesFinish(true);
-        ASSERT_TRUE(pumpUntil([&] { return gv().indexOfSelectedSSDevice1() == 2; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return gv().indexOfSelectedSSDevice1() == 2; }));
         EXPECT_EQ(gv().indexOfSelectedSSAudio(), 0);
-        EXPECT_TRUE(pumpUntil([&] { return w->vc->isSupportBuiltInUVC; }, 2000));
+        EXPECT_TRUE(pumpUntil([&] { return w->vc->isSupportBuiltInUVC; }));
         EXPECT_EQ(w->vc->indexOf1stBuiltInUVC, 1);
-        EXPECT_TRUE(pumpUntil([&] { return lookOf(w->vc).toolsEnabled; }, 2000));
+        EXPECT_TRUE(pumpUntil([&] { return lookOf(w->vc).toolsEnabled; }));
         EXPECT_TRUE(lookOf(w->vc).connectShown);
         EXPECT_TRUE(lookOf(w->vc).menusEnabled);
     }
@@ -384,7 +384,7 @@ TEST(HandOff, NoConnectionTypeChangesNothing) {
     LogCapture log;
     SplitWindow w;
     ASSERT_TRUE(w.vc);
-    EXPECT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 1; }));
     auto* ui = w.vc->outlets();
     ui->Button_Pen->setEnabled(true);
     gv().setIsFindDevicesFinish(true);
@@ -396,7 +396,7 @@ TEST(HandOff, NoConnectionTypeChangesNothing) {
 TEST(DeviceLoss, ActedOnOncePerEpisodeAndOnlyForADisconnectedDevice) {
     SplitWindow w(SplitWindowSetup{ConnectionType_USB});
     ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 1; }, 3000));
+    ASSERT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 1; }));
     auto& g = gv();
     const QString path = w.home.path() + "/day.txt";
     QFile(path).open(QIODevice::WriteOnly);
@@ -431,7 +431,7 @@ TEST(DeviceLoss, ActedOnOncePerEpisodeAndOnlyForADisconnectedDevice) {
         for (int n = 1; n <= 4; ++n)
             if (!w.vc->pane(n).ImageView_Preview->image().isNull()) return false;
         return true;
-    }, 3000));
+    }));
     for (int n = 2; n <= 4; ++n) {
         EXPECT_EQ(w.vc->pane(n).vars().nStatus_Preview(), PreviewStatus_Empty) << n;
         EXPECT_EQ(w.vc->pane(n).ImageView_Preview->getStatus(), PreviewStatus_Empty) << n;
@@ -440,7 +440,7 @@ TEST(DeviceLoss, ActedOnOncePerEpisodeAndOnlyForADisconnectedDevice) {
     EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
     EXPECT_EQ(g.indexOfSelectedSSDevice1(), 1);
     // The sheet opens again.
-    EXPECT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 2; }, 3000));
+    EXPECT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 2; }));
     // A later loss in the same episode is only written to the day log.
     nc.post(kCaptureSessionRuntimeErrorNotification, "-11808");
     EXPECT_EQ(log.count("< AVErrorDeviceWasDisconnected, go back to FindDevices... >"), 1u);
@@ -470,7 +470,7 @@ TEST(ConnectionSwitch, StopsByTheOldTypeAndRestartsDiscovery) {
         LogCapture log;
         SplitWindow w(SplitWindowSetup{c.from});
         ASSERT_TRUE(w.vc);
-        ASSERT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 1; }, 3000));
+        ASSERT_TRUE(pumpUntil([] { return SplitWindow::sheets.load() == 1; }));
         // The chooser's window closes.
         auto* chooser = new QWidget(nullptr, Qt::Window);
         chooser->setAttribute(Qt::WA_DeleteOnClose);
@@ -485,11 +485,11 @@ TEST(ConnectionSwitch, StopsByTheOldTypeAndRestartsDiscovery) {
         NotificationCenter::defaultCenter().post(c.name);
         EXPECT_EQ(gv().nConnectionType(), c.to);
         EXPECT_FALSE(gv().isFindDevicesFinish());
-        EXPECT_TRUE(pumpUntil([&] { return chooserGone.isNull(); }, 2000));
+        EXPECT_TRUE(pumpUntil([&] { return chooserGone.isNull(); }));
         // Network streams stop only when the old type was a network one.
         const bool stopped = c.from == ConnectionType_WiFiAP || c.from == ConnectionType_WiFiSTA;
         for (int n = 1; n <= 4; ++n) EXPECT_EQ(w.vc->pane(n).isParseHandlerRunning, !stopped) << n;
-        EXPECT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() == sheetsBefore + 1; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() == sheetsBefore + 1; }));
         EXPECT_EQ(typeWhenSheetOpened, c.to);
         EXPECT_EQ(log.contains("< SelectConnection_AP, set connect type to 1 >"), c.to == ConnectionType_WiFiAP);
         if (c.to == ConnectionType_WiFiAP)

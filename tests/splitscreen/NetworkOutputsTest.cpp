@@ -110,7 +110,7 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     g.setStrSettings_Recording_EnableMicrophone_Current("1");
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
-    EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() == "00:00:01"; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() == "00:00:01"; }));
     pumpFor(2000);
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));

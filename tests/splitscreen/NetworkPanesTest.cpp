@@ -99,7 +99,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     EXPECT_EQ(a.http.value(R5NControlID::Lamp), 0);
     EXPECT_TRUE(log.contains("< last resolution setting: 1024x768, value: 3 >"));
     EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
-    EXPECT_TRUE(pumpUntil([&] { return *frames[1] > 2 && w.vc->pane(1).isParseHandlerRunning; }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return *frames[1] > 2 && w.vc->pane(1).isParseHandlerRunning; }));
 
     // Pane 2 on another camera: the reported size, lamp and resolution after the reads.
     choose(2, 2);
@@ -119,7 +119,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     EXPECT_EQ(a.paths(before), (std::vector<std::string>{"query_all", "vendor_ctrl", "frame_rate", "std_ctrl"}));
     EXPECT_EQ(g.indexOfSelectedSSWiFiFormat3(), g.indexOfSelectedSSWiFiFormat1());
     EXPECT_EQ(g.nSSLamp3(), 2);
-    EXPECT_TRUE(pumpUntil([&] { return *frames[2] > 2 && *frames[3] > 2; }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return *frames[2] > 2 && *frames[3] > 2; }));
     EXPECT_EQ(a.rtsp.clientCount(), 2);
     EXPECT_EQ(b.rtsp.clientCount(), 1);
 
@@ -135,8 +135,8 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     EXPECT_TRUE(log.contains("< stop preview1 >"));
     EXPECT_EQ(g.indexOfSelectedSSWiFiFormat3(), 0);
     EXPECT_EQ(g.strApp_LiveView_Resolution(), "1920 x 1080");
-    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.playCount() == plays + 2; }, 15000));
-    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 2; }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.playCount() == plays + 2; }));
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 2; }));
     EXPECT_EQ(b.rtsp.playCount(), 1);
 
     // A start on a running pane stops it first.
@@ -149,7 +149,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     w.vc->func_ChangeSSDevice(3);
     EXPECT_EQ(g.nStatus_Preview3(), PreviewStatus_Empty);
     EXPECT_FALSE(w.vc->pane(3).isParseHandlerRunning);
-    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 1; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 1; }));
 
     // Another connection: every stream stops before the search sheet opens.
     std::atomic<bool> anyRunning{true};
@@ -160,9 +160,9 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     };
     const int sheets = SplitWindow::sheets.load();
     w.vc->func_SelectConnection_USB();
-    ASSERT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() > sheets; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() > sheets; }));
     EXPECT_FALSE(anyRunning.load());
-    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 0 && b.rtsp.clientCount() == 0; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return a.rtsp.clientCount() == 0 && b.rtsp.clientCount() == 0; }));
 }
 
 TEST(NetworkPanes, AStreamThatCannotOpenShowsTheConnectionAlert) {

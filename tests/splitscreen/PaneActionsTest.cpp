@@ -183,7 +183,7 @@ TEST(PaneClose, StreamingPanesByConnection) {
     EXPECT_EQ(three.vars().nStatus_Preview(), PreviewStatus_Streaming);
     EXPECT_EQ(three.vars().indexOfSelectedSSWiFiDevice(), 2);
     EXPECT_FALSE(three.ImageView_Preview->image().isNull());
-    EXPECT_TRUE(pumpUntil([&] { return three.ImageView_Preview->image().isNull(); }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return three.ImageView_Preview->image().isNull(); }));
     EXPECT_TRUE(three.Button_Cancel->isHidden());
     // A running network pane 4 is stopped and emptied at once; the close
     // resets its choice, the emptying for a device change keeps it.

@@ -275,12 +275,12 @@ TEST(PaneLayout, MenuButtonOpensThePanesCameraToolbar) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* t = top->findChild<CameraToolbar*>(); t && top->isVisible()) bar = t;
         return !bar.isNull();
-    }, 2000));
+    }));
     EXPECT_EQ(bar->target().paneNumber(), 3);
     EXPECT_EQ(bar->target().anchor(), menu);
     // Closing it returns the pane's menu button to its normal look.
     bar->window()->close();
-    EXPECT_TRUE(pumpUntil([&] { return menu->buttonState() == 0; }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return menu->buttonState() == 0; }));
 }
 
 TEST(PaneLayout, PaneToolbarOpensOverItsOwnPane) {
@@ -299,12 +299,12 @@ TEST(PaneLayout, PaneToolbarOpensOverItsOwnPane) {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (auto* t = top->findChild<CameraToolbar*>(); t && top->isVisible()) bar = t;
                 return !bar.isNull();
-            }, 2000));
+            }));
             const QRect popup = bar->window()->frameGeometry();
             EXPECT_GT(popup.left(), menu->mapToGlobal(QPoint(menu->width(), 0)).x()) << mode << " pane " << n;
             EXPECT_TRUE(cellGlobal.contains(popup.topLeft())) << mode << " pane " << n << ": over its own pane";
             bar->window()->close();
-            ASSERT_TRUE(pumpUntil([&] { return bar.isNull(); }, 2000));
+            ASSERT_TRUE(pumpUntil([&] { return bar.isNull(); }));
         }
     }
 }

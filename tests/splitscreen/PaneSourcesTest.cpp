@@ -295,7 +295,7 @@ TEST_F(PaneSources, TwoPanesOnOneCameraBothGetFramesAndSelectDeviceEmptiesOne) {
         g.paneVars(n).setIndexOfSelectedSSDevice(1);
         w.vc->func_ChangeSSDevice(n);
     }
-    EXPECT_TRUE(pumpUntil([&] { return *two.frames > 2 && *three.frames > 2; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return *two.frames > 2 && *three.frames > 2; }));
     for (int n : {2, 3}) {
         settle(w.vc, n);
         EXPECT_EQ(g.paneVars(n).nStatus_Preview(), PreviewStatus_Streaming);
@@ -310,7 +310,7 @@ TEST_F(PaneSources, TwoPanesOnOneCameraBothGetFramesAndSelectDeviceEmptiesOne) {
     EXPECT_TRUE(w.vc->pane(2).Button_Cancel->isHidden());
     EXPECT_FALSE(w.vc->pane(2).m_CaptureSession->isRunning());
     const int before = *three.frames;
-    EXPECT_TRUE(pumpUntil([&] { return *three.frames > before + 2; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return *three.frames > before + 2; }));
     // An image pane given a camera drops the image first, then streams.
     QTemporaryDir dir;
     const QString file = dir.filePath("picture.png");
@@ -450,7 +450,7 @@ TEST_F(PaneSources, UnplugStopsTheRunningPanesAndSearchesAgain) {
     }
     const int sheets = SplitWindow::sheets.load();
     FakeCaptureBackend::removeDevice("unplugged");
-    EXPECT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() > sheets; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() > sheets; }));
     for (int n : {1, 2}) {
         settle(w.vc, n);
         EXPECT_FALSE(w.vc->pane(n).m_CaptureSession->isRunning());

@@ -208,7 +208,7 @@ TEST(SplitRecording, PaneOnesCameraUnpluggedMidRecordingLeavesAPlayableMovie) {
         pumpFor(20);
     }
     FakeCaptureBackend::removeDevice(cam->id);
-    EXPECT_TRUE(pumpUntil([] { return !gv().isSSVideoRecording(); }, 5000));
+    EXPECT_TRUE(pumpUntil([] { return !gv().isSSVideoRecording(); }));
     EXPECT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     pumpFor(50);
     const QStringList movies = moviesIn(gv().stringOfPath_Output());

@@ -202,7 +202,7 @@ TEST(SplitScreenController, FractionalResizeCutsTheCanvasToWholePoints) {
     EXPECT_EQ(w.vc->ciImageSS_ResizeBlack.rows, 700);
     EXPECT_EQ(w.vc->ciImageSS_ResizeBlack.type(), CV_8UC4);
     EXPECT_EQ(cv::countNonZero(w.vc->ciImageSS_ResizeBlack.reshape(1) != cv::Scalar(0)), 1000 * 700);  // alpha only
-    EXPECT_EQ(g.fWindowWidth(), w.window->frameGeometry().width());
+    EXPECT_EQ(g.fWindowWidth(), w.window->width());
     // The annotation layers' sizes, truncated to whole points.
     EXPECT_EQ(w.vc->nWidth_MySSPaintObjsView, w.vc->outlets()->View_MySSPaintObjs->width());
     EXPECT_EQ(w.vc->nHeight_MySSDisappearInkObjsView, w.vc->outlets()->View_MySSDisappearInkObjs->height());

@@ -208,14 +208,14 @@ TEST(SplitPanel, ArrowsSlideThePanelInAndOutFromTheLeft) {
     auto out = panelSlide(w.window);
     ASSERT_TRUE(out) << "hiding slides";
     EXPECT_EQ(out->second - out->first, QPoint(-W, 0)) << "out towards the left edge";
-    ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }));
     vc->Button_LSide_ArrowRight_click();
     EXPECT_FALSE(ui->ViewLSide->isHidden());
     EXPECT_EQ(vc->pane(1).Button_Menu->x(), W + 20);
     auto in = panelSlide(w.window);
     ASSERT_TRUE(in) << "showing slides";
     EXPECT_EQ(in->second - in->first, QPoint(W, 0)) << "in from the left edge";
-    ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }));
     // Showing a shown panel runs no slide.
     vc->display_View_LSide();
     EXPECT_FALSE(panelSlide(w.window));

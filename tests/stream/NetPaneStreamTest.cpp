@@ -58,12 +58,12 @@ TEST(NetPaneStream, EachStartWaitsForAKeyFrameAndAClosedCameraBuildsNoDecoders) 
     EXPECT_EQ(one->videoDecoder()->nPreviewArea(), 3);
     EXPECT_EQ(one->parseHandler()->queueLabel(), "parse_queue3");
     ASSERT_TRUE(one->start(first.recorder()));
-    ASSERT_TRUE(pumpUntil([&] { return first.size() > 40; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return first.size() > 40; }));
     // Stopped mid-stream (past its key frame), then the pane starts again.
     ASSERT_TRUE(one->stopAndWait(std::chrono::milliseconds(5000)));
     auto two = NetPaneStream::open(3, "127.0.0.234", {}, {});
     ASSERT_TRUE(two->start(second.recorder()));
-    ASSERT_TRUE(pumpUntil([&] { return second.size() > 0; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return second.size() > 0; }));
     EXPECT_EQ(first.first(), AV_PKT_FLAG_KEY);
     EXPECT_EQ(second.first(), AV_PKT_FLAG_KEY);
     two->stopAndWait(std::chrono::milliseconds(5000));
@@ -84,7 +84,7 @@ TEST(NetPaneStream, ACameraThatGoesAwayEndsItsStreamOnceAStoppedStreamTellsNoEnd
     auto stopped = NetPaneStream::open(2, "127.0.0.237", {}, {});
     ASSERT_TRUE(live->start(seenLive.recorder(), [&] { ++liveEnds; }));
     ASSERT_TRUE(stopped->start(seenStopped.recorder(), [&] { ++stoppedEnds; }));
-    ASSERT_TRUE(pumpUntil([&] { return seenLive.size() > 5 && seenStopped.size() > 5; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return seenLive.size() > 5 && seenStopped.size() > 5; }));
     EXPECT_FALSE(stopped->stopped());
     ASSERT_TRUE(stopped->stopAndWait(std::chrono::milliseconds(5000)));
     EXPECT_TRUE(stopped->stopped());

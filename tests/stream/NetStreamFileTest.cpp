@@ -403,7 +403,7 @@ TEST_F(StreamFiles, EverySoundFormatBecomes48kStereoWithoutClicks) {
                 decoder.startDecodeAudioDataWithAVPacket(p);
             }
         });
-        ASSERT_TRUE(pumpUntil([&] { return handler->getFormatContext() == nullptr; }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return handler->getFormatContext() == nullptr; }));
         EXPECT_EQ(finishes.load(), 1);
 
         const auto blocks = seen->blocksCopy();

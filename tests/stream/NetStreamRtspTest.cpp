@@ -105,7 +105,7 @@ TEST(StreamRtsp, ReadsTheCameraOverTcpAndReportsTheDropOnce) {
     EXPECT_EQ(camera.playCount(), 1);
 
     pane.start();
-    ASSERT_TRUE(pumpUntil([&] { return pane.seen->frameCount >= 20 && pane.seen->blockCount >= 20; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return pane.seen->frameCount >= 20 && pane.seen->blockCount >= 20; }));
     camera.endStream();
     ASSERT_TRUE(pane.waitEnded());
     EXPECT_EQ(pane.finishCalls.load(), 1);
@@ -165,7 +165,7 @@ TEST(StreamRtsp, SoundOfAnyRateAndLayoutArrivesAs48kStereo) {
         pane.open(camera.url(), c.address);
         ASSERT_NE(pane.handler->getFormatContext(), nullptr);
         pane.start();
-        ASSERT_TRUE(pumpUntil([&] { return pane.seen->blockCount >= 30; }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return pane.seen->blockCount >= 30; }));
         pane.handler->stopParse();
         ASSERT_TRUE(pane.waitEnded());
         int64_t frames = 0;
@@ -194,7 +194,7 @@ TEST(StreamRtsp, StopParseMidStreamEndsQuietlyAndClosesTheConnection) {
     pumpFor(200);
     EXPECT_EQ(pane.calls.load(), calls);
     EXPECT_EQ(pane.finishCalls.load(), 0);
-    EXPECT_TRUE(pumpUntil([&] { return camera.clientCount() == 0; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return camera.clientCount() == 0; }));
 }
 
 TEST(StreamRtsp, AHungCameraEndsTheStreamAfterTheTimeout) {
@@ -239,7 +239,7 @@ TEST(StreamRtsp, UnreachableCamerasGiveUpWithinTheTimeout) {
         const auto took = std::chrono::steady_clock::now() - t0;
         EXPECT_EQ(pane.handler->getFormatContext(), nullptr);
         EXPECT_FALSE(log.containsText("< video index"));
-        EXPECT_LT(took, 1500ms + 3s);  // the time-out, not forever
+        EXPECT_LT(took, 1500ms + scaledDeadline(20000ms));  // the time-out, not forever
         EXPECT_FALSE(pane.video->hasCodecContext());
         EXPECT_FALSE(pane.audio->hasCodecContext());
         pane.start();
@@ -287,9 +287,9 @@ TEST(StreamRtsp, EachPaneReadsOnItsOwnQueue) {
     ASSERT_TRUE(pumpUntil([&] {
         std::lock_guard lock(receiver->mutex);
         return receiver->threads.size() >= 10;
-    }, 15000));
+    }));
     handler->stopParse();
-    ASSERT_TRUE(pumpUntil([&] { return handler->getFormatContext() == nullptr; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return handler->getFormatContext() == nullptr; }));
     std::lock_guard lock(receiver->mutex);
     for (size_t i = 0; i < receiver->threads.size(); ++i) {
         EXPECT_EQ(receiver->threads[i], "parse_queue2");

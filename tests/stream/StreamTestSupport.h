@@ -177,7 +177,7 @@ struct PaneUnderTest {
         open(url);
         if (!handler->getFormatContext()) return false;
         start();
-        return pumpUntil([&] { return seen->frameCount >= frames; }, 15000);
+        return pumpUntil([&] { return seen->frameCount >= frames; });
     }
 
     ~PaneUnderTest() {

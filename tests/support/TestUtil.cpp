@@ -19,11 +19,27 @@
 #include <utility>
 #include <vector>
 
+#ifndef OVERHEAD_TEST_TIME_SCALE
+#define OVERHEAD_TEST_TIME_SCALE 1
+#endif
+
+int testTimeScale() {
+    static const int scale = [] {
+        bool ok = false;
+        const int fromEnvironment = qEnvironmentVariableIntValue("OVERHEAD_TEST_TIME_SCALE", &ok);
+        return ok && fromEnvironment > 0 ? fromEnvironment : OVERHEAD_TEST_TIME_SCALE;
+    }();
+    return scale;
+}
+
+std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds deadline) { return deadline * testTimeScale(); }
+
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+    const qint64 deadline = qint64(timeoutMs) * testTimeScale();
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > timeoutMs) return pred();
+        if (t.elapsed() > deadline) return pred();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

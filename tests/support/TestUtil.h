@@ -11,8 +11,19 @@
 #include <string>
 #include <vector>
 
-// Processes Qt events until pred() holds or the time-out passes.
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// How many times slower than a plain build this build runs its tests (the
+// sanitizer builds set it; OVERHEAD_TEST_TIME_SCALE in the environment
+// overrides it). Every deadline below grows by it.
+int testTimeScale();
+// A deadline for waiting on an event, grown by testTimeScale().
+std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds deadline);
+
+// Processes Qt events until pred() holds or the time-out (grown by
+// testTimeScale()) passes. The deadline is only how long a failing test
+// waits: a passing one goes on as soon as pred() holds.
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 20000);
+// Processes Qt events for `ms`: for work the test itself set going, never as
+// a wait for another thread.
 void pumpFor(int ms);
 
 // Runs a program to its end and returns what it wrote to its standard

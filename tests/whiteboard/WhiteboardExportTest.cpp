@@ -112,7 +112,7 @@ TEST(WhiteboardExport, SaveAsJpgWritesOneFilePerPageWithThreeDigitsAndKeepsThePa
     wb.seams.dialogs->answerNext({out + "/Lesson.jpg"}, 1);
     LogCapture log;
     clickBarButton(wb.ui()->Button_Save);
-    ASSERT_TRUE(pumpUntil([&] { return filesIn(out).size() == 5; }, 3000)) << filesIn(out).join(",").toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return filesIn(out).size() == 5; })) << filesIn(out).join(",").toStdString();
     EXPECT_TRUE(log.contains("Page count:5"));
     const auto requests = wb.seams.dialogs->requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -200,7 +200,7 @@ TEST(WhiteboardExport, APdfHoldsEveryPageInOrderAtItsPictureSize) {
     const QString pdf = wb.home.path() + "/Lesson.jpg";
     wb.seams.dialogs->answerNext({pdf}, 0);
     clickBarButton(wb.ui()->Button_Save);
-    ASSERT_TRUE(pumpUntil([&] { return allSaved(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return allSaved(); }));
     QByteArray info;
     ASSERT_TRUE(runProgram({"pdfinfo", "-f", "1", "-l", "3", pdf}, info)) << "pdfinfo of poppler-utils";
     const QString text = QString::fromUtf8(info);
@@ -235,7 +235,7 @@ TEST(WhiteboardExport, LeavingNamesThePagesByTheirCount) {
         ASSERT_TRUE(QDir().mkpath(out));
         wb.seams.dialogs->answerNext({out + "/Day.jpg"}, 1);
         clickBarButton(wb.ui()->Button_LiveViewMode);
-        ASSERT_TRUE(pumpUntil([&] { return segues.toLiveView == 1; }, 5000)) << c.pages;
+        ASSERT_TRUE(pumpUntil([&] { return segues.toLiveView == 1; })) << c.pages;
         const QStringList files = filesIn(out);
         ASSERT_EQ(files.size(), c.pages);
         EXPECT_EQ(files.first(), QString("Day_20240303_140509_%1.jpg").arg(c.first));
@@ -251,10 +251,10 @@ TEST(WhiteboardExport, LeavingWithCancelOpensTheLiveViewAndWritesNothing) {
     const QStringList before = filesIn(wb.home.documents());
     wb.seams.dialogs->answerNext({});
     clickBarButton(wb.ui()->Button_LiveViewMode);
-    ASSERT_TRUE(pumpUntil([&] { return uiRegistry().myViewController_Main() != nullptr; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return uiRegistry().myViewController_Main() != nullptr; }));
     EXPECT_EQ(wb.seams.dialogs->requests().size(), 1u);
     EXPECT_EQ(wbPageCount(), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return wb.window.isNull(); }, 3000)) << "the live view closes the whiteboard";
+    EXPECT_TRUE(pumpUntil([&] { return wb.window.isNull(); })) << "the live view closes the whiteboard";
     EXPECT_EQ(filesIn(wb.home.documents()), before);
     if (QWidget* live = uiRegistry().myViewController_Main()) live->window()->close();
     pumpFor(50);
@@ -274,7 +274,7 @@ TEST(WhiteboardExport, LeavingWithEveryPageSavedAsksNothing) {
     clickBarButton(wb.ui()->Button_SplitScreenMode);
     EXPECT_TRUE(wb.vc->isSaveAsDone());
     EXPECT_EQ(wbPageCount(), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return segues.toSplitScreen == 1; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return segues.toSplitScreen == 1; }));
     EXPECT_TRUE(wb.seams.dialogs->requests().empty());
     EXPECT_EQ(segues.toLiveView, 0);
     EXPECT_FALSE(segues.fromFullScreen);
@@ -291,7 +291,7 @@ TEST(WhiteboardExport, AnExportWhoseFolderIsGoneKeepsThePagesAndTheWindow) {
         wb.seams.dialogs->answerNext({gone}, format);
         const size_t alerts = wb.seams.alerts->shown().size();
         clickBarButton(wb.ui()->Button_LiveViewMode);
-        ASSERT_TRUE(pumpUntil([&] { return wb.seams.alerts->shown().size() == alerts + 1; }, 3000)) << format;
+        ASSERT_TRUE(pumpUntil([&] { return wb.seams.alerts->shown().size() == alerts + 1; })) << format;
         EXPECT_EQ(wb.seams.alerts->shown().back().style, Alert::Style::Critical);
         EXPECT_TRUE(wb.seams.alerts->shown().back().informativeText.contains(wb.home.path() + "/gone/"))
             << wb.seams.alerts->shown().back().informativeText.toStdString();

@@ -78,3 +78,37 @@ TEST(ModeButtonImages, EveryBarButtonOfEveryModeShowsAnImage) {
         m.check();
     }
 }
+
+// A mode window opens at the size the user gave the last one: the size, not
+// the size grown by the desktop's decoration at every switch of mode.
+TEST(ModeWindows, EachOpensAtTheSizeTheUserGaveTheLast) {
+    gv().setFWindowWidth(0);
+    gv().setFWindowHeight(0);
+    {
+        LiveViewTestWindow live;
+        ASSERT_TRUE(live.vc);
+        live.window->show();
+        live.window->resize(1100, 820);
+        live.vc->mainViewWindowDidEndLiveResize();
+    }
+    {
+        SplitWindow split;
+        ASSERT_TRUE(split.vc);
+        EXPECT_EQ(split.window->size(), QSize(1100, 820));
+        split.window->show();
+        split.window->resize(1000, 700);
+        split.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    }
+    {
+        WhiteboardTestWindow board;
+        ASSERT_TRUE(board.vc);
+        EXPECT_EQ(board.window->size(), QSize(1000, 700));
+        board.window->show();
+        board.vc->myWhiteboardWindow_WindowDidEndLiveResize();
+    }
+    LiveViewTestWindow again;
+    ASSERT_TRUE(again.vc);
+    EXPECT_EQ(again.window->size(), QSize(1000, 700));
+    gv().setFWindowWidth(0);
+    gv().setFWindowHeight(0);
+}
