@@ -1,17 +1,15 @@
 #include "annotation/WBSelection.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationTools.h"
+#include "platform/ImageFile.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -255,27 +253,14 @@ bool wbScaleSelected(const WBObjects& objects, const WBSelection& selection, Poi
 }
 
 QImage rotatedPictureFile(const QString& path, double degrees) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty()) return {};
-    const std::vector<uchar> data(bytes.begin(), bytes.end());
-    cv::Mat bgr;
-    try {
-        bgr = cv::imdecode(data, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return {};
-    }
-    if (bgr.empty()) return {};
-    cv::Mat bgra;
-    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);  // opaque alpha
+    // Read as the picture was inserted, so whatever inserts turns.
+    const cv::Mat bgra = readImageFile(path);
+    if (bgra.empty()) return {};
     const cv::Point2f centre(float(std::trunc(bgra.cols / 2.0)), float(std::trunc(bgra.rows / 2.0)));
     const cv::Mat m = cv::getRotationMatrix2D(centre, degrees, 1.0);
     cv::Mat turned;
     cv::warpAffine(bgra, turned, m, bgra.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
-    cv::Mat rgba;
-    cv::cvtColor(turned, rgba, cv::COLOR_BGRA2RGBA);
-    return QImage(rgba.data, rgba.cols, rgba.rows, int(rgba.step), QImage::Format_RGBA8888).copy();
+    return imageFromBGRA(turned);
 }
 
 WBRotateResult wbRotateSelected(const WBObjects& objects, const WBSelection& selection, Point p) {

@@ -1,8 +1,8 @@
 #include "app/OutputThumbnail.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/ImageFile.h"
 #include "platform/MovieFrame.h"
 
 OutputFileKind outputFileKindOfName(const QString& name) {
@@ -15,14 +15,6 @@ OutputFileKind outputFileKindOfName(const QString& name) {
 }
 
 namespace {
-
-cv::Mat readPicture(const QString& path) {
-    const cv::Mat picture = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
-    if (picture.empty()) return {};
-    cv::Mat bgra;
-    cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
-    return bgra;
-}
 
 QImage fitted(const cv::Mat& bgra, QSize maxSize) {
     if (bgra.empty() || maxSize.isEmpty()) return {};
@@ -40,7 +32,7 @@ QImage fitted(const cv::Mat& bgra, QSize maxSize) {
 QImage makeOutputThumbnail(const QString& path, OutputFileKind kind, QSize maxSize) {
     // The name decides which reader goes first; a file whose contents are of
     // the other kind still gets its thumbnail.
-    cv::Mat bgra = kind == OutputFileKind::Movie ? readFirstVideoFrame(path) : readPicture(path);
-    if (bgra.empty()) bgra = kind == OutputFileKind::Movie ? readPicture(path) : readFirstVideoFrame(path);
+    cv::Mat bgra = kind == OutputFileKind::Movie ? readFirstVideoFrame(path) : readImageFile(path);
+    if (bgra.empty()) bgra = kind == OutputFileKind::Movie ? readImageFile(path) : readFirstVideoFrame(path);
     return fitted(bgra, maxSize);
 }

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -19,8 +18,6 @@
 #include <QVBoxLayout>
 
 #include <thread>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
@@ -32,6 +29,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
+#include "platform/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/PictureWriter.h"
 #include "platform/SysLog.h"
@@ -85,12 +83,7 @@ private:
 };
 
 // A frame's picture at thumbnail size; JPEG decodes straight to it.
-QPixmap thumbnailOf(const QString& path) {
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid()) reader.setScaledSize(full.scaled(kThumbPictureSize, Qt::KeepAspectRatio));
-    return QPixmap::fromImage(reader.read());
-}
+QPixmap thumbnailOf(const QString& path) { return QPixmap::fromImage(readImageFileImage(path, nullptr, kThumbPictureSize)); }
 
 StopMotionThumbItem* thumbItem(QListWidget* list, int row) {
     return row >= 0 && row < list->count() ? static_cast<StopMotionThumbItem*>(list->itemWidget(list->item(row)))
@@ -161,7 +154,7 @@ void MainViewController::Button_BSideExpand_StopMotion_click() {
     // The camera format the frames were made with, or the widest up to 1920.
     QSize frameSize;
     if (g.countOfStopMotionThumbList() != 0) {
-        frameSize = QImageReader(frames.empty() ? QString() : frames.front()->stringOfFile).size();
+        frameSize = imageFileSize(frames.empty() ? QString() : frames.front()->stringOfFile);
         if (!frameSize.isValid()) frameSize = QSize(0, 0);
         g.setNExistStopMotionThumbW(frameSize.width());
         g.setNExistStopMotionThumbH(frameSize.height());
@@ -322,7 +315,7 @@ void MainViewController::finishStopMotionCapture(const QString& pendingPath) {
     if (!counter.isEmpty()) update_StopMotion_Counting(counter);
     g.setCountOfStopMotionThumbList(frames.size());
     if (frames.size() == 1) {
-        const QSize size = QImageReader(frames.front()->stringOfFile).size();
+        const QSize size = imageFileSize(frames.front()->stringOfFile);
         g.setNExistStopMotionThumbW(size.width());
         g.setNExistStopMotionThumbH(size.height());
     }

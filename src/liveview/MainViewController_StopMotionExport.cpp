@@ -13,7 +13,6 @@
 
 #include <future>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app/BarButton.h"
@@ -26,6 +25,7 @@
 #include "platform/Alerts.h"
 #include "platform/AssetWriter.h"
 #include "platform/Dispatch.h"
+#include "platform/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
@@ -200,15 +200,13 @@ MainViewController::StopMotionExportResult MainViewController::exportStopMotionM
     const long long n = (long long)job.frames.size();
     long long skipped = 0;
     for (long long i = 0; i < n; ++i) {
-        const cv::Mat picture = cv::imread(job.frames[size_t(i)].toStdString(), cv::IMREAD_COLOR);
-        if (picture.empty()) {
+        const cv::Mat bgra = readImageFile(job.frames[size_t(i)]);
+        if (bgra.empty()) {
             // An unreadable frame leaves a gap: the frame before it lasts longer.
             SysLog(QString("<* StopMotion export: frame %1 cannot be read, skipped *>").arg(job.frames[size_t(i)]));
             ++skipped;
             continue;
         }
-        cv::Mat bgra;
-        cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
         cv::Mat buffer(job.height, job.width, CV_8UC4);  // the queued frame keeps its own pixels
         RenderChain::renderIntoBuffer(bgra, buffer);
         const MediaTime pts = MediaTime::make(i, job.fps);

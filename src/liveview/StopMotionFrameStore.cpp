@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <atomic>
 
 #include "app/OutputFileName.h"
 #include "media/RenderChain.h"
+#include "platform/ImageFile.h"
 
 namespace StopMotionFrameStore {
 
@@ -78,7 +78,7 @@ FrameList load(const QString& folder, QSize* lastSize) {
 
     QSize size;
     for (const auto& f : frames) {
-        const QSize s = QImageReader(f->stringOfFile).size();  // the header only
+        const QSize s = imageFileSize(f->stringOfFile);  // the header only
         if (s.isValid()) size = s;
     }
     if (lastSize) *lastSize = size.isValid() ? size : QSize(0, 0);

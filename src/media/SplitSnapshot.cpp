@@ -1,14 +1,13 @@
 #include "media/SplitSnapshot.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app/SplitScreenModes.h"
+#include "platform/ImageFile.h"
 #include "platform/StringUtil.h"
 
 namespace SplitSnapshot {
@@ -30,16 +29,13 @@ struct Lines {
 }  // namespace
 
 cv::Mat readColour(const QString& path) {
-    if (path.isEmpty() || !QFile::exists(path)) return {};
-    try {
-        const cv::Mat bgr = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
-        if (bgr.empty()) return {};
-        cv::Mat bgra;
-        cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-        return bgra;
-    } catch (const cv::Exception&) {
-        return {};
-    }
+    const cv::Mat picture = readImageFile(path);
+    if (picture.empty()) return {};
+    // Opaque, as the pane composes it.
+    cv::Mat bgr, bgra;
+    cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    return bgra;
 }
 
 cv::Mat generatePreview(const QString& path, const PaneView& view, const Log& log) {

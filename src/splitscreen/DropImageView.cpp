@@ -89,12 +89,17 @@ bool DropImageView::prepareForDragOperation(const QMimeData* data) {
         return false;
     }
     switch (nStatus) {
-        case PreviewStatus_Empty:
+        case PreviewStatus_Empty: {
             stringOfImageFilePath = path;
-            setImage(imageFromBGRA(readImageFileBGRA(path)));
+            ImageFileError error = ImageFileError::None;
+            setImage(readImageFileImage(path, &error));
+            // Told after the drop is answered, as a refusal is.
+            if (error != ImageFileError::None)
+                QTimer::singleShot(0, this, [this, path, error] { reportImageFileError(path, error, window()); });
             nStatus = PreviewStatus_Image;
             NotificationCenter::defaultCenter().post("Update_StatusPreviewNotification");
             return true;
+        }
         case PreviewStatus_Image:
             refuse("Exist image, overwrite?", "Exist image");
             return false;

@@ -104,8 +104,10 @@ void SplitScreenViewController::notify_OpenImage(int n) {
     SplitScreenPane& p = pane(n);
     GlobalVar::PaneVars v = p.vars();
     const QString path = v.stringOfOpenImage();
-    // A file that cannot be read leaves the pane without a picture, marked as an image pane.
-    const cv::Mat image = readImageFileBGRA(path);
+    // A file that cannot be read leaves the pane without a picture, marked as an
+    // image pane; the user hears why.
+    ImageFileError error = ImageFileError::None;
+    const cv::Mat image = readImageFile(path, &error);
     p.ImageView_Preview->setImage(imageFromBGRA(image));
     if (p.traits.keepsImageDisplayCopy) {
         p.ciImageSS_DropImage = image;
@@ -118,4 +120,5 @@ void SplitScreenViewController::notify_OpenImage(int n) {
     p.ImageView_Preview->setStringOfImageFilePath_fromOpenImage(path);
     v.setNStatus_Preview(PreviewStatus_Image);
     runOnMainThread([this] { funcUpdate_StatusPreview(); }, true);
+    if (image.empty()) reportImageFileError(path, error, window());
 }

@@ -1,8 +1,8 @@
 // Pictures dropped onto the page or opened with File Open: each becomes a
 // picture object with a real view in the picture layer and a rotate icon.
 
-#include <QImageReader>
 #include <QLabel>
+#include <QTimer>
 
 #include <cmath>
 
@@ -12,6 +12,7 @@
 #include "app/GlobalVar.h"
 #include "app/ImageProvider.h"
 #include "app/MyWBPageObjs.h"
+#include "platform/ImageFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SysLog.h"
 #include "ui_WhiteBoardViewController.h"
@@ -52,12 +53,13 @@ bool WhiteBoardViewController::insertPicture(const QString& path) {
     const auto page = shownWBPage();
     if (!page) return false;
     SysLog(QString("< Receive drag file: %1 >").arg(path));
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    // The reader the turned copies are made with, so every picture that inserts turns.
+    ImageFileError error = ImageFileError::None;
+    const QImage image = readImageFileImage(path, &error);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        // No object for a file that is no picture.
+        // No object for a file that is no picture; told after a drop is answered.
         SysLog(QString("<* Not a picture file: %1 *>").arg(path));
+        QTimer::singleShot(0, this, [this, path, error] { reportImageFileError(path, error, this); });
         return false;
     }
     g.setMyWBObj(nullptr);

@@ -10,9 +10,11 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "splitscreen/DropImageView.h"
 #include "SplitScreenTestWindow.h"
+#include "support/PictureFiles.h"
 #include "ui_SplitScreenViewController.h"
 
 namespace {
@@ -54,24 +56,29 @@ TEST(PaneDrop, TableOfPathsAndStatuses) {
     const QString png = writeImage(dir + "/board.png", Qt::red);
     const QString upperJPG = writeImage(dir + "/BOARD.JPG", Qt::red);
     const QString pngInside = writeImage(dir + "/notes.png.bak", Qt::blue);  // ".png" anywhere passes the type test
+    const QString huge = dir + "/huge.jpg";  // a few hundred bytes claiming 30000 x 30000 pixels
+    ASSERT_TRUE(writeBytes(huge, jpegClaiming(30000, 30000)));
+    const QString cannotOpen = Localized("Picture_CannotOpen");
     struct Case {
         QString path;  // empty: a drop with no URL
         int64_t status;
         bool accepted;
-        const char* alert;  // nullptr: none
+        QString alert;  // null: none
         int64_t statusAfter;
         int notifications;
         bool picture;
     } cases[] = {
-        {png, PreviewStatus_Empty, true, nullptr, PreviewStatus_Image, 1, true},
-        {pngInside, PreviewStatus_Empty, true, nullptr, PreviewStatus_Image, 1, true},
-        {dir + "/missing.tiff", PreviewStatus_Empty, true, nullptr, PreviewStatus_Image, 1, false},
+        {png, PreviewStatus_Empty, true, {}, PreviewStatus_Image, 1, true},
+        {pngInside, PreviewStatus_Empty, true, {}, PreviewStatus_Image, 1, true},
+        // Taken, but the picture cannot be opened: the user hears so.
+        {dir + "/missing.tiff", PreviewStatus_Empty, true, cannotOpen, PreviewStatus_Image, 1, false},
+        {huge, PreviewStatus_Empty, true, cannotOpen, PreviewStatus_Image, 1, false},
         {upperJPG, PreviewStatus_Empty, false, "Not support file type", PreviewStatus_Empty, 0, false},
         {dir + "/movie.mov", PreviewStatus_Empty, false, "Not support file type", PreviewStatus_Empty, 0, false},
         {png, PreviewStatus_Image, false, "Exist image", PreviewStatus_Image, 0, false},
         {png, PreviewStatus_Streaming, false, "Streaming", PreviewStatus_Streaming, 0, false},
         {png, 7, false, "Streaming", 7, 0, false},
-        {QString(), PreviewStatus_Empty, true, nullptr, PreviewStatus_Empty, 0, false},
+        {QString(), PreviewStatus_Empty, true, {}, PreviewStatus_Empty, 0, false},
     };
     int pane = 2;
     for (const Case& c : cases) {
@@ -90,13 +97,13 @@ TEST(PaneDrop, TableOfPathsAndStatuses) {
         EXPECT_EQ(posted.n.load(), c.notifications);
         EXPECT_EQ(!view->image().isNull(), c.picture);
         if (!c.path.isNull()) EXPECT_TRUE(log.contains("< path: " + c.path.toStdString() + " >"));
-        if (c.alert) {
+        if (!c.alert.isNull()) {
             ASSERT_EQ(w.alerts->count(), alertsBefore + 1);
             const Alert a = w.alerts->at(alertsBefore);
             EXPECT_EQ(a.messageText, c.alert);
-            EXPECT_EQ(a.buttons, QStringList{"OK"});
+            EXPECT_TRUE(a.buttons.isEmpty() || a.buttons == QStringList{"OK"});
             EXPECT_EQ(a.style, Alert::Style::Warning);
-            EXPECT_EQ(view->getDropImageFilePath(), "/kept/before.png");
+            if (!c.accepted) EXPECT_EQ(view->getDropImageFilePath(), "/kept/before.png");
         } else {
             EXPECT_EQ(w.alerts->count(), alertsBefore);
         }

@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "SplitScreenTestWindow.h"
+#include "support/PictureFiles.h"
 #include "support/TestUtil.h"
 #include "app/BarButton.h"
 #include "control/UVCController.h"
@@ -23,6 +24,7 @@
 #include "devices/MyVideoFormat2.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "platform/UvcTransport.h"
 #include "splitscreen/DropImageView.h"
 #include "ui_SplitScreenViewController.h"
@@ -424,12 +426,24 @@ TEST_F(PaneSources, ScaleNumbersAndAnImageFittedInPaneTwo) {
     w.vc->pane(4).setStatus(PreviewStatus_Streaming);
     w.vc->notify_ChangeSS_1x1(4);
     EXPECT_EQ(g.nPreviewStatus4(), PreviewScale_1x1);
-    // A file that cannot be read: an image pane without a picture.
-    g.setStringOfOpenImage2(dir.filePath("missing.png"));
-    w.vc->notify_OpenImage(2);
-    EXPECT_EQ(g.nStatus_Preview2(), PreviewStatus_Image);
-    EXPECT_TRUE(w.vc->pane(2).ImageView_Preview->image().isNull());
-    EXPECT_TRUE(w.vc->pane(2).ciImageSS_DropImage_Disp.empty());
+    // A file that cannot be read, or whose few hundred bytes claim 30000 x 30000
+    // pixels: an image pane without a picture, the user told why, and the
+    // memory where it was.
+    ASSERT_TRUE(writeBytes(dir.filePath("huge.jpg"), jpegClaiming(30000, 30000)));
+    const qint64 memoryBefore = residentBytes();
+    for (const char* name : {"missing.png", "huge.jpg"}) {
+        SCOPED_TRACE(name);
+        const size_t alertsBefore = w.alerts->count();
+        g.setStringOfOpenImage2(dir.filePath(name));
+        w.vc->notify_OpenImage(2);
+        EXPECT_EQ(g.nStatus_Preview2(), PreviewStatus_Image);
+        EXPECT_TRUE(w.vc->pane(2).ImageView_Preview->image().isNull());
+        EXPECT_TRUE(w.vc->pane(2).ciImageSS_DropImage_Disp.empty());
+        ASSERT_EQ(w.alerts->count(), alertsBefore + 1);
+        EXPECT_EQ(w.alerts->at(alertsBefore).messageText, Localized("Picture_CannotOpen"));
+        EXPECT_TRUE(w.alerts->at(alertsBefore).informativeText.startsWith(QString(name) + "\n"));
+    }
+    EXPECT_LT(residentBytes() - memoryBefore, 100ll * 1024 * 1024);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "annotation/AnnotationGeometry.h"
+#include "annotation/WBSelection.h"
+#include "platform/Localized.h"
+#include "support/PictureFiles.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
@@ -112,4 +116,64 @@ TEST(WhiteboardPictures, WithNoPageADroppedPictureIsIgnored) {
     LogCapture log;
     EXPECT_FALSE(wb.vc->insertPicture(png));
     EXPECT_FALSE(log.containsText("Receive drag file"));
+}
+
+// Whatever inserts also turns: the turned copy is read the way the picture
+// was, whatever its format (a GIF, which only Qt's reader reads, among them).
+TEST(WhiteboardPictures, EveryPictureThatInsertsTurns) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    // Left half red, right half blue.
+    QImage src(200, 100, QImage::Format_RGB32);
+    src.fill(Qt::blue);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) src.setPixel(x, y, qRgb(255, 0, 0));
+    const QString png = wb.home.path() + "/halves.png";
+    ASSERT_TRUE(src.save(png));
+    for (const char* ext : {"gif", "png", "bmp"}) {
+        SCOPED_TRACE(ext);
+        const QString file = wb.home.path() + "/halves." + ext;
+        if (!QFile::exists(file)) {
+            QByteArray out;
+            ASSERT_TRUE(runProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", png, file}, out));
+        }
+        wb.page()->arrayWBObjs.clear();
+        ASSERT_TRUE(wb.vc->insertPicture(file));
+        auto pic = wb.page()->arrayWBObjs.back();
+        gv().setArrayWBSelectObjs(makeList(WBSelection{makeWBSelectRecord(*pic, 0)}));
+        gv().setIsWB_BSideSelected_Select(true);
+        const Point r = pic->pt_ApexRotate;
+        LogCapture log;
+        wb.vc->mouseMoved({r.x, r.y + 5});
+        ASSERT_EQ(wb.vc->nPosStatusSelectObjs, SelectPosStatus_Rotate);
+        wb.vc->mouseDown({r.x, r.y + 5});
+        wb.vc->mouseDragged({r.x - 30, r.y + 5});
+        wb.vc->mouseUp({r.x - 30, r.y + 5});
+        EXPECT_EQ(pic->fDegrees, 30);
+        EXPECT_FALSE(log.containsText("Cannot read the picture again"));
+        auto* view = dynamic_cast<WBPictureView*>(pic->imageViewObj.data());
+        ASSERT_TRUE(view);
+        const QImage turned = view->image();
+        ASSERT_EQ(turned.size(), src.size());
+        // Turned counter-clockwise: the corner is uncovered, the right half has turned in above the centre.
+        EXPECT_EQ(turned.pixelColor(2, 2).alpha(), 0);
+        EXPECT_GT(turned.pixelColor(100, 8).blue(), 200);
+        EXPECT_GT(turned.pixelColor(100, 92).red(), 200);
+    }
+}
+
+TEST(WhiteboardPictures, APictureTooLargeToOpenIsRefusedAndTheUserHearsWhy) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    const QString huge = wb.home.path() + "/huge.jpg";  // a few hundred bytes claiming 30000 x 30000 pixels
+    ASSERT_TRUE(writeBytes(huge, jpegClaiming(30000, 30000)));
+    const qint64 before = residentBytes();
+    NotificationCenter::defaultCenter().post("eventMyWBDragImage", huge.toStdString());
+    ASSERT_TRUE(pumpUntil([&] { return !wb.seams.alerts->shown().empty(); }));
+    EXPECT_TRUE(wb.page()->arrayWBObjs.empty());
+    const Alert alert = wb.seams.alerts->shown().front();
+    EXPECT_EQ(alert.messageText, Localized("Picture_CannotOpen"));
+    EXPECT_TRUE(alert.informativeText.startsWith("huge.jpg\n"));
+    EXPECT_TRUE(alert.informativeText.endsWith(Localized("Picture_TooLarge")));
+    EXPECT_LT(residentBytes() - before, 100ll * 1024 * 1024);
 }
