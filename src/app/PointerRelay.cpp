@@ -52,6 +52,7 @@ bool PointerRelay::eventFilter(QObject* obj, QEvent* e) {
     lastTimestamp_ = me->timestamp();
     lastGlobal_ = global;
     lastButtons_ = me->buttons();
+    if (type == QEvent::MouseButtonPress && handlers_.pressedOn) handlers_.pressedOn(w);
     if (type == QEvent::MouseMove) {
         if (me->buttons() & Qt::LeftButton) {
             if (pressTaken_ && handlers_.dragged) handlers_.dragged(global);

@@ -19,6 +19,9 @@ public:
     struct Handlers {
         std::function<void(const QPointF&)> moved, down, dragged, up;
         std::function<void()> exited;
+        // Every press of any button in the window, on a control too, before
+        // `down`; with the widget pressed.
+        std::function<void(QWidget*)> pressedOn;
     };
     // Listens application-wide from now on, for the events of `controller`'s window.
     PointerRelay(QWidget* controller, Handlers handlers);

@@ -118,13 +118,15 @@ bool KeyboardListener::eventFilter(QObject* watched, QEvent* e) {
             if (!key->isAutoRepeat()) held_.erase(usage);
             return false;
         }
+        const Route route = router_ ? router_(watched, QApplication::focusWidget(), *key) : Route::Report;
+        const bool kept = route == Route::Keep;
         // A held key repeats; a keyboard reports it once.
-        if (key->isAutoRepeat()) return false;
+        if (key->isAutoRepeat()) return kept;
         uint8_t report[KeyboardReport::kReportSize];
         KeyboardReport::reportOfKeyPress(*key, held_, report);
         held_.insert(usage);
-        if (ignore_ && ignore_(static_cast<QObject*>(QApplication::focusWidget()), *key)) return false;
-        if (handler_) handler_(report, sizeof report, *key);
+        if (route != Route::Ignore && handler_) handler_(report, sizeof report, *key);
+        return kept;
     } else if (t == QEvent::ApplicationDeactivate) {
         // Releases made while another application has the keyboard never arrive.
         held_.clear();

@@ -47,12 +47,19 @@ void reportOfKeyPress(const QKeyEvent& press, const std::set<uint16_t>& othersHe
 
 // The keyboard of our own windows: one application-wide Qt event filter that
 // hands every key press to its handler as a boot report. One listener per
-// process: a newer one takes over from an older one. Auto-repeat is ignored.
+// process: a newer one takes over from an older one. Auto-repeat reaches no
+// handler.
 class KeyboardListener : public QObject {
 public:
     using Handler = std::function<void(const uint8_t* report, size_t length, const QKeyEvent& press)>;
-    // A press the handler should not see (a text field's own keys, say).
-    using Filter = std::function<bool(QObject* focus, const QKeyEvent& press)>;
+    // What becomes of a press: the handler sees it and the widgets get it too
+    // (Report), only the widgets get it (Ignore: a text field's own keys, say),
+    // or the handler sees it and no widget gets it (Keep: Tab where it is not
+    // a focus move). A kept key's repeats are kept too.
+    enum class Route { Report, Ignore, Keep };
+    // Decided before the handler runs, from the window the key came to and
+    // the widget with the keyboard focus.
+    using Router = std::function<Route(QObject* window, QObject* focus, const QKeyEvent& press)>;
 
     explicit KeyboardListener(Handler handler, QObject* parent = nullptr);
     ~KeyboardListener() override;
@@ -61,14 +68,14 @@ public:
     bool start();
     void stop();
     bool isListening() const { return listening_; }
-    void setIgnore(Filter ignore) { ignore_ = std::move(ignore); }
+    void setRouter(Router router) { router_ = std::move(router); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     Handler handler_;
-    Filter ignore_;
+    Router router_;
     std::set<uint16_t> held_;
     bool listening_ = false;
 };

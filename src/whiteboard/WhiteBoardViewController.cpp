@@ -55,7 +55,8 @@ WhiteBoardViewController::WhiteBoardViewController(QWidget* parent)
     pointerRelay_ = new PointerRelay(this, {[this](const QPointF& g) { mouseMoved(viewPosition(g)); },
                                             [this](const QPointF& g) { mouseDown(viewPosition(g)); },
                                             [this](const QPointF& g) { mouseDragged(viewPosition(g)); },
-                                            [this](const QPointF& g) { mouseUp(viewPosition(g)); }, nullptr});
+                                            [this](const QPointF& g) { mouseUp(viewPosition(g)); }, nullptr,
+                                            [this](QWidget* pressed) { textEditingPressedOn(pressed); }});
 }
 
 WhiteBoardViewController::~WhiteBoardViewController() { shutDown(); }

@@ -193,7 +193,8 @@ public:
     void Button_ClearAll_click();
     void update_BSideExpand_Shapes_UI();
     void update_BSideExpand_Pen_UI();
-    static bool isTextFieldInFocus(const QLineEdit* field);
+    // Whether this is the field being edited (editingTextField()).
+    bool isTextFieldInFocus(const QLineEdit* field) const;
     // The hand-over of a tool switched on: steps 'a'..'j' in order.
     void toolHandOver(const char* steps);
     void placeBSidePanel(QWidget* panel, BarButton* button);
@@ -241,6 +242,14 @@ public:
     void createTextObject(Point p);
     void controlTextDidChange(QLineEdit* field);
     void controlTextDidEndEditing(QLineEdit* field);
+    // The field being edited, none when no text is. It is the whiteboard's
+    // state, not the keyboard focus: it stays while a panel or another
+    // application has the keyboard, and ends on a press anywhere else in
+    // the window (the colour button aside: its panel colours the text), a
+    // tool change, Return or Tab.
+    QLineEdit* editingTextField() const;
+    // Ends the editing (its end runs once) and gives the keyboard back to the whiteboard.
+    void endTextEditing();
     // Sizes a text field to its text, its lower-left corner kept, and
     // brings its object's frame and outer points up to date.
     void fitTextField(MyWBObj& obj);
@@ -395,6 +404,9 @@ private:
     void setCanvasCursor(Qt::CursorShape shape);
     void setEraserCanvasCursor();
     void removeEmptyTextObject(MyWBObj& obj);
+    void beginTextEditing(QLineEdit* field);
+    // A press in the window while a text is edited: anywhere but the field ends it.
+    void textEditingPressedOn(QWidget* pressed);
     void deletePage(int row);
     // Takes the pictures and text fields of the page shown off the canvas.
     void clearPageViews();
@@ -410,6 +422,7 @@ private:
     QColor colorWell_;
     QPointer<QFontDialog> fontPanel_;
     QPointer<QColorDialog> colorPanel_;
+    QPointer<QLineEdit> editingField_;
     std::shared_ptr<MainThreadGate> mainGate_;
     std::shared_ptr<CaptureState> capture_;
     bool loaded_ = false;

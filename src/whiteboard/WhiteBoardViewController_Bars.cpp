@@ -196,6 +196,8 @@ void WhiteBoardViewController::initialize_View_BSide() {
     roundBackground(ui->Label_BSide, kBarCornerRadius, kPanelFill);
     ui->ScrollView_BSide->setStyleSheet("QScrollArea { background: transparent; }");
     ui->ScrollView_BSide->viewport()->setAutoFillBackground(false);
+    // A click on a button of the bar leaves the keyboard where it was (a text being written).
+    ui->ScrollView_BSide->setFocusPolicy(Qt::NoFocus);
     ui->View_BSideContent->setAutoFillBackground(false);
     struct Row {
         BarButton* button;

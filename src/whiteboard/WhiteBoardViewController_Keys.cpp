@@ -1,11 +1,14 @@
 // Keys of the whiteboard: the application-wide listener sees the key presses
 // of our windows and hands them to the whiteboard's rules; the controller
-// does the Tab search and the removal of the selected objects.
+// does the Tab search and the removal of the selected objects. In the
+// whiteboard's window the keys are a text's while it is being edited, the
+// whiteboard's otherwise, and Tab is never a focus move there.
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -27,6 +30,8 @@ bool isTextInput(QObject* focus) {
     return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
            qobject_cast<QAbstractSpinBox*>(focus);
 }
+
+bool isTab(const QKeyEvent& press) { return press.key() == Qt::Key_Tab || press.key() == Qt::Key_Backtab; }
 }  // namespace
 
 void WhiteBoardViewController::startKeyboardListener() {
@@ -37,7 +42,18 @@ void WhiteBoardViewController::startKeyboardListener() {
                 WhiteBoardKeys::handleReport(report, length, 0);
             },
             this);
-        keyboardFilter_->setIgnore([](QObject* focus, const QKeyEvent&) { return isTextInput(focus); });
+        keyboardFilter_->setRouter([this](QObject* win, QObject* focus, const QKeyEvent& press) {
+            using Route = KeyboardListener::Route;
+            if (win != static_cast<QObject*>(window()->windowHandle()))
+                return isTextInput(focus) ? Route::Ignore : Route::Report;
+            if (isTab(press)) {
+                // Tab leaves the text being edited and is the object search.
+                if (editingTextField()) endTextEditing();
+                return Route::Keep;
+            }
+            if (editingTextField() || isTextInput(focus)) return Route::Ignore;
+            return Route::Report;
+        });
     }
     if (!keyboardFilter_->start()) {
         SysLog("< IOHIDManagerOpen failed. >");

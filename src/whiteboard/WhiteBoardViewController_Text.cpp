@@ -1,8 +1,11 @@
 // Text objects: a press with the Text tool makes one with its own field over
 // the page; the field grows with its text and goes with its object when its
-// editing ends empty.
+// editing ends empty. Which field is being edited is the whiteboard's own
+// state: the keyboard focus also leaves a field when a panel or another
+// application takes the keyboard, and that ends no editing.
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -71,14 +74,18 @@ void WhiteBoardViewController::createTextObject(Point p) {
     setTextFieldColour(field, o->objColor);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setAcceptDrops(false);  // pictures dropped on a field go to the page
+    // Out of the window's Tab chain: Tab is the whiteboard's object search.
+    field->setFocusPolicy(Qt::ClickFocus);
     field->setGeometry(toTopLeft(makeRect(p.x, p.y - kNewFieldSize / 2, kNewFieldSize, kNewFieldSize), layer->height())
                            .toRect());
     field->installEventFilter(this);
     connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
-    // Return ends the editing as leaving the field does.
-    connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] {
+        if (field == editingTextField()) endTextEditing();
+    });
     o->textFieldObj = field;
     field->show();
+    beginTextEditing(field);
     field->setFocus(Qt::OtherFocusReason);
 
     o->rect_textFieldObj = fromTopLeft(QRectF(field->geometry()), layer->height());
@@ -135,21 +142,64 @@ void WhiteBoardViewController::removeEmptyTextObject(MyWBObj& obj) {
     auto& objs = page->arrayWBObjs;
     objs.erase(std::remove_if(objs.begin(), objs.end(), [&](const auto& o) { return o.get() == &obj; }), objs.end());
     ui->View_PaintPageObjs->update();
-    refreshShownPage();
+    // Its letters were typed and deleted (the page is unsaved since), or never typed: no change of the page.
+    refreshShownPage(false);
+}
+
+// ---- the field being edited ---------------------------------------------------------------
+
+QLineEdit* WhiteBoardViewController::editingTextField() const {
+    // A field taken off the page (erased, deleted, another page shown) is edited no more.
+    return editingField_ && editingField_->parentWidget() == ui->View_PaintPageObjs ? editingField_.data() : nullptr;
+}
+
+bool WhiteBoardViewController::isTextFieldInFocus(const QLineEdit* field) const {
+    return field && field == editingTextField();
+}
+
+void WhiteBoardViewController::beginTextEditing(QLineEdit* field) {
+    if (field == editingTextField()) return;
+    endTextEditing();
+    editingField_ = field;
+}
+
+void WhiteBoardViewController::endTextEditing() {
+    QPointer<QLineEdit> field = editingTextField();
+    editingField_ = nullptr;
+    if (!field) return;
+    // The keyboard comes back to the whiteboard, also for when its window is active again.
+    const QWidget* keyboard = window()->focusWidget();
+    if (!keyboard || keyboard == field) setFocus(Qt::OtherFocusReason);
+    controlTextDidEndEditing(field);
+}
+
+void WhiteBoardViewController::textEditingPressedOn(QWidget* pressed) {
+    QLineEdit* field = editingTextField();
+    if (!field || !pressed) return;
+    if (pressed == field || field->isAncestorOf(pressed)) return;
+    if (pressed == ui->Button_ColorOption || ui->Button_ColorOption->isAncestorOf(pressed)) return;
+    endTextEditing();
 }
 
 bool WhiteBoardViewController::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::FocusOut) {
-        auto* field = qobject_cast<QLineEdit*>(watched);
-        if (field && field->parentWidget() == ui->View_PaintPageObjs) {
-            // After the focus change is done: the end may remove the field.
-            QPointer<QLineEdit> f(field);
-            QMetaObject::invokeMethod(
-                this, [this, f] {
-                    if (f) controlTextDidEndEditing(f);
-                },
-                Qt::QueuedConnection);
-        }
+    const QEvent::Type t = e->type();
+    if (t != QEvent::FocusIn && t != QEvent::FocusOut) return QWidget::eventFilter(watched, e);
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field || field->parentWidget() != ui->View_PaintPageObjs) return QWidget::eventFilter(watched, e);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (t == QEvent::FocusIn) {
+        // A field the user clicks into is edited again.
+        beginTextEditing(field);
+    } else if (field == editingTextField() && reason != Qt::ActiveWindowFocusReason &&
+               reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason) {
+        // The keyboard went to something else of this window. After the focus
+        // change is done: the end may remove the field.
+        QPointer<QLineEdit> f(field);
+        QMetaObject::invokeMethod(
+            this, [this, f] {
+                if (f && f == editingTextField()) endTextEditing();
+            },
+            Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -80,8 +80,6 @@ void WhiteBoardViewController::setDrawingColor(const QColor& c) {
     setSwatch(ui->TextField_ColorOption2, c);
 }
 
-bool WhiteBoardViewController::isTextFieldInFocus(const QLineEdit* field) { return field && field->hasFocus(); }
-
 // The fixed hand-over when a tool is switched on; `steps` names the steps
 // of its row ("abcefghij" for Select).
 void WhiteBoardViewController::toolHandOver(const char* steps) {
@@ -159,6 +157,7 @@ void WhiteBoardViewController::toolHandOver(const char* steps) {
 
 void WhiteBoardViewController::Button_Select_click(BarButton* b) {
     auto& g = gv();
+    endTextEditing();  // a tool change ends the editing of a text
     if (b->buttonState() == 3) {
         toolHandOver("abcefghij");
         g.setIsWB_BSideSelected_Select(true);
@@ -171,6 +170,7 @@ void WhiteBoardViewController::Button_Select_click(BarButton* b) {
 
 void WhiteBoardViewController::Button_Shape_click(BarButton* b) {
     auto& g = gv();
+    endTextEditing();
     if (b->buttonState() == 3) {
         toolHandOver("abcdfghij");
         placeBSidePanel(ui->View_BSideExpand_Shapes, ui->Button_Shape);
@@ -205,6 +205,7 @@ void WhiteBoardViewController::update_BSideExpand_Shapes_UI() {
 
 void WhiteBoardViewController::Button_Pen_click(BarButton* b) {
     auto& g = gv();
+    endTextEditing();
     if (b->buttonState() == 3) {
         toolHandOver("abcdeghij");
         placeBSidePanel(ui->View_BSideExpand_Pen, ui->Button_Pen);
@@ -287,6 +288,7 @@ void WhiteBoardViewController::valueChanged_BSideExpand_LineOption(int v) {
 
 void WhiteBoardViewController::Button_Text_click(BarButton* b) {
     auto& g = gv();
+    endTextEditing();
     if (b->buttonState() == 3) {
         toolHandOver("abcdefgij");
         const bool fresh = !fontPanel_;
@@ -359,13 +361,21 @@ void WhiteBoardViewController::changedColor(const QColor& c) {
     setDrawingColor(c);
     const auto selection = listItems(g.arrayWBSelectObjs());
     const auto page = shownWBPage();
-    if (selection.empty() || !page) return;
-    for (const auto& s : selection) {
-        if (s->indexOfWBObjs < 0 || size_t(s->indexOfWBObjs) >= page->arrayWBObjs.size()) continue;
-        MyWBObj& o = *page->arrayWBObjs[size_t(s->indexOfWBObjs)];
-        o.objColor = QColor::fromRgbF(c.redF(), c.greenF(), c.blueF(), c.alphaF());
-        if (o.nObjType == WBObjTypeCode::Text)
-            if (auto* field = qobject_cast<QLineEdit*>(o.textFieldObj.data())) setTextFieldColour(field, o.objColor);
+    if (!page) return;
+    std::vector<MyWBObj*> coloured;
+    for (const auto& s : selection)
+        if (s->indexOfWBObjs >= 0 && size_t(s->indexOfWBObjs) < page->arrayWBObjs.size())
+            coloured.push_back(page->arrayWBObjs[size_t(s->indexOfWBObjs)].get());
+    // The text being written takes the colour too.
+    for (const auto& o : page->arrayWBObjs)
+        if (o && isTextFieldInFocus(qobject_cast<QLineEdit*>(o->textFieldObj.data())) &&
+            std::find(coloured.begin(), coloured.end(), o.get()) == coloured.end())
+            coloured.push_back(o.get());
+    if (coloured.empty()) return;
+    for (MyWBObj* o : coloured) {
+        o->objColor = QColor::fromRgbF(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+        if (o->nObjType == WBObjTypeCode::Text)
+            if (auto* field = qobject_cast<QLineEdit*>(o->textFieldObj.data())) setTextFieldColour(field, o->objColor);
     }
     ui->View_PaintPageObjs->update();
     refreshShownPage();
@@ -373,6 +383,7 @@ void WhiteBoardViewController::changedColor(const QColor& c) {
 
 void WhiteBoardViewController::Button_Eraser_click(BarButton* b) {
     auto& g = gv();
+    endTextEditing();
     if (b->buttonState() == 3) {
         toolHandOver("abcdefghi");
         g.setIsWB_BSideSelected_Eraser(true);
