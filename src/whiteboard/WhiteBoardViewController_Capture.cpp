@@ -14,8 +14,6 @@
 #include <thread>
 
 #include "app/GlobalVar.h"
-#include "app/SettingLeaves.h"
-#include "app/Settings.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "platform/Alerts.h"
@@ -88,11 +86,9 @@ void WhiteBoardViewController::generate_WBUSBAudioDevices() {
     const auto detected = listItems(FindMyDevice2::sharedInstance()->arrayDetectAudioDevices());
     g.setIndexOfSelectedWBAudio(-1);
     if (detected.empty()) {
+        // Recorded without sound. The microphone switch stays as the user set
+        // it: the live view and the split screen record with it too.
         g.setArrayWBAudioDevices(makeList<MyAudio2>({}));
-        // Nothing to record sound from: the recording's microphone switch goes off.
-        if (const SettingLeaf* leaf = findSettingLeaf({"Settings", "Recording", "EnableMic"}))
-            storeSettingLeafCurrents({{leaf, QStringLiteral("0")}});
-        g.setStrSettings_Recording_EnableMicrophone_Current(QStringLiteral("0"));
         return;
     }
     long builtIn = -1, headphone = -1;

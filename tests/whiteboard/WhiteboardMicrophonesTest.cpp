@@ -1,5 +1,5 @@
 // The whiteboard's microphone list and capture session: which microphone it
-// chooses, the stored switch when there is none, a microphone change from
+// chooses, the shared switch untouched when there is none, a microphone change from
 // the settings and the recovery when the chosen one is unplugged.
 
 #include <gtest/gtest.h>
@@ -54,7 +54,9 @@ TEST(WhiteboardMicrophones, TheBuiltInMicrophoneWinsThenTheHeadphoneInputThenThe
     }
 }
 
-TEST(WhiteboardMicrophones, NoMicrophoneStoresTheSwitchOff) {
+// The microphone switch is the live view's and the split screen's too: a
+// visit to a whiteboard without a microphone leaves it as the user set it.
+TEST(WhiteboardMicrophones, NoMicrophoneLeavesTheSharedSwitchAlone) {
     WhiteboardTestWindow wb([] {
         ASSERT_TRUE(storeSettingValue({"Settings", "Recording", "EnableMic", "Current"}, "1"));
         gv().setStrSettings_Recording_EnableMicrophone_Current("1");
@@ -62,10 +64,12 @@ TEST(WhiteboardMicrophones, NoMicrophoneStoresTheSwitchOff) {
     ASSERT_TRUE(wb.vc);
     EXPECT_EQ(gv().indexOfSelectedWBAudio(), -1);
     EXPECT_EQ(listCount(gv().arrayWBAudioDevices()), 0u);
-    EXPECT_EQ(gv().strSettings_Recording_EnableMicrophone_Current(), "0");
-    EXPECT_EQ(storedEnableMic(), "0");
     EXPECT_TRUE(pumpUntil([&] { return wb.vc->captureSession() && wb.vc->captureSession()->isRunning(); }));
     EXPECT_FALSE(wb.vc->attachedMicrophone());
+    wb.window->close();
+    ASSERT_TRUE(pumpUntil([&] { return wb.window.isNull(); }));
+    EXPECT_EQ(gv().strSettings_Recording_EnableMicrophone_Current(), "1");
+    EXPECT_EQ(storedEnableMic(), "1");
 }
 
 TEST(WhiteboardMicrophones, ASettingsChangeRestartsTheSessionWithTheNewChoice) {
@@ -89,6 +93,7 @@ TEST(WhiteboardMicrophones, UnpluggingTheChosenMicrophoneRebuildsTheListAndReatt
     WhiteboardTestWindow wb([] {
         addFakeMicrophone("usb", "USBAudio:usb", "USB Mic");
         addFakeMicrophone("built", "BuiltInMicrophone:built", "Built-in Microphone");
+        ASSERT_TRUE(storeSettingValue({"Settings", "Recording", "EnableMic", "Current"}, "1"));
     });
     ASSERT_TRUE(wb.vc);
     ASSERT_TRUE(pumpUntil([&] { return sessionRecords(wb.vc, "built"); }));
@@ -104,7 +109,7 @@ TEST(WhiteboardMicrophones, UnpluggingTheChosenMicrophoneRebuildsTheListAndReatt
     EXPECT_TRUE(pumpUntil([&] { return log.contains("< *** error code:-11808 *** >"); }));
     EXPECT_TRUE(pumpUntil([&] { return !wb.vc->attachedMicrophone() && wb.vc->captureSession()->isRunning(); }));
     EXPECT_EQ(gv().indexOfSelectedWBAudio(), -1);
-    EXPECT_EQ(storedEnableMic(), "0");
+    EXPECT_EQ(storedEnableMic(), "1") << "the shared switch stays as it was";
 }
 
 TEST(WhiteboardMicrophones, AnotherRunTimeErrorOnlyLogs) {

@@ -299,3 +299,22 @@ TEST(WhiteboardRecord, TheTemporaryMovieIsReadableWhileItIsWritten) {
     EXPECT_FALSE(decodeMovieFrame(temp, 0, 320, 240).empty()) << "its pictures decode";
     ASSERT_TRUE(r.stop());
 }
+
+// Without a microphone the whiteboard records the picture alone; the switch
+// the other modes record their sound by stays on.
+TEST(WhiteboardRecord, WithoutAMicrophoneThePictureIsRecordedAndTheSoundSwitchStaysOn) {
+    setRecordingSettings("1", "1", "1");
+    Recording r(320, 240, false);
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(pumpUntil([&] { return r.vc()->writtenFrames() > 10; }));
+    ASSERT_TRUE(r.stop());
+    const ProbedFile p = probeMedia(r.out("WBRec0000.mp4"));
+    ASSERT_TRUE(p.stream("video"));
+    EXPECT_EQ(p.stream("video")->frames, r.vc()->writtenFrames());
+    if (const ProbedStream* a = p.stream("audio")) {
+        EXPECT_LE(a->frames, 0) << "the sound track, always made, holds nothing";
+    }
+    EXPECT_EQ(gv().strSettings_Recording_EnableMicrophone_Current(), "1");
+    EXPECT_EQ(plistValueOnDisk(gv().plistSettingsPath_SharedPublic(), {"Settings", "Recording", "EnableMic", "Current"}),
+              "1");
+}
