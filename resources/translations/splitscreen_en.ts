@@ -4,5 +4,6 @@
 <context>
     <name>Localizable</name>
     <message><source>Recording_StoppedByFailure</source><translation>The recording stopped: the movie could not be written further.</translation></message>
+    <message><source>Pane_CameraLost</source><translation>The camera stopped sending pictures. Choose a camera for this pane again.</translation></message>
 </context>
 </TS>

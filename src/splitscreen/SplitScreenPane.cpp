@@ -12,6 +12,7 @@
 #include "devices/FindDevicesViews.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "splitscreen/DropImageView.h"
 
 namespace {
@@ -106,6 +107,7 @@ void SplitScreenPane::applyCellResizingRules() {
     ScrollView_Preview->setGeometry(kClipInset, kClipInset, std::max(0, w - 2 * kClipInset),
                                     std::max(0, h - 2 * kClipInset));
     CustomView_Preview->setGeometry(ScrollView_Preview->geometry());
+    if (lostMark_) lostMark_->setGeometry(ScrollView_Preview->geometry());
     Button_Cancel->move(int(w - kButtonMargin - Button_Cancel->width()), int(kButtonMargin));
     // An empty pane's picture view follows its clip view; a picture's own
     // placement belongs to whoever shows it.
@@ -146,7 +148,27 @@ void SplitScreenPane::drawSelectedStatus() {
 void SplitScreenPane::setStatus(int64_t status) {
     ImageView_Preview->setStatus(status);
     vars().setNStatus_Preview(status);
+    if (status != PreviewStatus_Empty && lostMark_) lostMark_->hide();
 }
+
+void SplitScreenPane::markCameraLost() {
+    if (!lostMark_) {
+        lostMark_ = new QLabel(FuncView_Preview);
+        lostMark_->setObjectName(QString("CameraLost_Preview%1").arg(n));
+        lostMark_->setAlignment(Qt::AlignCenter);
+        lostMark_->setWordWrap(true);
+        lostMark_->setTextFormat(Qt::PlainText);
+        lostMark_->setStyleSheet("QLabel { color: white; background: transparent; }");
+        // Over the picture, under the pane's buttons, and no obstacle to the pointer.
+        lostMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lostMark_->stackUnder(Button_Menu);
+        lostMark_->setGeometry(ScrollView_Preview->geometry());
+    }
+    lostMark_->setText(Localized("Pane_CameraLost"));
+    lostMark_->show();
+}
+
+bool SplitScreenPane::isMarkedCameraLost() const { return lostMark_ && !lostMark_->isHidden(); }
 
 void SplitScreenPane::clearPicture() {
     ImageView_Preview->setImage({});
@@ -164,6 +186,11 @@ uint64_t SplitScreenPane::takeStreamNumber() {
 void SplitScreenPane::markStreamRunning(uint64_t number) {
     std::lock_guard l(streamMutex_);
     if (number == streamNumber_) isParseHandlerRunning = true;
+}
+
+bool SplitScreenPane::isCurrentStream(uint64_t number) {
+    std::lock_guard l(streamMutex_);
+    return number == streamNumber_;
 }
 
 void SplitScreenPane::streamStopped() {

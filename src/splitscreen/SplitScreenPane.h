@@ -87,8 +87,14 @@ public:
     bool isSelected_Preview = false;
     void drawSelectedStatus();
 
-    // ---- status: the view's copy and the shared copy, set together
+    // ---- status: the view's copy and the shared copy, set together; a
+    // camera or an image in the pane takes its loss mark away
     void setStatus(int64_t status);
+    // The pane's camera went away: a text over the empty pane says so until
+    // the pane shows something again.
+    void markCameraLost();
+    bool isMarkedCameraLost() const;
+    QLabel* cameraLostMark() const { return lostMark_; }
     // Removes the picture (and, for panes 2 to 4, hides the close button).
     void clearPicture();
 
@@ -127,6 +133,7 @@ public:
     uint64_t takeStreamNumber();
     void markStreamRunning(uint64_t number);
     void streamStopped();
+    bool isCurrentStream(uint64_t number);
     cv::Mat ciImageSS_DropImage;       // an opened or dropped image file (BGRA)
     cv::Mat ciImageSS_DropImage_Disp;  // its display copy (panes 2 to 4; main thread)
     cv::Mat ciImageSS_OriStream;       // the last unfrozen frame, untransformed (under the controller's lock)
@@ -137,6 +144,7 @@ protected:
 private:
     void applyCellResizingRules();
     Rect cellFrame_;
+    QLabel* lostMark_ = nullptr;
     std::mutex streamMutex_;
     uint64_t streamNumber_ = 0;
 };

@@ -211,6 +211,8 @@ public:
     void resetVariables_WiFi_RTSP(int pane);
     bool startWiFiParseHandlerRunning(int pane);
     void stopWiFiParseHandlerRunning(int pane);
+    // The pane's stream (that numbered start) ended by itself: its camera is lost.
+    void func_PaneStreamEnded(int pane, uint64_t streamNumber);
     // Notification handlers and the work they do on the main thread.
     void notify_ChangeSSDevice(int pane);
     void func_ChangeSSDevice(int pane);
@@ -234,6 +236,8 @@ public:
     bool initWifiAssetWriterInputAndOutput();
     // Stop (also the view going away, a device loss, a connection switch).
     void finishRecording();
+    // The recording ends as the Stop button ends it, the bar's buttons included.
+    void endRecordingAsStop();
     void display_RecordingDuration(uint64_t seconds);
     // ---- the snapshot (SplitScreenViewController_Snapshot.cpp)
     // The Snapshot button: starts "threadName_Snapshot"; false while one runs.

@@ -13,6 +13,7 @@
 #include "platform/SysLog.h"
 #include "splitscreen/SplitScreenViewController.h"
 #include "stream/NetPaneStream.h"
+#include "ui_SplitScreenViewController.h"
 
 namespace {
 // Longest wait for a stopped read loop to close its stream.
@@ -166,12 +167,42 @@ bool SplitScreenViewController::startWiFiParseHandlerRunning(int n) {
         return false;
     }
     SplitScreenPane* pp = &p;
-    // The loop ends before the pane goes: closing stops it and waits.
-    p.stream->start([pp, number](int) { pp->markStreamRunning(number); });
+    // The loop ends before the pane goes: closing stops it and waits. Its end
+    // reaches the window later, never waited for: closing waits for the loop.
+    p.stream->start([pp, number](int) { pp->markStreamRunning(number); },
+                    [link = link_, n, number] {
+                        Link::onMainLater(link, [n, number](SplitScreenViewController& vc) { vc.func_PaneStreamEnded(n, number); });
+                    });
     // Running from the start, not from the first key frame: a stop, a close or a
     // connection change in between must end this loop too.
     p.markStreamRunning(number);
     return true;
+}
+
+// A stream that ended or fell silent past the network time-out is a camera
+// that went away, as a lost USB camera is: the pane is emptied and marked, its
+// camera choice goes, and its device menu gives it a camera again. The other
+// panes go on, and so does the recording, unless it is made of this pane's
+// pictures (pane 1's): that one ends as Stop ends it, keeping what was written.
+void SplitScreenViewController::func_PaneStreamEnded(int n, uint64_t streamNumber) {
+    if (!validPane(n)) return;
+    SplitScreenPane& p = pane(n);
+    // Replaced or stopped since: no loss.
+    if (!p.stream || p.stream->stopped() || !p.isCurrentStream(streamNumber)) return;
+    SysLogf("< Network stream %d ended, the pane's camera is lost >", n);
+    WriteLogFile(QString("Network stream %1 ended, the pane's camera is lost\n").arg(n));
+    if (p.traits.drivesCombinedPicture && gv().isSSVideoRecording()) endRecordingAsStop();
+    stopWiFiParseHandlerRunning(n);
+    p.vars().setIndexOfSelectedSSWiFiDevice(0);
+    p.setStatus(PreviewStatus_Empty);
+    p.Button_Cancel->hide();
+    if (p.traits.disablesRecordOnEmpty) ui->Button_Record->setEnabled(false);
+    func_Hidden_ProgressIndicatorWaiting(n);
+    // Now, and again after the pictures already on their way.
+    func_Set_ImageView_Preview_nil(n);
+    startClearPreviewThread(n);
+    p.markCameraLost();
+    funcUpdate_StatusPreview();
 }
 
 void SplitScreenViewController::stopWiFiParseHandlerRunning(int n) {

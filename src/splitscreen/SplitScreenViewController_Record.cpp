@@ -39,15 +39,19 @@ void SplitScreenViewController::initializeRecorder() {
     };
     events.stoppedByFailure = [link = link_] {
         Link::onMainLater(link, [](SplitScreenViewController& vc) {
-            // Ended as Stop ends it; the bar too, when the recording came from Record.
-            if (vc.ui->Button_StopRecord->isHidden())
-                vc.finishRecording();
-            else
-                vc.Button_StopRecord_click();
+            vc.endRecordingAsStop();
             showMessage(Localized("Recording_StoppedByFailure"), {}, &vc);
         });
     };
     recorder_->setEvents(std::move(events));
+}
+
+void SplitScreenViewController::endRecordingAsStop() {
+    // The bar too, when the recording came from Record.
+    if (ui->Button_StopRecord->isHidden())
+        finishRecording();
+    else
+        Button_StopRecord_click();
 }
 
 MovieRecorder::Settings SplitScreenViewController::recordingSettings() const {

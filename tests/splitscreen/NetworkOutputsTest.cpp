@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QLabel>
 
+#include <functional>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -17,6 +19,9 @@
 #include "fixtures/SimCameraHttp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "media/MovieRecorder.h"
+#include "platform/Localized.h"
+#include "platform/NotificationCenter.h"
+#include "stream/NetAVParseHandler.h"
 #include "support/BarButtonClick.h"
 #include "support/MediaProbe.h"
 #include "ui_SplitScreenViewController.h"
@@ -141,4 +146,111 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
         const cv::Vec3b c = cellMiddle(w.vc, n, bgr);
         EXPECT_TRUE(showsItsCamera(n, c)) << "pane " << n << " in the movie: " << c;
     }
+}
+
+// A pane whose camera goes away (its stream ends, or falls silent past the
+// network time-out) is emptied and marked; the other pane and the recording
+// go on, and the pane takes its camera again from its device menu. Pane 1's
+// loss ends the recording, which is made of its pictures.
+TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecordingGoesOn) {
+    const auto oldTimeout = NetAVParseHandler::networkTimeout();
+    NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(1500));
+    SimCam a("127.0.0.76", "red", false), b("127.0.0.77", "blue", false);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiSTA;
+    s.chosenNetworkCamera = 0;
+    s.liveViewResolution = "1024 x 768";
+    for (const char* ip : {"127.0.0.76", "127.0.0.77"}) {
+        auto camera = networkCamera(ip, QString("Cam ") + ip);
+        camera->str_vidresw = "1024";
+        camera->str_vidresh = "768";
+        s.networkCameras.push_back(camera);
+    }
+    SplitWindow w(s);
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    w.window->resize(1100, 700);
+    w.window->show();
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    g.setNSplitMode(SplitMode_2Side);
+    w.vc->update_UI_components_position();
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
+    // Pane 2 takes its camera as its device menu gives it one.
+    auto chooseCameraForPaneTwo = [&] {
+        g.paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
+        NotificationCenter::defaultCenter().post("event_ChangeSSDevice2");
+        return pumpUntil(
+            [&] { return g.nStatus_Preview2() == PreviewStatus_Streaming && !w.vc->pane(2).ImageView_Preview->image().isNull(); },
+            20000);
+    };
+    ASSERT_TRUE(chooseCameraForPaneTwo());
+
+    g.setStrSettings_Recording_OutputFormat_Current("1");
+    g.setStrSettings_Recording_VideoQuality_Current("1");
+    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+    clickBarButton(w.vc->outlets()->Button_Record);
+    ASSERT_TRUE(g.isSSVideoRecording());
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() == "00:00:01"; }));
+    struct Ending {
+        const char* what;
+        std::function<void()> make;
+        bool comesBack;
+    } endings[] = {{"the stream ends", [&] { b.rtsp.endStream(); }, true},
+                   {"the stream falls silent", [&] { b.rtsp.silenceStream(); }, false}};
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.what);
+        LogCapture log;
+        e.make();
+        SplitScreenPane& two = w.vc->pane(2);
+        ASSERT_TRUE(pumpUntil([&] { return two.isMarkedCameraLost(); }, 20000));
+        EXPECT_EQ(two.cameraLostMark()->text(), Localized("Pane_CameraLost"));
+        EXPECT_TRUE(two.cameraLostMark()->isVisible());
+        EXPECT_EQ(g.nStatus_Preview2(), PreviewStatus_Empty);
+        EXPECT_EQ(g.indexOfSelectedSSWiFiDevice2(), 0);
+        EXPECT_FALSE(two.isParseHandlerRunning);
+        EXPECT_TRUE(two.Button_Cancel->isHidden());
+        EXPECT_FALSE(two.Button_Menu->isHidden()) << "its device menu gives it a camera again";
+        EXPECT_TRUE(log.contains("< Network stream 2 ended, the pane's camera is lost >"));
+        EXPECT_TRUE(pumpUntil([&] { return two.ImageView_Preview->image().isNull(); }));
+        // Pane 1 and the recording go on.
+        EXPECT_TRUE(g.isSSVideoRecording());
+        EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
+        const QString shown = w.vc->outlets()->Label_RecordingDuration->text();
+        EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() != shown; }));
+        if (e.comesBack) {
+            ASSERT_TRUE(chooseCameraForPaneTwo());
+            EXPECT_FALSE(two.isMarkedCameraLost());
+        }
+    }
+    clickBarButton(w.vc->outlets()->Button_StopRecord);
+    ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    pumpFor(50);
+    const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});
+    ASSERT_EQ(movies.size(), 1);
+    const QString movie = g.stringOfPath_Output() + "/" + movies[0];
+    const ProbedFile f = probeMedia(movie);
+    const ProbedStream* video = f.stream("video");
+    ASSERT_TRUE(video);
+    // Its last picture: pane 1's camera, and nothing of the lost one.
+    const cv::Mat last = decodeMovieFrame(movie, int(video->frames) - 1, video->width, video->height);
+    ASSERT_FALSE(last.empty());
+    cv::Mat bgr;
+    cv::cvtColor(last, bgr, cv::COLOR_BGRA2BGR);
+    EXPECT_TRUE(showsItsCamera(1, cellMiddle(w.vc, 1, bgr))) << cellMiddle(w.vc, 1, bgr);
+    EXPECT_FALSE(showsItsCamera(2, cellMiddle(w.vc, 2, bgr))) << cellMiddle(w.vc, 2, bgr);
+
+    // Pane 1's camera goes while recording: the recording ends as Stop ends it.
+    clickBarButton(w.vc->outlets()->Button_Record);
+    ASSERT_TRUE(g.isSSVideoRecording());
+    a.rtsp.endStream();
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->pane(1).isMarkedCameraLost(); }, 20000));
+    EXPECT_FALSE(g.isSSVideoRecording());
+    EXPECT_TRUE(w.vc->outlets()->Button_StopRecord->isHidden());
+    EXPECT_FALSE(w.vc->outlets()->Button_Record->isHidden());
+    EXPECT_FALSE(w.vc->outlets()->Button_Record->isEnabled()) << "no pane 1 picture to record";
+    ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    NetAVParseHandler::setNetworkTimeout(oldTimeout);
 }
