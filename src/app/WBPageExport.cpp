@@ -175,6 +175,8 @@ void beginSaveAllPagesPanel(QWidget* parent, bool quitting,
     FileDialogRequest r;
     r.kind = FileDialogRequest::Kind::SaveFile;
     r.title = Localized(quitting ? "Save All Page(s) As" : "Save All Pages As");
+    // Every offer (Save, leaving, quitting) opens where the other outputs go.
+    r.directory = gv().stringOfPath_Output();
     r.allowedTypes = {QStringLiteral("pdf"), QStringLiteral("jpg")};
     r.canCreateDirectories = true;
     r.formatLabel = Localized("Output Format");

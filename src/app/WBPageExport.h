@@ -46,7 +46,8 @@ void setWBPageExportClock(std::function<QDateTime()> clock);
 QDateTime wbPageExportNow();
 
 // Shows the modeless "Save All Pages As" panel (quitting: "Save All Page(s) As"
-// with its hint line) with the "Output Format" pop-up, PDF first, then JPG.
+// with its hint line) with the "Output Format" pop-up, PDF first, then JPG,
+// in the output folder.
 // `answered` runs on the main thread: ok false for Cancel.
 void beginSaveAllPagesPanel(QWidget* parent, bool quitting,
                             std::function<void(bool ok, const QString& path, int formatIndex)> answered);

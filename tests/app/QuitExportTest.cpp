@@ -42,7 +42,10 @@ int quitAndRun(AppDelegate& delegate, int watchdogMs = 4000) {
 struct QuitFixture {
     TempHome home;
     SeamScope seams;
-    QuitFixture() { setWBPageExportClock([] { return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9)); }); }
+    QuitFixture() {
+        setWBPageExportClock([] { return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9)); });
+        gv().setStringOfPath_Output(home.documents());
+    }
     ~QuitFixture() {
         setWBPageExportClock({});
         gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
@@ -64,6 +67,7 @@ TEST(QuitExport, TwelveUnsavedPagesAsJpgAreWrittenThenTheApplicationEnds) {
     EXPECT_EQ(requests[0].title, "Save All Page(s) As");
     EXPECT_EQ(requests[0].formatEntries, QStringList({"PDF", "JPG"}));
     EXPECT_EQ(requests[0].hint, "Cancel : Without saving, & 'Quit Overhead'.");
+    EXPECT_EQ(requests[0].directory, f.home.documents()) << "the output folder, as when leaving the whiteboard";
     QStringList expected;
     for (int i = 0; i < 12; ++i) expected << QString("Quit_20240303_140509_p%1.jpg").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(QDir(f.home.path()).entryList({"*.jpg"}, QDir::Files, QDir::Name), expected);

@@ -122,6 +122,7 @@ TEST(WhiteboardExport, SaveAsJpgWritesOneFilePerPageWithThreeDigitsAndKeepsThePa
     EXPECT_EQ(requests[0].formatEntries, QStringList({"PDF", "JPG"}));
     EXPECT_EQ(requests[0].allowedTypes, QStringList({"pdf", "jpg"}));
     EXPECT_TRUE(requests[0].hint.isEmpty());
+    EXPECT_EQ(requests[0].directory, wb.home.documents()) << "the panel opens in the output folder";
     QStringList expected;
     for (int i = 0; i < 5; ++i) expected << QString("Lesson_20240303_140509_p%1.jpg").arg(i, 3, 10, QChar('0'));
     EXPECT_EQ(filesIn(out), expected);
@@ -236,6 +237,8 @@ TEST(WhiteboardExport, LeavingNamesThePagesByTheirCount) {
         wb.seams.dialogs->answerNext({out + "/Day.jpg"}, 1);
         clickBarButton(wb.ui()->Button_LiveViewMode);
         ASSERT_TRUE(pumpUntil([&] { return segues.toLiveView == 1; })) << c.pages;
+        ASSERT_EQ(wb.seams.dialogs->requests().size(), 1u);
+        EXPECT_EQ(wb.seams.dialogs->requests()[0].directory, wb.home.documents()) << "in the output folder";
         const QStringList files = filesIn(out);
         ASSERT_EQ(files.size(), c.pages);
         EXPECT_EQ(files.first(), QString("Day_20240303_140509_%1.jpg").arg(c.first));
