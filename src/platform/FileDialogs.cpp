@@ -23,6 +23,15 @@ QString nameFilter(const QStringList& types) {
     return patterns.join(' ');
 }
 
+// A typed name without a last extension that is one of `types`.
+QString nameWithoutType(const QString& name, const QStringList& types) {
+    for (const QString& t : types) {
+        const QString ending = QStringLiteral(".") + t;
+        if (name.endsWith(ending, Qt::CaseInsensitive)) return name.left(name.size() - ending.size());
+    }
+    return name;
+}
+
 class QtFileDialogPresenter : public FileDialogPresenter {
 public:
     QStringList present(const FileDialogRequest& r, QWidget* parent) override {
@@ -100,9 +109,15 @@ public:
         QObject::connect(formats, &QComboBox::activated, dialog, [dialog, types, allow](int index) {
             if (index < 0 || index >= types.size()) return;
             const QString type = types[index];
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // Read before the new filter rewrites the name's extension.
+            const QString stem = name ? nameWithoutType(name->text(), types) : QString();
             allow({type});
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(name->text() + QStringLiteral(".") + type);
+            if (!name) return;
+            // The typed stem stays; the cursor waits before the extension, so
+            // that a name typed next is the stem, not text after ".jpg".
+            name->setText(stem + QStringLiteral(".") + type);
+            name->setCursorPosition(int(stem.size()));
         });
         auto once = std::make_shared<std::function<void(const FileDialogAnswer&)>>(std::move(done));
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog, formats, once](int result) {

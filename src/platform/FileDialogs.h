@@ -23,8 +23,9 @@ struct FileDialogRequest {
     bool allowsMultipleSelection = false;  // OpenFiles
     bool canCreateDirectories = true;
     // SaveFile: a format pop-up under the name, "label: [entries]", each entry
-    // allowing one file type of allowedTypes (same order); choosing one
-    // appends its extension to the typed name. An optional hint line below.
+    // allowing one file type of allowedTypes (same order); choosing one gives
+    // the typed name its extension in place of one of the other types', and
+    // typing goes on before it. An optional hint line below.
     QString formatLabel;
     QStringList formatEntries;
     QString hint;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -133,6 +137,50 @@ TEST(WhiteboardExport, SaveAsJpgWritesOneFilePerPageWithThreeDigitsAndKeepsThePa
     }
     EXPECT_EQ(wbPageCount(), 5u);
     EXPECT_TRUE(allSaved());
+}
+
+// The real panel as the user fills it in: it opens in the output folder; JPG
+// chosen first makes the name ".jpg" with the cursor before it, so the name
+// typed next names the files; a format chosen after a name keeps that name.
+TEST(WhiteboardExport, TheNameTypedInThePanelNamesTheFilesWhateverFormatWasChosenFirst) {
+    FixedClock clock;
+    struct Case {
+        const char* before;  // typed before the format is chosen
+        int format;          // chosen in the pop-up, from PDF
+        const char* after;   // typed after
+        const char* first;   // the first file written
+    } cases[] = {
+        {"", 1, "BoardJPG", "BoardJPG_20240303_140509_p000.jpg"},
+        {"Board", 1, "", "Board_20240303_140509_p000.jpg"},
+        {"Board", 1, "JPG", "BoardJPG_20240303_140509_p000.jpg"},
+        {"Board.pdf", 1, "", "Board_20240303_140509_p000.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + "|" + c.after);
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        setFileDialogPresenter(nullptr);  // the real panel
+        makePages(2);
+        clickBarButton(wb.ui()->Button_Save);
+        QFileDialog* panel = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (panel = wb.window->findChild<QFileDialog*>()) && panel->isVisible(); }));
+        // Elsewhere nothing is typed: the files would land outside the test's home.
+        ASSERT_EQ(panel->directory().absolutePath(), wb.home.documents());
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        auto* formats = panel->findChild<QComboBox*>("FormatPopUp");
+        ASSERT_TRUE(name && formats);
+        name->setFocus();
+        QTest::keyClicks(name, c.before);
+        for (int i = 0; i < c.format; ++i) QTest::keyClick(formats, Qt::Key_Down);
+        ASSERT_EQ(formats->currentIndex(), c.format);
+        name->setFocus();
+        QTest::keyClicks(name, c.after);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return allSaved(); })) << name->text().toStdString();
+        const QStringList files = filesIn(wb.home.documents()).filter(".jpg");
+        ASSERT_EQ(files.size(), 2) << files.join(",").toStdString();
+        EXPECT_EQ(files.first(), c.first);
+    }
 }
 
 TEST(WhiteboardExport, JpgBasesAndQualities) {
