@@ -3,7 +3,6 @@
 <TS version="2.1" language="en_US">
 <context>
     <name>Localizable</name>
-    <message><source>Recording_StoppedByFailure</source><translation>The recording stopped: the movie could not be written further.</translation></message>
     <message><source>Pane_CameraLost</source><translation>The camera stopped sending pictures. Choose a camera for this pane again.</translation></message>
 </context>
 </TS>

@@ -19,7 +19,6 @@
     <message><source>Save All Page(s) As</source><translation>Save All Page(s) As</translation></message>
     <message><source>Without saving</source><translation>Without saving</translation></message>
     <message><source>The pages could not be saved</source><translation>The pages could not be saved</translation></message>
-    <message><source>Recording_WriteFailed</source><translation>The recording stopped because the movie could not be written. What was recorded so far is kept.</translation></message>
     <message><source>DesktopPaint_NoPicture</source><translation>The picture of the screen could not be taken, so the page stays a whiteboard.</translation></message>
 </context>
 </TS>

@@ -65,8 +65,10 @@ void MainViewController::initializeRecorder() {
     events.finished = [link](const MovieRecorder::Outcome& o) {
         if (auto l = link.lock()) l->post([o](MainViewController& v) { v.recordingDidFinish(o); });
     };
+    // A failed append ends the recording: the controls come back as after Stop;
+    // the finish then says where the partial movie is.
     events.stoppedByFailure = [link] {
-        if (auto l = link.lock()) l->post([](MainViewController& v) { v.finishRecording(); });
+        if (auto l = link.lock()) l->post([](MainViewController& v) { v.Button_StopRecord_click(); });
     };
     recorder_->setEvents(std::move(events));
 }

@@ -38,6 +38,7 @@ struct MovieRecorder::Take {
     cv::Size size;
     FramePool pool{kMaxFrameBuffers};  // under the core's mutex
     bool finishRequested = false;  // under the core's mutex
+    bool stoppedByFailure = false;  // under the core's mutex: a failed append ended it
 
     // The recorder's queue only (and the writer's completion, after it).
     bool isCanWrite = false;
@@ -202,17 +203,21 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
     if (!rec->isCanWrite) return;  // sound before the first picture
     const auto& input = type == MediaType::Video ? rec->video : rec->audio;
     if (!input) return;
-    if (!input->isReadyForMoreMediaData()) {
+    // A writer that failed (a full disk) takes no more: never ready, so the
+    // failure is seen here as well as by an append that is refused.
+    const bool writerFailed = rec->writer->status() == AssetWriter::Status::Failed;
+    if (!writerFailed && !input->isReadyForMoreMediaData()) {
         SysLogf(texts.inputNotReady.c_str(), mediaTypeText(type));
         return;
     }
-    if (!input->appendSampleBuffer(sample)) {
+    if (writerFailed || !input->appendSampleBuffer(sample)) {
         SysLogf(texts.inputFail.c_str(), rec->writer->error().toUtf8().constData());
         // What was written is kept: the recording ends as if stopped.
         std::function<void()> stopped;
         {
             std::unique_lock l(mutex);
             if (state == Recording && current == rec) {
+                rec->stoppedByFailure = true;
                 finish(self, queue);
                 stopped = events.stoppedByFailure;
             }
@@ -280,6 +285,7 @@ void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWrit
     std::function<void(const Outcome&)> finished;
     {
         std::lock_guard l(mutex);
+        o.stoppedByFailure = rec->stoppedByFailure;
         rec->pool.clear();  // the frame buffers live as long as their recording
         finished = events.finished;
     }

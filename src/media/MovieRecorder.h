@@ -60,6 +60,7 @@ public:
         QString savedPath;        // in the output folder; empty when it is not there
         QString keptPath;         // a movie that could not be moved stays here
         QString error;            // what went wrong, empty when nothing did
+        bool stoppedByFailure = false;  // the writer failed mid-way and ended the recording
     };
 
     struct Events {
@@ -67,7 +68,8 @@ public:
         std::function<void(uint64_t seconds)> durationChanged;
         // Once per recording that started, after its movie was placed (or not).
         std::function<void(const Outcome&)> finished;
-        // When the recorder ends a recording by itself (a failed append).
+        // When the recorder ends a recording by itself (a failed append); the
+        // mode brings its controls back. `finished` follows with where the movie is.
         std::function<void()> stoppedByFailure;
     };
 

@@ -13,6 +13,7 @@ class QWidget;
 MovieRecorder::Settings userRecordingSettings(int width, int height);
 
 // After a recording that wrote pictures: the output list refreshed when the
-// movie reached the output folder, an alert when it had to stay in Temp.
+// movie reached the output folder; an alert when the writer failed mid-way
+// (saying where the partial movie is) or when the movie had to stay in Temp.
 void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* parent,
                             const std::function<void()>& refreshOutputs);

@@ -38,10 +38,8 @@ void SplitScreenViewController::initializeRecorder() {
         Link::onMainLater(link, [o](SplitScreenViewController& vc) { vc.recordingDidFinish(o); });
     };
     events.stoppedByFailure = [link = link_] {
-        Link::onMainLater(link, [](SplitScreenViewController& vc) {
-            vc.endRecordingAsStop();
-            showMessage(Localized("Recording_StoppedByFailure"), {}, &vc);
-        });
+        // The finish then says where the partial movie is.
+        Link::onMainLater(link, [](SplitScreenViewController& vc) { vc.endRecordingAsStop(); });
     };
     recorder_->setEvents(std::move(events));
 }

@@ -77,14 +77,14 @@ void WhiteBoardViewController::initializeRecorder() {
     events.finished = [weak](const MovieRecorder::Outcome& o) {
         if (auto l = weak.lock()) l->post([o](WhiteBoardViewController& v) { v.recordingDidFinish(o); });
     };
-    // A failed append ends the recording at once: the controls come back and the user hears why.
+    // A failed append ends the recording at once: the controls come back, and
+    // the finish says where the partial movie is.
     events.stoppedByFailure = [weak] {
         if (auto l = weak.lock())
             l->post([](WhiteBoardViewController& v) {
                 v.finishRecording();
                 v.restoreRecordingControls();
                 v.outlets()->View_RecordingDuration->hide();
-                showMessage(Localized("Recording_WriteFailed"), QString(), &v);
             });
     };
     c->recorder->setEvents(std::move(events));

@@ -29,8 +29,10 @@
 #include "liveview/MainViewController.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
+#include "support/FullDisk.h"
 #include "support/MediaProbe.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
@@ -609,6 +611,41 @@ TEST(LiveViewRecording, ARecordingThatCannotBeSetUpSaysSoAndRecordComesBack) {
     EXPECT_TRUE(lv.outlet<QWidget>("Button_StopRecord")->isHidden());
     ASSERT_EQ(lv.seams.alerts->shown().size(), 1u);
     EXPECT_TRUE(filesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+}
+
+TEST(LiveViewRecording, AWriterThatFailsMidwayBringsRecordBackAndSaysWhereThePartialMovieIs) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    setRecordingSettings(1, 2, 0, false);
+    const QString out = gv().stringOfPath_Output();
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    ASSERT_TRUE(pumpUntil([&] { return lv.outlet<QLabel>("Label_RecordingDuration")->text() == "00:00:01"; }));
+    {
+        FullDisk full(64 * 1024);
+        ASSERT_TRUE(pumpUntil([&] { return lv.vc->writeState() != WriteState_Recording; }, 30000));
+        ASSERT_TRUE(waitForMovie(lv.vc));
+    }
+    // The controls are those of a stopped recording, and the user hears where the movie went.
+    ASSERT_TRUE(pumpUntil([&] { return !lv.seams.alerts->shown().empty(); }));
+    EXPECT_FALSE(gv().isVideoRecording());
+    EXPECT_FALSE(lv.outlet<QWidget>("Button_Record")->isHidden());
+    EXPECT_TRUE(lv.outlet<QWidget>("Button_StopRecord")->isHidden());
+    EXPECT_EQ(lv.outlet<QLabel>("Label_RecordingDuration")->text(), "00:00:00");
+    const Alert alert = lv.seams.alerts->shown().back();
+    EXPECT_EQ(alert.messageText, Localized("Recording_StoppedByFailure"));
+    EXPECT_NE(Localized("Recording_StoppedByFailure"), "Recording_StoppedByFailure");
+    const QString saved = out + "/Record_0000.mp4";
+    EXPECT_TRUE(alert.informativeText.startsWith(saved + "\n")) << alert.informativeText.toStdString();
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_TRUE(probeMedia(saved).stream("video")) << "what was written plays";
+    // The next click starts a new recording.
+    lv.vc->Button_Record_click();
+    EXPECT_EQ(lv.vc->writeState(), WriteState_Recording);
+    EXPECT_FALSE(lv.outlet<QWidget>("Button_StopRecord")->isHidden());
+    pumpFor(300);
+    lv.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(lv.vc));
 }
 
 TEST(LiveViewRecording, TheWindowGoingAwayFinishesTheRecordingIntoTheOutputFolder) {

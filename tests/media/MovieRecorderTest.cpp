@@ -16,6 +16,7 @@
 #include "app/OutputFileName.h"
 #include "media/MovieRecorder.h"
 #include "platform/Dispatch.h"
+#include "support/FullDisk.h"
 #include "support/MediaProbe.h"
 #include "support/TestUtil.h"
 
@@ -243,6 +244,52 @@ TEST(MovieRecorder, AMovieThatCannotBeMovedStaysAndSaysWhere) {
     EXPECT_FALSE(o.error.isEmpty());
     ASSERT_FALSE(o.keptPath.isEmpty());
     EXPECT_EQ(probeMedia(o.keptPath).stream("video")->frames, 10 - droppedPictures(log));
+}
+
+// The disk fills up mid-way: the writer fails, and the recording ends by
+// itself (a failed writer is never ready for more, so waiting for it would
+// look like recording forever), keeping what was written and saying where.
+TEST(MovieRecorder, AWriterThatFailsMidwayEndsTheRecordingAndSaysWhereTheMovieIs) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished done;
+    std::atomic<int> stopped{0};
+    MovieRecorder::Events e;
+    e.finished = [&done](const MovieRecorder::Outcome& o) {
+        if (done.count++ == 0) done.promise.set_value(o);
+    };
+    e.stoppedByFailure = [&stopped] { ++stopped; };
+    r.setEvents(e);
+    LogCapture log;
+    ASSERT_TRUE(r.start(settingsFor(f, 320, 240)));
+    feed(r, 15, 320, 240, 1000000000, false);
+    {
+        FullDisk full(16 * 1024);
+        // Pictures go on arriving as from a camera, as long as the recorder takes them.
+        for (int i = 15; i < 900 && r.isRecording(); ++i) {
+            cv::Mat buffer = r.frameBuffer();
+            if (!buffer.empty()) {
+                makeTestPatternFrame(320, 240, i).copyTo(buffer);
+                auto s = std::make_shared<SampleBuffer>();
+                s->mediaType = MediaType::Video;
+                s->image = buffer;
+                s->presentationTimeStamp = MediaTime::make(1000000000 + int64_t(i) * 1000000000 / 30, 1000000000);
+                r.appendVideoSampleBuffer(s);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+        EXPECT_FALSE(r.isRecording());
+        ASSERT_TRUE(r.waitUntilFinished(std::chrono::seconds(30)));
+    }
+    EXPECT_EQ(stopped.load(), 1);
+    ASSERT_EQ(done.future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    const MovieRecorder::Outcome o = done.future.get();
+    EXPECT_TRUE(o.wroteMovie);
+    EXPECT_TRUE(o.stoppedByFailure);
+    EXPECT_EQ(o.savedPath, f.out.filePath("Rec0000.mov"));
+    EXPECT_TRUE(f.tempFiles().isEmpty());
+    EXPECT_TRUE(probeMedia(o.savedPath).stream("video")) << "what was written plays";
+    EXPECT_TRUE(log.containsText("<* Input fail with error: "));
 }
 
 TEST(MovieRecorder, ARecordingThatCannotBeSetUpDoesNotClaimToRecord) {
