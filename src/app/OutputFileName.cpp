@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/PictureWriter.h"
 #include "platform/StringUtil.h"
 
 namespace {
 
-// How many choices a placement tries before it gives up.
-constexpr int kMaxNameChoices = 100000;
+constexpr int kMaxNameChoices = OutputFileName::kMaxNameChoices;
 
 QByteArray local(const QString& path) { return QFile::encodeName(path); }
 
@@ -50,6 +50,56 @@ mode_t fileModeForNewFiles() {
     return 0666 & ~mask;
 }
 
+// A file of a folder that nobody sees under a name yet: an unnamed one
+// (O_TMPFILE) or, where the file system has none, one under a hidden name.
+struct HiddenFile {
+    int fd = -1;
+    QByteArray hiddenPath;  // empty for an unnamed file
+
+    explicit HiddenFile(const QString& dir) {
+        const mode_t mode = fileModeForNewFiles();
+        fd = ::open(local(dir).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) return;
+        hiddenPath = local(dir + "/.overhead-new-XXXXXX");
+        fd = ::mkstemp(hiddenPath.data());
+        if (fd < 0) {
+            hiddenPath.clear();
+            return;
+        }
+        ::fchmod(fd, mode);
+    }
+    ~HiddenFile() {
+        if (fd >= 0) ::close(fd);
+        if (!hiddenPath.isEmpty()) ::unlink(hiddenPath.constData());
+    }
+    HiddenFile(const HiddenFile&) = delete;
+    HiddenFile& operator=(const HiddenFile&) = delete;
+
+    // Gives the complete file the name `to` unless that is taken (errno EEXIST).
+    bool nameAs(const QByteArray& to) const {
+        if (hiddenPath.isEmpty()) {
+            const QByteArray procPath = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+            return ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0;
+        }
+        if (::renameat2(AT_FDCWD, hiddenPath.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) return false;
+        // No exclusive rename here: a hard link is one.
+        return ::link(hiddenPath.constData(), to.constData()) == 0;
+    }
+};
+
+bool writeAll(int fd, const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t w = ::write(fd, data + done, size - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(w);
+    }
+    return true;
+}
+
 }  // namespace
 
 OutputFileName::OutputFileName(QString folder, QString prefix, long long namedBy, QString extension,
@@ -64,7 +114,11 @@ OutputFileName::OutputFileName(QString folder, QString prefix, long long namedBy
 
 QString OutputFileName::candidateStem(int n) const {
     if (bySerial_) return prefix_ + QString::asprintf("%04d", serial_ + n);
-    return n == 0 ? prefix_ + time_ : QString("%1%2_%3").arg(prefix_, time_).arg(n + 1);
+    return prefix_ + dateTimeChoice(time_, n);
+}
+
+QString OutputFileName::dateTimeChoice(const QString& dateTime, int n) {
+    return n == 0 ? dateTime : QString("%1_%2").arg(dateTime).arg(n + 1);
 }
 
 QString OutputFileName::path() const { return candidate(0); }
@@ -74,19 +128,69 @@ QString OutputFileName::candidate(int n) const {
 }
 
 QString OutputFileName::createExclusively(QString* error) const {
+    return createAtFirstFreeChoice(
+        [](const QString& p, QString* why) {
+            const int fd = ::open(local(p).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (why) *why = errnoText(errno);
+                return false;
+            }
+            ::close(fd);
+            return true;
+        },
+        error);
+}
+
+QString OutputFileName::createAtFirstFreeChoice(const Create& create, QString* error) const {
     for (int n = 0; n < kMaxNameChoices; ++n) {
         const QString p = candidate(n);
-        const int fd = ::open(local(p).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return p;
-        }
-        if (errno == EEXIST) continue;
-        if (error) *error = QString("%1: %2").arg(p, errnoText(errno));
+        QString why;
+        if (create(p, &why)) return p;
+        if (QFileInfo::exists(p) || QFileInfo(p).isSymLink()) continue;  // taken: the next choice
+        if (error) *error = QString("%1: %2").arg(p, why);
         return {};
     }
     if (error) *error = QString("no free name for %1 in %2").arg(fileName(), folder_);
     return {};
+}
+
+namespace {
+// Writes the bytes into a new hidden file of `dir` and gives it the first of
+// `names` (n = 0, 1, ...) that is free. The name given; empty on failure.
+QString writeHiddenThenName(const QString& dir, const void* data, size_t size,
+                            const std::function<QString(int n)>& names, int choices, QString* error) {
+    auto fail = [&](const QString& where, int err) {
+        if (error) *error = QString("%1: %2").arg(where, errnoText(err));
+        return QString();
+    };
+    // A failure before naming is told with the name the file was to have.
+    HiddenFile file(dir);
+    if (file.fd < 0) return fail(names(0), errno);
+    if (!writeAll(file.fd, static_cast<const char*>(data), size) || ::fsync(file.fd) != 0) return fail(names(0), errno);
+    for (int n = 0; n < choices; ++n) {
+        const QString p = names(n);
+        if (file.nameAs(local(p))) return p;
+        if (errno != EEXIST) return fail(p, errno);
+    }
+    if (error)
+        *error = choices == 1 ? QString("%1: %2").arg(names(0), errnoText(EEXIST)) : QString("no free name in %1").arg(dir);
+    return {};
+}
+}  // namespace
+
+QString OutputFileName::writeNewFile(const void* data, size_t size, QString* error) const {
+    return writeHiddenThenName(folder_, data, size, [this](int n) { return candidate(n); }, kMaxNameChoices, error);
+}
+
+bool OutputFileName::writeWithoutReplacing(const QString& to, const void* data, size_t size, QString* error) {
+    const QString dir = QFileInfo(to).absolutePath();
+    return !writeHiddenThenName(dir, data, size, [&to](int) { return to; }, 1, error).isEmpty();
+}
+
+QString OutputFileName::writeNewPicture(const cv::Mat& bgra, const PictureEncoding& encoding, QString* error) const {
+    const std::vector<unsigned char> bytes = encodePicture(bgra, encoding, error);
+    if (bytes.empty()) return {};
+    return writeNewFile(bytes.data(), bytes.size(), error);
 }
 
 bool OutputFileName::moveWithoutReplacing(const QString& from, const QString& to, QString* error) {
@@ -112,41 +216,16 @@ bool OutputFileName::moveWithoutReplacing(const QString& from, const QString& to
     // a complete copy gets the name.
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return fail(errno);
-    const QString dir = QFileInfo(to).absolutePath();
-    const mode_t mode = fileModeForNewFiles();
-    bool placed = false;
     int err = 0;
-    int out = ::open(local(dir).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (out >= 0) {
-        if (copyAll(in, out) && ::fsync(out) == 0) {
-            const QByteArray procPath = QByteArray("/proc/self/fd/") + QByteArray::number(out);
-            if (::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
-                placed = true;
-            else
-                err = errno;
-        } else {
+    bool placed = false;
+    {
+        const HiddenFile out(QFileInfo(to).absolutePath());
+        if (out.fd < 0 || !copyAll(in, out.fd) || ::fsync(out.fd) != 0)
             err = errno;
-        }
-        ::close(out);
-    } else {
-        QByteArray hidden = local(dir + "/.overhead-move-XXXXXX");
-        out = ::mkstemp(hidden.data());
-        if (out < 0) {
+        else if (out.nameAs(dst))
+            placed = true;
+        else
             err = errno;
-        } else {
-            ::fchmod(out, mode);
-            const bool copied = copyAll(in, out) && ::fsync(out) == 0;
-            if (!copied) err = errno;
-            if (::close(out) != 0 && copied) err = errno;
-            if (copied && err == 0) {
-                if (::renameat2(AT_FDCWD, hidden.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0 ||
-                    (errno != EEXIST && ::link(hidden.constData(), dst.constData()) == 0))
-                    placed = true;
-                else
-                    err = errno;
-            }
-            ::unlink(hidden.constData());
-        }
     }
     ::close(in);
     if (!placed) return fail(err ? err : EIO);

@@ -1,17 +1,23 @@
 #pragma once
 // The names of every output file (snapshots, recordings, stop-motion
-// movies, whiteboard pages) and the two ways a file reaches the output
-// folder. A name is the kind's prefix, then the next free four-digit serial
-// or the local time "yyyyMMdd_HHmmss", then the extension; the serial is
-// worked out afresh from the folder's file names for every file.
+// movies, whiteboard pages) and the ways a file reaches the output folder.
+// A name is the kind's prefix, then the next free four-digit serial or the
+// local time "yyyyMMdd_HHmmss", then the extension; the serial is worked out
+// afresh from the folder's file names for every file.
 //
 // No placement ever replaces a file: a new file is created exclusively, a
-// finished one is moved in without replacing, and a taken name moves on to
-// the next serial (past 9999 with five digits) or, for a date-time name, to
-// "_2", "_3" and so on.
+// finished one is moved in without replacing, written bytes get a name only
+// once they are all there, and a taken name moves on to the next serial
+// (past 9999 with five digits) or, for a date-time name, to "_2", "_3" and
+// so on.
 
 #include <QDateTime>
 #include <QString>
+
+#include <functional>
+
+namespace cv { class Mat; }
+struct PictureEncoding;
 
 class OutputFileName {
 public:
@@ -38,6 +44,19 @@ public:
     // and returns its path, for the caller to write into. Empty on failure,
     // with the reason in *error.
     QString createExclusively(QString* error = nullptr) const;
+    // Runs `create` (which must fail on a path that exists) on each choice in
+    // turn: a choice taken meanwhile moves on, any other failure ends the
+    // search. The path created; empty on failure, with the reason in *error.
+    using Create = std::function<bool(const QString& path, QString* error)>;
+    QString createAtFirstFreeChoice(const Create& create, QString* error = nullptr) const;
+    // Writes `size` bytes as a new file at the first free choice. The bytes go
+    // into a file of the folder that has no name yet, which gets one only once
+    // it is complete: nothing of a failed write is ever seen there. Returns the
+    // path; empty on failure, with the reason in *error.
+    QString writeNewFile(const void* data, size_t size, QString* error = nullptr) const;
+    // A BGRA picture encoded (platform/PictureWriter) and written as a new
+    // file (writeNewFile): a picture that cannot be encoded leaves no file.
+    QString writeNewPicture(const cv::Mat& bgra, const PictureEncoding& encoding, QString* error = nullptr) const;
     // Moves a finished file into the folder at the first free choice without
     // ever replacing one; the source is removed only once the file is
     // complete at its new place. Returns the new path; empty on failure (the
@@ -66,6 +85,15 @@ public:
     // copied completely first, then the source removed). False when `to`
     // exists or the move failed; the source then stays.
     static bool moveWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
+    // Writes `size` bytes as a new file `to` unless `to` exists: complete
+    // or not at all, as writeNewFile does. False when `to` exists or the
+    // write failed.
+    static bool writeWithoutReplacing(const QString& to, const void* data, size_t size, QString* error = nullptr);
+    // The date-time text of the n-th choice of a date-time name: the text,
+    // then "_2", "_3"... (also for names built around it, such as page files).
+    static QString dateTimeChoice(const QString& dateTime, int n);
+    // How many choices a placement tries before it gives up.
+    static constexpr int kMaxNameChoices = 100000;
 
 private:
     QString candidateStem(int n) const;

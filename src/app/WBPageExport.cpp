@@ -30,7 +30,7 @@ cv::Mat bgraOf(const QImage& image, QImage& keep) {
     return cv::Mat(keep.height(), keep.width(), CV_8UC4, keep.bits(), size_t(keep.bytesPerLine()));
 }
 
-// A new file at `path` holding the page as JPEG; fails on a taken name.
+// A new, complete file at `path` holding the page as JPEG; fails on a taken name.
 bool writePageJpeg(const QImage& page, const QString& path, int quality, QString* reason) {
     if (page.isNull()) {
         *reason = QStringLiteral("the page has no picture");
@@ -39,21 +39,22 @@ bool writePageJpeg(const QImage& page, const QString& path, int quality, QString
     QImage keep;
     const std::vector<unsigned char> bytes = encodePicture(bgraOf(page, keep), PictureEncoding::jpeg(quality), reason);
     if (bytes.empty()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *reason = file.errorString();
-        return false;
+    return OutputFileName::writeWithoutReplacing(path, bytes.data(), bytes.size(), reason);
+}
+
+// The date-time text of an export's files: the first choice under which no
+// page's name is taken, so that the files of one export keep together.
+QString freeDateTimeChoice(const QString& base, const QString& when, long long count, WBPageNaming naming) {
+    for (int n = 0; n < OutputFileName::kMaxNameChoices; ++n) {
+        const QString choice = OutputFileName::dateTimeChoice(when, n);
+        bool taken = false;
+        for (long long i = 0; i < count && !taken; ++i) {
+            const QFileInfo file(wbPageFileName(base, choice, i, count, naming));
+            taken = file.exists() || file.isSymLink();
+        }
+        if (!taken) return choice;
     }
-    const bool complete = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-                          qint64(bytes.size()) && file.flush();
-    if (!complete) {
-        *reason = file.errorString();
-        file.close();
-        file.remove();
-        return false;
-    }
-    file.close();
-    return true;
+    return when;  // every choice taken: the writes say so
 }
 
 // One document, each page the size of its picture in points (72 dpi). The
@@ -144,9 +145,9 @@ WBPageExportResult exportWBPages(const QString& chosenPath, int formatIndex, WBP
     const auto pages = listItems(gv().arrayWBPageObjs());
     if (formatIndex == int(WBPageExportFormat::JPG)) {
         const QString base = wbJpgBase(chosenPath);
-        const QString when = OutputFileName::dateTimeText(wbPageExportNow());
-        const int quality = wbJpegQuality(gv().strSettings_Snapshot_Quality_Current());
         const long long count = (long long)pages.size();
+        const QString when = freeDateTimeChoice(base, OutputFileName::dateTimeText(wbPageExportNow()), count, naming);
+        const int quality = wbJpegQuality(gv().strSettings_Snapshot_Quality_Current());
         for (long long i = 0; i < count; ++i) {
             const QString path = wbPageFileName(base, when, i, count, naming);
             if (!writePageJpeg(pages[size_t(i)]->nsImage_Thumb, path, quality, &result.reason)) {

@@ -3,8 +3,9 @@
 // with a page per whiteboard page: the one routine behind the whiteboard's
 // Save button, leaving the whiteboard and the quit-time question. Each page
 // is written from its composite picture as it stands; a page is marked saved
-// only once it is written. No JPG file is ever replaced: a taken name fails
-// the export.
+// only once it is written. No JPG file is ever replaced: when a name of the
+// export is taken, all its names move on together ("_2", "_3"... after the
+// date-time, as for snapshots).
 
 #include <QDateTime>
 #include <QString>

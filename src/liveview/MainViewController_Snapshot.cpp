@@ -174,9 +174,9 @@ QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv:
         return {};  // a format outside the four writes nothing
     }
     QString error;
-    const QString path = name.createExclusively(&error);
+    const QString path = name.writeNewPicture(picture, encoding, &error);
     SysLogf("< Output:%s >", (path.isEmpty() ? name.path() : path).toUtf8().constData());
-    if (path.isEmpty() || !writePicture(picture, path, encoding, &error)) {
+    if (path.isEmpty()) {
         SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
         if (notWritten) *notWritten = error.isEmpty() ? name.path() : error;
         return {};

@@ -184,8 +184,12 @@ MainViewController::StopMotionExportResult MainViewController::exportStopMotionM
     SysLogf("< Export %dx%d >", job.width, job.height);
     if (job.width <= 0 || job.height <= 0) return fail("no camera format to give the movie its size");
     QString error;
-    auto writer = AssetWriter::make(name.path(), job.container == 0 ? AssetFileType::QuickTimeMovie : AssetFileType::MPEG4,
-                                    &error);
+    const AssetFileType type = job.container == 0 ? AssetFileType::QuickTimeMovie : AssetFileType::MPEG4;
+    std::shared_ptr<AssetWriter> writer;
+    // A taken name moves on to the next free one, as snapshots and recordings do.
+    name.createAtFirstFreeChoice(
+        [&](const QString& path, QString* why) { return (writer = AssetWriter::make(path, type, why)) != nullptr; },
+        &error);
     if (!writer) return fail(error);
     // The recording's settings, but not in real time and without sound.
     VideoOutputSettings video = MovieRecorder::videoSettings(job.width, job.height, job.quality);

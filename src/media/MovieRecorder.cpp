@@ -21,8 +21,6 @@ namespace {
 constexpr size_t kMaxFrameBuffers = 3;
 // How long a recorder that goes away waits for its movie to be placed.
 constexpr std::chrono::seconds kShutDownWait{20};
-// Temporary names tried when the first is taken.
-constexpr int kTempNameChoices = 100;
 
 // The media type as the system's log lines name it.
 const char* mediaTypeText(MediaType t) { return t == MediaType::Video ? "vide" : "soun"; }
@@ -103,11 +101,11 @@ bool MovieRecorder::start(const Settings& s, QString* reason) {
     const OutputFileName temp(s.tempFolder, QString(), 1, ext);
     const AssetFileType type = s.container == 0 ? AssetFileType::QuickTimeMovie : AssetFileType::MPEG4;
     QString why;
-    for (int n = 0; n < kTempNameChoices && !rec->writer; ++n) {
-        rec->tempPath = temp.candidate(n);
-        rec->writer = AssetWriter::make(rec->tempPath, type, &why);
-        if (!rec->writer && !QFileInfo::exists(rec->tempPath)) break;
-    }
+    rec->tempPath = temp.createAtFirstFreeChoice(
+        [&](const QString& path, QString* error) {
+            return (rec->writer = AssetWriter::make(path, type, error)) != nullptr;
+        },
+        &why);
     if (!rec->writer) return fail("the temporary movie cannot be made (" + why + ")");
 
     if (s.withVideo) {

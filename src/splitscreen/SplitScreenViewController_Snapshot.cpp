@@ -205,15 +205,16 @@ void SplitScreenViewController::snapshotBody(const QString& dateTime) {
                               namedBy, ext);
     const auto output = SplitSnapshot::outputFor(format, quality);
     QString path = name.path(), error;
-    // A finished file is never replaced: the name is taken before anything is written.
-    if (output) path = name.createExclusively(&error);
+    bool written = false;
+    if (output) {
+        // A finished file is never replaced, and only a complete one gets a name.
+        const QString placed = name.writeNewPicture(canvas, output->encoding, &error);
+        written = !placed.isEmpty();
+        if (written) path = placed;
+    }
     log((namedBy == 0 ? "\n    NamedBy Serial#, output:" : "\n    NamedBy DateTime, output:") + path);
     if (output) {
-        const bool written = !path.isEmpty() && writePicture(canvas, path, output->encoding, &error);
-        if (!written) {
-            SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
-            if (!path.isEmpty()) QFile::remove(path);
-        }
+        if (!written) SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
         log(output->message);
     }
     log("\n    Release Snapshot resource...");

@@ -175,14 +175,10 @@ QString WhiteBoardViewController::Button_Snapshot_click() {
                            size_t(image.bytesPerLine()));
         QString error;
         // A taken name moves on to the next free one: no file is replaced.
-        const QString path = name.createExclusively(&error);
-        SysLogf("< Output:%s >", (path.isEmpty() ? name.path() : path).toUtf8().constData());
-        if (!path.isEmpty() &&
-            writePicture(bgra, path, whiteboardSnapshotEncoding(integerValue(format), g.strSettings_Snapshot_Quality_Current()),
-                         &error))
-            written = path;
-        else
-            SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
+        written = name.writeNewPicture(
+            bgra, whiteboardSnapshotEncoding(integerValue(format), g.strSettings_Snapshot_Quality_Current()), &error);
+        SysLogf("< Output:%s >", (written.isEmpty() ? name.path() : written).toUtf8().constData());
+        if (written.isEmpty()) SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
     }
     ui->OutputPanel_RSide->update_TableView_Output();
     return written;

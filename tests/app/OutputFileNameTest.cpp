@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "app/OutputFileName.h"
+#include "platform/PictureWriter.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -173,4 +177,66 @@ TEST(OutputFileName, AFinishedFileMovesInWithoutReplacingAcrossFileSystems) {
     EXPECT_TRUE(OutputFileName("/no/such/folder", "Rec", 0, ".mov").moveInto(source, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(contentOf(source), "keep");
+}
+
+// A picture gets its name only once it is completely in the folder: one that
+// cannot be encoded, or a folder that is gone, leaves no file at all (none to
+// list, no serial used), and a name taken meanwhile moves on.
+TEST(OutputFileName, APictureIsNamedOnlyOnceItIsCompletelyWritten) {
+    TempHome home;
+    const QString out = home.documents();
+    cv::Mat picture(30, 40, CV_8UC4, cv::Scalar(10, 200, 30, 255));
+    PictureEncoding png;
+    png.format = PictureFormat::Png;
+    png.keepAlpha = true;
+    struct Case {
+        const char* what;
+        cv::Mat bgra;
+        PictureEncoding encoding;
+        const char* taken;     // a file there before the write
+        const char* expected;  // the file written, none when empty
+    } cases[] = {
+        {"a PNG", picture, png, nullptr, "IMG0000.png"},
+        {"the name taken meanwhile", picture, png, "IMG0000.png", "IMG0001.png"},
+        // JPEG holds at most 65500 rows.
+        {"a JPEG too tall to encode", cv::Mat(70000, 1, CV_8UC4, cv::Scalar::all(128)), PictureEncoding::jpeg(90),
+         nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : QDir(out).entryList(QDir::Files | QDir::Hidden)) QFile::remove(out + "/" + f);
+        const OutputFileName name(out, "IMG", 0, ".png");
+        if (c.taken) touch(out + "/" + c.taken, "mine");
+        QString error;
+        const QString written = name.writeNewPicture(c.bgra, c.encoding, &error);
+        QStringList expected = {QString(c.expected)};
+        if (c.taken) expected.prepend(c.taken);
+        expected.removeAll(QString());
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected)
+            << "nothing else, hidden or not";
+        if (QString(c.expected).isEmpty()) {
+            EXPECT_TRUE(written.isEmpty());
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(OutputFileName(out, "IMG", 0, ".png").path(), out + "/IMG0000.png") << "no serial used";
+            continue;
+        }
+        EXPECT_EQ(written, out + "/" + c.expected);
+        const cv::Mat back = cv::imread(written.toStdString(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(back.size(), c.bgra.size());
+        EXPECT_EQ(back.at<cv::Vec4b>(5, 5), c.bgra.at<cv::Vec4b>(5, 5));
+        if (c.taken) {
+            EXPECT_EQ(contentOf(out + "/" + c.taken), "mine");
+        }
+    }
+    QString error;
+    EXPECT_TRUE(OutputFileName(out + "/gone", "IMG", 0, ".png")
+                    .writeNewPicture(picture, png, &error)
+                    .isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    // A path of its own is written only where nothing is.
+    touch(out + "/page.jpg", "mine");
+    EXPECT_FALSE(OutputFileName::writeWithoutReplacing(out + "/page.jpg", "new", 3, &error));
+    EXPECT_EQ(contentOf(out + "/page.jpg"), "mine");
+    EXPECT_TRUE(OutputFileName::writeWithoutReplacing(out + "/page2.jpg", "new", 3, &error));
+    EXPECT_EQ(contentOf(out + "/page2.jpg"), "new");
 }

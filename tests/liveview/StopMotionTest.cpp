@@ -495,6 +495,21 @@ TEST(LiveViewStopMotionExport, MoviesReadBackByFFprobe) {
     }
 }
 
+// A movie name that is taken moves on to the next free one, as snapshots and
+// recordings do; here a folder has it, which the serial count does not see.
+TEST(LiveViewStopMotionExport, ATakenNameMovesOnToTheNextFreeOne) {
+    ExportWindow e("AB", {64, 48});
+    e.setUp(64, 48, 0, 10, "0", "1");
+    const QString out = gv().stringOfPath_Output();
+    ASSERT_TRUE(QDir(out).mkdir("SM0000.mov"));
+    e.exportNow(1);
+    EXPECT_EQ(e.alertTexts(), std::vector<QString>{"Reminding!"});
+    const ProbedFile p = probeMedia(out + "/SM0001.mov");
+    ASSERT_TRUE(p.stream("video"));
+    EXPECT_EQ(p.stream("video")->frames, 2);
+    EXPECT_TRUE(QFileInfo(out + "/SM0000.mov").isDir());
+}
+
 TEST(LiveViewStopMotionExport, QualityTwoAt720pAsksForItsBitRate) {
     ExportWindow e(std::string(48, 'A'), {1280, 720}, true);
     e.setUp(1280, 720, 0, 10, "1", "2");

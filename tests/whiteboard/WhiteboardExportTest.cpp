@@ -215,27 +215,45 @@ TEST(WhiteboardExport, JpgBasesAndQualities) {
     gv().setStrSettings_Snapshot_Quality_Current("2");
 }
 
-TEST(WhiteboardExport, AJpgNameAlreadyTakenFailsTheExportAndReplacesNothing) {
+// Two exports of the same pages within one second, and one whose name a file
+// already has: the whole set moves on to the next free date-time ("_2", "_3"),
+// as snapshots do; nothing is replaced and every page ends saved.
+TEST(WhiteboardExport, JpgExportsWhoseNamesAreTakenMoveOnTogether) {
     FixedClock clock;
     WhiteboardTestWindow wb;
     ASSERT_TRUE(wb.vc);
     makePages(3);
-    const QString out = wb.home.path();
+    const QString out = wb.home.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    QStringList expected;
+    for (const char* suffix : {"", "_2"}) {
+        wb.seams.dialogs->answerNext({out + "/L.jpg"}, 1);
+        clickBarButton(wb.ui()->Button_Save);
+        for (int i = 0; i < 3; ++i)
+            expected << QString("L_20240303_140509%1_p%2.jpg").arg(suffix).arg(i, 3, 10, QChar('0'));
+        ASSERT_TRUE(pumpUntil([&] { return filesIn(out).size() == expected.size(); }))
+            << filesIn(out).join(",").toStdString();
+        expected.sort();
+        EXPECT_EQ(filesIn(out), expected);
+    }
+    EXPECT_TRUE(wb.seams.alerts->shown().empty()) << "no export failed";
+    // A third export, whose first page's name another program took.
     {
-        QFile taken(out + "/L_20240303_140509_p001.jpg");
+        QFile taken(out + "/L_20240303_140509_3_p001.jpg");
         ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
         taken.write("mine");
     }
+    for (const auto& p : listItems(gv().arrayWBPageObjs())) p->isSaved = false;
     const WBPageExportResult r = exportWBPages(out + "/L.jpg", 1, WBPageNaming::ThreeDigits);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.failedPath, out + "/L_20240303_140509_p001.jpg");
-    QFile taken(out + "/L_20240303_140509_p001.jpg");
+    EXPECT_TRUE(r.ok) << r.reason.toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(QFile::exists(out + QString("/L_20240303_140509_4_p%1.jpg").arg(i, 3, 10, QChar('0'))));
+    QFile taken(out + "/L_20240303_140509_3_p001.jpg");
     ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
     EXPECT_EQ(taken.readAll(), "mine");
-    const auto pages = listItems(gv().arrayWBPageObjs());
-    EXPECT_TRUE(pages[0]->isSaved) << "written before the taken name";
-    EXPECT_FALSE(pages[1]->isSaved);
-    EXPECT_FALSE(pages[2]->isSaved);
+    EXPECT_TRUE(allSaved());
+    const QImage first(out + "/L_20240303_140509_2_p000.jpg");
+    EXPECT_EQ(first.size(), QSize(40, 30)) << "a complete picture";
 }
 
 TEST(WhiteboardExport, APdfHoldsEveryPageInOrderAtItsPictureSize) {

@@ -315,6 +315,6 @@ TEST(WhiteboardRecord, WithoutAMicrophoneThePictureIsRecordedAndTheSoundSwitchSt
         EXPECT_LE(a->frames, 0) << "the sound track, always made, holds nothing";
     }
     EXPECT_EQ(gv().strSettings_Recording_EnableMicrophone_Current(), "1");
-    EXPECT_EQ(plistValueOnDisk(gv().plistSettingsPath_SharedPublic(), {"Settings", "Recording", "EnableMic", "Current"}),
-              "1");
+    const QStringList leaf = {"Settings", "Recording", "EnableMic", "Current"};
+    EXPECT_EQ(plistValueOnDisk(gv().plistSettingsPath_SharedPublic(), leaf), "1");
 }
