@@ -43,5 +43,8 @@
     <message><source>Flip</source><translation>Flip</translation></message>
     <message><source>Mirror</source><translation>Mirror</translation></message>
     <message><source>Auto Focus</source><translation>Auto Focus</translation></message>
+    <message><source>Resolution_NotDelivered</source><translation>The camera does not send the chosen resolution.</translation></message>
+    <message><source>Resolution_WentBack</source><translation>Chosen: %1 x %2. The camera sends %3 x %4, so the live view uses %3 x %4 again.</translation></message>
+    <message><source>Resolution_ShownAsSent</source><translation>Chosen: %1 x %2. The camera sends %3 x %4, which is shown as it comes.</translation></message>
 </context>
 </TS>

@@ -332,6 +332,8 @@ public:
     void setButtonMenuLiveViewStatus_Normal();
     void func_ChangeDevice_LiveView();
     void func_ChangeDeviceFormat_LiveView();
+    // The camera keeps sending `delivered` where `chosen` was asked for.
+    void func_ResolutionNotDelivered(cv::Size delivered, cv::Size chosen);
     void func_MenuV_1by1();
     void func_MenuV_Fit();
     void func_Update_GeneralSetting_Output();
@@ -425,6 +427,14 @@ public:
     Rect rectRenderStream_LiveView;                 // main thread
     cv::Mat ciImageV_Stream_RotateMove_CombinePIP;  // under lock_ (recording frames read it)
     cv::Mat ciImageVPIP_Stream, ciImageVPIP_Stream_Resize;  // under lock_
+    // A chosen format whose pictures come in another size the camera offers
+    // no format of: they are shown (and recorded) as they come (under lock_).
+    struct ShownAsDelivered {
+        std::shared_ptr<MyVideoFormat2> format;
+        cv::Size size;
+    } shownAsDelivered_;
+    // The size the main road takes for this chosen format.
+    cv::Size acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format) const;
     QImage nsImage_RenderPreview_LiveView;                  // main thread
     QImage nsImage_LiveViewPIP;                             // main thread
 
@@ -588,7 +598,7 @@ private:
     std::vector<QAbstractButton*> waitingIndicatorControls() const;
 
     std::unique_ptr<Ui::MainViewController> ui;
-    std::recursive_mutex lock_;
+    mutable std::recursive_mutex lock_;
     // The picture roads: the main camera (USB or network) and the picture-in-picture camera.
     std::unique_ptr<CameraRoad> mainRoad_, pipRoad_;
     // A camera frame into a road: copied (a failed copy is logged and dropped), then stored.

@@ -16,7 +16,9 @@
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "liveview/MainViewController.h"
+#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
@@ -215,6 +217,50 @@ void MainViewController::func_ChangeDeviceFormat_LiveView() {
     rebuildMainSession(this);
     startMainSession(this);
     storeResolution(format);
+}
+
+// A camera that does not take the chosen format keeps sending another size,
+// and the picture would stay frozen behind the spinner: the user is told, and
+// the live view goes back to the camera's format of the size it does send, or,
+// when it offers none of that size, shows the pictures as they come.
+void MainViewController::func_ResolutionNotDelivered(cv::Size delivered, cv::Size chosen) {
+    auto& g = gv();
+    const bool usb = g.nConnectionType() == ConnectionType_USB;
+    const auto current = usb ? g.mySelectedVideoFormat_LiveView() : g.mySelectedWiFiDevFormat_LiveView();
+    // Chosen anew meanwhile: the report is of an earlier choice.
+    if (!current || acceptedFrameSize(current) != chosen) return;
+    SysLogf("<* The camera sends %dx%d, not the chosen %dx%d *>", delivered.width, delivered.height, chosen.width,
+            chosen.height);
+    WriteLogFile(QString("The camera sends %1x%2, not the chosen %3x%4\n")
+                     .arg(delivered.width)
+                     .arg(delivered.height)
+                     .arg(chosen.width)
+                     .arg(chosen.height));
+    const auto formats = usb ? g.arrayMySelectedVideoFormats_LiveView() : g.arrayMySelectedWiFiDevFormats_LiveView();
+    const auto list = listItems(formats);
+    int64_t match = -1;
+    for (size_t i = 0; i < list.size() && match < 0; ++i)
+        if (list[i] && list[i]->width == delivered.width && list[i]->height == delivered.height) match = int64_t(i);
+    const QString informative =
+        Localized(match >= 0 ? "Resolution_WentBack" : "Resolution_ShownAsSent")
+            .arg(chosen.width)
+            .arg(chosen.height)
+            .arg(delivered.width)
+            .arg(delivered.height);
+    if (match >= 0) {
+        g.updateLiveViewSources([&](LiveViewSources& s) {
+            auto choose = [&](auto& choice) {
+                choice.formatIndex = match;
+                choice.format = list[size_t(match)];
+            };
+            usb ? choose(s.video) : choose(s.wifi);
+        });
+        func_ChangeDeviceFormat_LiveView();
+    } else {
+        std::lock_guard l(lock_);
+        shownAsDelivered_ = {current, delivered};
+    }
+    showMessage(Localized("Resolution_NotDelivered"), informative, this);
 }
 
 void MainViewController::func_ChangeDevice_LiveViewPIP() {

@@ -127,8 +127,9 @@ cv::Size MainViewController::recordingOutputSize() const {
     const bool usb = g.nConnectionType() == ConnectionType_USB;
     const auto format = usb ? g.mySelectedVideoFormat_LiveView() : g.mySelectedWiFiDevFormat_LiveView();
     if (!format) return {};
+    const cv::Size frame = acceptedFrameSize(format);
     // A network camera's picture is always turned here; a USB camera's only when turned in software.
-    return RenderChain::recordingOutputSize(format->width, format->height, !usb || isSupportSWRotate_LiveView,
+    return RenderChain::recordingOutputSize(frame.width, frame.height, !usb || isSupportSWRotate_LiveView,
                                             g.indexOfSelectedRotate_LiveView());
 }
 

@@ -99,6 +99,11 @@ void MainViewController::wirePictureRoads() {
         rectRenderStream_LiveView = r.geometry.rectRenderStream;
         func_DisplayPreview_LiveView();
     };
+    // Not waited for: the user is told with an alert.
+    main.sizeNotDelivered = [this](cv::Size delivered, cv::Size chosen) {
+        QMetaObject::invokeMethod(
+            this, [this, delivered, chosen] { func_ResolutionNotDelivered(delivered, chosen); }, Qt::QueuedConnection);
+    };
     main.displayed = [this](const CameraRoad::Rendered&) {
         if (!is1stRenderPreview) return;
         CameraRoad& road = *mainRoad_;
@@ -120,8 +125,9 @@ bool MainViewController::mainRoadParams(cv::Size, CameraRoad::Params& params) {
     // A network camera's frames are measured against its stream format and have no inset.
     const bool network = g.nConnectionType() != ConnectionType_USB;
     if (const auto f = network ? g.mySelectedWiFiDevFormat_LiveView() : g.mySelectedVideoFormat_LiveView()) {
-        p.formatW = f->width;
-        p.formatH = f->height;
+        const cv::Size accepted = acceptedFrameSize(f);
+        p.formatW = accepted.width;
+        p.formatH = accepted.height;
     }
     p.rotateIndex = g.indexOfSelectedRotate_LiveView();
     p.previewStatus = g.nPreviewStatus_LiveView();
@@ -143,6 +149,14 @@ bool MainViewController::mainRoadParams(cv::Size, CameraRoad::Params& params) {
     params.clipWBackup = nClipViewW_LiveView_backup;
     params.clipHBackup = nClipViewH_LiveView_backup;
     return true;
+}
+
+cv::Size MainViewController::acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format) const {
+    if (!format) return {};
+    std::lock_guard l(lock_);
+    // Only for the choice it was made for: any new choice or start measures again.
+    if (shownAsDelivered_.format == format) return shownAsDelivered_.size;
+    return {format->width, format->height};
 }
 
 void MainViewController::func_DisplayPreview_LiveView() {

@@ -73,6 +73,24 @@ bool CameraRoad::offerStill(const cv::Mat& image) {
 
 void CameraRoad::recycle(cv::Mat&& m) { pool_.give(std::move(m)); }
 
+namespace {
+std::atomic<int64_t> g_wrongSizeWaitMs{5000};
+}  // namespace
+
+void CameraRoad::setWrongSizeWait(std::chrono::milliseconds wait) { g_wrongSizeWaitMs = wait.count(); }
+std::chrono::milliseconds CameraRoad::wrongSizeWait() { return std::chrono::milliseconds(g_wrongSizeWaitMs.load()); }
+
+bool CameraRoad::noteWrongSize(cv::Size chosen) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!wrongSize_.active || wrongSize_.chosen != chosen) {
+        wrongSize_ = {true, false, chosen, now};
+        return false;
+    }
+    if (wrongSize_.reported || now - wrongSize_.since < wrongSizeWait()) return false;
+    wrongSize_.reported = true;
+    return true;
+}
+
 void CameraRoad::renderNow() {
     std::lock_guard render(renderMutex_);
     Slot taken;
@@ -105,9 +123,13 @@ void CameraRoad::renderNow() {
     RenderChain::Result result;
     const auto outcome = RenderChain::renderFrame(taken.frame, params.chain, state_, result);
     if (outcome == RenderChain::Outcome::DroppedWrongSize) {
+        const cv::Size delivered = taken.frame.size();
         recycle(std::move(taken.frame));
+        const cv::Size chosen(params.chain.formatW, params.chain.formatH);
+        if (noteWrongSize(chosen) && hooks.sizeNotDelivered) hooks.sizeNotDelivered(delivered, chosen);
         return;
     }
+    wrongSize_.active = false;
     {
         std::lock_guard l(mutex_);
         last_ = state_.stream;

@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,7 +76,17 @@ public:
         // asked then): it takes the frame and fills `out` (shown may stay
         // null); false drops the frame. On the render queue.
         std::function<bool(const cv::Mat& frame, Rendered& out)> chain;
+        // Frames keep coming in another size than the chosen format's, and
+        // none of that format came for wrongSizeWait(): called once on the
+        // render queue with the size that does come, until a frame renders or
+        // the chosen size changes. (A camera that does not take a format.)
+        std::function<void(cv::Size delivered, cv::Size chosen)> sizeNotDelivered;
     };
+
+    // How long frames of another size may come before sizeNotDelivered (5 s;
+    // tests shorten it). Process-wide.
+    static void setWrongSizeWait(std::chrono::milliseconds wait);
+    static std::chrono::milliseconds wrongSizeWait();
 
     CameraRoad(int pane, const std::string& renderQueueLabel);
     ~CameraRoad();  // closes
@@ -133,6 +144,14 @@ private:
     FramePool pool_;
     std::mutex renderMutex_;  // one render at a time; the chain's state
     RenderChain::State state_;
+    // Frames dropped for their size since `since`, the chosen size then (under renderMutex_).
+    struct WrongSize {
+        bool active = false, reported = false;
+        cv::Size chosen;
+        std::chrono::steady_clock::time_point since;
+    } wrongSize_;
+    // Under renderMutex_: true when the owner should hear of it now.
+    bool noteWrongSize(cv::Size chosen);
     std::atomic<int64_t> renderCount_{0};
     MainThreadGate gate_;
     std::unique_ptr<SerialQueue> queue_;  // last: its tasks end before the members they use

@@ -20,8 +20,10 @@
 #include "fixtures/SimCameraHttp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "liveview/MainViewController.h"
+#include "media/CameraRoad.h"
 #include "platform/Alerts.h"
 #include "platform/CaptureSession.h"
+#include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
 #include "stream/NetAVParseHandler.h"
@@ -434,4 +436,75 @@ TEST(NetworkRoad, ChoosingAnotherConnectionLeavesThePreviewBlack) {
     EXPECT_TRUE(preview->pixmap().isNull()) << "the stopped stream's picture came back";
     EXPECT_TRUE(w.vc->displayedPreview().isNull());
     EXPECT_FALSE(w.vc->isParseHandlerRunning);
+}
+
+// A camera that does not take the chosen format keeps sending its own size.
+// After a bounded wait without a picture of the chosen size the user is told,
+// and the live view goes back to the camera's format of the size it sends, or
+// shows the pictures as they come when it offers no format of that size.
+TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
+    struct WaitGuard {
+        std::chrono::milliseconds old = CameraRoad::wrongSizeWait();
+        ~WaitGuard() { CameraRoad::setWrongSizeWait(old); }
+    } wait;
+    CameraRoad::setWrongSizeWait(std::chrono::milliseconds(400));
+    struct Case {
+        const char* what;
+        std::string address;
+        int sentW, sentH;          // what the camera streams, whatever it is asked for
+        int64_t menuPick;          // the menu row chosen after the start (-1: none)
+        int64_t formatAfter;       // the chosen row in the end
+        const char* informative;   // which explanation
+    } cases[] = {
+        {"a menu pick the camera ignores", "127.0.0.78", 1024, 768, 0, 1, "Resolution_WentBack"},
+        {"a camera streaming on its side from the start", "127.0.0.79", 768, 1024, -1, 1, "Resolution_ShownAsSent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimCameraHttp http(c.address);
+        ASSERT_TRUE(http.start());
+        SimCameraRtspOptions o;
+        o.address = c.address;
+        o.width = c.sentW;
+        o.height = c.sentH;
+        o.audio = false;
+        SimCameraRtsp rtsp(o);
+        ASSERT_TRUE(rtsp.start());
+        LogCapture log;
+        Window w(ConnectionType_WiFiSTA, {networkCamera(QString::fromStdString(c.address))}, "1024 x 768");
+        ASSERT_TRUE(w.vc);
+        auto& g = gv();
+        if (c.menuPick >= 0) {
+            ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }));
+            // The resolution menu's pick: 1920 x 1080.
+            g.updateLiveViewSources([&](LiveViewSources& s) {
+                s.wifi.formatIndex = c.menuPick;
+                s.wifi.format = listAt(s.wifi.formats, c.menuPick);
+            });
+            NotificationCenter::defaultCenter().post("event_ChangeDeviceFormat_LiveView");
+            EXPECT_EQ(http.resolutionCode(), 0);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }, 30000));
+        const Alert a = w.alerts->alerts.at(0);
+        EXPECT_EQ(a.messageText, Localized("Resolution_NotDelivered"));
+        const int chosenW = c.menuPick >= 0 ? 1920 : 1024, chosenH = c.menuPick >= 0 ? 1080 : 768;
+        EXPECT_EQ(a.informativeText,
+                  Localized(c.informative).arg(chosenW).arg(chosenH).arg(c.sentW).arg(c.sentH));
+        EXPECT_TRUE(log.contains(QString("<* The camera sends %1x%2, not the chosen %3x%4 *>")
+                                     .arg(c.sentW)
+                                     .arg(c.sentH)
+                                     .arg(chosenW)
+                                     .arg(chosenH)
+                                     .toStdString()));
+        EXPECT_EQ(g.indexOfSelectedWiFiDevFormat_LiveView(), c.formatAfter);
+        // The pictures that come are shown, the spinner gone, and the setting holds what is shown.
+        const int64_t rendered = w.vc->previewRenderCount();
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > rendered + 2; }));
+        EXPECT_FALSE(w.vc->displayedPreview().isNull());
+        const QImage shown = w.vc->displayedPreview();
+        EXPECT_EQ(shown.width() > shown.height(), c.sentW > c.sentH) << "the picture as the camera sends it";
+        EXPECT_EQ(w.vc->recordingOutputSize(), cv::Size(c.sentW, c.sentH));
+        EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1024 x 768");
+        EXPECT_EQ(w.alerts->count(), 1u) << "told once";
+    }
 }

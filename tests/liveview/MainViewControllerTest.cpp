@@ -23,11 +23,14 @@
 #include "devices/MyVideo2.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
+#include "media/CameraRoad.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
 #include "platform/UvcTransport.h"
+#include "support/TestSeams.h"
 #include "support/TestUtil.h"
 #include "ui_MainViewController.h"
 #include "LiveViewTestWindow.h"
@@ -183,6 +186,58 @@ TEST(LiveViewWindow, TwoFramesBeforeOneRenderGiveOneRenderAndWrongSizesAreDroppe
     gv().setNMainMode(MainMode_SplitScreen);
     lv.vc->captureOutputDidOutputSampleBufferFromConnection(nullptr, frameOf(64, 48, {1, 1, 1, 255}), nullptr);
     gv().setNMainMode(MainMode_LiveView);
+}
+
+// A USB camera that does not take the format the menu chose keeps sending
+// its old size: the user is told and the live view goes back to that format.
+TEST(LiveViewWindow, AFormatTheCameraDoesNotTakeGoesBackToTheOneItSends) {
+    struct WaitGuard {
+        std::chrono::milliseconds old = CameraRoad::wrongSizeWait();
+        ~WaitGuard() { CameraRoad::setWrongSizeWait(old); }
+    } wait;
+    CameraRoad::setWrongSizeWait(std::chrono::milliseconds(300));
+    SeamScope seams;
+    LiveViewWindow lv;
+    ASSERT_TRUE(lv.vc);
+    auto cam = addFakeCamera("lv-stubborn", "fake:lv-stubborn",
+                             {FakeCaptureBackend::makeFormat("dmb1", 640, 360, 60, 60),
+                              FakeCaptureBackend::makeFormat("dmb1", 320, 180, 60, 60)});
+    selectCamera(cameraRecord(cam, "Invalid"));
+    auto& g = gv();
+    g.setStrApp_LiveView_Resolution("640 x 360");
+    lv.vc->hasVideo = true;
+    auto stream = VideoStream::forDevice(cam);
+    stream->setAutomatic(false);
+    lv.vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    // The camera sends 640 x 360 whatever it is asked for.
+    const cv::Mat sent = makeTestPatternFrame(640, 360, 0);
+    auto sendUntil = [&](const std::function<bool()>& done) {
+        return pumpUntil(
+            [&] {
+                stream->deliverFrame(sent);
+                return done();
+            },
+            30000);
+    };
+    ASSERT_TRUE(sendUntil([&] { return lv.vc->previewRenderCount() > 0; }));
+    // The menu's pick: 320 x 180.
+    g.updateLiveViewSources([](LiveViewSources& s) {
+        s.video.formatIndex = 1;
+        s.video.format = listAt(s.video.formats, 1);
+    });
+    NotificationCenter::defaultCenter().post("event_ChangeDeviceFormat_LiveView");
+    EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "320 x 180");
+    LogCapture log;
+    ASSERT_TRUE(sendUntil([&] { return !seams.alerts->shown().empty(); }));
+    EXPECT_EQ(seams.alerts->shown().front().messageText, Localized("Resolution_NotDelivered"));
+    EXPECT_TRUE(log.contains("<* The camera sends 640x360, not the chosen 320x180 *>"));
+    EXPECT_EQ(g.indexOfSelectedVideoFormat_LiveView(), 0);
+    EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "640 x 360");
+    const int64_t rendered = lv.vc->previewRenderCount();
+    ASSERT_TRUE(sendUntil([&] { return lv.vc->previewRenderCount() > rendered + 2; }));
+    EXPECT_TRUE(lv.outlet<QProgressBar>("ProgressIndicator_Waiting")->isHidden());
+    EXPECT_EQ(seams.alerts->shown().size(), 1u);
+    stream->setAutomatic(true);
 }
 
 TEST(LiveViewWindow, FormatChoiceTable) {

@@ -250,6 +250,76 @@ TEST(CameraRoadFrames, NoFormatOrAnotherSizeIsDroppedAndAStillNeedsNone) {
     EXPECT_FALSE(r.road.offer(cv::Mat()));
 }
 
+// Frames that keep coming in another size than the chosen one (a camera that
+// does not take the format) are reported once the wait is over, with the size
+// that comes; a frame of the chosen size, or another choice, starts anew.
+TEST(CameraRoadFrames, FramesOfAnotherSizeForTooLongAreReportedOnceWithTheirSize) {
+    struct WaitGuard {
+        std::chrono::milliseconds old = CameraRoad::wrongSizeWait();
+        ~WaitGuard() { CameraRoad::setWrongSizeWait(old); }
+    } wait;
+    CameraRoad::setWrongSizeWait(std::chrono::milliseconds(150));
+    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    std::mutex mutex;
+    cv::Size format(64, 48);
+    std::vector<std::pair<cv::Size, cv::Size>> reports;  // delivered, chosen
+    std::atomic<int> displays{0};
+    CameraRoad::Hooks hooks;
+    hooks.params = [&](cv::Size, CameraRoad::Params& p) {
+        std::lock_guard l(mutex);
+        p.chain.formatW = format.width;
+        p.chain.formatH = format.height;
+        return true;
+    };
+    hooks.display = [&](const CameraRoad::Rendered&) { ++displays; };
+    hooks.sizeNotDelivered = [&](cv::Size delivered, cv::Size chosen) {
+        std::lock_guard l(mutex);
+        reports.emplace_back(delivered, chosen);
+    };
+    road.setHooks(hooks);
+    auto settle = [&] {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        road.renderQueue()->async([done] { *done = true; });
+        pumpUntil([&] { return done->load(); });
+    };
+    auto reported = [&] {
+        std::lock_guard l(mutex);
+        return reports.size();
+    };
+    // Frames of another size, as a camera sends them, until the road says so.
+    auto sendUntilReported = [&](const cv::Mat& frame, size_t count) {
+        return pumpUntil(
+            [&] {
+                road.offer(frame);
+                settle();
+                return reported() >= count;
+            },
+            20000);
+    };
+    const cv::Mat wrong = patternOf(1, {32, 24}), right = patternOf(1, {64, 48});
+    ASSERT_TRUE(sendUntilReported(wrong, 1));
+    for (int i = 0; i < 5; ++i) {
+        road.offer(wrong);
+        settle();
+    }
+    EXPECT_EQ(reported(), 1u) << "once while it lasts";
+    EXPECT_EQ(displays.load(), 0);
+    // A frame of the chosen size shows, and the wait starts again.
+    road.offer(right);
+    settle();
+    EXPECT_TRUE(pumpUntil([&] { return displays.load() == 1; }));
+    ASSERT_TRUE(sendUntilReported(wrong, 2));
+    // Another choice starts it again too.
+    {
+        std::lock_guard l(mutex);
+        format = cv::Size(16, 12);
+    }
+    ASSERT_TRUE(sendUntilReported(wrong, 3));
+    std::lock_guard l(mutex);
+    EXPECT_EQ(reports[0], std::make_pair(cv::Size(32, 24), cv::Size(64, 48)));
+    EXPECT_EQ(reports[2], std::make_pair(cv::Size(32, 24), cv::Size(16, 12)));
+}
+
 TEST(CameraRoadFrames, TheFullSizePictureIsMadeForRecordingsAndOnDemand) {
     CountingRoad r;
     std::atomic<int> recorded{0};
