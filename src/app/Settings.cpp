@@ -21,6 +21,24 @@ long long versionOf(const QVariant& root) {
     return 0;
 }
 
+// A settings file is ours when its root is a dictionary whose "Version", if
+// any, is a number or a text. Anything else (a "Version" of another type, a
+// root that is a list) is a file we cannot read, and it is kept aside.
+bool isSettingsFile(const QVariant& root) {
+    if (root.typeId() != QMetaType::QVariantMap) return false;
+    const QVariantMap map = root.toMap();
+    if (!map.contains("Version")) return true;
+    switch (map.value("Version").typeId()) {
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double: return true;
+        default: return false;
+    }
+}
+
 // The factory copy is written beside the user copy and renamed over it, so a
 // failed write (a full disk) leaves the old file as it was. The copy will hold
 // remembered logins: owner only. An unreadable old copy is kept aside.
@@ -46,7 +64,7 @@ void setupSettingsPlist() {
     const QString user = g.stringOfPath_SharedPublic() + "/Settings.plist";
     if (QFileInfo::exists(user)) {
         QVariant userRoot;
-        const bool readable = readPlistFile(user, &userRoot);
+        const bool readable = readPlistFile(user, &userRoot) && isSettingsFile(userRoot);
         const long long userVersion = readable ? versionOf(userRoot) : 0;
         if (userVersion < factoryVersion) {
             if (readable) {

@@ -98,6 +98,10 @@ TEST_F(SettingsStoreTest, UnreadableUserCopyIsKeptAsideBeforeTheFactoryCopyIsIns
         {"folder in its place", QByteArray()},
         {"NUL in an XML string", NulPlists::xmlString()},
         {"NUL in a binary key", NulPlists::binaryKey()},
+        // Property lists, but not settings files: what they hold is the user's all the same.
+        {"a Version of another type", plistWithVersion("<key>Version</key><dict/>")},
+        {"a Version that is a list", plistWithVersion("<key>Version</key><array><integer>9</integer></array>")},
+        {"a root that is a list", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>App</string></array></plist>"},
     };
     QDir shared(home.sharedPublic());
     for (const Case& c : cases) {
