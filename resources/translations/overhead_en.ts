@@ -118,5 +118,7 @@
     <message><source>Capture</source><translation>Capture</translation></message>
     <message><source>Device</source><translation>Device</translation></message>
     <message><source>Connection Error!</source><translation>Connection Error!</translation></message>
+    <message><source>Keyring_NotAvailable</source><translation>The password cannot be remembered.</translation></message>
+    <message><source>Keyring_NotAvailable_Info</source><translation>No keyring (Secret Service) is running on this desktop, so passwords are not remembered: you will be asked for this camera's password at its next connection.</translation></message>
 </context>
 </TS>

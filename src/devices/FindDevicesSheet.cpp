@@ -767,6 +767,13 @@ void FindDevicesSheet::threadFunc_STAAutoLogin(std::shared_ptr<Shared> s) {
     if (login.accepted) {
         SysLog("< Wifi Auto Connection. Name/pwd correct, continue... >");
         if (v.logsAutoLoginResult) WriteLogFile(QStringLiteral("Wifi auto connection, name/pwd correct, continue...\n"));
+    } else if (login.source == STALoginRecord::AutoLogin::Source::FoundNoPassword) {
+        // A remembered login whose password could not be kept (no keyring) is
+        // no remembered login: the user types the password, the name filled in.
+        SysLog("< Wifi Auto Connection. No remembered password, asking for it >");
+        threadFunc_STALogin(s);
+        WriteLogFile(QStringLiteral("</threadFunc_STAAutoLogin>\n"));
+        return;
     } else {
         SysLog("< Wifi Auto Connection. Name/pwd incorrect, display error message, and do nothing >");
         if (v.logsAutoLoginResult)

@@ -47,7 +47,7 @@ Found find(const SettingsStore* store, const QString& device) {
 }
 
 bool remember(SettingsStore* store, const Found& found, const QString& device, const QString& user,
-              const QString& password) {
+              const QString& password, bool* passwordKept) {
     if (!store) return false;
     QVariantMap records = store->value(kRecordsPath).toMap();
     QVariantMap rec;
@@ -58,7 +58,8 @@ bool remember(SettingsStore* store, const Found& found, const QString& device, c
     if (!found.found) records.insert("Count", QString::number(found.countRead + 1));
     // An older password under another user name of this camera is dropped with the record's change.
     if (found.found && !found.name.isNull() && found.name != user) Keyring::removeCameraPassword(found.device, found.name);
-    Keyring::storeCameraPassword(device, user, password);
+    const bool kept = Keyring::storeCameraPassword(device, user, password) == Keyring::Result::Ok;
+    if (passwordKept) *passwordKept = kept;
     return store->setValue(kRecordsPath, records);
 }
 

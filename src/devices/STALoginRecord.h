@@ -29,10 +29,11 @@ Found find(const SettingsStore* store, const QString& device);
 
 // Remembers a login that matched: updates the found record in place, or adds
 // one at index countRead and sets "Count" to countRead + 1; the store is
-// written at once. The password goes to the keyring (not remembered where
-// there is none). False when the store could not be changed.
+// written at once. The password goes to the keyring, never into the store;
+// without a keyring it is not remembered (`passwordKept` false). False when
+// the store could not be changed.
 bool remember(SettingsStore* store, const Found& found, const QString& device, const QString& user,
-              const QString& password);
+              const QString& password, bool* passwordKept = nullptr);
 
 QString defaultUserName();  // "admin"
 // The default station-mode password: the setting "App" / "STALogin_DefaultPassword".
@@ -43,7 +44,8 @@ struct AutoLogin {
     enum class Source {
         NoRecords,         // "Count" missing or below 1: the default account
         FoundRecord,       // a record of this camera, with its remembered password
-        FoundNoPassword,   // a record of this camera whose password the keyring does not hold: the default account
+        FoundNoPassword,   // a record of this camera whose password the keyring does not hold: as no
+                           // record (the default account), and a login sheet rather than an error
         NotFound,          // records, none of this camera (or no camera): the default account
     };
     Source source = Source::NoRecords;

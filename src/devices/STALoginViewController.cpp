@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 // Focus moves on the next turn of the event loop, after the current event is done.
 void focusLater(QLineEdit* field) {
@@ -143,7 +145,12 @@ void STALoginViewController::Button_Login_click() {
     const bool userOK = my_dev && user == my_dev->str_acctnam;
     if (userOK && STALoginRecord::matches(my_dev, user, password)) {
         auto store = gv().plistSettingsData();
-        STALoginRecord::remember(store.get(), found_, my_dev->str_devname, user, password);
+        bool kept = true;
+        STALoginRecord::remember(store.get(), found_, my_dev->str_devname, user, password, &kept);
+        // Without a keyring the next automatic login asks again: the user hears why, once a run.
+        static std::atomic<bool> toldNoKeyring{false};
+        if (!kept && !toldNoKeyring.exchange(true))
+            showMessage(Localized("Keyring_NotAvailable"), Localized("Keyring_NotAvailable_Info"), this);
         gv().setIsSTALoginOK(true);
         gv().setIsSTALoginDone(true);
         accept();

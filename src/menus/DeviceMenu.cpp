@@ -282,8 +282,9 @@ DeviceMenu::LoginFacts DeviceMenu::paneLoginFacts(int pane, const std::shared_pt
     const auto store = g.plistSettingsData();
     const QString name = camera ? camera->str_devname : QString();
     const STALoginRecord::Found found = camera ? STALoginRecord::find(store.get(), name) : STALoginRecord::Found{};
-    if (found.found) {
-        f.recordMatches = found.hasPassword && STALoginRecord::matches(camera, found.name, found.password);
+    // A record whose password the keyring does not hold counts as none.
+    if (found.found && found.hasPassword) {
+        f.recordMatches = STALoginRecord::matches(camera, found.name, found.password);
     } else if (camera) {
         const QString factory = STALoginRecord::defaultPassword(store.get());
         // Without a configured factory password the factory account matches nothing.

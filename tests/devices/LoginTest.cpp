@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -14,6 +15,7 @@
 #include "devices/STALoginRecord.h"
 #include "devices/STALoginViewController.h"
 #include "platform/Alerts.h"
+#include "platform/Localized.h"
 #include "platform/Plist.h"
 #include "platform/Storyboard.h"
 #include "support/TestUtil.h"
@@ -218,9 +220,20 @@ TEST_F(Login, NoKeyringLoginStillWorksButPasswordIsNotRemembered) {
     EXPECT_TRUE(gv().isSTALoginOK());
     EXPECT_EQ(log.count("< Keyring not available, the password of Cam is not remembered >"), 1u);
     EXPECT_EQ(recordsOnDisk().value("Count").toString(), "1");
+    // The user hears it, once a run.
+    ASSERT_EQ(presenter_->alerts.size(), 1u);
+    EXPECT_EQ(presenter_->alerts[0].messageText, Localized("Keyring_NotAvailable"));
+    EXPECT_NE(Localized("Keyring_NotAvailable_Info"), "Keyring_NotAvailable_Info");
     auto again = openSheet(cam);
     EXPECT_EQ(again->TextField_UserName->text(), "admin");
     EXPECT_TRUE(again->SecureTextField_Password->text().isEmpty());
+    login(again, "admin", "zz99");
+    EXPECT_TRUE(gv().isSTALoginOK());
+    EXPECT_EQ(presenter_->alerts.size(), 1u) << "told once";
+    // Never in the clear: not in the settings file, not in the log.
+    QFile file(store_->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("zz99"));
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("zz99"), std::string::npos) << line;
 }
 

@@ -455,6 +455,35 @@ TEST_P(Search, AutomaticLoginUsesTheRememberedLoginOfTheCamera) {
     EXPECT_EQ(live() ? gv().indexOfSelectedWiFiDev_LiveView() : gv().indexOfSelectedSSWiFiDetect(), 0);
 }
 
+// Without a keyring a remembered login has no password: it counts as no
+// remembered login, and the login sheet asks for the password with the user
+// name filled in (not the error sheet of a wrong password).
+TEST_P(Search, AutomaticLoginWithoutTheRememberedPasswordAsksForIt) {
+    keyring_.keyring->setUnavailable(true);
+    auto store = gv().plistSettingsData();
+    ASSERT_TRUE(STALoginRecord::remember(store.get(), STALoginRecord::find(store.get(), "Desk Cam"), "Desk Cam", "teacher", "s3cret"));
+    startCamera({reply("Desk Cam", "127.0.0.27", "00-aa-bb-cc-dd-07", "teacher", "s3cret")});
+    gv().setStrSettings_General_WifiAutoConnection_Current("1");
+    auto sheet = open(2);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }));
+    selectRow(sheet->staTable, 0);
+    sheet->Button_STA_Connect->click();
+    STALoginViewController* login = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (login = visibleWindow<STALoginViewController>()) != nullptr; }));
+    EXPECT_FALSE(visibleWindow<STAAutoLoginErrViewController>());
+    EXPECT_EQ(login->TextField_UserName->text(), "teacher");
+    EXPECT_TRUE(login->SecureTextField_Password->text().isEmpty());
+    login->SecureTextField_Password->setText("s3cret");
+    login->Button_Login->click();
+    ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(gv().isFindDevicesFinish());
+    pumpUntil([] { return FindDevicesSheet::runningThreads() == 0; }, 8000);
+    EXPECT_FALSE(visibleWindow<STAAutoLoginErrViewController>());
+    EXPECT_EQ(live() ? gv().indexOfSelectedWiFiDev_LiveView() : gv().indexOfSelectedSSWiFiDetect(), 0);
+    EXPECT_TRUE(eventLog().endsWith("</threadFunc_STAAutoLogin>\n"));
+}
+
 TEST_P(Search, AutomaticLoginWithoutSelectionFails) {
     // Remembered logins of other cameras only: the default account is compared, and without a camera it fails.
     auto store = gv().plistSettingsData();

@@ -327,11 +327,17 @@ TEST_F(DeviceFixture, RememberedLoginsAndTheFactoryAccount) {
     ASSERT_TRUE(STALoginRecord::remember(store.get(), STALoginRecord::find(store.get(), "Changed"), "Changed", "bob", "old"));
     ASSERT_TRUE(STALoginRecord::remember(store.get(), STALoginRecord::find(store.get(), "LostKey"), "LostKey", "carol", "pw"));
     keyring->remove("LostKey", "carol");
+    // A record without its password counts as none: the factory account is tried.
+    auto lostKeyFactory = networkCamera("LostKeyFactory", "127.0.0.116", "admin", factory);
+    ASSERT_TRUE(STALoginRecord::remember(store.get(), STALoginRecord::find(store.get(), "LostKeyFactory"),
+                                         "LostKeyFactory", "admin", factory));
+    keyring->remove("LostKeyFactory", "admin");
     g.setStrSettings_General_WifiAutoConnection_Current("1");
     struct Case {
         std::shared_ptr<MyWiFiDevice2> camera;
         bool record, factoryAccount;
-    } cases[] = {{known, true, false}, {changed, false, false}, {fresh, false, true}, {lostKey, false, false}};
+    } cases[] = {{known, true, false},   {changed, false, false},       {fresh, false, true},
+                 {lostKey, false, false}, {lostKeyFactory, false, true}};
     for (const Case& c : cases) {
         const auto f = DeviceMenu::paneLoginFacts(2, c.camera);
         EXPECT_TRUE(f.autoConnect);
