@@ -120,5 +120,6 @@
     <message><source>Connection Error!</source><translation>Connection Error!</translation></message>
     <message><source>Keyring_NotAvailable</source><translation>The password cannot be remembered.</translation></message>
     <message><source>Keyring_NotAvailable_Info</source><translation>No keyring (Secret Service) is running on this desktop, so passwords are not remembered: you will be asked for this camera's password at its next connection.</translation></message>
+    <message><source>Stream_NoVideo</source><translation>The camera's stream carries no picture.</translation></message>
 </context>
 </TS>

@@ -325,6 +325,9 @@ public:
     // finished, pictures cleared, back to the search sheet.
     void returnToDiscoveryAfterLoss(const QString& what);
     void func_CheckAPConnect_UnknowDevice();
+    // A network stream that did not open: the connection alert, or for a
+    // stream without a picture its own message and back to the search.
+    void networkStreamDidNotOpen();
     // Tests shorten the hand-off's waits by this factor (1 by default).
     static void setHandOffTimeScale(double scale);
 

@@ -16,7 +16,9 @@
 #include "devices/MyWiFiDevice2.h"
 #include "liveview/MainViewController.h"
 #include "media/NetAudioSample.h"
+#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 #include "stream/NetAudioQueuePlayer.h"
@@ -148,10 +150,19 @@ void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
     com->GetFPS_withPLF_withFR(com->nPowerLineFrequency(), com->nFrameRate());
     display_ProgressIndicator_Waiting();
     is1stRenderPreview = true;
-    if (!startWifiParseHandlerRunning()) {
-        hidden_ProgressIndicator_Waiting();
-        func_CheckAPConnect_UnknowDevice();
+    if (!startWifiParseHandlerRunning()) networkStreamDidNotOpen();
+}
+
+void MainViewController::networkStreamDidNotOpen() {
+    hidden_ProgressIndicator_Waiting();
+    // A stream of sound alone has no picture to wait for: the user hears so and
+    // connects again from the search sheet.
+    if (network_ && network_->stream && network_->stream->hasNoVideo()) {
+        showMessage(Localized("Stream_NoVideo"), QString(), this);
+        returnToDiscoveryAfterLoss("Network stream without video");
+        return;
     }
+    func_CheckAPConnect_UnknowDevice();
 }
 
 bool MainViewController::startWifiParseHandlerRunning() {

@@ -204,10 +204,7 @@ void MainViewController::func_ChangeDeviceFormat_LiveView() {
         com->GetPowerLineFrequency();
         com->GetFPS_withPLF_withFR(com->nPowerLineFrequency(), com->nFrameRate());
         is1stRenderPreview = true;
-        if (!startWifiParseHandlerRunning()) {
-            hidden_ProgressIndicator_Waiting();
-            func_CheckAPConnect_UnknowDevice();
-        }
+        if (!startWifiParseHandlerRunning()) networkStreamDidNotOpen();
         storeResolution(format);
         return;
     }

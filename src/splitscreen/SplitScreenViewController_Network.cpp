@@ -9,6 +9,8 @@
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
+#include "platform/Alerts.h"
+#include "platform/Localized.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 #include "splitscreen/SplitScreenViewController.h"
@@ -86,7 +88,10 @@ void SplitScreenViewController::startRunning_WiFi_RTSP_SS(int n) {
     auto fail = [&] {
         storeChoice();
         func_Hidden_ProgressIndicatorWaiting(n);
-        showConnectionErrorAlert(dev->str_devname, window());
+        if (p.stream && p.stream->hasNoVideo())
+            showMessage(Localized("Stream_NoVideo"), dev->str_devname, window());
+        else
+            showConnectionErrorAlert(dev->str_devname, window());
     };
     // A camera that does not answer its first request is not prepared further.
     if (!com->QueryAllPropertyState()) return fail();

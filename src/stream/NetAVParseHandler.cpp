@@ -72,6 +72,8 @@ AVFormatContext* NetAVParseHandler::createFormatContextbyFilePath(const QString&
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
     // Socket I/O time-out of the RTSP connection, in microseconds.
     av_dict_set_int(&options, "timeout", static_cast<int64_t>(networkTimeout().count()) * 1000, 0);
+    // A description with thousands of streams is set up only this far.
+    av_dict_set_int(&options, "max_streams", kMaxStreams, 0);
 
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) {
@@ -101,6 +103,9 @@ void NetAVParseHandler::prepareParseWithPath(const QString& path) {
     AVFormatContext* ctx = createFormatContextbyFilePath(path);
     m_formatContext = ctx;
     if (!ctx) return;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        m_hasVideoStream = m_hasVideoStream ||
+                           (ctx->streams[i]->codecpar && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
 
     m_videoStreamIndex = getAVStreamIndexWithFormatContextIsVideoStream(ctx, true);
     const AVStream* video = ctx->streams[m_videoStreamIndex];

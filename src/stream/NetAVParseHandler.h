@@ -35,6 +35,12 @@ public:
     NetAVParseHandler& operator=(const NetAVParseHandler&) = delete;
 
     AVFormatContext* getFormatContext() const { return m_formatContext.load(); }
+    // Whether the opened input holds a video stream at all (the stream-index
+    // rule takes the first stream for the video when none is).
+    bool hasVideoStream() const { return m_hasVideoStream; }
+    // The most streams taken from one session description (a camera sends a
+    // picture and its sound); each costs a request and buffers.
+    static constexpr int kMaxStreams = 8;
     int getVideoStreamIndex() const { return m_videoStreamIndex; }
     int getAudioStreamIndex() const { return m_audioStreamIndex; }
 
@@ -83,6 +89,7 @@ private:
     int m_video_width = 0;
     int m_video_height = 0;
     int m_video_fps = 0;
+    bool m_hasVideoStream = false;
     std::atomic<bool> m_started{false};
     std::atomic<int64_t> m_deadlineNs{0};
 };

@@ -1,6 +1,7 @@
 #include "stream/NetPaneStream.h"
 
 #include "platform/Dispatch.h"
+#include "platform/SysLog.h"
 #include "stream/KeyFrameGate.h"
 #include "stream/NetAVParseHandler.h"
 #include "stream/NetFFmpegAudioDecoder.h"
@@ -19,6 +20,13 @@ std::shared_ptr<NetPaneStream> NetPaneStream::open(int pane, const QString& addr
     s->parseHandler_ = NetAVParseHandler::initWithPath(pane, urlOf(address));
     AVFormatContext* ctx = s->parseHandler_->getFormatContext();
     if (!ctx) return s;
+    // Sound alone is no picture to show: such a stream does not open.
+    if (!s->parseHandler_->hasVideoStream()) {
+        SysLog("< The stream has no video >");
+        s->noVideo_ = true;
+        s->parseHandler_.reset();  // closes the connection
+        return s;
+    }
     s->videoDecoder_ = std::make_shared<NetFFmpegVideoDecoder>(pane, ctx, s->parseHandler_->getVideoStreamIndex());
     s->videoDecoder_->setDelegate(std::move(video));
     s->videoDecoder_->setDeviceIPPreviewArea(address, pane);
@@ -29,6 +37,8 @@ std::shared_ptr<NetPaneStream> NetPaneStream::open(int pane, const QString& addr
 }
 
 bool NetPaneStream::isOpen() const { return parseHandler_ && parseHandler_->getFormatContext() && videoDecoder_; }
+
+bool NetPaneStream::hasNoVideo() const { return noVideo_; }
 
 bool NetPaneStream::start(std::function<void(int packetFlags)> videoPassed, std::function<void()> ended) {
     if (!isOpen() || started_) return false;

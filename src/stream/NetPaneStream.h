@@ -29,6 +29,8 @@ public:
     static QString urlOf(const QString& address);
 
     bool isOpen() const;
+    // It opened, but carries no picture (sound only): not open.
+    bool hasNoVideo() const;
     int pane() const { return pane_; }
     QString address() const { return address_; }
     // Starts the read loop. `videoPassed` runs on the read queue after each
@@ -55,6 +57,7 @@ private:
     std::shared_ptr<NetFFmpegVideoDecoder> videoDecoder_;
     std::shared_ptr<NetFFmpegAudioDecoder> audioDecoder_;
     bool started_ = false;
+    bool noVideo_ = false;
     std::atomic<bool> stopped_{false};
     bool gateOpen_ = false;  // read queue only
 };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 
 #include <chrono>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "devices/FindMyDevice2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "fixtures/SimCameraHttp.h"
+#include "fixtures/ScriptedRtsp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "liveview/MainViewController.h"
 #include "media/CameraRoad.h"
@@ -507,4 +509,28 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
         EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1024 x 768");
         EXPECT_EQ(w.alerts->count(), 1u) << "told once";
     }
+}
+
+// A camera whose stream carries sound alone: no picture to wait for behind
+// the spinner. The user hears so and is sent back to the search at once.
+TEST(NetworkRoad, AStreamWithoutAPictureSaysSoAndGoesBackToTheSearch) {
+    struct TimeoutGuard {
+        std::chrono::milliseconds old = NetAVParseHandler::networkTimeout();
+        ~TimeoutGuard() { NetAVParseHandler::setNetworkTimeout(old); }
+    } timeout;
+    NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(1500));
+    SimCameraHttp http("127.0.0.83");
+    ASSERT_TRUE(http.start());
+    ScriptedRtsp rtsp("127.0.0.83", ScriptedRtsp::description("127.0.0.83", {ScriptedRtsp::aacSection()}));
+    ASSERT_TRUE(rtsp.start());
+    LogCapture log;
+    Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.83")}, "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }, 30000));
+    ASSERT_EQ(w.alerts->count(), 1u);
+    EXPECT_EQ(w.alerts->alerts.at(0).messageText, Localized("Stream_NoVideo"));
+    EXPECT_TRUE(log.contains("< The stream has no video >"));
+    EXPECT_TRUE(log.contains("* Network stream without video, go back to FindDevices"));
+    EXPECT_TRUE(w.vc->findChild<QProgressBar*>("ProgressIndicator_Waiting")->isHidden());
+    EXPECT_FALSE(gv().isFindDevicesFinish());
 }

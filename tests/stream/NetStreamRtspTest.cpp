@@ -17,8 +17,11 @@
 #include <cmath>
 #include <thread>
 
+#include "ScriptedRtsp.h"
 #include "SimCameraRtsp.h"
+#include "support/PictureFiles.h"
 #include "StreamTestSupport.h"
+#include "stream/NetPaneStream.h"
 
 namespace {
 
@@ -247,6 +250,41 @@ TEST(StreamRtsp, UnreachableCamerasGiveUpWithinTheTimeout) {
         EXPECT_EQ(pane.calls.load(), 0);
     }
     EXPECT_GE(silent.accepted(), 1u);
+}
+
+// Peers whose description is no camera's: thousands of streams cost a
+// request and buffers each, and are set up only as far as a camera needs;
+// sound alone is no picture (its first stream was taken for the video), and
+// the pane's stream does not open.
+TEST(StreamRtsp, ADescriptionWithoutVideoOrWithThousandsOfStreamsIsRefusedAtTheOpen) {
+    TimeoutScope timeout(1500ms);
+    struct Case {
+        const char* what;
+        std::string address;
+        std::vector<std::string> sections;
+    } cases[] = {
+        {"sound only", "127.0.0.81", {ScriptedRtsp::aacSection()}},
+        {"4000 video streams", "127.0.0.82", std::vector<std::string>(4000, ScriptedRtsp::h264Section())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedRtsp peer(c.address, ScriptedRtsp::description(c.address, c.sections));
+        ASSERT_TRUE(peer.start());
+        LogCapture log;
+        const qint64 before = residentBytes();
+        auto stream = NetPaneStream::open(2, QString::fromStdString(c.address), {}, {});
+        EXPECT_GE(peer.requests("DESCRIBE"), 1);
+        EXPECT_LE(peer.requests("SETUP"), NetAVParseHandler::kMaxStreams);
+        EXPECT_LE(peer.requests(), NetAVParseHandler::kMaxStreams + 4);
+        EXPECT_LT(residentBytes() - before, 100ll * 1024 * 1024);
+        if (c.sections.size() == 1) {
+            EXPECT_FALSE(stream->isOpen());
+            EXPECT_TRUE(stream->hasNoVideo());
+            EXPECT_FALSE(stream->videoDecoder());
+            EXPECT_TRUE(log.contains("< The stream has no video >"));
+            EXPECT_FALSE(stream->start([](int) {})) << "nothing to read";
+        }
+    }
 }
 
 // Pane 2 has its own read queue and class names; its frames carry its pane number.
