@@ -23,7 +23,10 @@ test: build
 	@bash scripts/run-tests $(BUILD) $(JOBS)
 
 # The same suites under AddressSanitizer + UndefinedBehaviorSanitizer, then
-# ThreadSanitizer for the suites that start threads.
+# ThreadSanitizer. The system libraries are not built with ThreadSanitizer:
+# what their own code touches is left unchecked (ignore_noninstrumented_modules),
+# since their atomics are invisible to it, and reporting those false races
+# slowed the suites down many times over.
 sanitize: sanitize-asan sanitize-tsan
 
 sanitize-asan: deps
@@ -37,7 +40,7 @@ sanitize-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVERHEAD_BUILD_BENCH=OFF \
 	  -DOVERHEAD_SANITIZE=thread
 	@cmake --build build-tsan -j $(JOBS)
-	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp \
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$(CURDIR)/scripts/tsan.supp \
 	  bash scripts/run-tests build-tsan $(JOBS)
 
 # Each parser of outside bytes under libFuzzer with AddressSanitizer and

@@ -387,7 +387,7 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 0; }));
         ASSERT_EQ(Window::sheets.load(), 0);
         LogCapture log;
-        NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(2500));
+        NetAVParseHandler::setNetworkTimeout(scaledDeadline(std::chrono::milliseconds(2500)));
         ((*rtsp).*c.lose)();
         ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }));
         NetAVParseHandler::setNetworkTimeout(timeout.old);

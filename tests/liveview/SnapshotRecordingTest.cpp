@@ -32,6 +32,7 @@
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
+#include "support/FrameFeed.h"
 #include "support/FullDisk.h"
 #include "support/MediaProbe.h"
 #include "support/TestSeams.h"
@@ -205,10 +206,10 @@ TEST(LiveViewSnapshot, TheControlLockHoldsWhileTheStillIsAwaitedAndRestoresEachS
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(ui->TextField_ColorOptionL1->isHidden());
     // The still comes: the file is written and every control is as it was.
-    ASSERT_TRUE(pumpUntil([&] {
-        lv.stream()->deliverFrame(makeTestPatternFrame(320, 180, 5));
-        return !lv.vc->isSnapshotRunning.load();
-    }, 20000));
+    {
+        FrameFeed camera(lv.stream(), makeTestPatternFrame(320, 180, 5));
+        ASSERT_TRUE(pumpUntil([&] { return !lv.vc->isSnapshotRunning.load(); }));
+    }
     EXPECT_TRUE(QFile::exists(gv().stringOfPath_Output() + "/Snapshot_0000.jpg"));
     for (const auto& [w, enabled] : before) EXPECT_EQ(w->isEnabled(), enabled) << w->objectName().toStdString();
     EXPECT_FALSE(ui->TextField_ColorOptionL1->isHidden());
@@ -281,10 +282,10 @@ TEST(LiveViewSnapshot, ARectangleDrawnUnderFitLandsAtItsPixelsInTheFile) {
     // The still is a flat grey picture, so only the drawing is green.
     lv.stream()->setAutomatic(false);
     lv.vc->Button_Snapshot_click();
-    ASSERT_TRUE(pumpUntil([&] {
-        lv.stream()->deliverFrame(cv::Mat(360, 640, CV_8UC4, cv::Scalar(128, 128, 128, 255)));
-        return !lv.vc->isSnapshotRunning.load();
-    }, 20000));
+    {
+        FrameFeed camera(lv.stream(), cv::Mat(360, 640, CV_8UC4, cv::Scalar(128, 128, 128, 255)));
+        ASSERT_TRUE(pumpUntil([&] { return !lv.vc->isSnapshotRunning.load(); }));
+    }
     lv.stream()->setAutomatic(true);
     const QString path = g.stringOfPath_Output() + "/Snapshot_0000.png";
     const cv::Mat file = cv::imread(path.toStdString());

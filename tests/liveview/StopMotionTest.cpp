@@ -26,6 +26,7 @@
 #include "liveview/LiveViewTestWindow.h"
 #include "liveview/StopMotionTestUtil.h"
 #include "platform/VideoStream.h"
+#include "support/FrameFeed.h"
 #include "support/MediaProbe.h"
 #include "support/TestSeams.h"
 #include "ui_MainViewController.h"
@@ -117,10 +118,8 @@ struct StopMotionWindow {
         const cv::Mat picture(48, 64, CV_8UC4, cv::Scalar(c[0], c[1], c[2], 255));
         clickBarButton(outlet<BarButton>("Button_StopMotion_Capture"));
         ASSERT_TRUE(vc()->isStopMotionBusy());
-        ASSERT_TRUE(pumpUntil([&] {
-            stream->deliverFrame(picture);
-            return !vc()->isStopMotionBusy();
-        })) << "the capture ends";
+        FrameFeed camera(stream, picture);
+        ASSERT_TRUE(pumpUntil([&] { return !vc()->isStopMotionBusy(); })) << "the capture ends";
     }
     void select(int index) {
         QListWidgetItem* item = outlet<QListWidget>("CollectionView_StopMotionThumbList")->item(index);
@@ -255,10 +254,10 @@ TEST(LiveViewStopMotion, CapturesAndEditsKeepTheFilmInOrder) {
     clickBarButton(w.outlet<BarButton>("Button_StopMotion_Capture"));
     EXPECT_EQ(w.seams.alerts->shown().size(), asked) << "a second capture is refused";
     const cv::Mat white(48, 64, CV_8UC4, cv::Scalar(255, 255, 255, 255));
-    ASSERT_TRUE(pumpUntil([&] {
-        stream->deliverFrame(white);
-        return !vc->isStopMotionBusy();
-    }));
+    {
+        FrameFeed camera(stream, white);
+        ASSERT_TRUE(pumpUntil([&] { return !vc->isStopMotionBusy(); }));
+    }
     EXPECT_EQ(filmOnDisk(w.frames), "ABGHFDE") << "one capture only";
 
     // Delete keys: nothing in the snapshot panel, the selected frame in stop motion.

@@ -115,8 +115,11 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     g.setStrSettings_Recording_EnableMicrophone_Current("1");
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
-    EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() == "00:00:01"; }));
-    pumpFor(2000);
+    EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() >= "00:00:01"; }));
+    // Stop once the recorder has written two and a half seconds of pictures, however fast they came.
+    const auto written = [&] { return w.vc->recorder()->currentTime().seconds() - w.vc->recorder()->startTime().seconds(); };
+    ASSERT_TRUE(pumpUntil([&] { return written() >= 2.5; }));
+    const double atStop = written();
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     pumpFor(50);
@@ -133,8 +136,8 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     const cv::Size canvas = w.vc->ciImageSS_ResizeBlack.size();
     EXPECT_EQ(video->width, canvas.width + canvas.width % 2);
     EXPECT_EQ(video->height, canvas.height + canvas.height % 2);
-    EXPECT_GT(f.duration, 2.0);
-    EXPECT_LT(f.duration, 4.5);
+    EXPECT_GT(f.duration, 2.4);
+    EXPECT_LT(f.duration, atStop + 1.0) << "what was written, and the pictures on their way at Stop";
     const ProbedStream* audio = f.stream("audio");
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->codecName, "aac");
@@ -154,7 +157,7 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
 // loss ends the recording, which is made of its pictures.
 TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecordingGoesOn) {
     const auto oldTimeout = NetAVParseHandler::networkTimeout();
-    NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(1500));
+    NetAVParseHandler::setNetworkTimeout(scaledDeadline(std::chrono::milliseconds(1500)));
     SimCam a("127.0.0.76", "red", false), b("127.0.0.77", "blue", false);
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
@@ -193,7 +196,8 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     g.setStrSettings_Recording_EnableMicrophone_Current("0");
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() == "00:00:01"; }));
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() >= "00:00:01"; }));
+    const auto written = [&] { return w.vc->recorder()->currentTime().seconds(); };
     struct Ending {
         const char* what;
         std::function<void()> make;
@@ -218,8 +222,10 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
         // Pane 1 and the recording go on.
         EXPECT_TRUE(g.isSSVideoRecording());
         EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
-        const QString shown = w.vc->outlets()->Label_RecordingDuration->text();
-        EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() != shown; }));
+        // A second more of pictures reaches the movie: far more than wait on the recorder's
+        // queues, so its last pictures were made after the clear.
+        const double cleared = written();
+        EXPECT_TRUE(pumpUntil([&] { return written() >= cleared + 1.0; }));
         if (e.comesBack) {
             ASSERT_TRUE(chooseCameraForPaneTwo());
             EXPECT_FALSE(two.isMarkedCameraLost());

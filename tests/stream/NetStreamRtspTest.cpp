@@ -37,9 +37,10 @@ SimCameraRtspOptions smallCamera(const std::string& address) {
 }
 
 // Restores the network time-out a test changed.
+// The stream's network time-out for one test, grown by the build's time factor.
 struct TimeoutScope {
     explicit TimeoutScope(std::chrono::milliseconds t) : old(NetAVParseHandler::networkTimeout()) {
-        NetAVParseHandler::setNetworkTimeout(t);
+        NetAVParseHandler::setNetworkTimeout(scaledDeadline(t));
     }
     ~TimeoutScope() { NetAVParseHandler::setNetworkTimeout(old); }
     std::chrono::milliseconds old;

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -27,14 +26,9 @@ void writePicture(const QString& path, qint64 ageSeconds) {
     f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
 }
 
-QString storedOutputPath() {
-    QProcess py;
-    py.start("python3", {"-c",
-                         "import plistlib,sys; print(plistlib.load(open(sys.argv[1],'rb'))['OutputPath'])",
-                         UserDefaults::standard().filePath()});
-    py.waitForFinished(10000);
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-}
+// Read by another program, through a plain fork and exec: a QProcess child
+// shares our memory until it execs, which the thread sanitizer takes for races.
+QString storedOutputPath() { return plistValueOnDisk(UserDefaults::standard().filePath(), {"OutputPath"}); }
 
 }  // namespace
 
