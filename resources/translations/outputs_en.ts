@@ -33,5 +33,7 @@
     <message><source>All images have been kept.</source><translation>All images have been kept.</translation></message>
     <message><source>%1 of %2 images could not be read; the video at %3 lacks them.</source><translation>%1 of %2 images could not be read; the video at %3 lacks them.</translation></message>
     <message><source>Snapshot_NotWritten</source><translation>The snapshot could not be saved.</translation></message>
+    <message><source>Output_NoApplication</source><translation>No application on this computer opens these files:</translation></message>
+    <message><source>Output_NoFileManager</source><translation>No file manager on this computer opens the output folder:</translation></message>
 </context>
 </TS>

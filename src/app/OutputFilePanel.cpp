@@ -413,13 +413,25 @@ void OutputFilePanel::Button_Output_click() {
     emit outputFolderChosen(path);
 }
 
-void OutputFilePanel::Button_Open_click() { workspaceOpenFolder(gv().stringOfPath_Output()); }
+void OutputFilePanel::Button_Open_click() {
+    const QString folder = gv().stringOfPath_Output();
+    if (!workspaceOpenFolder(folder)) tellNotOpened(Localized("Output_NoFileManager"), {folder});
+}
 
 void OutputFilePanel::funcTableView_Output_doubleClick() {
+    QStringList notOpened;
     for (int row : selectedRows()) {
         const QString path = pathOfRow(row);
-        if (!path.isEmpty()) workspaceOpenFile(path);
+        if (!path.isEmpty() && !workspaceOpenFile(path)) notOpened << QFileInfo(path).fileName();
     }
+    if (!notOpened.isEmpty()) tellNotOpened(Localized("Output_NoApplication"), notOpened);
+}
+
+// The desktop has no application for what the user asked to open: said on
+// screen, not only in the log.
+void OutputFilePanel::tellNotOpened(const QString& message, const QStringList& names) {
+    SysLogf("<* Nothing on this desktop opens: %s *>", names.join(", ").toUtf8().constData());
+    showMessage(message, names.join('\n'), window());
 }
 
 void OutputFilePanel::tableView_Output_RightClick_Open() { funcTableView_Output_doubleClick(); }

@@ -104,6 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void tellNotOpened(const QString& message, const QStringList& names);
     struct ThumbnailWorker;
     void build();
     void applyNames();

@@ -16,6 +16,7 @@
 #include "app/OutputFilePanel.h"
 #include "app/OutputThumbnail.h"
 #include "platform/UserDefaults.h"
+#include "platform/Localized.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
 
@@ -323,6 +324,20 @@ TEST(OutputFilePanel, OpenGoesThroughTheWorkspace) {
 
     p.Button_Open_click();
     EXPECT_EQ(f.seams.workspace->openedPaths().back(), f.folder) << "the folder in the file manager";
+    EXPECT_TRUE(f.seams.alerts->shown().empty());
+
+    // A desktop without an application for them: the user hears which files did not open.
+    f.seams.workspace->refuses = true;
+    p.selectRows({0, 3});
+    p.funcTableView_Output_doubleClick();
+    ASSERT_EQ(f.seams.alerts->shown().size(), 1u);
+    EXPECT_EQ(f.seams.alerts->shown()[0].messageText, Localized("Output_NoApplication"));
+    EXPECT_NE(Localized("Output_NoApplication"), "Output_NoApplication");
+    EXPECT_EQ(f.seams.alerts->shown()[0].informativeText, "p0.png\np3.png");
+    p.Button_Open_click();
+    ASSERT_EQ(f.seams.alerts->shown().size(), 2u);
+    EXPECT_EQ(f.seams.alerts->shown()[1].messageText, Localized("Output_NoFileManager"));
+    EXPECT_EQ(f.seams.alerts->shown()[1].informativeText, f.folder);
 }
 
 TEST(OutputFilePanel, PropertiesShowNameFolderSizeAndDate) {

@@ -25,7 +25,7 @@ void ScriptedAlerts::answerNext(int button) {
 bool RecordingWorkspace::openURL(const QUrl& url) {
     std::lock_guard l(mutex_);
     opened_.push_back(url);
-    return true;
+    return !refuses;
 }
 
 std::vector<QUrl> RecordingWorkspace::opened() const {

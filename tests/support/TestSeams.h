@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,7 +35,10 @@ private:
 // Records every URL instead of opening it.
 class RecordingWorkspace : public Workspace {
 public:
+    // Records the URL; refused (false) while `refuses` is set, as a desktop
+    // without an application for it.
     bool openURL(const QUrl& url) override;
+    std::atomic<bool> refuses{false};
     std::vector<QUrl> opened() const;
     std::vector<QString> openedPaths() const;  // the local files among them
 
