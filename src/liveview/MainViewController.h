@@ -597,6 +597,8 @@ protected:
 
 private:
     void layoutPreviewArea();
+    // Calls back each time the widget changes size, for the controller's life.
+    void watchResize(QWidget* watched, std::function<void()> onResize);
     void shutDown();
     std::vector<QAbstractButton*> waitingIndicatorControls() const;
 

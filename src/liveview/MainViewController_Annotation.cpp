@@ -13,6 +13,7 @@
 #include "annotation/AnnotationViews.h"
 #include "annotation/AnnotationObject.h"
 #include "app/ImageProvider.h"
+#include "app/PushTransition.h"
 #include "liveview/MainViewController.h"
 #include "platform/Alerts.h"
 #include "platform/Storyboard.h"
@@ -37,7 +38,6 @@ constexpr int kLSideSliderMin = 6, kLSideSliderMax = 33;
 // Panels open beside their button, lowered by these drops.
 constexpr int kDropGridLines = 157, kDropPen = 107, kDropLineOption = 35;
 constexpr int kBarSlideMs = 100;
-constexpr int kMenuGapBesideBar = 15;
 }  // namespace
 
 void MainViewController::initializeUI_View_LSide() {
@@ -80,6 +80,24 @@ void MainViewController::initializeUI_View_LSide() {
     ui->Slider_LSide_LineOption->setRange(kLSideSliderMin, kLSideSliderMax);
     ui->Slider_LSide_LineOption->setValue(int(g.nLSideSelected_LineOption()));
     ui->TextField_LSide_LineOption->setText(QString::number(g.nLSideSelected_LineOption()));
+    // The arrow that shows the bar again lies outside it: a hidden bar hides what it holds.
+    if (ui->Button_LSide_ArrowRight->parentWidget() != this) {
+        ui->View_LSide->layout()->removeWidget(ui->Button_LSide_ArrowRight);
+        ui->Button_LSide_ArrowRight->setParent(this);
+    }
+    // The bar's layout gives the column its height at other moments than the
+    // window's resizes (its first pass, an arrow shown or hidden): the buttons
+    // follow the height the column has, whatever came before. A hidden column
+    // keeps being sized, so it comes back once it has room again.
+    QScrollArea* column = ui->ScrollView_LSideFuncBtn;
+    QSizePolicy keep = column->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    column->setSizePolicy(keep);
+    watchResize(column, [this, column, last = std::make_shared<int>(-1)] {
+        if (column->height() == *last) return;
+        *last = column->height();
+        func_RearrangeLBtnsPos();
+    });
     ui->View_LSide->show();
     ui->Button_LSide_ArrowLeft->show();
     ui->Button_LSide_ArrowRight->hide();
@@ -221,24 +239,22 @@ void MainViewController::placePanel(QWidget* panel, BarButton* button, int drop)
     panel->raise();
 }
 
+// The bar slides in from the left and out towards it; its state changes at
+// once. The camera-menu button keeps its place at the picture's right edge,
+// which the preview's layout decides as the picture widens or narrows.
 void MainViewController::display_View_LSide() {
-    if (ui->View_LSide->isVisible()) return;
-    ui->View_LSide->show();
-    const Rect bar = frameInContentView(ui->View_LSide);
-    BarButton* menu = ui->Button_Menu_LiveView;
-    Rect m = frameInContentView(menu);
-    m.origin.x = bar.origin.x + bar.size.width + kMenuGapBesideBar;
-    setFrameOriginInContentView(menu, m);
+    if (!ui->View_LSide->isHidden()) return;
+    pushIn(ui->View_LSide, PushEdge::Left, kBarSlideMs);
 }
 
 void MainViewController::hidden_View_LSide() {
-    if (!ui->View_LSide->isVisible()) return;
-    const double w = ui->View_LSide->width();
-    ui->View_LSide->hide();
-    BarButton* menu = ui->Button_Menu_LiveView;
-    Rect m = frameInContentView(menu);
-    m.origin.x -= w;
-    setFrameOriginInContentView(menu, m);
+    if (ui->View_LSide->isHidden()) return;
+    // The arrow that brings the bar back waits where the one that hid it was.
+    BarButton* back = ui->Button_LSide_ArrowRight;
+    const QWidget* from = ui->Button_LSide_ArrowLeft;
+    back->setGeometry(QRect(from->mapTo(this, QPoint(0, 0)), from->size()));
+    back->raise();
+    pushOut(ui->View_LSide, PushEdge::Left, kBarSlideMs);
 }
 
 void MainViewController::Button_LSide_ArrowLeft_click() {

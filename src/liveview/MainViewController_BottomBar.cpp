@@ -185,7 +185,7 @@ void MainViewController::func_EnterSnapshotPanel() {
     ui->View_RecordingDuration->hide();
     setAnnotationViewsHidden(false);
     enable_LSideBtn_out_Recording();
-    ui->View_LSide->show();
+    display_View_LSide();
     ui->Button_LSide_ArrowLeft->show();
     ui->Button_LSide_ArrowRight->hide();
     syncRSideArrows();
@@ -217,7 +217,7 @@ void MainViewController::Button_BSideExpand_Record_click() {
         setAnnotationViewsHidden(true);
         enable_LSideBtn_out_Recording();
         disable_LSideBtn_in_Recording();
-        ui->View_LSide->hide();
+        hidden_View_LSide();
         ui->Button_LSide_ArrowLeft->hide();
         ui->Button_LSide_ArrowRight->show();
         syncRSideArrows();

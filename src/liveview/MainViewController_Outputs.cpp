@@ -55,13 +55,17 @@ void MainViewController::initializeUI_View_RSide() {
         // The grid can resize the preview without the window changing size
         // (its first layout pass): that is a resize of the picture all the same.
         // A window resize has its own path.
-        ui->View_Preview->installEventFilter(new ResizeWatcher(this, [this, last = std::make_shared<QSize>(size())] {
+        watchResize(ui->View_Preview, [this, last = std::make_shared<QSize>(size())] {
             const bool sameWindow = size() == *last;
             *last = size();
             if (loaded_ && sameWindow) mainViewWindowDidEndLiveResize();
-        }));
+        });
     }
     panel->initialize();
+}
+
+void MainViewController::watchResize(QWidget* watched, std::function<void()> onResize) {
+    watched->installEventFilter(new ResizeWatcher(this, std::move(onResize)));
 }
 
 OutputFilePanel* MainViewController::outputPanel() const { return ui->OutputPanel_RSide; }

@@ -124,7 +124,7 @@ void MainViewController::Button_BSideExpand_StopMotion_click() {
     restore_LSideBtn_Status();
     setAnnotationViewsHidden(true);
     enable_LSideBtn_out_Recording();
-    ui->View_LSide->hide();
+    hidden_View_LSide();
     ui->Button_LSide_ArrowLeft->hide();
     ui->Button_LSide_ArrowRight->hide();
     hidden_View_RSide();
