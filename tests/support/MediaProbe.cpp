@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cctype>
 
 #include "support/TestUtil.h"
 
@@ -94,4 +95,17 @@ long tiffTag(const QString& path, int tag) {
         return type == 3 ? long(u16(e + 8)) : long(u32(e + 8));
     }
     return -1;
+}
+
+long long h264TargetKbps(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    const int at = bytes.indexOf(" bitrate=");
+    if (at < 0) return -1;
+    int end = at + 9;
+    while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end]))) ++end;
+    bool ok = false;
+    const long long kbps = bytes.mid(at + 9, end - at - 9).toLongLong(&ok);
+    return ok ? kbps : -1;
 }

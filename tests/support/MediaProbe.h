@@ -38,5 +38,9 @@ std::vector<double> videoFrameTimes(const QString& path);
 // The frame at `index` of a movie's video, decoded by ffmpeg, as BGRA.
 cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height);
 
+// The average bit rate (kbit/s) an H.264 movie's encoder was asked for, as
+// x264 states it in the stream ("bitrate=N" of its options); -1 when absent.
+long long h264TargetKbps(const QString& path);
+
 // The value of a tag of a TIFF file's first directory (-1 when absent).
 long tiffTag(const QString& path, int tag);
