@@ -128,24 +128,28 @@ void drawGrid8(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r,
 void drawGrid16(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 8, 8); }
 void drawGrid32(QPainter& p, const QRectF& r, const QColor& ink) { drawGrid(p, r, ink, 10, 10); }
 
+// A frame with a window cut out of it, as the mask and spotlight tools cover a picture.
+static QPainterPath frameWithWindow(const QRectF& frame, const QRectF& window, bool round) {
+    QPainterPath path;
+    path.addRect(frame);
+    if (round)
+        path.addEllipse(window);
+    else
+        path.addRect(window);
+    path.setFillRule(Qt::OddEvenFill);
+    return path;
+}
+
 // Mask: the picture covered except for a window.
 void drawMask(QPainter& p, const QRectF& r, const QColor& ink) {
     const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addRect(inset(b, 0.3));
-    path.setFillRule(Qt::OddEvenFill);
-    p.fillPath(path, ink);
+    p.fillPath(frameWithWindow(b, inset(b, 0.3), false), ink);
 }
 void drawMaskTransparent(QPainter& p, const QRectF& r, const QColor& ink) {
     const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addRect(inset(b, 0.3));
-    path.setFillRule(Qt::OddEvenFill);
     QColor half = ink;
     half.setAlphaF(0.4f);
-    p.fillPath(path, half);
+    p.fillPath(frameWithWindow(b, inset(b, 0.3), false), half);
     p.setPen(inkPen(ink, r, 0.05));
     p.setBrush(Qt::NoBrush);
     p.drawRect(b);
@@ -153,19 +157,12 @@ void drawMaskTransparent(QPainter& p, const QRectF& r, const QColor& ink) {
 // Spotlight: light inside a shape, dark around it.
 void drawSpotlightCircle(QPainter& p, const QRectF& r, const QColor& ink) {
     const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addEllipse(inset(b, 0.22));
-    path.setFillRule(Qt::OddEvenFill);
-    p.fillPath(path, ink);
+    p.fillPath(frameWithWindow(b, inset(b, 0.22), true), ink);
 }
 void drawSpotlightRect(QPainter& p, const QRectF& r, const QColor& ink) {
     const QRectF b = inset(r, 0.15);
-    QPainterPath path;
-    path.addRect(b);
-    path.addRect(QRectF(b.left() + b.width() * 0.2, b.top() + b.height() * 0.3, b.width() * 0.6, b.height() * 0.4));
-    path.setFillRule(Qt::OddEvenFill);
-    p.fillPath(path, ink);
+    const QRectF window(b.left() + b.width() * 0.2, b.top() + b.height() * 0.3, b.width() * 0.6, b.height() * 0.4);
+    p.fillPath(frameWithWindow(b, window, false), ink);
 }
 // The mask box's sizing handle: a disc with a diagonal double arrow.
 void drawAdjScale(QPainter& p, const QRectF& r, const QColor& ink) {

@@ -94,6 +94,20 @@ struct Writer {
     }
 };
 
+// The pictures a player reads from the movie being written, once there are
+// `wanted` of them or a generous deadline has passed.
+long long waitForFramesOnDisk(const QString& path, long long wanted) {
+    long long frames = 0;
+    pollUntil(
+        [&] {
+            const ProbedFile f = probeMedia(path);
+            frames = f.stream("video") ? f.stream("video")->frames : 0;
+            return frames >= wanted;
+        },
+        std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
+    return frames;
+}
+
 }  // namespace
 
 TEST(AssetWriter, MovAndMp4HoldH264AndAacAsFed) {
@@ -295,15 +309,7 @@ TEST(AssetWriter, TheFileOnDiskPlaysWhileItIsBeingWritten) {
         if (i % 2 == 0) ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(i / 30.0)));
     }
     // Three key frames have passed: at least two fragments are complete on disk.
-    long long frames = 0;
-    pollUntil(
-        [&] {
-            const ProbedFile f = probeMedia(path);
-            frames = f.stream("video") ? f.stream("video")->frames : 0;
-            return frames >= 60;
-        },
-        std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
-    EXPECT_GE(frames, 60);
+    EXPECT_GE(waitForFramesOnDisk(path, 60), 60);
     ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
     EXPECT_EQ(probeMedia(path).stream("video")->frames, 95);
 }
@@ -321,15 +327,7 @@ TEST(AssetWriter, FragmentsAreCutEverySecondBetweenDistantKeyFrames) {
     }
     // The encoder holds back about half a second and the fragment being
     // gathered at most a second: 40 of the 90 pictures are complete on disk.
-    long long frames = 0;
-    pollUntil(
-        [&] {
-            const ProbedFile f = probeMedia(path);
-            frames = f.stream("video") ? f.stream("video")->frames : 0;
-            return frames >= 40;
-        },
-        std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
-    EXPECT_GE(frames, 40);
+    EXPECT_GE(waitForFramesOnDisk(path, 40), 40);
     EXPECT_TRUE(probeMedia(path).stream("audio"));
     ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
     EXPECT_EQ(probeMedia(path).stream("video")->frames, 90);
