@@ -255,16 +255,21 @@ void drawFocus(QPainter& p, const QRectF& r, const QColor& ink) {
     p.setBrush(ink);
     p.drawEllipse(b.center(), b.width() * 0.1, b.width() * 0.1);
 }
+// Eight rays around the middle, from one distance to another.
+static void sunRays(QPainter& p, const QRectF& r, const QColor& ink, double from, double to, double widthFraction) {
+    const QPointF c = r.center();
+    p.setPen(inkPen(ink, r, widthFraction));
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 3.14159265 / 4;
+        const QPointF d(std::cos(a), std::sin(a));
+        p.drawLine(c + d * from, c + d * to);
+    }
+}
 // Backlight: a half-filled sun.
 void drawBacklight(QPainter& p, const QRectF& r, const QColor& ink) {
     const QPointF c = r.center();
     const double rad = r.width() * 0.2;
-    p.setPen(inkPen(ink, r, 0.06));
-    for (int i = 0; i < 8; ++i) {
-        const double a = i * 3.14159265 / 4;
-        const QPointF d(std::cos(a), std::sin(a));
-        p.drawLine(c + d * rad * 1.4, c + d * rad * 1.9);
-    }
+    sunRays(p, r, ink, rad * 1.4, rad * 1.9, 0.06);
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, rad, rad);
     QPainterPath half;
@@ -633,12 +638,7 @@ void drawMenuLines(QPainter& p, const QRectF& r, const QColor& ink) {
 void drawSun(QPainter& p, const QRectF& r, const QColor& ink) {
     const QPointF c = r.center();
     const double rad = r.width() * 0.18;
-    p.setPen(inkPen(ink, r, 0.07));
-    for (int i = 0; i < 8; ++i) {
-        const double a = i * 3.14159265 / 4;
-        const QPointF d(std::cos(a), std::sin(a));
-        p.drawLine(c + d * rad * 1.5, c + d * rad * 2.2);
-    }
+    sunRays(p, r, ink, rad * 1.5, rad * 2.2, 0.07);
     solid(p, ink);
     p.drawEllipse(c, rad, rad);
 }
