@@ -8,6 +8,8 @@
 #include "annotation/AnnotationObject.h"
 #include "platform/Geometry.h"
 
+#include <atomic>
+
 // ---- Disappearing ink ----
 // Start values of a new stroke: opacity = alpha (single precision), loss per
 // tick = opacity / DisappearInkTicks(row) divided in double, stored as float.
@@ -18,6 +20,40 @@ void startDisappearInk(AnnotationObject& stroke, double colourAlpha, int64_t fad
 AnnotationList fadeDisappearInk(const AnnotationList& strokes, const AnnotationObject* beingDrawn = nullptr);
 std::vector<std::shared_ptr<WBAnnotationObject>> fadeDisappearInk(
     const std::vector<std::shared_ptr<WBAnnotationObject>>& strokes, const AnnotationObject* beingDrawn = nullptr);
+
+// The gate of a mode's ink fade. Whatever works on the strokes (the stroke
+// under the pen, an edit of the list, a snapshot taking them) pauses the fade
+// and resumes it when done; pauses nest, so one that ends never lets the fade
+// run under another that still holds. The tick rests the gate once no stroke
+// is left, until the next pause ends. Main thread.
+class InkFadeGate {
+public:
+    void pause() {
+        ++pauses_;
+        open_ = false;
+    }
+    void resume() {
+        if (pauses_ > 0) --pauses_;
+        if (pauses_ == 0) open_ = true;
+    }
+    bool fading() const { return open_ && pauses_ == 0; }
+    void rest() { open_ = false; }
+    void reset() {
+        pauses_ = 0;
+        open_ = false;
+    }
+    int pauses() const { return pauses_; }
+    // The design's flag: YES lets the fade run once no pause holds it.
+    InkFadeGate& operator=(bool open) {
+        open_ = open;
+        return *this;
+    }
+    explicit operator bool() const { return fading(); }
+
+private:
+    std::atomic<bool> open_{false};
+    std::atomic<int> pauses_{0};
+};
 
 // ---- Selection ----
 struct SelectionHover {

@@ -211,7 +211,7 @@ void MainViewController::viewDidLoad() {
         }
     }
     // 14. Disappearing ink.
-    isDisappearInkObjsUpdateDone = false;
+    isDisappearInkObjsUpdateDone.reset();
     inkTimer_.start();
     g.setArrayMyVMObjs(makeList<MyVMObj>({}));
     g.setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>({}));

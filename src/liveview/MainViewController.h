@@ -25,6 +25,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "annotation/AnnotationTools.h"
 #include "app/AnnotationForward.h"
 #include "app/ModeWindows.h"
 #include "app/SavedEnabledStates.h"
@@ -470,7 +471,9 @@ public:
     QRect rectBSide_Original, rectBSideExpand_Original;
 
     // Annotation and pointer state
-    bool isDisappearInkObjsUpdateDone = false;
+    // The ink fade's gate: the stroke under the pen, the editors of the
+    // strokes and the snapshot pause it; the fade runs once no pause holds it.
+    InkFadeGate isDisappearInkObjsUpdateDone;
     bool isMouseDown_MaskMove_LiveView = false, isMouseDown_MaskScale_LiveView = false,
          isMouseDown_HighlightMove_LiveView = false, isMouseDown_HighlightScale_LiveView = false,
          isMouseDown_Select_LiveView = false, isMouseDown_Move_LiveView = false,

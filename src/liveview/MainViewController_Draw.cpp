@@ -56,7 +56,7 @@ void MainViewController::shapeOrPenPress(Point doc, bool pen, bool byDrag) {
     const bool ink = o->nObjType == AnnotationObjTypeCode::DisappearInk;
     if (pen) o->arrayPenObjs.push_back({int32_t(doc.x), int32_t(doc.y)});
     if (ink) {
-        isDisappearInkObjsUpdateDone = false;
+        isDisappearInkObjsUpdateDone.pause();
         startDisappearInk(*o, colorWell_.alphaF(), g.nLSideSelected_Pen_DisappearInk());
     }
     g.setMyVMObj(o);
@@ -136,7 +136,7 @@ void MainViewController::penRelease() {
                 std::erase(list, o);
                 ink ? publishInk(list) : publishObjs(list);
             }
-            if (ink) isDisappearInkObjsUpdateDone = true;
+            if (ink) isDisappearInkObjsUpdateDone.resume();
         }
     }
     setAnnotationCursor(isPosIn_RenderStream_LiveView ? Qt::CrossCursor : Qt::ArrowCursor);
@@ -233,10 +233,10 @@ void MainViewController::func_SearchSelectRect_MyVMObjs() {
     }
     const AnnotationList ink = listItems(g.arrayMyVMDisappearInkPenObjs());
     if (!ink.empty()) {
-        isDisappearInkObjsUpdateDone = false;
+        isDisappearInkObjsUpdateDone.pause();
         if (selectObjectsInBand(ink, b)) isSelectedPaintObj_LiveView = true;
         ui->View_MyVMDisappearInkObjs->update();
-        isDisappearInkObjsUpdateDone = true;
+        isDisappearInkObjsUpdateDone.resume();
     }
 }
 
@@ -255,25 +255,22 @@ void MainViewController::deselecting_ShapeObj() {
     if (deselectObjects(listItems(g.arrayMyVMObjs()))) ui->View_MyVMPaintObjs->update();
     const AnnotationList ink = listItems(g.arrayMyVMDisappearInkPenObjs());
     if (!ink.empty()) {
-        const bool wasOpen = isDisappearInkObjsUpdateDone;
-        isDisappearInkObjsUpdateDone = false;
+        isDisappearInkObjsUpdateDone.pause();
         if (deselectObjects(ink)) ui->View_MyVMDisappearInkObjs->update();
-        // A stroke being drawn keeps the fade paused until its release.
-        isDisappearInkObjsUpdateDone = isMouseDown_Pen_LiveView ? wasOpen : true;
+        isDisappearInkObjsUpdateDone.resume();
     }
 }
 
 void MainViewController::func_Draw_SelectedObj_Move(Point doc) {
     auto& g = gv();
-    const bool wasOpen = isDisappearInkObjsUpdateDone;
-    isDisappearInkObjsUpdateDone = false;
+    isDisappearInkObjsUpdateDone.pause();
     const auto entries = selectedMoveEntries(listItems(g.arrayMyVMObjs()), listItems(g.arrayMyVMDisappearInkPenObjs()));
     const int dx = int(std::trunc(doc.x) - std::trunc(locationPos_LiveView_backup.x));
     const int dy = int(std::trunc(doc.y) - std::trunc(locationPos_LiveView_backup.y));
     const MoveResult r = moveSelectedObjects(entries, dx, dy, rectRenderStream_LiveView);
     if (r.movedObjects) ui->View_MyVMPaintObjs->update();
     if (r.movedInk) ui->View_MyVMDisappearInkObjs->update();
-    isDisappearInkObjsUpdateDone = isMouseDown_Pen_LiveView ? wasOpen : true;
+    isDisappearInkObjsUpdateDone.resume();
 }
 
 void MainViewController::func_Draw_SelectedObj_Scale(Point doc) {
@@ -314,12 +311,12 @@ void MainViewController::eraserPress() {
     }
     AnnotationList ink = listItems(g.arrayMyVMDisappearInkPenObjs());
     if (!ink.empty()) {
-        isDisappearInkObjsUpdateDone = false;
+        isDisappearInkObjsUpdateDone.pause();
         if (removeMarkedObjects(ink)) {
             publishInk(ink);
             ui->View_MyVMDisappearInkObjs->update();
         }
-        isDisappearInkObjsUpdateDone = true;
+        isDisappearInkObjsUpdateDone.resume();
     }
 }
 
@@ -332,11 +329,11 @@ void MainViewController::func_ClearEraser_MyVMObj_BoundingBox() {
 
 void MainViewController::timer_ProcessingDisappearInk() {
     if (inkFadeHeldByAlert()) return;
-    if (isDisappearInkObjsUpdateDone && listCount(gv().arrayMyVMDisappearInkPenObjs()) > 0)
+    if (isDisappearInkObjsUpdateDone.fading() && listCount(gv().arrayMyVMDisappearInkPenObjs()) > 0)
         func_UpdateDraw_DisappearInkObjs();
-    if (isDisappearInkObjsUpdateDone && listCount(gv().arrayMyVMDisappearInkPenObjs()) == 0) {
+    if (isDisappearInkObjsUpdateDone.fading() && listCount(gv().arrayMyVMDisappearInkPenObjs()) == 0) {
         ui->View_MyVMDisappearInkObjs->update();
-        isDisappearInkObjsUpdateDone = false;
+        isDisappearInkObjsUpdateDone.rest();
     }
 }
 

@@ -21,8 +21,7 @@ void MainViewController::func_Update_MyVMObjs_1stRenderPreview() {
     const int H = nsImage_RenderPreview_LiveView.isNull() ? 0 : nsImage_RenderPreview_LiveView.height();
     const int R = int(g.indexOfSelectedRotate_LiveView());
     const int S = int(g.nPreviewStatus_LiveView());
-    const bool wasOpen = isDisappearInkObjsUpdateDone;
-    isDisappearInkObjsUpdateDone = false;
+    isDisappearInkObjsUpdateDone.pause();
     const int clipW = nCurrent_ClipViewW_LiveView, clipH = nCurrent_ClipViewH_LiveView;
     // At 1:1 a picture narrower than the clip view is centred in it: the
     // views keep the clip's extent there, so view space holds that offset.
@@ -43,8 +42,7 @@ void MainViewController::func_Update_MyVMObjs_1stRenderPreview() {
         func_Update_MyVMObjs_Content_withPreviewWPreviewHRotateIdxPreviewStatus(W, H, R, S);
         ui->View_MyVMPaintObjs->update();
     }
-    // A stroke under the pen keeps the fade paused until its release.
-    isDisappearInkObjsUpdateDone = isMouseDown_Pen_LiveView ? wasOpen : true;
+    isDisappearInkObjsUpdateDone.resume();
 }
 
 void MainViewController::func_Update_MyVMObjs_Content_withPreviewWPreviewHRotateIdxPreviewStatus(int W, int H, int R,

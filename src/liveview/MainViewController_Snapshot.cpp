@@ -127,10 +127,11 @@ void MainViewController::finishSnapshot(const cv::Mat& still, const cv::Mat& pip
                                         const QString& failure) {
     QString notWritten;
     if (!still.empty()) {
-        // The ink fade holds while the objects are drawn for the file.
-        snapshotGate_.runAndWait([this] { isDisappearInkObjsUpdateDone = false; });
+        // The ink fade holds while the objects are drawn for the file, and on
+        // after it while a stroke is still under the pen.
+        const bool paused = snapshotGate_.runAndWait([this] { isDisappearInkObjsUpdateDone.pause(); });
         writeSnapshotPicture(still, pipStill, withAnnotations, &notWritten);
-        snapshotGate_.runAndWait([this] { isDisappearInkObjsUpdateDone = true; });
+        if (paused) snapshotGate_.runAndWait([this] { isDisappearInkObjsUpdateDone.resume(); });
     }
     snapshotGate_.runAndWait([this] { update_TableView_Output(); });
     snapshotGate_.runAndWait([this] { enableComponentWhenSnapshotFinish(); });

@@ -174,7 +174,7 @@ void SplitScreenViewController::viewDidLoad() {
     isSupportBuiltInUVC = false;
     indexOf1stBuiltInUVC = -1;
     isIncludeBuiltInMic = false;
-    isDisappearInkObjs_UpdateDataDone = false;
+    isDisappearInkObjs_UpdateDataDone.reset();
     mySSMaskObj = mySSHighlightObj = nullptr;
     isScreen_Miniaturize = false;
     // 7. The ink fade.

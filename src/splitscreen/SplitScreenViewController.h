@@ -13,6 +13,7 @@
 //   SplitScreenViewController_Images.cpp      pane scale and image files
 //   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, the recorder feed
 
+#include "annotation/AnnotationTools.h"
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -322,9 +323,9 @@ public:
     SampleBufferPtr m_writeVideoOutBuf;   // the newest recording frame (under lock())
     // Annotation and pointer state
     std::shared_ptr<MySSPaintObj> mySSMaskObj, mySSHighlightObj;
-    // The ink fade may run (set by the editors of the ink list when done, and
-    // by the ink release); the fade also waits while inkFadePauses() > 0.
-    std::atomic<bool> isDisappearInkObjs_UpdateDataDone{false};
+    // The ink fade's gate: the editors of the ink list and the stroke under
+    // the pen pause it; the fade runs once no pause holds it.
+    InkFadeGate isDisappearInkObjs_UpdateDataDone;
     bool isMouseDown = false, isMouseDrag = false, isMouseUp = false, isMouseDown_MaskMove = false,
          isMouseDown_MaskScale = false, isMouseDown_HighlightMove = false, isMouseDown_HighlightScale = false,
          isMouseDown_Select = false, isSelectedPaintObj = false, isSelectedPaintObj_Move = false,
@@ -381,7 +382,7 @@ public:
     void func_SSUpdateDraw_DisappearInkObjs();
     void pauseInkFade();
     void resumeInkFade();
-    int inkFadePauses() const { return inkFadePauses_; }
+    int inkFadePauses() const { return isDisappearInkObjs_UpdateDataDone.pauses(); }
     void func_SearchSelectRect_MySSObjs();
     void func_CalcOffset_SelectedObj_Move(Point p);
     void func_Draw_SelectedObj_Move(Point p);
@@ -442,7 +443,6 @@ private:
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
     QColor colorWell_{255, 0, 0};
-    int inkFadePauses_ = 0;
     PointerRelay* pointerRelay_ = nullptr;
     void installPointerInput();
     void connectAnnotationActions();

@@ -691,23 +691,17 @@ void SplitScreenViewController::func_UpdateContent_MySSObjs_withViewWidthHeight(
 
 // ---- ink fade
 
-void SplitScreenViewController::pauseInkFade() {
-    ++inkFadePauses_;
-    isDisappearInkObjs_UpdateDataDone = false;
-}
+void SplitScreenViewController::pauseInkFade() { isDisappearInkObjs_UpdateDataDone.pause(); }
 
-void SplitScreenViewController::resumeInkFade() {
-    if (inkFadePauses_ > 0) --inkFadePauses_;
-    if (inkFadePauses_ == 0) isDisappearInkObjs_UpdateDataDone = true;
-}
+void SplitScreenViewController::resumeInkFade() { isDisappearInkObjs_UpdateDataDone.resume(); }
 
 void SplitScreenViewController::timer_SSProcessing_DisappearInkDisplay() {
     if (inkFadeHeldByAlert()) return;
-    auto fading = [this] { return isDisappearInkObjs_UpdateDataDone && inkFadePauses_ == 0; };
+    auto fading = [this] { return isDisappearInkObjs_UpdateDataDone.fading(); };
     if (fading() && listCount(gv().arrayMySSDisappearInkPenObjs()) > 0) func_SSUpdateDraw_DisappearInkObjs();
     if (fading() && listCount(gv().arrayMySSDisappearInkPenObjs()) == 0) {
         ui->View_MySSDisappearInkObjs->update();
-        isDisappearInkObjs_UpdateDataDone = false;
+        isDisappearInkObjs_UpdateDataDone.rest();
     }
 }
 

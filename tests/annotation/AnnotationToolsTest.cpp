@@ -217,6 +217,28 @@ TEST(AnnotationInk, TheStrokeBeingDrawnNeitherFadesNorGoes) {
     EXPECT_LT(older->fDisappearInk_AlphaValue, 1.0f);
 }
 
+TEST(AnnotationInk, TheGateOpensOnlyWhenTheLastPauseEnds) {
+    InkFadeGate gate;
+    EXPECT_FALSE(gate.fading()) << "closed until something has been drawn";
+    gate.pause();   // a stroke under the pen
+    gate.pause();   // a snapshot taking the strokes
+    gate.resume();  // the snapshot is done
+    EXPECT_FALSE(gate.fading()) << "the stroke still holds it";
+    gate = true;    // a plain opening waits for the pause as well
+    EXPECT_FALSE(gate.fading());
+    gate.resume();  // the stroke is let go
+    EXPECT_TRUE(gate.fading());
+    EXPECT_EQ(gate.pauses(), 0);
+    gate.resume();  // an unmatched resume neither counts below zero nor closes
+    EXPECT_TRUE(gate.fading());
+    gate.rest();    // nothing left to fade
+    EXPECT_FALSE(gate.fading());
+    gate.pause();
+    gate.reset();
+    EXPECT_EQ(gate.pauses(), 0);
+    EXPECT_FALSE(gate.fading());
+}
+
 TEST(AnnotationRemap, CentringOffsets) {
     const struct { int clipW, clipH, w, h, scale; CentringOffset off; } cases[] = {
         {1001, 600, 1000, 600, 0, {0, 0}},  {1005, 600, 1000, 600, 0, {2, 0}},

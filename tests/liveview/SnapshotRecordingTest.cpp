@@ -311,6 +311,53 @@ TEST(LiveViewSnapshot, ARectangleDrawnUnderFitLandsAtItsPixelsInTheFile) {
     EXPECT_EQ(g.nPreviewStatus_LiveView(), PreviewScale_Fit);
 }
 
+TEST(LiveViewSnapshot, AnInkStrokeUnderThePenKeepsOlderInkFromFadingThroughASnapshot) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    auto& g = gv();
+    g.setArrayMyVMObjs(makeList<MyVMObj>({}));
+    g.setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>({}));
+    const Rect r = lv.vc->rectRenderStream_LiveView;
+    ASSERT_GT(r.size.width, 0);
+    QWidget* view = lv.vc->outlets()->View_MyVMPaintObjs;
+    auto at = [&](double fx, double fy) {
+        const double x = r.origin.x + fx * r.size.width, y = r.origin.y + fy * r.size.height;
+        return view->mapToGlobal(QPointF(x + 0.5, view->height() - y - 0.5));
+    };
+    g.setIsLSideSelected_Pen(true);
+    g.setNLSideSelected_Pen(AnnotationToolCode::DisappearInk);
+    g.setNLSideSelected_Pen_DisappearInk(3);
+    // A first stroke, let go: it fades.
+    lv.vc->mouseMoved(at(0.2, 0.2));
+    lv.vc->mouseDown(at(0.2, 0.2));
+    for (double f : {0.25, 0.3, 0.35, 0.4}) lv.vc->mouseDragged(at(f, 0.2));
+    lv.vc->mouseUp(at(0.4, 0.2));
+    const auto first = listItems(g.arrayMyVMDisappearInkPenObjs()).at(0);
+    lv.vc->timer_ProcessingDisappearInk();
+    const float faded = first->fDisappearInk_AlphaValue;
+    ASSERT_LT(faded, 1.0f);
+    // A second one under the pen while a snapshot is taken.
+    lv.vc->mouseMoved(at(0.2, 0.6));
+    lv.vc->mouseDown(at(0.2, 0.6));
+    for (double f : {0.25, 0.3, 0.35, 0.4}) lv.vc->mouseDragged(at(f, 0.6));
+    setSnapshotSettings(2, 2, 1);
+    lv.stream()->setAutomatic(false);
+    lv.vc->Button_Snapshot_click();
+    {
+        FrameFeed camera(lv.stream(), cv::Mat(360, 640, CV_8UC4, cv::Scalar(128, 128, 128, 255)));
+        ASSERT_TRUE(pumpUntil([&] { return !lv.vc->isSnapshotRunning.load(); }));
+    }
+    lv.stream()->setAutomatic(true);
+    ASSERT_TRUE(QFile::exists(g.stringOfPath_Output() + "/Snapshot_0000.png"));
+    for (int tick = 0; tick < 3; ++tick) lv.vc->timer_ProcessingDisappearInk();
+    EXPECT_EQ(first->fDisappearInk_AlphaValue, faded) << "the older stroke waits for the new one's release";
+    lv.vc->mouseUp(at(0.4, 0.6));
+    lv.vc->timer_ProcessingDisappearInk();
+    EXPECT_LT(first->fDisappearInk_AlphaValue, faded) << "and fades on after it";
+    EXPECT_EQ(listCount(g.arrayMyVMDisappearInkPenObjs()), 2u);
+    g.setIsLSideSelected_Pen(false);
+}
+
 namespace {
 
 std::shared_ptr<MyWiFiDevice2> networkCamera(const QString& ip) {
