@@ -30,10 +30,12 @@ namespace {
 
 constexpr int kFrames = 90;  // three seconds at 30 fps
 
-const std::string& streamFile() {
-    static const std::string path = [] {
-        const std::string p = QDir::tempPath().toStdString() + "/overhead_bench_1080p_" +
-                              std::to_string(static_cast<long>(getpid())) + ".mp4";
+// The movie both rows decode: made once, removed when the program ends (the
+// path and the file go together).
+struct BenchMovie {
+    std::string path;
+    BenchMovie() : path(QDir::tempPath().toStdString() + "/overhead_bench_1080p_" +
+                        std::to_string(static_cast<long>(getpid())) + ".mp4") {
         TestStreamSetup setup;
         setup.width = 1920;
         setup.height = 1080;
@@ -43,11 +45,16 @@ const std::string& streamFile() {
         setup.textured = true;
         setup.audio = false;
         std::string error;
-        if (!makeTestStreamFile(p, setup, &error)) std::fprintf(stderr, "bench file not made: %s\n", error.c_str());
-        std::atexit([] { std::remove(streamFile().c_str()); });
-        return p;
-    }();
-    return path;
+        if (!makeTestStreamFile(path, setup, &error)) std::fprintf(stderr, "bench file not made: %s\n", error.c_str());
+    }
+    ~BenchMovie() { std::remove(path.c_str()); }
+    BenchMovie(const BenchMovie&) = delete;
+    BenchMovie& operator=(const BenchMovie&) = delete;
+};
+
+const std::string& streamFile() {
+    static const BenchMovie movie;
+    return movie.path;
 }
 
 class CountingReceiver : public NetFFmpegVideoDecoderDelegate1 {
