@@ -92,6 +92,30 @@ bool bordered(QLineEdit* field) {
 
 QLineEdit* fieldOf(const std::shared_ptr<MyWBObj>& o) { return qobject_cast<QLineEdit*>(o->textFieldObj.data()); }
 
+// A whiteboard window shown at a fixed size with the keyboard, for the user.
+void showWithKeyboard(WhiteboardTestWindow& wb) {
+    wb.window->resize(1024, 768);
+    wb.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wb.window));
+    ASSERT_TRUE(activate(wb.window));
+}
+
+// A text written with the Text tool at a page point; the tool stays on.
+QLineEdit* writeText(User& u, QPoint at, const QString& text) {
+    if (!gv().isWB_BSideSelected_Text()) {
+        u.click(u.wb.ui()->Button_Text);
+        activate(u.wb.window);  // back from the font panel
+    }
+    u.clickAt(at);
+    u.type(text);
+    return fieldOf(u.wb.page()->arrayWBObjs.back());
+}
+
+std::vector<size_t> selectedIndexes(WhiteboardTestWindow& wb) {
+    std::vector<size_t> out;
+    for (const auto& r : listItems(gv().arrayWBSelectObjs())) out.push_back(size_t(r->indexOfWBObjs));
+    return out;
+}
 }  // namespace
 
 // Each case writes a text with the Text tool (a page holding a box and a text
@@ -117,6 +141,11 @@ TEST(WhiteboardTextFocus, WhatEndsTheEditingOfATextAndWhereTheKeysGoAfterwards) 
     const QColor red(200, 0, 0);
     QFont chosenFont(QStringLiteral("DejaVu Serif"));
     chosenFont.setPointSize(30);
+    const auto switchAway = [](User& u) {
+        u.otherProgram = std::make_unique<OtherApplication>(u.win());
+        ASSERT_TRUE(u.otherProgram->ok());
+        ASSERT_TRUE(pumpUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+    };
     const Case cases[] = {
         {"press on the page", "Hello world", [](User& u) { u.clickAt(u.page(600, 200)); }, false, Keys::NewText},
         {"press on another text", "Hello world",
@@ -162,42 +191,23 @@ TEST(WhiteboardTextFocus, WhatEndsTheEditingOfATextAndWhereTheKeysGoAfterwards) 
              panel->setCurrentFont(chosenFont);
          },
          true, Keys::Text},
-        {"another program takes the keyboard", "Hello world",
-         [](User& u) {
-             u.otherProgram = std::make_unique<OtherApplication>(u.win());
-             ASSERT_TRUE(u.otherProgram->ok());
-             ASSERT_TRUE(pumpUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
-         },
-         true, Keys::Text},
-        {"another program takes the keyboard, empty field", "",
-         [](User& u) {
-             u.otherProgram = std::make_unique<OtherApplication>(u.win());
-             ASSERT_TRUE(u.otherProgram->ok());
-             ASSERT_TRUE(pumpUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
-         },
-         true, Keys::Text},
+        {"another program takes the keyboard", "Hello world", switchAway, true, Keys::Text},
+        {"another program takes the keyboard, empty field", "", switchAway, true, Keys::Text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WhiteboardTestWindow wb;
         ASSERT_TRUE(wb.vc);
         User u{wb, nullptr};
-        wb.window->resize(1024, 768);
-        wb.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wb.window));
+        showWithKeyboard(wb);
+        ASSERT_FALSE(HasFatalFailure());
         auto& objs = wb.page()->arrayWBObjs;
         objs.push_back(makeBoxObject(300, 500, 60, 40));  // clear of the page list
         wb.vc->Button_WBTempPage_Right_click();  // the page list is out
         ASSERT_TRUE(pumpUntil([&] { return wb.ui()->View_LSide->isVisible(); }));
-        u.click(wb.ui()->Button_Text);  // the font panel opens and takes the keyboard
-        ASSERT_TRUE(activate(wb.window));  // the user clicks back into the whiteboard
-        u.clickAt(u.page(400, 450));
-        u.type("Other");
-        u.clickAt(u.page(400, 300));
-        u.type(c.typed);
+        QLineEdit* other = writeText(u, u.page(400, 450), "Other");
+        QLineEdit* text = writeText(u, u.page(400, 300), c.typed);
         ASSERT_EQ(objs.size(), 3u);
-        QLineEdit* other = fieldOf(objs[1]);
-        QLineEdit* text = fieldOf(objs[2]);
         ASSERT_TRUE(other && text);
         ASSERT_EQ(other->text(), "Other");
         ASSERT_EQ(text->text(), c.typed);
@@ -252,32 +262,6 @@ TEST(WhiteboardTextFocus, WhatEndsTheEditingOfATextAndWhereTheKeysGoAfterwards) 
     }
 }
 
-namespace {
-// A whiteboard window shown at a fixed size with the keyboard, for the user.
-void showWithKeyboard(WhiteboardTestWindow& wb) {
-    wb.window->resize(1024, 768);
-    wb.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wb.window));
-    ASSERT_TRUE(activate(wb.window));
-}
-
-// A text written with the Text tool at a page point; the tool stays on.
-QLineEdit* writeText(User& u, QPoint at, const QString& text) {
-    if (!gv().isWB_BSideSelected_Text()) {
-        u.click(u.wb.ui()->Button_Text);
-        activate(u.wb.window);  // back from the font panel
-    }
-    u.clickAt(at);
-    u.type(text);
-    return fieldOf(u.wb.page()->arrayWBObjs.back());
-}
-
-std::vector<size_t> selectedIndexes(WhiteboardTestWindow& wb) {
-    std::vector<size_t> out;
-    for (const auto& r : listItems(gv().arrayWBSelectObjs())) out.push_back(size_t(r->indexOfWBObjs));
-    return out;
-}
-}  // namespace
 
 // With a written text between two boxes, Tab keeps to the object search:
 // four Tabs select the box, the text, the box and the first box again, and
