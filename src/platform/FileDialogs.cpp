@@ -114,10 +114,12 @@ public:
             const QString stem = name ? nameWithoutType(name->text(), types) : QString();
             allow({type});
             if (!name) return;
-            // The typed stem stays; the cursor waits before the extension, so
-            // that a name typed next is the stem, not text after ".jpg".
+            // The typed stem stays, and the keyboard goes back to the name with
+            // the cursor before the extension: a name typed next is the stem,
+            // not text after ".jpg".
             name->setText(stem + QStringLiteral(".") + type);
             name->setCursorPosition(int(stem.size()));
+            name->setFocus(Qt::OtherFocusReason);
         });
         auto once = std::make_shared<std::function<void(const FileDialogAnswer&)>>(std::move(done));
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog, formats, once](int result) {

@@ -140,8 +140,9 @@ TEST(WhiteboardExport, SaveAsJpgWritesOneFilePerPageWithThreeDigitsAndKeepsThePa
 }
 
 // The real panel as the user fills it in: it opens in the output folder; JPG
-// chosen first makes the name ".jpg" with the cursor before it, so the name
-// typed next names the files; a format chosen after a name keeps that name.
+// chosen first makes the name ".jpg" and gives it the keyboard with the cursor
+// before the extension, so the name typed next names the files; a format
+// chosen after a name keeps that name.
 TEST(WhiteboardExport, TheNameTypedInThePanelNamesTheFilesWhateverFormatWasChosenFirst) {
     FixedClock clock;
     struct Case {
@@ -171,9 +172,10 @@ TEST(WhiteboardExport, TheNameTypedInThePanelNamesTheFilesWhateverFormatWasChose
         ASSERT_TRUE(name && formats);
         name->setFocus();
         QTest::keyClicks(name, c.before);
+        formats->setFocus();
         for (int i = 0; i < c.format; ++i) QTest::keyClick(formats, Qt::Key_Down);
         ASSERT_EQ(formats->currentIndex(), c.format);
-        name->setFocus();
+        ASSERT_TRUE(pumpUntil([&] { return name->hasFocus(); })) << "the name has the keyboard again";
         QTest::keyClicks(name, c.after);
         QTest::keyClick(name, Qt::Key_Return);
         ASSERT_TRUE(pumpUntil([&] { return allSaved(); })) << name->text().toStdString();
