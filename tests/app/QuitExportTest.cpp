@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "app/AppDelegate.h"
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
 #include "app/WBPageExport.h"
+#include "platform/FileDialogs.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
 
@@ -35,7 +39,7 @@ int quitAndRun(AppDelegate& delegate, int watchdogMs = 4000) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(9); });
-    watchdog.start(watchdogMs);
+    watchdog.start(scaledDeadline(std::chrono::milliseconds(watchdogMs)));
     return QCoreApplication::exec();
 }
 
@@ -72,6 +76,39 @@ TEST(QuitExport, TwelveUnsavedPagesAsJpgAreWrittenThenTheApplicationEnds) {
     for (int i = 0; i < 12; ++i) expected << QString("Quit_20240303_140509_p%1.jpg").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(QDir(f.home.path()).entryList({"*.jpg"}, QDir::Files, QDir::Name), expected);
     for (const auto& p : listItems(gv().arrayWBPageObjs())) EXPECT_TRUE(p->isSaved);
+}
+
+// The real panel at quit opens in the output folder, not in the folder the
+// program was started from, and the name typed there names the files.
+TEST(QuitExport, TheRealPanelOpensInTheOutputFolder) {
+    QuitFixture f;
+    setFileDialogPresenter(nullptr);
+    makeUnsavedPages(2);
+    AppDelegate delegate;
+    QString openedIn;
+    QTimer user;  // acts once the panel is up
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* panel = qobject_cast<QFileDialog*>(w);
+            auto* name = panel ? panel->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!name || !panel->isVisible()) continue;
+            user.stop();
+            openedIn = panel->directory().absolutePath();
+            // Elsewhere nothing is written: the files would land outside the test's home.
+            if (openedIn != f.home.documents()) {
+                panel->reject();
+                return;
+            }
+            name->setFocus();
+            QTest::keyClicks(name, "Quit");
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+    });
+    user.start(10);
+    EXPECT_EQ(quitAndRun(delegate, 20000), 0);
+    EXPECT_EQ(openedIn.toStdString(), f.home.documents().toStdString());
+    EXPECT_EQ(QDir(f.home.documents()).entryList({"*.pdf"}, QDir::Files).join(',').toStdString(), "Quit.pdf");
 }
 
 TEST(QuitExport, CancelEndsTheApplicationWithoutAFile) {
