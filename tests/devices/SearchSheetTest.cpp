@@ -153,6 +153,21 @@ protected:
         QApplication::processEvents();
     }
 
+    // With Wi-Fi Auto Connection on: the station-mode sheet lists the one
+    // camera, which is chosen and connected to.
+    QPointer<FindDevicesSheet> connectAutomatically(const QByteArray& camera) {
+        startCamera({camera});
+        gv().setStrSettings_General_WifiAutoConnection_Current("1");
+        auto sheet = open(2);
+        if (!sheet || !pumpUntil([&] { return sheet->staTable->rowCount() == 1; })) {
+            ADD_FAILURE() << "the camera is not listed";
+            return sheet;
+        }
+        selectRow(sheet->staTable, 0);
+        sheet->Button_STA_Connect->click();
+        return sheet;
+    }
+
     static inline int nextHost_ = 120;
     TempHome home_;
     QString logPath_;
@@ -441,13 +456,7 @@ TEST_P(Search, AutomaticLoginUsesTheRememberedLoginOfTheCamera) {
     auto store = gv().plistSettingsData();
     ASSERT_TRUE(STALoginRecord::remember(store.get(), STALoginRecord::find(store.get(), "Other Cam"), "Other Cam", "x", "y"));
     ASSERT_TRUE(STALoginRecord::remember(store.get(), STALoginRecord::find(store.get(), "Desk Cam"), "Desk Cam", "teacher", "s3cret"));
-    startCamera({reply("Desk Cam", "127.0.0.24", "00-aa-bb-cc-dd-04", "teacher", "s3cret")});
-    gv().setStrSettings_General_WifiAutoConnection_Current("1");
-    auto sheet = open(2);
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }));
-    selectRow(sheet->staTable, 0);
-    sheet->Button_STA_Connect->click();
+    auto sheet = connectAutomatically(reply("Desk Cam", "127.0.0.24", "00-aa-bb-cc-dd-04", "teacher", "s3cret"));
     ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     pumpUntil([] { return FindDevicesSheet::runningThreads() == 0; }, 8000);
     EXPECT_TRUE(eventLog().contains("Find STA-login record.\n"));
@@ -462,13 +471,7 @@ TEST_P(Search, AutomaticLoginWithoutTheRememberedPasswordAsksForIt) {
     keyring_.keyring->setUnavailable(true);
     auto store = gv().plistSettingsData();
     ASSERT_TRUE(STALoginRecord::remember(store.get(), STALoginRecord::find(store.get(), "Desk Cam"), "Desk Cam", "teacher", "s3cret"));
-    startCamera({reply("Desk Cam", "127.0.0.27", "00-aa-bb-cc-dd-07", "teacher", "s3cret")});
-    gv().setStrSettings_General_WifiAutoConnection_Current("1");
-    auto sheet = open(2);
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(pumpUntil([&] { return sheet->staTable->rowCount() == 1; }));
-    selectRow(sheet->staTable, 0);
-    sheet->Button_STA_Connect->click();
+    auto sheet = connectAutomatically(reply("Desk Cam", "127.0.0.27", "00-aa-bb-cc-dd-07", "teacher", "s3cret"));
     STALoginViewController* login = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (login = visibleWindow<STALoginViewController>()) != nullptr; }));
     EXPECT_FALSE(visibleWindow<STAAutoLoginErrViewController>());

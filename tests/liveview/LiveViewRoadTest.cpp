@@ -29,6 +29,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
 #include "stream/NetAVParseHandler.h"
+#include "support/ScopedValue.h"
 #include "support/TestUtil.h"
 #include "LiveViewTestWindow.h"
 
@@ -445,11 +446,8 @@ TEST(NetworkRoad, ChoosingAnotherConnectionLeavesThePreviewBlack) {
 // and the live view goes back to the camera's format of the size it sends, or
 // shows the pictures as they come when it offers no format of that size.
 TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
-    struct WaitGuard {
-        std::chrono::milliseconds old = CameraRoad::wrongSizeWait();
-        ~WaitGuard() { CameraRoad::setWrongSizeWait(old); }
-    } wait;
-    CameraRoad::setWrongSizeWait(std::chrono::milliseconds(400));
+    const ScopedValue<std::chrono::milliseconds> wait(&CameraRoad::wrongSizeWait, &CameraRoad::setWrongSizeWait,
+                                                      std::chrono::milliseconds(400));
     struct Case {
         const char* what;
         std::string address;
@@ -514,11 +512,9 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
 // A camera whose stream carries sound alone: no picture to wait for behind
 // the spinner. The user hears so and is sent back to the search at once.
 TEST(NetworkRoad, AStreamWithoutAPictureSaysSoAndGoesBackToTheSearch) {
-    struct TimeoutGuard {
-        std::chrono::milliseconds old = NetAVParseHandler::networkTimeout();
-        ~TimeoutGuard() { NetAVParseHandler::setNetworkTimeout(old); }
-    } timeout;
-    NetAVParseHandler::setNetworkTimeout(std::chrono::milliseconds(1500));
+    const ScopedValue<std::chrono::milliseconds> timeout(&NetAVParseHandler::networkTimeout,
+                                                         &NetAVParseHandler::setNetworkTimeout,
+                                                         scaledDeadline(std::chrono::milliseconds(1500)));
     SimCameraHttp http("127.0.0.83");
     ASSERT_TRUE(http.start());
     ScriptedRtsp rtsp("127.0.0.83", ScriptedRtsp::description("127.0.0.83", {ScriptedRtsp::aacSection()}));

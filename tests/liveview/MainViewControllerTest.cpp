@@ -31,6 +31,7 @@
 #include "platform/Storyboard.h"
 #include "platform/UvcTransport.h"
 #include "support/TestSeams.h"
+#include "support/ScopedValue.h"
 #include "support/TestUtil.h"
 #include "ui_MainViewController.h"
 #include "LiveViewTestWindow.h"
@@ -191,11 +192,8 @@ TEST(LiveViewWindow, TwoFramesBeforeOneRenderGiveOneRenderAndWrongSizesAreDroppe
 // A USB camera that does not take the format the menu chose keeps sending
 // its old size: the user is told and the live view goes back to that format.
 TEST(LiveViewWindow, AFormatTheCameraDoesNotTakeGoesBackToTheOneItSends) {
-    struct WaitGuard {
-        std::chrono::milliseconds old = CameraRoad::wrongSizeWait();
-        ~WaitGuard() { CameraRoad::setWrongSizeWait(old); }
-    } wait;
-    CameraRoad::setWrongSizeWait(std::chrono::milliseconds(300));
+    const ScopedValue<std::chrono::milliseconds> wait(&CameraRoad::wrongSizeWait, &CameraRoad::setWrongSizeWait,
+                                                      std::chrono::milliseconds(300));
     SeamScope seams;
     LiveViewWindow lv;
     ASSERT_TRUE(lv.vc);

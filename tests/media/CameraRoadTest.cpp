@@ -18,6 +18,7 @@
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/VideoStream.h"
+#include "support/ScopedValue.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -254,11 +255,8 @@ TEST(CameraRoadFrames, NoFormatOrAnotherSizeIsDroppedAndAStillNeedsNone) {
 // does not take the format) are reported once the wait is over, with the size
 // that comes; a frame of the chosen size, or another choice, starts anew.
 TEST(CameraRoadFrames, FramesOfAnotherSizeForTooLongAreReportedOnceWithTheirSize) {
-    struct WaitGuard {
-        std::chrono::milliseconds old = CameraRoad::wrongSizeWait();
-        ~WaitGuard() { CameraRoad::setWrongSizeWait(old); }
-    } wait;
-    CameraRoad::setWrongSizeWait(std::chrono::milliseconds(150));
+    const ScopedValue<std::chrono::milliseconds> wait(&CameraRoad::wrongSizeWait, &CameraRoad::setWrongSizeWait,
+                                                      std::chrono::milliseconds(150));
     CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
     std::mutex mutex;
     cv::Size format(64, 48);

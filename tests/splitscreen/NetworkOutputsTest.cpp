@@ -61,31 +61,42 @@ bool showsItsCamera(int n, const cv::Vec3b& c) {
     return own > 180 && other < 70 && c[1] < 70;
 }
 
+// Two station-mode cameras that report and stream 1024 x 768; pane 1 takes
+// the first at the hand-off.
+SplitWindowSetup twoStationCameras(const char* first, const char* second) {
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiSTA;
+    s.chosenNetworkCamera = 0;
+    s.liveViewResolution = "1024 x 768";
+    for (const char* ip : {first, second}) {
+        auto camera = networkCamera(ip, QString("Cam ") + ip);
+        camera->str_vidresw = "1024";  // the size the camera reports and streams
+        camera->str_vidresh = "768";
+        s.networkCameras.push_back(camera);
+    }
+    return s;
+}
+
+// The window shown with two panes side by side.
+void showSideBySide(SplitWindow& w) {
+    w.window->resize(1100, 700);
+    w.window->show();
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    gv().setNSplitMode(SplitMode_2Side);
+    w.vc->update_UI_components_position();
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+}
+
 }  // namespace
 
 TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     SimCam a("127.0.0.235", "red", true), b("127.0.0.236", "blue", false);
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
-    SplitWindowSetup s;
-    s.connectionType = ConnectionType_WiFiSTA;
-    s.chosenNetworkCamera = 0;
-    s.liveViewResolution = "1024 x 768";
-    for (const char* ip : {"127.0.0.235", "127.0.0.236"}) {
-        auto camera = networkCamera(ip, QString("Cam ") + ip);
-        camera->str_vidresw = "1024";  // the size the camera reports and streams
-        camera->str_vidresh = "768";
-        s.networkCameras.push_back(camera);
-    }
-    SplitWindow w(s);
+    SplitWindow w(twoStationCameras("127.0.0.235", "127.0.0.236"));
     ASSERT_TRUE(w.vc);
     auto& g = gv();
-    w.window->resize(1100, 700);
-    w.window->show();
-    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
-    g.setNSplitMode(SplitMode_2Side);
-    w.vc->update_UI_components_position();
-    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    showSideBySide(w);
     // Pane 1 takes the camera chosen in the search sheet, pane 2 the other from its menu.
     ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
     g.paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
@@ -161,25 +172,10 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     SimCam a("127.0.0.76", "red", false), b("127.0.0.77", "blue", false);
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
-    SplitWindowSetup s;
-    s.connectionType = ConnectionType_WiFiSTA;
-    s.chosenNetworkCamera = 0;
-    s.liveViewResolution = "1024 x 768";
-    for (const char* ip : {"127.0.0.76", "127.0.0.77"}) {
-        auto camera = networkCamera(ip, QString("Cam ") + ip);
-        camera->str_vidresw = "1024";
-        camera->str_vidresh = "768";
-        s.networkCameras.push_back(camera);
-    }
-    SplitWindow w(s);
+    SplitWindow w(twoStationCameras("127.0.0.76", "127.0.0.77"));
     ASSERT_TRUE(w.vc);
     auto& g = gv();
-    w.window->resize(1100, 700);
-    w.window->show();
-    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
-    g.setNSplitMode(SplitMode_2Side);
-    w.vc->update_UI_components_position();
-    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    showSideBySide(w);
     ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
     // Pane 2 takes its camera as its device menu gives it one.
     auto chooseCameraForPaneTwo = [&] {

@@ -123,11 +123,7 @@ TEST(WhiteboardPictures, WithNoPageADroppedPictureIsIgnored) {
 TEST(WhiteboardPictures, EveryPictureThatInsertsTurns) {
     WhiteboardTestWindow wb;
     ASSERT_TRUE(wb.vc);
-    // Left half red, right half blue.
-    QImage src(200, 100, QImage::Format_RGB32);
-    src.fill(Qt::blue);
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) src.setPixel(x, y, qRgb(255, 0, 0));
+    const QImage src = halvesPicture();
     const QString png = wb.home.path() + "/halves.png";
     ASSERT_TRUE(src.save(png));
     for (const char* ext : {"gif", "png", "bmp"}) {

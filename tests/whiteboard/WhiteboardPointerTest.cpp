@@ -354,11 +354,7 @@ TEST(WhiteboardSelection, BandSelectThenMoveKeepsTheObjectsTogetherOnWholePoints
 TEST(WhiteboardSelection, PicturesKeepTheirMinimumAndTurnByTheirHandle) {
     WhiteboardTestWindow wb;
     ASSERT_TRUE(wb.vc);
-    // An asymmetric picture: red left half, blue right half.
-    QImage src(200, 100, QImage::Format_RGB32);
-    src.fill(Qt::blue);
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) src.setPixel(x, y, qRgb(255, 0, 0));
+    const QImage src = halvesPicture();
     const QString file = wb.home.path() + "/half.png";
     ASSERT_TRUE(src.save(file));
     ASSERT_TRUE(wb.vc->insertPicture(file));

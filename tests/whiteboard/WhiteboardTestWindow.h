@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -89,4 +90,13 @@ inline std::shared_ptr<MyWBObj> makeBoxObject(double x, double y, double w, doub
     o->setOuterBox(box);
     for (int k = 1; k <= 4; ++k) o->apex(k) = o->outer(k);
     return o;
+}
+
+// An asymmetric picture for turns: 200 x 100, left half red, right half blue.
+inline QImage halvesPicture() {
+    QImage src(200, 100, QImage::Format_RGB32);
+    src.fill(Qt::blue);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) src.setPixel(x, y, qRgb(255, 0, 0));
+    return src;
 }
