@@ -16,6 +16,7 @@
 #include "SplitScreenTestWindow.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "fixtures/ScriptedRtsp.h"
 #include "fixtures/SimCameraHttp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "media/MovieRecorder.h"
@@ -254,5 +255,40 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     EXPECT_FALSE(w.vc->outlets()->Button_Record->isHidden());
     EXPECT_FALSE(w.vc->outlets()->Button_Record->isEnabled()) << "no pane 1 picture to record";
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    NetAVParseHandler::setNetworkTimeout(oldTimeout);
+}
+
+// A pane's camera whose stream carries sound alone: the pane says so at once
+// instead of waiting behind its spinner, and stays free for another camera;
+// pane 1 goes on.
+TEST(NetworkOutputs, APaneWhoseCameraSendsNoPictureSaysSo) {
+    const auto oldTimeout = NetAVParseHandler::networkTimeout();
+    NetAVParseHandler::setNetworkTimeout(scaledDeadline(std::chrono::milliseconds(1500)));
+    SimCam a("127.0.0.84", "red", false);
+    ASSERT_TRUE(a.start());
+    SimCameraHttp soundOnlyHttp("127.0.0.85");
+    ASSERT_TRUE(soundOnlyHttp.start());
+    ScriptedRtsp soundOnly("127.0.0.85", ScriptedRtsp::description("127.0.0.85", {ScriptedRtsp::aacSection()}));
+    ASSERT_TRUE(soundOnly.start());
+    SplitWindow w(twoStationCameras("127.0.0.84", "127.0.0.85"));
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    showSideBySide(w);
+    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
+    LogCapture log;
+    g.paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
+    NotificationCenter::defaultCenter().post("event_ChangeSSDevice2");
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }, 30000));
+    ASSERT_EQ(w.alerts->count(), 1u);
+    EXPECT_EQ(w.alerts->at(0).messageText, Localized("Stream_NoVideo"));
+    EXPECT_EQ(w.alerts->at(0).informativeText, "Cam 127.0.0.85");
+    EXPECT_TRUE(log.contains("< The stream has no video >"));
+    EXPECT_GE(soundOnly.requests("DESCRIBE"), 1);
+    SplitScreenPane& two = w.vc->pane(2);
+    EXPECT_NE(g.nStatus_Preview2(), PreviewStatus_Streaming);
+    EXPECT_FALSE(two.isParseHandlerRunning);
+    EXPECT_TRUE(two.ProgressIndicator_Waiting->isHidden());
+    EXPECT_FALSE(two.Button_Menu->isHidden()) << "its device menu gives it a camera again";
+    EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
     NetAVParseHandler::setNetworkTimeout(oldTimeout);
 }
