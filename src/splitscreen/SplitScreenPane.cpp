@@ -174,6 +174,7 @@ void SplitScreenPane::clearPicture() {
     ImageView_Preview->setImage({});
     ImageView_Preview->clear();
     nsImageSS_Preview = QImage();
+    ciImageSS_DropImage_Disp = cv::Mat();
     if (traits.hidesCloseWithPicture) Button_Cancel->hide();
 }
 

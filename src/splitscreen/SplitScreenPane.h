@@ -95,7 +95,8 @@ public:
     void markCameraLost();
     bool isMarkedCameraLost() const;
     QLabel* cameraLostMark() const { return lostMark_; }
-    // Removes the picture (and, for panes 2 to 4, hides the close button).
+    // Removes the picture, the recorded one with it (and, for panes 2 to 4,
+    // hides the close button).
     void clearPicture();
 
     // ---- what the pane's source and frame road fill
@@ -134,8 +135,9 @@ public:
     void markStreamRunning(uint64_t number);
     void streamStopped();
     bool isCurrentStream(uint64_t number);
-    cv::Mat ciImageSS_DropImage;       // an opened or dropped image file (BGRA)
-    cv::Mat ciImageSS_DropImage_Disp;  // its display copy (panes 2 to 4; main thread)
+    // The image the view shows at the pane's scale, for the combined picture
+    // (panes 2 to 4; BGRA; main thread).
+    cv::Mat ciImageSS_DropImage_Disp;
     cv::Mat ciImageSS_OriStream;       // the last unfrozen frame, untransformed (under the controller's lock)
 
 protected:

@@ -225,6 +225,8 @@ public:
     void func_ChangeSS_1x1(int pane);
     void func_ChangeSS_Fit(int pane);
     void notify_OpenImage(int pane);
+    // An image pane laid out at its scale, its display copy made anew.
+    void applyImageScale(int pane);
     // Detaches every pane's outputs and drains their delivery queues (closing).
     void stopPaneSources();
     // Body of "threadName_Snapshot": the snapshot written under the date-time text.

@@ -65,8 +65,7 @@ void SplitScreenViewController::emptyPane(int n, bool keepChoice) {
             if (p.traits.clearThreadName) startClearPreviewThread(n);
         }
     } else if (status == PreviewStatus_Image) {
-        p.ImageView_Preview->setImage({});
-        p.ImageView_Preview->clear();
+        p.clearPicture();
         emptied();
     }
     p.ImageView_Preview->setGeometry(toTopLeft(p.rect_ClipView_Preview, p.ScrollView_Preview->height()).toRect());

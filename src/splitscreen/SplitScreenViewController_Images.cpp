@@ -1,6 +1,7 @@
 // A pane's scale (fitted or one to one) and the image files opened into a
 // pane: the image view laid out at the scale, and for panes 2 to 4 the
-// display copy the combined picture draws.
+// display copy the combined picture draws, made from the image the view
+// shows, so an opened and a dropped image record as the pane shows them.
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/GlobalVar.h"
+#include "media/SplitCompositor.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFile.h"
 #include "platform/SysLog.h"
@@ -36,6 +38,15 @@ cv::Mat scaled(const cv::Mat& image, double s) {
     cv::Mat out;
     cv::resize(image, out, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
     return out;
+}
+
+// The image the pane's view shows at a scale (the fit scale of the pane's clip
+// when `fit`), as the combined picture's display copy.
+cv::Mat displayCopy(const SplitScreenPane& p, bool fit) {
+    QImage shown = p.ImageView_Preview->image();
+    if (!shown.isNull() && shown.format() != QImage::Format_ARGB32) shown = shown.convertToFormat(QImage::Format_ARGB32);
+    const cv::Mat image = SplitCompositor::matView(shown);
+    return scaled(image, fit ? fitScale(p.vars().rectSSClipView().size, image.size()) : 1.0);
 }
 }  // namespace
 
@@ -76,7 +87,7 @@ void SplitScreenViewController::notify_ChangeSS_1x1(int n) {
         case PreviewStatus_Image:
             runOnMainThread([this, n] { func_ChangeSS_1x1(n); }, true);
             v.setNPreviewStatus(PreviewScale_1x1);
-            if (p.traits.keepsImageDisplayCopy) p.ciImageSS_DropImage_Disp = scaled(p.ciImageSS_DropImage, 1.0);
+            if (p.traits.keepsImageDisplayCopy) p.ciImageSS_DropImage_Disp = displayCopy(p, false);
             return;
         default: return;
     }
@@ -91,9 +102,7 @@ void SplitScreenViewController::notify_ChangeSS_Fit(int n) {
         case PreviewStatus_Image:
             runOnMainThread([this, n] { func_ChangeSS_Fit(n); }, true);
             v.setNPreviewStatus(PreviewScale_Fit);
-            if (p.traits.keepsImageDisplayCopy)
-                p.ciImageSS_DropImage_Disp =
-                    scaled(p.ciImageSS_DropImage, fitScale(v.rectSSClipView().size, p.ciImageSS_DropImage.size()));
+            if (p.traits.keepsImageDisplayCopy) p.ciImageSS_DropImage_Disp = displayCopy(p, true);
             return;
         default: return;
     }
@@ -109,16 +118,19 @@ void SplitScreenViewController::notify_OpenImage(int n) {
     ImageFileError error = ImageFileError::None;
     const cv::Mat image = readImageFile(path, &error);
     p.ImageView_Preview->setImage(imageFromBGRA(image));
-    if (p.traits.keepsImageDisplayCopy) {
-        p.ciImageSS_DropImage = image;
-        p.ciImageSS_DropImage_Disp = cv::Mat();
-    }
+    p.ciImageSS_DropImage_Disp = cv::Mat();
     v.setNStatus_Preview(PreviewStatus_Image);
-    if (v.nPreviewStatus() == PreviewScale_Fit) notify_ChangeSS_Fit(n);
-    else if (v.nPreviewStatus() == PreviewScale_1x1) notify_ChangeSS_1x1(n);
+    applyImageScale(n);
     p.ImageView_Preview->setStatus(PreviewStatus_Image);
     p.ImageView_Preview->setStringOfImageFilePath_fromOpenImage(path);
     v.setNStatus_Preview(PreviewStatus_Image);
     runOnMainThread([this] { funcUpdate_StatusPreview(); }, true);
     if (image.empty()) reportImageFileError(path, error, window());
+}
+
+void SplitScreenViewController::applyImageScale(int n) {
+    if (!validPane(n)) return;
+    const int64_t scale = pane(n).vars().nPreviewStatus();
+    if (scale == PreviewScale_Fit) notify_ChangeSS_Fit(n);
+    else if (scale == PreviewScale_1x1) notify_ChangeSS_1x1(n);
 }

@@ -97,9 +97,15 @@ void SplitScreenViewController::update_StatusPreview() {
 
 void SplitScreenViewController::funcUpdate_StatusPreview() {
     const int shown = panesShownBy(gv().nSplitMode());
-    // A dropped image sets only the view's status; the shared one follows here.
-    for (int n = 1; n <= shown; ++n)
-        if (pane(n).ImageView_Preview->getStatus() == PreviewStatus_Image) pane(n).vars().setNStatus_Preview(PreviewStatus_Image);
+    // A dropped image sets only the view's status; the shared one follows
+    // here, and the pane takes its scale as an opened image does.
+    for (int n = 1; n <= shown; ++n) {
+        GlobalVar::PaneVars v = pane(n).vars();
+        if (pane(n).ImageView_Preview->getStatus() != PreviewStatus_Image) continue;
+        const bool dropped = v.nStatus_Preview() != PreviewStatus_Image;
+        v.setNStatus_Preview(PreviewStatus_Image);
+        if (dropped) applyImageScale(n);
+    }
     for (int n = 1; n <= shown; ++n) {
         SplitScreenPane& p = pane(n);
         p.Button_Menu->show();

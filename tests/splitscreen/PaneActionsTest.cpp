@@ -26,19 +26,6 @@ QString writeImage(const QString& path, QColor colour) {
     return path;
 }
 
-// Sends a real drop event carrying these URLs; true when the view accepted it.
-bool drop(DropImageView* view, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    // As a drag delivers it: entering first, then the drop.
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &enter);
-    QDropEvent e(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    e.setAccepted(false);
-    QApplication::sendEvent(view, &e);
-    return e.isAccepted();
-}
-
 struct NotificationCount {
     std::atomic<int> n{0};
     NotificationCount() {
@@ -90,7 +77,7 @@ TEST(PaneDrop, TableOfPathsAndStatuses) {
         const size_t alertsBefore = w.alerts->count();
         NotificationCount posted;
         LogCapture log;
-        const bool accepted = drop(view, c.path.isNull() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(c.path)});
+        const bool accepted = dropOn(view, c.path.isNull() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(c.path)});
         pumpFor(20);
         EXPECT_EQ(accepted, c.accepted);
         EXPECT_EQ(view->getStatus(), c.statusAfter);
@@ -124,7 +111,7 @@ TEST(PaneDrop, ShownPictureIsTheDroppedFile) {
     ASSERT_TRUE(w.vc);
     const QString png = writeImage(w.home.path() + "/green.png", Qt::green);
     DropImageView* view = w.vc->pane(2).ImageView_Preview;
-    ASSERT_TRUE(drop(view, {QUrl::fromLocalFile(png)}));
+    ASSERT_TRUE(dropOn(view, {QUrl::fromLocalFile(png)}));
     pumpFor(20);
     const QImage shot = view->grab().toImage();
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::green));

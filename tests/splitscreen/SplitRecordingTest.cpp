@@ -34,14 +34,16 @@ void recordingSettings(const QString& mic, const QString& container = "0") {
     g.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
 }
 
-// Panes 1 and 2 show network cameras (frames handed in as their decoders hand them).
+// Panes 1 and 2 (or pane 1 alone) show network cameras (frames handed in as
+// their decoders hand them).
 struct NetworkPanes {
     SplitWindow& w;
-    explicit NetworkPanes(SplitWindow& window) : w(window) {
+    int streaming;
+    explicit NetworkPanes(SplitWindow& window, int panes = 2) : w(window), streaming(panes) {
         w.window->resize(1101, 701);  // an odd canvas
         w.window->show();
         w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
-        for (int n : {1, 2}) {
+        for (int n = 1; n <= streaming; ++n) {
             GlobalVar::PaneVars v = w.vc->pane(n).vars();
             v.setMySelectedSSWiFiDevice(networkCamera(QString("127.0.0.%1").arg(n)));
             v.setMySelectedSSWiFiFormat(paneFormat(640, 360));
@@ -58,7 +60,7 @@ struct NetworkPanes {
                 NetVideoFrame f{makeTestPatternFrame(640, 360, i), MediaTime::make(int64_t((videoStart + i / 30.0) * 1e6), 1000000), {}, {}};
                 f.decodeTimeStamp = f.presentationTimeStamp;
                 d->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(1, "127.0.0.1", 1, f);
-                if (i % 3 == 0) d->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(2, "127.0.0.2", 2, f);
+                if (streaming > 1 && i % 3 == 0) d->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(2, "127.0.0.2", 2, f);
                 w.vc->audioDecoderDelegate()->getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
                     1, "127.0.0.1", 1, reinterpret_cast<const uint8_t*>(tone.data()), int32_t(tone.size() * 2), 0, i == 0,
                     soundStart + i / 30.0);
@@ -148,6 +150,52 @@ TEST(SplitRecording, ThreeSecondsOfTwoPanesWithPaneOnesSound) {
         const cv::Vec4b c = frame.at<cv::Vec4b>(int(cell.top() + cell.height() * 0.4), int(cell.left() + cell.width() * 0.5));
         EXPECT_GT(int(c[0]) + c[1] + c[2], 100) << "pane " << n << " is not black";
     }
+}
+
+TEST(SplitRecording, APaneRecordsTheImageDroppedOnItNotTheOneClosedBefore) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    NetworkPanes panes(w, 1);
+    auto& g = gv();
+    auto picture = [&](const char* name, QColor colour) {
+        QImage img(800, 600, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = w.home.path() + "/" + name;
+        img.save(path);
+        return path;
+    };
+    // Pane 2: a red picture opened and closed, then a blue one dropped on it.
+    g.setStringOfOpenImage2(picture("red.png", Qt::red));
+    w.vc->notify_OpenImage(2);
+    clickBarButton(w.vc->pane(2).Button_Cancel);
+    ASSERT_EQ(g.nStatus_Preview2(), PreviewStatus_Empty);
+    ASSERT_TRUE(dropOn(w.vc->pane(2).ImageView_Preview, {QUrl::fromLocalFile(picture("blue.png", Qt::blue))}));
+    ASSERT_TRUE(pumpUntil([&] { return g.nStatus_Preview2() == PreviewStatus_Image; }));
+    // A resize places the pictures anew.
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    pumpFor(20);
+    const QImage pane = w.vc->pane(2).ClipView_Preview->grab().toImage();
+    EXPECT_EQ(pane.pixelColor(pane.width() / 2, pane.height() / 2), QColor(Qt::blue)) << "the pane shows the drop";
+
+    recordingSettings("0");
+    ASSERT_TRUE(w.vc->initWifiAssetWriterInputAndOutput());
+    panes.play(30);
+    ASSERT_TRUE(panes.stop());
+    const QStringList movies = moviesIn(g.stringOfPath_Output());
+    ASSERT_EQ(movies.size(), 1);
+    const QString movie = g.stringOfPath_Output() + "/" + movies[0];
+    const ProbedFile f = probeMedia(movie);
+    ASSERT_TRUE(f.ok);
+    const ProbedStream* video = f.stream("video");
+    ASSERT_TRUE(video);
+    const cv::Mat frame = decodeMovieFrame(movie, 20, video->width, video->height);
+    ASSERT_FALSE(frame.empty());
+    const cv::Size canvas = w.vc->ciImageSS_ResizeBlack.size();
+    const QRectF cell = toTopLeft(w.vc->pane(2).rect_FuncView_Preview, canvas.height);
+    const cv::Vec4b c = frame.at<cv::Vec4b>(int(cell.center().y()), int(cell.center().x()));
+    EXPECT_GT(int(c[0]), 200) << "blue: " << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
+    EXPECT_LT(int(c[1]), 60);
+    EXPECT_LT(int(c[2]), 60);
 }
 
 TEST(SplitRecording, StopBeforeAPictureLeavesNoFileAndATakenNameStays) {

@@ -3,8 +3,12 @@
 // it. The search sheet is a stand-in that counts its openings and does what
 // the test tells it (by default nothing).
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <atomic>
@@ -41,6 +45,19 @@ struct RecordingPresenter : AlertPresenter {
         return alerts.at(i);
     }
 };
+
+// Sends a real drop event carrying these URLs; true when the view accepted it.
+inline bool dropOn(QWidget* view, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    // As a drag delivers it: entering first, then the drop.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent e(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    e.setAccepted(false);
+    QApplication::sendEvent(view, &e);
+    return e.isAccepted();
+}
 
 inline std::shared_ptr<MyWiFiDevice2> networkCamera(const QString& ip, const QString& name = "SimCam") {
     auto d = std::make_shared<MyWiFiDevice2>();
