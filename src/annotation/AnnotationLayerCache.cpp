@@ -99,3 +99,10 @@ void AnnotationLayerCache::paint(QPainter& painter, double viewHeight, const Ann
     paintRange(painter, viewHeight, objects, layered_, n, options);
     seen_ = std::move(now);
 }
+
+void AnnotationLayerCache::paint(QPainter& painter, double viewHeight,
+                                 const std::vector<std::shared_ptr<WBAnnotationObject>>& objects,
+                                 const AnnotationPaintOptions& options, const QRect& region) {
+    const AnnotationList list(objects.begin(), objects.end());
+    paint(painter, viewHeight, list, options, region);
+}

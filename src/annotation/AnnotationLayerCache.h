@@ -21,6 +21,8 @@ public:
     // empty means the whole device.
     void paint(QPainter& painter, double viewHeight, const AnnotationList& objects,
                const AnnotationPaintOptions& options, const QRect& region = QRect());
+    void paint(QPainter& painter, double viewHeight, const std::vector<std::shared_ptr<WBAnnotationObject>>& objects,
+               const AnnotationPaintOptions& options, const QRect& region = QRect());
     // Forgets everything and frees the layer's pixels.
     void clear();
     // How many leading objects of the last paint the layer holds.

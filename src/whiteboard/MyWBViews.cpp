@@ -146,11 +146,14 @@ void MyWBDispImageView::paintEvent(QPaintEvent*) {
 
 MyWBPaintPageObjsView::MyWBPaintPageObjsView(QWidget* parent) : QWidget(parent) { makePassive(this); }
 
-void MyWBPaintPageObjsView::paintEvent(QPaintEvent*) {
+void MyWBPaintPageObjsView::paintEvent(QPaintEvent* e) {
     const auto page = shownWBPage();
-    if (!page || page->arrayWBObjs.empty()) return;
+    if (!page || page->arrayWBObjs.empty()) {
+        layer_.clear();
+        return;
+    }
     QPainter p(this);
-    paintAnnotationObjects(p, height(), page->arrayWBObjs, whiteboardPageOptions());
+    layer_.paint(p, height(), page->arrayWBObjs, whiteboardPageOptions(), e->rect());
 }
 
 MyWBDisappearInkView::MyWBDisappearInkView(QWidget* parent) : QWidget(parent) { makeTransparent(this); }

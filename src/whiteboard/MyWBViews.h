@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "annotation/AnnotationLayerCache.h"
 #include "platform/Geometry.h"
 
 // The page background: its colour, and graph paper for index 7.
@@ -53,12 +54,17 @@ private:
 
 // The objects of the shown page (pens, shapes, text frames) through the
 // annotation painter; the text fields of text objects are its children.
+// Unchanged objects keep their pixels between paints, so a pen move costs
+// a blit and the stroke being drawn.
 class MyWBPaintPageObjsView : public QWidget {
 public:
     explicit MyWBPaintPageObjsView(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    AnnotationLayerCache layer_;
 };
 
 // The shown page's fading-ink strokes at their current opacity.

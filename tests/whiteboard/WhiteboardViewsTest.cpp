@@ -5,7 +5,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <functional>
+
 #include "annotation/AnnotationGeometry.h"
+#include "annotation/AnnotationPainter.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
@@ -116,4 +120,73 @@ TEST(WhiteboardViews, ARubberBandDraggedEitherWayCoversTheSameArea) {
     EXPECT_EQ(alphaAt(down, 200, 250), 0) << "only the frame is drawn";
     g.setIsWB_BSideSelected_Select(false);
     EXPECT_EQ(alphaAt(band({100, 300}, {300, 200}), 100, 250), 0);
+}
+
+// The page view keeps the pixels of unchanged objects between paints: what
+// it shows after each change is what a paint of every object gives.
+TEST(WhiteboardViews, ThePageViewShowsEachChangeOfItsObjectsAsAFullPaintWould) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    ASSERT_TRUE(wb.page());
+    MyWBPaintPageObjsView* v = wb.ui()->View_PaintPageObjs;
+    auto box = makeBoxObject(100, 100, 80, 60), filled = makeBoxObject(300, 200, 60, 60, WBObjTypeCode::Square);
+    auto pen = std::make_shared<MyWBObj>();
+    pen->nObjType = WBObjTypeCode::SmoothPen;
+    pen->objColor = QColor(255, 0, 0);
+    pen->nObjThickness = 8;
+    for (int k = 0; k < 4; ++k) pen->arrayPenObjs.push_back({400 + 10 * k, 400});
+    wb.page()->arrayWBObjs = WBObjList{box, filled, pen};
+    auto other = std::make_shared<MyWBPageObjs>();
+    other->arrayWBObjs = WBObjList{makeBoxObject(120, 120, 80, 60, WBObjTypeCode::Square)};
+
+    const auto shown = [&] {
+        QImage img(v->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        v->render(&p);
+        return img;
+    };
+    const auto full = [&] {
+        QImage img(v->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        if (const auto page = wb.page()) paintAnnotationObjects(p, v->height(), page->arrayWBObjs, whiteboardPageOptions());
+        return img;
+    };
+    const auto maxDifference = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width() * 4; ++x)
+                most = std::max(most, std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])));
+        return most;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first paint", [] {}},
+        {"nothing changed", [] {}},
+        {"the pen draws on", [&] { pen->arrayPenObjs.push_back({440, 420}); }},
+        {"the pen draws on again", [&] { pen->arrayPenObjs.push_back({450, 440}); }},
+        {"an early object is selected", [&] { box->isObjSelected = true; }},
+        {"an early object moves", [&] {
+             filled->setOuterBox(makeRect(500, 100, 60, 60));
+             for (int k = 1; k <= 4; ++k) filled->apex(k) = filled->outer(k);
+         }},
+        {"an early object is erased", [&] { wb.page()->arrayWBObjs.erase(wb.page()->arrayWBObjs.begin()); }},
+        {"another page is shown", [&] {
+             gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({wb.page(), other}));
+             gv().setIndexOfSelectedWBPage(1);
+         }},
+        {"the page is emptied", [&] { other->arrayWBObjs.clear(); }},
+        {"an object comes back", [&] { other->arrayWBObjs = WBObjList{pen}; }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        shown();  // twice: the second paint takes unchanged objects from the kept layer
+        const QImage view = shown(), expected = full();
+        EXPECT_LE(maxDifference(view, expected), 1) << s.what;
+    }
+    // The view shows something at all: the pen's red.
+    EXPECT_GT(qRed(at(shown().convertToFormat(QImage::Format_ARGB32), 420, 400)), 200);
 }
