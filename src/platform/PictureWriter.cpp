@@ -1,12 +1,62 @@
 #include "platform/PictureWriter.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+namespace {
+
+// What the encoders did when the caller names nothing: JPEG at 95, PNG at zlib's fastest level.
+constexpr int kDefaultJpegQuality = 95;
+constexpr int kDefaultPngCompression = 1;
+
+QByteArray encodeWithQt(const QImage& image, const char* format, int quality, int compression, QString* why) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0) writer.setQuality(quality);
+    if (compression >= 0) writer.setCompression(compression);
+    if (!writer.write(image)) {
+        *why = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
+void putLittleEndian(std::vector<unsigned char>& b, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = (unsigned char)((v >> (8 * i)) & 0xff);
+}
+
+// Qt writes BMP at 24 bits only: a BMP that keeps its alpha channel is a
+// plain 32-bit bottom-up bitmap, which image programs read as BGRA.
+std::vector<unsigned char> bmpWithAlpha(const cv::Mat& bgra) {
+    constexpr size_t kHeaderBytes = 14 + 40;
+    const size_t row = size_t(bgra.cols) * 4;
+    std::vector<unsigned char> b(kHeaderBytes + row * size_t(bgra.rows), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    putLittleEndian(b, 2, uint32_t(b.size()), 4);
+    putLittleEndian(b, 10, uint32_t(kHeaderBytes), 4);
+    putLittleEndian(b, 14, 40, 4);
+    putLittleEndian(b, 18, uint32_t(bgra.cols), 4);
+    putLittleEndian(b, 22, uint32_t(bgra.rows), 4);
+    putLittleEndian(b, 26, 1, 2);   // planes
+    putLittleEndian(b, 28, 32, 2);  // bits a pixel; compression 0: none
+    putLittleEndian(b, 34, uint32_t(row * size_t(bgra.rows)), 4);
+    for (int y = 0; y < bgra.rows; ++y)
+        std::memcpy(b.data() + kHeaderBytes + row * size_t(bgra.rows - 1 - y), bgra.ptr(y), row);
+    return b;
+}
+
+}  // namespace
 
 int jpegQualityFromFraction(double fraction) {
     return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100.0));
@@ -19,42 +69,45 @@ std::vector<unsigned char> encodePicture(const cv::Mat& bgra, const PictureEncod
     };
     if (bgra.empty() || bgra.type() != CV_8UC4) return fail("not a BGRA picture");
     try {
-        cv::Mat picture;
-        const bool alpha = e.keepAlpha && e.format != PictureFormat::Jpeg;
-        if (alpha)
-            picture = bgra;
-        else
-            cv::cvtColor(bgra, picture, cv::COLOR_BGRA2BGR);
-        if (e.viaJpegQuality) {
-            std::vector<unsigned char> jpeg;
-            if (!cv::imencode(".jpg", picture, jpeg, {cv::IMWRITE_JPEG_QUALITY, std::clamp(*e.viaJpegQuality, 0, 100)}))
-                return fail("the JPEG pass failed");
-            picture = cv::imdecode(jpeg, cv::IMREAD_COLOR);
-            if (picture.empty()) return fail("the JPEG pass failed");
+        const bool alpha = e.keepAlpha && e.format != PictureFormat::Jpeg && !e.viaJpegQuality;
+        // BGRA in memory is Qt's ARGB32; without alpha the colour channels alone.
+        cv::Mat pixels;
+        QImage image;
+        if (alpha) {
+            pixels = bgra.isContinuous() ? bgra : bgra.clone();
+            if (e.format == PictureFormat::Bmp) return bmpWithAlpha(pixels);
+            image = QImage(pixels.data, pixels.cols, pixels.rows, int(pixels.step), QImage::Format_ARGB32);
+        } else {
+            cv::cvtColor(bgra, pixels, cv::COLOR_BGRA2RGB);
+            image = QImage(pixels.data, pixels.cols, pixels.rows, int(pixels.step), QImage::Format_RGB888);
         }
-        std::vector<int> params;
-        const char* ext = ".jpg";
+        QString why;
+        if (e.viaJpegQuality) {
+            const QByteArray jpeg = encodeWithQt(image, "jpeg", std::clamp(*e.viaJpegQuality, 0, 100), -1, &why);
+            if (jpeg.isEmpty()) return fail("the JPEG pass failed: " + why);
+            image = QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB888);
+            if (image.isNull()) return fail("the JPEG pass failed");
+        }
+        QByteArray bytes;
         switch (e.format) {
         case PictureFormat::Jpeg:
-            if (e.jpegQuality) params = {cv::IMWRITE_JPEG_QUALITY, std::clamp(*e.jpegQuality, 0, 100)};
+            bytes = encodeWithQt(image, "jpeg", std::clamp(e.jpegQuality.value_or(kDefaultJpegQuality), 0, 100), -1,
+                                 &why);
             break;
-        case PictureFormat::Bmp:
-            ext = ".bmp";
-            break;
+        case PictureFormat::Bmp: bytes = encodeWithQt(image, "bmp", -1, -1, &why); break;
         case PictureFormat::Png:
-            ext = ".png";
-            if (e.pngCompression) params = {cv::IMWRITE_PNG_COMPRESSION, std::clamp(*e.pngCompression, 0, 9)};
+            bytes = encodeWithQt(image, "png", -1, std::clamp(e.pngCompression.value_or(kDefaultPngCompression), 0, 9), &why);
             break;
         case PictureFormat::Tiff:
-            ext = ".tiff";
-            if (e.tiffCompression) params = {cv::IMWRITE_TIFF_COMPRESSION, *e.tiffCompression};
+            // Qt's TIFF writer knows no compression (0) and LZW (1); LZW unless none is asked.
+            bytes = encodeWithQt(image, "tiff", -1, e.tiffCompression == 1 ? 0 : 1, &why);
             break;
         }
-        std::vector<unsigned char> bytes;
-        if (!cv::imencode(ext, picture, bytes, params) || bytes.empty()) return fail("the encoder refused the picture");
-        return bytes;
-    } catch (const cv::Exception& ex) {
-        return fail(QString::fromStdString(ex.msg));
+        if (bytes.isEmpty()) return fail(why.isEmpty() ? QString("the encoder refused the picture") : why);
+        return std::vector<unsigned char>(bytes.begin(), bytes.end());
+    } catch (const std::exception& ex) {
+        // A failed allocation (cv::Exception or std::bad_alloc).
+        return fail(QString::fromUtf8(ex.what()));
     }
 }
 

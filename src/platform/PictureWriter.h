@@ -14,11 +14,11 @@ enum class PictureFormat { Jpeg, Bmp, Png, Tiff };
 
 struct PictureEncoding {
     PictureFormat format = PictureFormat::Jpeg;
-    // JPEG quality 0..100; none: the codec's default (95).
+    // JPEG quality 0..100; none: 95.
     std::optional<int> jpegQuality;
-    // PNG compression level 0..9; none: the codec's default.
+    // PNG compression level 0..9; none: 1, the fastest.
     std::optional<int> pngCompression;
-    // TIFF Compression tag value (1 none, 5 LZW); none: the codec's default.
+    // TIFF Compression tag value: 1 none; 5 LZW, also when none is given.
     std::optional<int> tiffCompression;
     // When set, the picture first goes through a JPEG of this quality (0..100)
     // and the decoded result is what the file holds.

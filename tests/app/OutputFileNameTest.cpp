@@ -9,10 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "app/OutputFileName.h"
 #include "platform/PictureWriter.h"
+#include "support/PictureFiles.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -221,7 +220,7 @@ TEST(OutputFileName, APictureIsNamedOnlyOnceItIsCompletelyWritten) {
             continue;
         }
         EXPECT_EQ(written, out + "/" + c.expected);
-        const cv::Mat back = cv::imread(written.toStdString(), cv::IMREAD_UNCHANGED);
+        const cv::Mat back = readPictureFile(written, true);
         ASSERT_EQ(back.size(), c.bgra.size());
         EXPECT_EQ(back.at<cv::Vec4b>(5, 5), c.bgra.at<cv::Vec4b>(5, 5));
         if (c.taken) {

@@ -7,16 +7,15 @@
 #include <QMenu>
 #include <QTableWidget>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "TestStreamFile.h"
 #include "app/BarButton.h"
 #include "app/FindMyOutput.h"
 #include "app/GlobalVar.h"
 #include "app/OutputFilePanel.h"
 #include "app/OutputThumbnail.h"
-#include "platform/UserDefaults.h"
 #include "platform/Localized.h"
+#include "platform/UserDefaults.h"
+#include "support/PictureFiles.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
 
@@ -38,7 +37,7 @@ void writeText(const QString& path, int secondsAgo) {
 
 void writePicture(const QString& path, const cv::Scalar& bgr, int secondsAgo) {
     cv::Mat m(300, 400, CV_8UC3, bgr);
-    ASSERT_TRUE(cv::imwrite(path.toStdString(), m));
+    ASSERT_TRUE(writePictureFile(path, m));
     setAge(path, secondsAgo);
 }
 
@@ -227,9 +226,9 @@ TEST(OutputFilePanel, RowsShowPlaceHoldersThenThumbnailsMadeOffTheMainThread) {
 TEST(OutputFilePanel, ThumbnailsFitTheLargestSizeAndKeepTheirShape) {
     TempHome home;
     const QString wide = home.path() + "/wide.png";
-    cv::imwrite(wide.toStdString(), cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(255, 0, 0)));
+    ASSERT_TRUE(writePictureFile(wide, cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(255, 0, 0))));
     const QString small = home.path() + "/small.bmp";
-    cv::imwrite(small.toStdString(), cv::Mat(100, 50, CV_8UC3, cv::Scalar(0, 0, 0)));
+    ASSERT_TRUE(writePictureFile(small, cv::Mat(100, 50, CV_8UC3, cv::Scalar(0, 0, 0))));
     struct Case {
         QString path;
         QSize size;

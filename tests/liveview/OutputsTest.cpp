@@ -7,18 +7,17 @@
 #include <QTableWidget>
 #include <thread>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "app/BarButton.h"
 #include "app/OutputFilePanel.h"
 #include "liveview/LiveViewTestWindow.h"
 #include "platform/NotificationCenter.h"
+#include "support/PictureFiles.h"
 #include "support/TestSeams.h"
 #include "ui_MainViewController.h"
 
 namespace {
 
-void writePicture(const QString& path) { ASSERT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(30, 40, CV_8UC3))); }
+void writePicture(const QString& path) { ASSERT_TRUE(writePictureFile(path, cv::Mat(30, 40, CV_8UC3, cv::Scalar(90, 60, 30)))); }
 
 // The buttons of the bottom bar that show, by name.
 QStringList shownInBar(MainViewController* vc) {

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "LiveViewTestWindow.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
 #include "app/GlobalVar.h"
@@ -35,10 +35,10 @@
 #include "support/FrameFeed.h"
 #include "support/FullDisk.h"
 #include "support/MediaProbe.h"
+#include "support/PictureFiles.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
 #include "ui_MainViewController.h"
-#include "LiveViewTestWindow.h"
 
 namespace {
 
@@ -288,7 +288,7 @@ TEST(LiveViewSnapshot, ARectangleDrawnUnderFitLandsAtItsPixelsInTheFile) {
     }
     lv.stream()->setAutomatic(true);
     const QString path = g.stringOfPath_Output() + "/Snapshot_0000.png";
-    const cv::Mat file = cv::imread(path.toStdString());
+    const cv::Mat file = readPictureFile(path);
     ASSERT_EQ(file.size(), cv::Size(640, 360));
     // How green a point of the file is (the JPEG pass blurs a pixel or two).
     auto greenNear = [&](int x, int y) {
@@ -431,8 +431,8 @@ TEST(LiveViewSnapshot, ANetworkCamerasFrozenPictureIsSavedFrozenWithoutInset) {
     w.vc->isLiveViewPIP_ON = false;
     g.setIsEnable_FreezeLiveVideo_LiveView(false);
     const QString out = g.stringOfPath_Output();
-    const cv::Mat a = cv::imread((out + "/Snapshot_0000.png").toStdString());
-    const cv::Mat b = cv::imread((out + "/Snapshot_0001.png").toStdString());
+    const cv::Mat a = readPictureFile(out + "/Snapshot_0000.png");
+    const cv::Mat b = readPictureFile(out + "/Snapshot_0001.png");
     ASSERT_EQ(a.size(), cv::Size(1024, 768));
     ASSERT_EQ(b.size(), a.size());
     EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0) << "both are the frozen frame";

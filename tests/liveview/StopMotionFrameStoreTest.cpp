@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "liveview/StopMotionFrameStore.h"
 #include "liveview/StopMotionTestUtil.h"
 #include "support/TestUtil.h"

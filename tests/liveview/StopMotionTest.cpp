@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QWindow>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app/BarButton.h"
@@ -28,6 +27,7 @@
 #include "platform/VideoStream.h"
 #include "support/FrameFeed.h"
 #include "support/MediaProbe.h"
+#include "support/PictureFiles.h"
 #include "support/TestSeams.h"
 #include "ui_MainViewController.h"
 
@@ -393,7 +393,7 @@ struct ExportWindow {
                 cv::cvtColor(makeTestPatternFrame(size.width, size.height, int64_t(i)), m, cv::COLOR_BGRA2BGR);
                 rng.fill(noise, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(24));
                 cv::add(m, noise, m);
-                cv::imwrite((folder + "/" + SM::frameFileName(long(i))).toStdString(), m);
+                writePictureFile(folder + "/" + SM::frameFileName(long(i)), m);
             }
         });
     }

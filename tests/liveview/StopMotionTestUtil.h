@@ -7,9 +7,8 @@
 
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "liveview/StopMotionFrameStore.h"
+#include "support/PictureFiles.h"
 
 inline const cv::Scalar kFrameColours[] = {{0, 0, 255},   {0, 255, 0},   {255, 0, 0}, {0, 255, 255},
                                            {255, 0, 255}, {255, 255, 0}, {0, 0, 0},   {255, 255, 255}};
@@ -17,7 +16,7 @@ inline constexpr char kFrameLetters[] = "ABCDEFGH";
 
 // The letter of a picture file's colour at its centre ('?' for none).
 inline char colourOf(const QString& path) {
-    const cv::Mat m = cv::imread(path.toStdString());
+    const cv::Mat m = readPictureFile(path);
     if (m.empty()) return '?';
     const cv::Vec3b p = m.at<cv::Vec3b>(m.rows / 2, m.cols / 2);
     for (int i = 0; i < 8; ++i) {
@@ -29,7 +28,7 @@ inline char colourOf(const QString& path) {
 }
 
 inline void writeColour(const QString& path, char letter, cv::Size size = {16, 12}) {
-    cv::imwrite(path.toStdString(), cv::Mat(size, CV_8UC3, kFrameColours[letter - 'A']));
+    writePictureFile(path, cv::Mat(size, CV_8UC3, kFrameColours[letter - 'A']));
 }
 
 // Frames 00000000.jpg ... in the given colours.

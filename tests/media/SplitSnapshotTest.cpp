@@ -5,8 +5,6 @@
 
 #include <QTemporaryDir>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "app/SplitScreenModes.h"
 #include "media/SplitSnapshot.h"
 #include "support/TestUtil.h"

@@ -1,12 +1,10 @@
-// The one reader of picture files: every format either library reads, a
+// The one reader of picture files: every format Qt and its plug-ins read, a
 // header that claims too many pixels refused before anything is decoded,
 // files that are no picture, and the scaled read of thumbnails.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include "platform/ImageFile.h"
 #include "platform/Localized.h"
@@ -25,15 +23,15 @@ cv::Mat halves() {
 
 }  // namespace
 
-TEST(ImageFile, EveryFormatEitherLibraryReadsGivesTheSamePicture) {
+TEST(ImageFile, EveryFormatGivesTheSamePicture) {
     TempHome home;
     const QString png = home.path() + "/halves.png";
-    ASSERT_TRUE(cv::imwrite(png.toStdString(), halves()));
+    ASSERT_TRUE(writePictureFile(png, halves()));
     struct Case {
         const char* name;
-        bool byFFmpeg;  // OpenCV does not write it
+        bool byFFmpeg;  // the application does not write it
     } cases[] = {{"halves.png", false}, {"halves.jpg", false}, {"halves.bmp", false},
-                 {"halves.tif", false}, {"halves.gif", true}};
+                 {"halves.tif", false}, {"halves.gif", true},  {"halves.webp", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = home.path() + "/" + c.name;
@@ -41,7 +39,7 @@ TEST(ImageFile, EveryFormatEitherLibraryReadsGivesTheSamePicture) {
             QByteArray out;
             ASSERT_TRUE(runProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", png, path}, out));
         } else if (!QFile::exists(path)) {
-            ASSERT_TRUE(cv::imwrite(path.toStdString(), halves()));
+            ASSERT_TRUE(writePictureFile(path, halves()));
         }
         ImageFileError error = ImageFileError::TooLarge;
         const cv::Mat bgra = readImageFile(path, &error);
@@ -57,7 +55,7 @@ TEST(ImageFile, EveryFormatEitherLibraryReadsGivesTheSamePicture) {
         const QImage image = readImageFileImage(path);
         ASSERT_EQ(image.size(), QSize(40, 30));
         EXPECT_GT(qRed(image.pixel(5, 15)), 200);
-        if (!QString(c.name).endsWith(".tif")) EXPECT_EQ(imageFileSize(path), QSize(40, 30));  // Qt reads the header
+        EXPECT_EQ(imageFileSize(path), QSize(40, 30));
     }
     // A thumbnail's read fits its box and is never enlarged.
     EXPECT_EQ(readImageFile(png, nullptr, QSize(20, 20)).size(), cv::Size(20, 15));
@@ -74,6 +72,7 @@ TEST(ImageFile, AHeaderClaimingTooManyPixelsIsRefusedBeforeDecoding) {
     } cases[] = {
         {"huge.jpg", jpegClaiming(30000, 30000), ImageFileError::TooLarge},
         {"huge.png", pngClaiming(30000, 30000), ImageFileError::TooLarge},
+        {"huge.tif", tiffClaiming(30000, 30000), ImageFileError::TooLarge},
         {"just-over.png", pngClaiming(8193, 4096), ImageFileError::TooLarge},
         {"at-limit.png", pngClaiming(8192, 4096), ImageFileError::Unreadable},  // allowed, but the pixels are missing
         {"notes.png", QByteArray("not a picture at all"), ImageFileError::Unreadable},

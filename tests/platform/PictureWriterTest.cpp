@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/PictureWriter.h"
 #include "support/MediaProbe.h"
+#include "support/PictureFiles.h"
 
 namespace {
 
@@ -87,21 +87,21 @@ TEST(PictureWriter, EncoderParametersShowInTheFiles) {
     ASSERT_TRUE(writePicture(picture, dir.filePath("fast.png"), fast));
     ASSERT_TRUE(writePicture(picture, dir.filePath("small.png"), small));
     EXPECT_LE(QFileInfo(dir.filePath("small.png")).size(), QFileInfo(dir.filePath("fast.png")).size());
-    EXPECT_EQ(meanAbsDiff(cv::imread(dir.filePath("small.png").toStdString()), bgr), 0.0);
+    EXPECT_EQ(meanAbsDiff(readPictureFile(dir.filePath("small.png")), bgr), 0.0);
 
     // Through a JPEG first, the file carries that JPEG's loss.
     PictureEncoding viaJpeg = small;
     viaJpeg.viaJpegQuality = 50;
     ASSERT_TRUE(writePicture(picture, dir.filePath("via.png"), viaJpeg));
-    const double lossVia = meanAbsDiff(cv::imread(dir.filePath("via.png").toStdString()), bgr);
+    const double lossVia = meanAbsDiff(readPictureFile(dir.filePath("via.png")), bgr);
     EXPECT_GT(lossVia, 1.0);
 
     // JPEG quality: lower quality, more loss and a smaller file.
     ASSERT_TRUE(writePicture(picture, dir.filePath("q50.jpg"), PictureEncoding::jpeg(50)));
     ASSERT_TRUE(writePicture(picture, dir.filePath("q100.jpg"), PictureEncoding::jpeg(jpegQualityFromFraction(1.0))));
     EXPECT_LT(QFileInfo(dir.filePath("q50.jpg")).size(), QFileInfo(dir.filePath("q100.jpg")).size());
-    EXPECT_GT(meanAbsDiff(cv::imread(dir.filePath("q50.jpg").toStdString()), bgr),
-              meanAbsDiff(cv::imread(dir.filePath("q100.jpg").toStdString()), bgr));
+    EXPECT_GT(meanAbsDiff(readPictureFile(dir.filePath("q50.jpg")), bgr),
+              meanAbsDiff(readPictureFile(dir.filePath("q100.jpg")), bgr));
     EXPECT_EQ(jpegQualityFromFraction(0.95), 95);
 }
 

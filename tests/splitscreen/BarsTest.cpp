@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
@@ -21,6 +19,7 @@
 #include "splitscreen/DropImageView.h"
 #include "splitscreen/SplitScreenTestWindow.h"
 #include "support/BarButtonClick.h"
+#include "support/PictureFiles.h"
 #include "support/TestSeams.h"
 #include "ui_SplitScreenViewController.h"
 
@@ -160,7 +159,7 @@ TEST(SplitBottomBar, ThePanesOfTheNewLayoutTakePaneOnesScale) {
     w.vc->enable_ViewBSide();
     QTemporaryDir dir;
     const QString file = dir.filePath("wide.png");
-    ASSERT_TRUE(cv::imwrite(file.toStdString(), cv::Mat(1500, 2000, CV_8UC3, cv::Scalar(0, 0, 255))));
+    ASSERT_TRUE(writePictureFile(file, cv::Mat(1500, 2000, CV_8UC3, cv::Scalar(0, 0, 255))));
     struct Case {
         int64_t paneOne, paneTwoBefore;
     } cases[] = {{PreviewScale_Fit, PreviewScale_1x1}, {PreviewScale_1x1, PreviewScale_Fit}};

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "SplitScreenTestWindow.h"
@@ -25,6 +24,7 @@
 #include "stream/NetAVParseHandler.h"
 #include "support/BarButtonClick.h"
 #include "support/MediaProbe.h"
+#include "support/PictureFiles.h"
 #include "ui_SplitScreenViewController.h"
 
 namespace {
@@ -114,7 +114,7 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     ASSERT_TRUE(pumpUntil([&] { return !w.vc->isSnapshotRunning(); }, 20000));
     const QStringList stills = filesIn(g.stringOfPath_Output(), {"*.jpg"});
     ASSERT_EQ(stills.size(), 1);
-    const cv::Mat still = cv::imread((g.stringOfPath_Output() + "/" + stills[0]).toStdString(), cv::IMREAD_COLOR);
+    const cv::Mat still = readPictureFile(g.stringOfPath_Output() + "/" + stills[0]);
     ASSERT_EQ(still.size(), w.vc->ciImageSS_ResizeBlack.size());
     for (int n : {1, 2}) {
         const cv::Vec3b c = cellMiddle(w.vc, n, still);

@@ -10,12 +10,9 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "SplitScreenTestWindow.h"
-#include "support/PictureFiles.h"
-#include "support/TestUtil.h"
 #include "app/BarButton.h"
 #include "control/UVCController.h"
 #include "devices/DeviceType.h"
@@ -27,6 +24,8 @@
 #include "platform/Localized.h"
 #include "platform/UvcTransport.h"
 #include "splitscreen/DropImageView.h"
+#include "support/PictureFiles.h"
+#include "support/TestUtil.h"
 #include "ui_SplitScreenViewController.h"
 
 namespace {
@@ -316,7 +315,7 @@ TEST_F(PaneSources, TwoPanesOnOneCameraBothGetFramesAndSelectDeviceEmptiesOne) {
     // An image pane given a camera drops the image first, then streams.
     QTemporaryDir dir;
     const QString file = dir.filePath("picture.png");
-    cv::imwrite(file.toStdString(), cv::Mat(60, 80, CV_8UC3, cv::Scalar(0, 0, 255)));
+    ASSERT_TRUE(writePictureFile(file, cv::Mat(60, 80, CV_8UC3, cv::Scalar(0, 0, 255))));
     g.setStringOfOpenImage2(file);
     w.vc->notify_OpenImage(2);
     ASSERT_EQ(g.nStatus_Preview2(), PreviewStatus_Image);
@@ -389,7 +388,7 @@ TEST_F(PaneSources, ScaleNumbersAndAnImageFittedInPaneTwo) {
         cv::Mat m(h, wd, CV_8UC3, cv::Scalar(255, 0, 0));
         cv::rectangle(m, cv::Rect(0, 0, wd / 2, h), cv::Scalar(0, 255, 0), cv::FILLED);  // left half green
         const QString path = dir.filePath(name);
-        cv::imwrite(path.toStdString(), m);
+        EXPECT_TRUE(writePictureFile(path, m));
         return path;
     };
     g.setNSplitMode(SplitMode_3Side);

@@ -9,13 +9,12 @@
 #include <QFile>
 #include <QImage>
 
-#include <opencv2/imgcodecs.hpp>
-
-#include "app/GlobalVar.h"
 #include "PaneFeed.h"
 #include "SplitScreenTestWindow.h"
+#include "app/GlobalVar.h"
 #include "splitscreen/DropImageView.h"
 #include "support/MediaProbe.h"
+#include "support/PictureFiles.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ TEST(SplitSnapshot, EmptyPanesGiveTheBackgroundAloneAtTheCanvasSize) {
     const QString file = snapshot(win.w);
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(file.endsWith("/Snap0000.png"));
-    const cv::Mat m = cv::imread(file.toStdString(), cv::IMREAD_UNCHANGED);
+    const cv::Mat m = readPictureFile(file, true);
     ASSERT_EQ(m.type(), CV_8UC4);
     EXPECT_EQ(m.size(), win.canvas());
     cv::Mat diff;
@@ -93,7 +92,7 @@ TEST(SplitSnapshot, ACameraPaneAndAnImagePaneInTheirCells) {
     feeder.join();
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(file.endsWith(".jpg"));
-    const cv::Mat m = cv::imread(file.toStdString(), cv::IMREAD_COLOR);
+    const cv::Mat m = readPictureFile(file);
     ASSERT_EQ(m.size(), win.canvas());
     auto at = [&](int n, double fx) {
         const QRectF cell = toTopLeft(w.vc->pane(n).rect_FuncView_Preview, m.rows);

@@ -14,14 +14,13 @@
 #include <QPainter>
 #include <QTest>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "app/BarButton.h"
 #include "app/OutputFilePanel.h"
 #include "app/UiRegistry.h"
 #include "app/WBPageExport.h"
 #include "platform/NotificationCenter.h"
 #include "support/BarButtonClick.h"
+#include "support/PictureFiles.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
@@ -442,8 +441,8 @@ TEST(WhiteboardSnapshot, FormatsAndDateTimeNamesWriteRealFiles) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.extension;
         EXPECT_EQ(f.read(c.header.size()), c.header) << c.extension;
         f.close();
-        // Read back by an independent decoder, which also reads TIFF.
-        const cv::Mat written = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+        // Read back by Qt's own reader, which also reads TIFF.
+        const cv::Mat written = readPictureFile(path);
         const QImage& page = wb.page()->nsImage_Thumb;
         ASSERT_FALSE(written.empty()) << c.extension;
         EXPECT_EQ(QSize(written.cols, written.rows), page.size()) << c.extension;

@@ -9,18 +9,17 @@
 #include <QFile>
 #include <QMenu>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "app/OutputFilePanel.h"
 #include "platform/UserDefaults.h"
 #include "support/BarButtonClick.h"
+#include "support/PictureFiles.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
 namespace {
 
 void writePicture(const QString& path, qint64 ageSeconds) {
-    cv::imwrite(path.toStdString(), cv::Mat(20, 30, CV_8UC3, cv::Scalar(0, 0, 255)));
+    ASSERT_TRUE(writePictureFile(path, cv::Mat(20, 30, CV_8UC3, cv::Scalar(0, 0, 255))));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
