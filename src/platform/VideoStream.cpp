@@ -13,12 +13,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <map>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <turbojpeg.h>
 
 #include "platform/Dispatch.h"
+#include "platform/ImageFile.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -63,6 +65,36 @@ void hookFakeRemovals() {
     });
 }
 
+// One TurboJPEG decompressor a thread: a handle is not to be shared, and
+// making one for each frame costs more than the frame's header.
+tjhandle jpegDecompressor() {
+    struct Handle {
+        tjhandle h = tjInitDecompress();
+        ~Handle() {
+            if (h) tjDestroy(h);
+        }
+    };
+    thread_local Handle handle;
+    return handle.h;
+}
+
+// A camera JPEG straight to BGRA. A frame the decoder only warns about
+// (a few corrupt bytes, as USB cameras send now and then) is shown as decoded.
+bool decodeJpegToBGRA(const uint8_t* data, size_t bytes, cv::Mat& out) {
+    tjhandle h = jpegDecompressor();
+    if (!h || bytes > size_t(std::numeric_limits<unsigned long>::max())) return false;
+    int w = 0, hgt = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(h, data, (unsigned long)bytes, &w, &hgt, &subsampling, &colourspace) != 0) return false;
+    if (w <= 0 || hgt <= 0 || int64_t(w) * int64_t(hgt) > kMaxImageFilePixels) return false;
+    out.create(hgt, w, CV_8UC4);
+    if (tjDecompress2(h, data, (unsigned long)bytes, out.data, w, int(out.step), hgt, TJPF_BGRA, 0) != 0 &&
+        tjGetErrorCode(h) != TJERR_WARNING) {
+        out.release();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool decodeFrameToBGRA(uint32_t pf, const uint8_t* data, size_t bytes, int width, int height, int bytesPerLine,
@@ -71,13 +103,7 @@ bool decodeFrameToBGRA(uint32_t pf, const uint8_t* data, size_t bytes, int width
     try {
         switch (pf) {
         case V4L2_PIX_FMT_MJPEG:
-        case V4L2_PIX_FMT_JPEG: {
-            const cv::Mat encoded(1, int(bytes), CV_8UC1, const_cast<uint8_t*>(data));
-            const cv::Mat bgr = cv::imdecode(encoded, cv::IMREAD_COLOR);
-            if (bgr.empty()) return false;
-            cv::cvtColor(bgr, out, cv::COLOR_BGR2BGRA);
-            return true;
-        }
+        case V4L2_PIX_FMT_JPEG: return decodeJpegToBGRA(data, bytes, out);
         case V4L2_PIX_FMT_YUYV:
         case V4L2_PIX_FMT_UYVY: {
             const int stride = bytesPerLine > 0 ? bytesPerLine : width * 2;

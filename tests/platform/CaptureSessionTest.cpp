@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PictureWriter.h"
 #include "platform/SysLog.h"
 #include "support/TestUtil.h"
 
@@ -238,8 +238,9 @@ TEST(FrameDecoding, MJPEGYUYVAndNV12BecomeBGRA) {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], bgr[c], tolerance) << c;
         EXPECT_EQ(p[3], 255);
     };
-    std::vector<uint8_t> jpeg;
-    cv::imencode(".jpg", src, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
+    const cv::Mat srcBGRA(16, 16, CV_8UC4, cv::Scalar(bgr[0], bgr[1], bgr[2], 255));
+    const std::vector<uint8_t> jpeg = encodePicture(srcBGRA, PictureEncoding::jpeg(95));
+    ASSERT_FALSE(jpeg.empty());
     cv::Mat out;
     ASSERT_TRUE(decodeFrameToBGRA(V4L2_PIX_FMT_MJPEG, jpeg.data(), jpeg.size(), 16, 16, 0, out));
     close(out, 6);
@@ -269,6 +270,29 @@ TEST(FrameDecoding, MJPEGYUYVAndNV12BecomeBGRA) {
     EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_YUYV, yuyv.data(), 100, 16, 16, 40, out));
     EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_MJPEG, jpeg.data(), 10, 16, 16, 0, out));
     EXPECT_FALSE(decodeFrameToBGRA(V4L2_PIX_FMT_H264, jpeg.data(), jpeg.size(), 16, 16, 0, out));
+}
+
+// A camera JPEG of a size no block divides, the frame before it of another
+// size in the same buffer, and a frame cut short (a USB camera drops the end
+// of one now and then): what arrived is shown, the rest of the frame grey.
+TEST(FrameDecoding, MJPEGFramesOfAnySizeAndCutShort) {
+    cv::Mat out(8, 8, CV_8UC4, cv::Scalar::all(7));
+    cv::Mat halves(121, 161, CV_8UC4, cv::Scalar(200, 40, 20, 255));  // blue below
+    halves(cv::Rect(0, 0, 161, 60)).setTo(cv::Scalar(20, 40, 200, 255));  // red above
+    const std::vector<uint8_t> jpeg = encodePicture(halves, PictureEncoding::jpeg(90));
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_TRUE(decodeFrameToBGRA(V4L2_PIX_FMT_MJPEG, jpeg.data(), jpeg.size(), 161, 121, 0, out));
+    ASSERT_EQ(out.size(), cv::Size(161, 121));
+    for (const auto& [at, colour] : {std::pair{cv::Point(160, 0), halves.at<cv::Vec4b>(0, 0)},
+                                    std::pair{cv::Point(0, 120), halves.at<cv::Vec4b>(120, 0)}}) {
+        const cv::Vec4b p = out.at<cv::Vec4b>(at);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], colour[c], 8) << at << " channel " << c;
+        EXPECT_EQ(p[3], 255);
+    }
+    ASSERT_TRUE(decodeFrameToBGRA(V4L2_PIX_FMT_JPEG, jpeg.data(), jpeg.size() * 2 / 3, 161, 121, 0, out));
+    ASSERT_EQ(out.size(), cv::Size(161, 121));
+    EXPECT_NEAR(out.at<cv::Vec4b>(10, 80)[2], 200, 8) << "the top arrived";
+    EXPECT_EQ(out.at<cv::Vec4b>(120, 80)[3], 255);
 }
 
 TEST(CaptureSession, FakeFramesCarryTheHostClock) {
