@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Start-up time: the application's launch to its first window beside an
+# empty Qt window's, started in turns on one display, and their ratio.
+#
+#   bash bench/launch_ratio.sh [build-dir] [rounds]
+#
+# Each round starts the application once and the empty window once (in
+# turns, so a change of the machine's load falls on both), timed from the
+# fork to the first top-level window mapped on the display (bench/launch/
+# launch_timer), and ends them. One start of each beforehand fills the
+# file cache and makes the application's settings of a first run. Prints
+# each program's median and the ratio of the medians.
+#
+# Environment: DISPLAY_NUM (default 46), ADDRESS (discovery and the access
+# point, default 127.0.0.46), CORES (the cores both are pinned to, default 0,1).
+set -euo pipefail
+
+build=${1:-build}
+rounds=${2:-20}
+display_num=${DISPLAY_NUM:-46}
+address=${ADDRESS:-127.0.0.46}
+cores=${CORES:-0,1}
+here=$(cd "$(dirname "$0")/.." && pwd)
+app="$here/$build/overhead"
+empty="$here/$build/bench/launch_empty_window"
+timer="$here/$build/bench/launch_timer"
+for p in "$app" "$empty" "$timer"; do [ -x "$p" ] || { echo "no $p (build first)" >&2; exit 1; }; done
+
+work=$(mktemp -d /tmp/overhead-launch.XXXXXX)
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export DISPLAY=":$display_num"
+Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$HOME/.run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$HOME/Documents"
+chmod 700 "$XDG_RUNTIME_DIR"
+export OVERHEAD_DISCOVERY_ADDRESS="$address" OVERHEAD_AP_ADDRESS="$address"
+export QT_QPA_PLATFORM=xcb
+
+start() { taskset -c "$cores" "$timer" "$@" 2>>"$work/errors.log"; }
+start "$app" >/dev/null
+start "$empty" >/dev/null
+
+: >"$work/app.ms"
+: >"$work/empty.ms"
+for _ in $(seq "$rounds"); do
+    start "$app" >>"$work/app.ms"
+    start "$empty" >>"$work/empty.ms"
+done
+
+median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+app_ms=$(median "$work/app.ms")
+empty_ms=$(median "$work/empty.ms")
+printf "%-24s median %7.1f ms  (%s)\n" "overhead first window" "$app_ms" "$(sort -n "$work/app.ms" | tr '\n' ' ')"
+printf "%-24s median %7.1f ms  (%s)\n" "empty Qt window" "$empty_ms" "$(sort -n "$work/empty.ms" | tr '\n' ' ')"
+awk -v a="$app_ms" -v e="$empty_ms" 'BEGIN {printf "ratio %.2f (%d rounds, load %s)\n", a / e, '"$rounds"', "'"$(cut -d' ' -f1 /proc/loadavg)"'"}'
