@@ -43,7 +43,7 @@ void MainViewController::installPointerInput() {
     pointerRelay_ = new PointerRelay(this, {[this](const QPointF& g) { mouseMoved(g); },
                                             [this](const QPointF& g) { mouseDown(g); },
                                             [this](const QPointF& g) { mouseDragged(g); },
-                                            [this](const QPointF& g) { mouseUp(g); }, [this] { mouseExited(); }});
+                                            [this](const QPointF& g) { mouseUp(g); }, [this] { mouseExited(); }, {}});
 }
 
 Point MainViewController::rootPosition(const QPointF& global) const {

@@ -39,7 +39,7 @@ void SplitScreenViewController::installPointerInput() {
     pointerRelay_ = new PointerRelay(this, {[this](const QPointF& g) { mouseMoved(g); },
                                             [this](const QPointF& g) { mouseDown(g); },
                                             [this](const QPointF& g) { mouseDragged(g); },
-                                            [this](const QPointF& g) { mouseUp(g); }, [this] { setToolCursor(AnnotationCursor::Arrow); }});
+                                            [this](const QPointF& g) { mouseUp(g); }, [this] { setToolCursor(AnnotationCursor::Arrow); }, {}});
 }
 
 Point SplitScreenViewController::rootPoint(const QPointF& global) const {
