@@ -1,23 +1,44 @@
-// The live view's render chain per frame (zoom 2.0, rotation 90 degrees,
-// fit into a 1280x720 preview) beside a plain copy of the same frame, on one
-// thread. After the runs it prints the chain's cost as a multiple of the copy
-// for each frame size; the full-size path (what a recording adds) is shown
-// too.
+// The live view's render chain per frame (turned 90 degrees, fit into a
+// 1280x720 preview) at zoom 1, 1.5, 2 and 4, and the full-size turned
+// picture a recording adds, beside a plain copy of the same frame, on one
+// thread. The full-size picture is also made the way the stages make it
+// (zoom and crop, then turn) as the baseline of what it replaces. After the
+// runs it prints each row as a multiple of the copy, and how far the pictures
+// lie from the stages' pictures (at most one level per channel).
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "media/RenderChain.h"
+#include "platform/FramePool.h"
 #include "platform/VideoStream.h"
 
 namespace {
 
+constexpr int kSizes[][2] = {{1920, 1080}, {3840, 2160}};
+constexpr int kZoomTenths[] = {10, 15, 20, 40};
+
 cv::Mat frameOfSize(int w, int h) { return makeTestPatternFrame(w, h, 42); }
+float zoomOf(const benchmark::State& state) { return float(state.range(2)) / 10.f; }
+
+RenderChain::Params chainParams(const cv::Mat& frame, float zoom, bool fullSize) {
+    RenderChain::Params p;
+    p.formatW = frame.cols;
+    p.formatH = frame.rows;
+    p.zoom = zoom;
+    p.rotateIndex = RotateIndex_90;
+    p.previewStatus = PreviewScale_Fit;
+    p.clipW = 1280;
+    p.clipH = 720;
+    p.fullSize = fullSize;
+    return p;
+}
 
 void BM_PlainCopy(benchmark::State& state) {
     const cv::Mat frame = frameOfSize(int(state.range(0)), int(state.range(1)));
@@ -32,26 +53,43 @@ void BM_PlainCopy(benchmark::State& state) {
 
 void renderChain(benchmark::State& state, bool fullSize) {
     const cv::Mat frame = frameOfSize(int(state.range(0)), int(state.range(1)));
-    RenderChain::Params p;
-    p.formatW = frame.cols;
-    p.formatH = frame.rows;
-    p.zoom = 2.0f;
-    p.rotateIndex = RotateIndex_90;
-    p.previewStatus = PreviewScale_Fit;
-    p.clipW = 1280;
-    p.clipH = 720;
-    p.fullSize = fullSize;
+    const RenderChain::Params p = chainParams(frame, zoomOf(state), fullSize);
     RenderChain::State s;
     for (auto _ : state) {
         RenderChain::Result r;  // what the road hands on is released before the next frame
         RenderChain::renderFrame(frame, p, s, r);
         benchmark::DoNotOptimize(r.disp.data);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.total() * frame.elemSize()));
 }
-
 void BM_RenderChain(benchmark::State& state) { renderChain(state, false); }
 void BM_RenderChainWithFullSize(benchmark::State& state) { renderChain(state, true); }
+
+void BM_FullSizePicture(benchmark::State& state) {
+    const cv::Mat frame = frameOfSize(int(state.range(0)), int(state.range(1)));
+    FramePool pool(3);
+    for (auto _ : state) {
+        const cv::Mat picture = RenderChain::fullSizePicture(frame, zoomOf(state), RotateIndex_90, &pool);
+        benchmark::DoNotOptimize(picture.data);
+    }
+}
+
+void BM_FullSizePictureByStages(benchmark::State& state) {
+    const cv::Mat frame = frameOfSize(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        const cv::Mat picture =
+            RenderChain::rotateAndMove(RenderChain::zoomAndCrop(frame, zoomOf(state)), RotateIndex_90);
+        benchmark::DoNotOptimize(picture.data);
+    }
+}
+
+void sizesAndZooms(benchmark::internal::Benchmark* b) {
+    for (const auto& size : kSizes)
+        for (int zoom : kZoomTenths) b->Args({size[0], size[1], zoom});
+}
+void sizesAtZoomOneAndTwo(benchmark::internal::Benchmark* b) {
+    for (const auto& size : kSizes)
+        for (int zoom : {10, 20}) b->Args({size[0], size[1], zoom});
+}
 
 // Collects the CPU time per iteration of each run for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -64,11 +102,37 @@ public:
     std::map<std::string, double> cpu;
 };
 
+// The largest difference of any channel between the chain's pictures and the
+// stages' (zoom and crop, turn, scale for display), away from the outermost pixels.
+void printPixelComparison() {
+    std::printf("\nbefore/after pixels, largest difference per channel (levels):\n");
+    std::printf("%-10s %5s %8s %10s\n", "frame", "zoom", "preview", "full size");
+    for (const auto& size : kSizes) {
+        const cv::Mat frame = frameOfSize(size[0], size[1]);
+        for (int tenths : kZoomTenths) {
+            const float zoom = float(tenths) / 10.f;
+            const RenderChain::Params p = chainParams(frame, zoom, true);
+            RenderChain::State s;
+            RenderChain::Result r;
+            RenderChain::renderFrame(frame, p, s, r);
+            const cv::Mat turned = RenderChain::rotateAndMove(RenderChain::zoomAndCrop(frame, zoom), p.rotateIndex);
+            const cv::Mat shown =
+                RenderChain::scaleForDisplay(turned, RenderChain::displayGeometryFor(p, turned.cols, turned.rows));
+            const cv::Rect inner(1, 1, shown.cols - 2, shown.rows - 2);
+            const double preview = r.disp.size() == shown.size() ? cv::norm(r.disp(inner), shown(inner), cv::NORM_INF) : -1;
+            const double full = r.rotateMove.size() == turned.size() ? cv::norm(r.rotateMove, turned, cv::NORM_INF) : -1;
+            std::printf("%4dx%-5d %5.1f %8.0f %10.0f\n", size[0], size[1], zoom, preview, full);
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderChain)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderChainWithFullSize)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderChain)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderChainWithFullSize)->Apply(sizesAtZoomOneAndTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSizePicture)->Apply(sizesAtZoomOneAndTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSizePictureByStages)->Apply(sizesAtZoomOneAndTwo)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // One thread: the chain's own cost, as each road renders on its own queue.
@@ -77,12 +141,21 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* size : {"1920/1080", "3840/2160"}) {
-        const auto copy = reporter.cpu.find(std::string("BM_PlainCopy/") + size);
-        const auto chain = reporter.cpu.find(std::string("BM_RenderChain/") + size);
-        if (copy == reporter.cpu.end() || chain == reporter.cpu.end() || copy->second <= 0) continue;
-        std::printf("render chain at %s: %.2f x a plain copy of the frame\n", size, chain->second / copy->second);
+    std::printf("\n");
+    for (const auto& size : kSizes) {
+        const std::string frame = std::to_string(size[0]) + "/" + std::to_string(size[1]);
+        const auto copy = reporter.cpu.find("BM_PlainCopy/" + frame);
+        if (copy == reporter.cpu.end() || copy->second <= 0) continue;
+        for (const char* row : {"BM_RenderChain", "BM_RenderChainWithFullSize", "BM_FullSizePicture",
+                                "BM_FullSizePictureByStages"})
+            for (int zoom : kZoomTenths) {
+                const auto r = reporter.cpu.find(std::string(row) + "/" + frame + "/" + std::to_string(zoom));
+                if (r == reporter.cpu.end()) continue;
+                std::printf("%-28s %s zoom %.1f: %6.2f ms, %5.2f x a plain copy (%.2f ms)\n", row, frame.c_str(),
+                            zoom / 10.0, r->second * 1e3, r->second / copy->second, copy->second * 1e3);
+            }
     }
+    printPixelComparison();
     benchmark::Shutdown();
     return 0;
 }

@@ -169,7 +169,7 @@ FormatChoice chooseFormat(const std::vector<QSize>& formats, QSize frameSize, bo
 }
 
 cv::Mat prepareCapturedFrame(const cv::Mat& picture, float zoom, long long rotateIndex) {
-    return RenderChain::rotateAndMove(RenderChain::zoomAndCrop(picture, zoom), rotateIndex);
+    return RenderChain::fullSizePicture(picture, zoom, rotateIndex);
 }
 
 QString archiveFolder(const QString& folder, const QString& sharedPublic) {

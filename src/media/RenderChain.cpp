@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "media/Resample.h"
 #include "platform/FramePool.h"
 
 namespace RenderChain {
@@ -56,6 +57,34 @@ cv::Mat warp(const cv::Mat& src, const AffineYUp& f, cv::Size dstSize) {
 
 double snap(double v) { return std::abs(v) < 1e-9 ? 0.0 : v; }
 
+// The exact moves of the rotation table, on pixels.
+Resample::Turn turnOf(int64_t rotateIndex) {
+    switch (rotateIndex) {
+    case RotateIndex_90: return Resample::Turn::Cw90;
+    case RotateIndex_180: return Resample::Turn::Half;
+    case RotateIndex_270: return Resample::Turn::Ccw90;
+    case RotateIndex_Flip: return Resample::Turn::Flip;
+    case RotateIndex_Mirror: return Resample::Turn::Mirror;
+    default: return Resample::Turn::None;
+    }
+}
+
+// The zoom's map: scale about the origin, then shift the crop's corner to the origin.
+AffineYUp zoomTransform(int W, int H, float zoom) {
+    const Rect crop = zoomCropRect(W, H, zoom);
+    AffineYUp f;
+    f.a = f.d = static_cast<double>(zoom);
+    f.tx = -crop.origin.x;
+    f.ty = -crop.origin.y;
+    return f;
+}
+
+// A buffer from the pool when there is one and it can give one.
+cv::Mat taken(FramePool* pool, cv::Size size, int type) {
+    cv::Mat m = pool ? pool->take(size, type) : cv::Mat();
+    return m.empty() ? cv::Mat(size, type) : m;
+}
+
 }  // namespace
 
 Rect zoomCropRect(int W, int H, float zoom) {
@@ -68,15 +97,7 @@ Rect zoomCropRect(int W, int H, float zoom) {
 
 cv::Mat zoomAndCrop(const cv::Mat& frame, float zoom) {
     if (!(zoom > 1.0f) || frame.empty()) return frame;
-    const Rect crop = zoomCropRect(frame.cols, frame.rows, zoom);
-    const double z = static_cast<double>(zoom);
-    // Scale about the origin, then shift the crop's corner to the origin.
-    AffineYUp f;
-    f.a = z;
-    f.d = z;
-    f.tx = -crop.origin.x;
-    f.ty = -crop.origin.y;
-    return warp(frame, f, cv::Size(frame.cols, frame.rows));
+    return warp(frame, zoomTransform(frame.cols, frame.rows, zoom), cv::Size(frame.cols, frame.rows));
 }
 
 AffineYUp rotateMoveTransform(int64_t rotateIndex, int W, int H) {
@@ -111,6 +132,22 @@ cv::Mat rotateAndMove(const cv::Mat& picture, int64_t rotateIndex) {
                 cv::Size(int(out.width), int(out.height)));
 }
 
+cv::Mat fullSizePicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, FramePool* pool) {
+    const Resample::Turn t = turnOf(rotateIndex);
+    const bool zoomed = zoom > 1.0f;
+    if (frame.empty() || (!zoomed && t == Resample::Turn::None)) return frame;
+    const cv::Size size = Resample::exchangesAxes(t) ? cv::Size(frame.rows, frame.cols) : frame.size();
+    cv::Mat out = taken(pool, size, frame.type());
+    if (!zoomed) {
+        Resample::turn(frame, t, out);
+        return out;
+    }
+    // zoomAndCrop's warp takes the forward map and inverts it itself.
+    const cv::Matx23d forward = toPixelIndexMatrix(zoomTransform(frame.cols, frame.rows, zoom), frame.rows, frame.rows);
+    Resample::scaleAndTurn(frame, Resample::inverseAsWarpAffine(forward), frame.size(), t, out);
+    return out;
+}
+
 Point pipInsetOrigin(int64_t pipPos, Size m, Size i) {
     switch (pipPos) {
     case PIPPos_UpperLeft: return {0, m.height - i.height};
@@ -121,9 +158,11 @@ Point pipInsetOrigin(int64_t pipPos, Size m, Size i) {
     }
 }
 
-cv::Mat combinePIP(const cv::Mat& main, const cv::Mat& inset, int64_t pipPos) {
-    cv::Mat out = main.clone();
-    if (inset.empty() || main.empty()) return out;
+cv::Mat combinePIP(const cv::Mat& main, const cv::Mat& inset, int64_t pipPos, FramePool* pool) {
+    if (main.empty()) return main.clone();
+    cv::Mat out = taken(pool, main.size(), main.type());
+    main.copyTo(out);
+    if (inset.empty()) return out;
     const Point o = pipInsetOrigin(pipPos, {double(main.cols), double(main.rows)},
                                    {double(inset.cols), double(inset.rows)});
     const QRectF r = toTopLeft(makeRect(o.x, o.y, inset.cols, inset.rows), main.rows);
@@ -185,20 +224,6 @@ namespace {
 
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
-// The exact moves of the rotation table, on pixels.
-void turn(const cv::Mat& src, int64_t rotateIndex, cv::Mat& dst) {
-    switch (rotateIndex) {
-    case RotateIndex_90: cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE); break;
-    case RotateIndex_180: cv::rotate(src, dst, cv::ROTATE_180); break;
-    case RotateIndex_270: cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    case RotateIndex_Flip: cv::flip(src, dst, 0); break;
-    case RotateIndex_Mirror: cv::flip(src, dst, 1); break;
-    default: src.copyTo(dst); break;
-    }
-}
-
-bool exchangesAxes(int64_t rotateIndex) { return rotateIndex == RotateIndex_90 || rotateIndex == RotateIndex_270; }
-
 }  // namespace
 
 cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& b) {
@@ -211,10 +236,11 @@ cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv
     const double ry = (H * z - crop.origin.y - H) / z;  // the crop's top row, down from the top
     const double rw = W / z, rh = H / z;
     // The picture before its turn: the shown size with the axes the turn exchanges.
-    const cv::Size u = exchangesAxes(rotateIndex) ? cv::Size(shown.height, shown.width) : shown;
+    const Resample::Turn t = turnOf(rotateIndex);
+    const cv::Size u = Resample::exchangesAxes(t) ? cv::Size(shown.height, shown.width) : shown;
     // Frame pixels per shown pixel, on each axis.
     const double kx = rw / u.width, ky = rh / u.height;
-    const bool turned = rotateIndex >= RotateIndex_90 && rotateIndex <= RotateIndex_Mirror;
+    const bool turned = t != Resample::Turn::None;
     cv::Mat out = b.shown.take(shown, CV_8UC4);
     if (out.empty()) return {};
     cv::Mat& unturned = turned ? b.unturned : out;
@@ -223,7 +249,7 @@ cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv
     if (whole(rx) && whole(ry) && whole(kx) && whole(ky) && int(std::lround(kx)) == 1 && int(std::lround(ky)) == 1) {
         const cv::Rect roi(int(std::lround(rx)), int(std::lround(ry)), u.width, u.height);
         if ((roi & cv::Rect(0, 0, W, H)) == roi) {
-            turn(frame(roi), rotateIndex, out);
+            Resample::turn(frame(roi), t, out);
             return out;
         }
     }
@@ -239,7 +265,7 @@ cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv
         bh = std::min(bh, H / n);
         x0 = std::min(x0, W - bw * n);
         y0 = std::min(y0, H - bh * n);
-        cv::resize(frame(cv::Rect(x0, y0, bw * n, bh * n)), b.boxed, cv::Size(bw, bh), 0, 0, cv::INTER_AREA);
+        Resample::boxAverage(frame(cv::Rect(x0, y0, bw * n, bh * n)), n, b.boxed);
         source = &b.boxed;
         ox = (rx - x0) / n;
         oy = (ry - y0) / n;
@@ -252,14 +278,13 @@ cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv
         const cv::Rect roi(int(std::lround(ox)), int(std::lround(oy)), int(std::lround(ow)), int(std::lround(oh)));
         if ((roi & cv::Rect(0, 0, source->cols, source->rows)) == roi) {
             cv::resize((*source)(roi), unturned, u, 0, 0, cv::INTER_LINEAR);
-            if (turned) turn(unturned, rotateIndex, out);
+            if (turned) Resample::turn(unturned, t, out);
             return out;
         }
     }
-    // A region that starts between pixels: the same map as an affine warp (shown -> source).
+    // A region that starts between pixels: the same map as an affine warp (shown -> source), turned as it is made.
     const cv::Matx23d m(sx, 0, ox + 0.5 * sx - 0.5, 0, sy, oy + 0.5 * sy - 0.5);
-    cv::warpAffine(*source, unturned, m, u, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    if (turned) turn(unturned, rotateIndex, out);
+    Resample::scaleAndTurn(*source, m, u, t, out);
     return out;
 }
 
@@ -347,9 +372,9 @@ Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) 
     r.rotateMove.release();
     r.combinePIP.release();
     if (p.fullSize) {
-        r.rotateMove = rotateAndMove(zoomAndCrop(s.stream, p.zoom), s.rotateBackup);
+        r.rotateMove = fullSizePicture(s.stream, p.zoom, s.rotateBackup, &s.fullSize);
         if (p.pipOn && p.merge && !p.pipResized.empty())
-            r.combinePIP = combinePIP(r.rotateMove, p.pipResized, p.pipPos);
+            r.combinePIP = combinePIP(r.rotateMove, p.pipResized, p.pipPos, &s.fullSize);
         else
             r.combinePIP = r.rotateMove;  // every stage is a picture of its own, never written again
     }

@@ -58,14 +58,19 @@ AffineYUp rotateMoveTransform(int64_t rotateIndex, int W, int H);
 // Width and height after the rotation: exchanged for 90 and 270 degrees.
 Size rotatedSize(int64_t rotateIndex, int W, int H);
 cv::Mat rotateAndMove(const cv::Mat& picture, int64_t rotateIndex);
+// rotateAndMove(zoomAndCrop(frame, zoom), rotateIndex), the same pixels, in
+// one pass: only the region the zoom keeps is resampled, straight into the
+// turned size. The frame itself when neither changes it; else a buffer from
+// `pool` when one is given.
+cv::Mat fullSizePicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, FramePool* pool = nullptr);
 
 // --- picture-in-picture merge (recorded picture only) ----------------------
 // Where the inset's bottom-left corner goes (y-up) for a corner code; any
 // code outside 1..4 is the bottom left. No margin.
 Point pipInsetOrigin(int64_t pipPos, Size mainSize, Size insetSize);
-// A new picture: `main` with `inset` drawn over it at its corner (the part of
-// the inset outside the main picture is cut off).
-cv::Mat combinePIP(const cv::Mat& main, const cv::Mat& inset, int64_t pipPos);
+// A new picture (from `pool` when given): `main` with `inset` drawn over it
+// at its corner (the part of the inset outside the main picture is cut off).
+cv::Mat combinePIP(const cv::Mat& main, const cv::Mat& inset, int64_t pipPos, FramePool* pool = nullptr);
 
 // --- display scale ----------------------------------------------------------
 struct DisplayGeometry {
@@ -143,6 +148,8 @@ struct Params {
 struct State {
     cv::Mat stream;  // the newest unfrozen frame
     DisplayBuffers buffers;
+    // The full-size pictures: the newest kept by the view, one being written, one being made.
+    FramePool fullSize{3};
     int64_t rotateBackup = -1;
     int clipWBackup = 0, clipHBackup = 0;
     int64_t previewBackup = -1;

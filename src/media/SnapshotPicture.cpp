@@ -14,7 +14,7 @@ cv::Size insetSize(int w, int h) {
 
 cv::Mat picture(const cv::Mat& still, float zoom, int64_t rotateIndex) {
     if (still.empty()) return {};
-    return RenderChain::rotateAndMove(RenderChain::zoomAndCrop(still, zoom), rotateIndex);
+    return RenderChain::fullSizePicture(still, zoom, rotateIndex);
 }
 
 cv::Mat withInset(const cv::Mat& picture, const cv::Mat& pipStill, int w, int h, int64_t pipPos) {

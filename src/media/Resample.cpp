@@ -1,0 +1,445 @@
+#include "media/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define RESAMPLE_SSE2 1
+#endif
+
+namespace Resample {
+namespace {
+
+// ---- separable two-tap resampling ------------------------------------------------
+//
+// Every output pixel of a scaling map is a blend of a 2 x 2 block of source
+// pixels whose weights are a product of one weight pair per axis. The
+// first pass blends along one axis into 16-bit values, the second along
+// the other into bytes. warpAffine's weights are in 32ths and it rounds
+// once, (a*b*p summed + 512) >> 10: with nothing rounded in between either
+// order gives its pixels exactly.
+
+// One output position: source neighbours i and i + 1 (both inside) and their weights.
+struct Tap {
+    int i = 0;
+    int16_t w0 = 0, w1 = 0;
+};
+
+struct Arithmetic {
+    int firstShift;
+    int round;
+    int shift;
+};
+constexpr Arithmetic kWarp{0, 512, 10};
+
+// Neighbours i0 and i1 = i0 + 1 before clamping to 0..n-1 (n >= 2). Clamped
+// onto one edge pixel, both weights go to that pixel so that i and i + 1
+// stay inside.
+Tap clampedTap(int i0, int w0, int w1, int n) {
+    const int a = std::clamp(i0, 0, n - 1), b = std::clamp(i0 + 1, 0, n - 1);
+    if (a != b) return {a, int16_t(w0), int16_t(w1)};
+    if (a == n - 1) return {n - 2, 0, int16_t(w0 + w1)};
+    return {0, int16_t(w0 + w1), 0};
+}
+
+inline uint32_t packedWeights(int w0, int w1) { return uint32_t(uint16_t(w0)) | (uint32_t(uint16_t(w1)) << 16); }
+
+inline uint8_t toByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// Horizontal blend of one source row (bytes) into 16-bit values.
+void hPassBytes(const uint8_t* row, const Tap* taps, int outW, int shift, int16_t* out) {
+    int x = 0;
+#if RESAMPLE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (; x + 2 <= outW; x += 2) {
+        const Tap& ta = taps[x];
+        const Tap& tb = taps[x + 1];
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * ta.i));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * tb.i));
+        const __m128i la = _mm_unpacklo_epi8(a, zero);  // the two pixels of a, 16-bit
+        const __m128i lb = _mm_unpacklo_epi8(b, zero);
+        const __m128i ia = _mm_unpacklo_epi16(la, _mm_srli_si128(la, 8));  // channel by channel
+        const __m128i ib = _mm_unpacklo_epi16(lb, _mm_srli_si128(lb, 8));
+        __m128i ra = _mm_madd_epi16(ia, _mm_set1_epi32(int(packedWeights(ta.w0, ta.w1))));
+        __m128i rb = _mm_madd_epi16(ib, _mm_set1_epi32(int(packedWeights(tb.w0, tb.w1))));
+        ra = _mm_sra_epi32(ra, count);
+        rb = _mm_sra_epi32(rb, count);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(ra, rb));
+    }
+#endif
+    for (; x < outW; ++x) {
+        const Tap& t = taps[x];
+        const uint8_t* p = row + 4 * t.i;
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = int16_t((p[c] * t.w0 + p[4 + c] * t.w1) >> shift);
+    }
+}
+
+// Vertical blend of two rows of 16-bit values into bytes.
+void vPassValues(const int16_t* r0, const int16_t* r1, int w0, int w1, const Arithmetic& a, uint8_t* out, int n) {
+    int i = 0;
+#if RESAMPLE_SSE2
+    const __m128i w = _mm_set1_epi32(int(packedWeights(w0, w1)));
+    const __m128i round = _mm_set1_epi32(a.round);
+    const __m128i count = _mm_cvtsi32_si128(a.shift);
+    auto blend8 = [&](const int16_t* p0, const int16_t* p1) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
+        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), w), round), count);
+        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), w), round), count);
+        return _mm_packs_epi32(lo, hi);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = blend8(r0 + i, r1 + i);
+        const __m128i hi = blend8(r0 + i + 8, r1 + i + 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) out[i] = toByte((r0[i] * w0 + r1[i] * w1 + a.round) >> a.shift);
+}
+
+// Vertical blend of two source rows (bytes) into 16-bit values.
+void vPassBytes(const uint8_t* r0, const uint8_t* r1, int w0, int w1, int shift, int16_t* out, int n) {
+    int i = 0;
+#if RESAMPLE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi32(int(packedWeights(w0, w1)));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        const __m128i lo = _mm_unpacklo_epi8(x0, x1), hi = _mm_unpackhi_epi8(x0, x1);  // pairs of bytes
+        const __m128i p0 = _mm_sra_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w), count);
+        const __m128i p1 = _mm_sra_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w), count);
+        const __m128i p2 = _mm_sra_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w), count);
+        const __m128i p3 = _mm_sra_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w), count);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(p0, p1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_packs_epi32(p2, p3));
+    }
+#endif
+    for (; i < n; ++i) out[i] = int16_t((r0[i] * w0 + r1[i] * w1) >> shift);
+}
+
+// Horizontal blend of a row of 16-bit values into bytes.
+void hPassValues(const int16_t* row, const Tap* taps, int outW, const Arithmetic& a, uint8_t* out) {
+    int x = 0;
+#if RESAMPLE_SSE2
+    const __m128i round = _mm_set1_epi32(a.round);
+    const __m128i count = _mm_cvtsi32_si128(a.shift);
+    for (; x + 2 <= outW; x += 2) {
+        const Tap& ta = taps[x];
+        const Tap& tb = taps[x + 1];
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * ta.i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * tb.i));
+        const __m128i ia = _mm_unpacklo_epi16(va, _mm_srli_si128(va, 8));
+        const __m128i ib = _mm_unpacklo_epi16(vb, _mm_srli_si128(vb, 8));
+        __m128i ra = _mm_madd_epi16(ia, _mm_set1_epi32(int(packedWeights(ta.w0, ta.w1))));
+        __m128i rb = _mm_madd_epi16(ib, _mm_set1_epi32(int(packedWeights(tb.w0, tb.w1))));
+        ra = _mm_sra_epi32(_mm_add_epi32(ra, round), count);
+        rb = _mm_sra_epi32(_mm_add_epi32(rb, round), count);
+        const __m128i v = _mm_packs_epi32(ra, rb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; x < outW; ++x) {
+        const Tap& t = taps[x];
+        const int16_t* p = row + 4 * t.i;
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = toByte((p[c] * t.w0 + p[4 + c] * t.w1 + a.round) >> a.shift);
+    }
+}
+
+struct Scratch {
+    std::vector<int16_t> rows[2];
+    int rowOf[2] = {-1, -1};
+    std::vector<int16_t> line;
+    std::vector<Tap> xs, ys, shifted;
+    std::vector<uint16_t> sums;
+    cv::Mat turned;
+};
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+// dst(y, x) = blend of src at rows ys[y] and columns xs[x] (src at least 2 x 2).
+void separable(const cv::Mat& src, const std::vector<Tap>& xs, const std::vector<Tap>& ys, const Arithmetic& a,
+               cv::Mat& dst) {
+    const int outW = int(xs.size()), outH = int(ys.size());
+    dst.create(outH, outW, CV_8UC4);
+    if (outW == 0 || outH == 0) return;
+    Scratch& s = scratch();
+    int cmin = src.cols, cmax = 0, rmin = src.rows, rmax = 0;
+    for (const Tap& t : xs) cmin = std::min(cmin, t.i), cmax = std::max(cmax, t.i + 1);
+    for (const Tap& t : ys) rmin = std::min(rmin, t.i), rmax = std::max(rmax, t.i + 1);
+    const int cols = cmax - cmin + 1, rows = rmax - rmin + 1;
+    // The horizontal pass costs about twice a vertical one per pixel made.
+    const double hFirst = 2.0 * std::min(rows, 2 * outH) * outW + double(outH) * outW;
+    const double vFirst = double(outH) * cols + 2.0 * outH * outW;
+    if (hFirst <= vFirst) {
+        for (auto& r : s.rows) r.resize(size_t(outW) * 4 + 8);
+        s.rowOf[0] = s.rowOf[1] = -1;
+        // One of the two kept rows of horizontal values, made when missing.
+        auto valuesOf = [&](int row, int keep) -> const int16_t* {
+            for (int k = 0; k < 2; ++k)
+                if (s.rowOf[k] == row) return s.rows[k].data();
+            const int k = s.rowOf[0] == keep ? 1 : 0;
+            hPassBytes(src.ptr<uint8_t>(row), xs.data(), outW, a.firstShift, s.rows[k].data());
+            s.rowOf[k] = row;
+            return s.rows[k].data();
+        };
+        for (int y = 0; y < outH; ++y) {
+            const Tap& t = ys[size_t(y)];
+            const int16_t* r0 = valuesOf(t.i, t.i + 1);
+            const int16_t* r1 = valuesOf(t.i + 1, t.i);
+            vPassValues(r0, r1, t.w0, t.w1, a, dst.ptr<uint8_t>(y), outW * 4);
+        }
+        s.rowOf[0] = s.rowOf[1] = -1;
+    } else {
+        s.line.resize(size_t(cols) * 4 + 8);
+        s.shifted = xs;
+        for (Tap& t : s.shifted) t.i -= cmin;
+        for (int y = 0; y < outH; ++y) {
+            const Tap& t = ys[size_t(y)];
+            vPassBytes(src.ptr<uint8_t>(t.i) + 4 * cmin, src.ptr<uint8_t>(t.i + 1) + 4 * cmin, t.w0, t.w1,
+                       a.firstShift, s.line.data(), cols * 4);
+            hPassValues(s.line.data(), s.shifted.data(), outW, a, dst.ptr<uint8_t>(y));
+        }
+    }
+}
+
+// warpAffine's fixed-point positions along one axis: 1/32 of a pixel, from
+// 1/1024 steps rounded as it rounds them (the column's offset apart from its
+// steps, the row's together with them).
+void warpTaps(int srcN, int dstN, double step, double offset, bool columns, std::vector<Tap>& taps) {
+    taps.resize(size_t(dstN));
+    constexpr int kScale = 1024, kRound = kScale / 32 / 2;
+    const int base = cvRound(offset * kScale) + kRound;
+    for (int d = 0; d < dstN; ++d) {
+        const int v = (columns ? base + cvRound(step * d * kScale) : cvRound((step * d + offset) * kScale) + kRound) >> 5;
+        const int w1 = v & 31;
+        taps[size_t(d)] = clampedTap(v >> 5, 32 - w1, w1, srcN);
+    }
+}
+
+// ---- turns ---------------------------------------------------------------------------
+
+#if RESAMPLE_SSE2
+inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpacklo_epi32(c, d);
+    const __m128i t2 = _mm_unpackhi_epi32(a, b), t3 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(t0, t1);
+    b = _mm_unpackhi_epi64(t0, t1);
+    c = _mm_unpacklo_epi64(t2, t3);
+    d = _mm_unpackhi_epi64(t2, t3);
+}
+#endif
+
+// A quarter turn (or a plain transpose) of 32-bit pixels, in tiles that stay
+// in the cache: dst(y', x') = src(H-1-x', y') clockwise, src(x', W-1-y')
+// counter-clockwise, src(x', y') transposed.
+enum class Quarter { Transpose, Clockwise, CounterClockwise };
+void quarterTurn(const cv::Mat& src, Quarter q, cv::Mat& dst) {
+    const int W = src.cols, H = src.rows;
+    dst.create(W, H, CV_8UC4);
+    auto at = [&](int y, int x) -> uint32_t* { return dst.ptr<uint32_t>(y) + x; };
+    // Where src(r, c) goes.
+    auto put = [&](int r, int c, uint32_t v) {
+        switch (q) {
+        case Quarter::Transpose: *at(c, r) = v; break;
+        case Quarter::Clockwise: *at(c, H - 1 - r) = v; break;
+        case Quarter::CounterClockwise: *at(W - 1 - c, r) = v; break;
+        }
+    };
+    constexpr int kTile = 32;
+    for (int r0 = 0; r0 < H; r0 += kTile) {
+        const int r1 = std::min(H, r0 + kTile);
+        for (int c0 = 0; c0 < W; c0 += kTile) {
+            const int c1 = std::min(W, c0 + kTile);
+            int r = r0;
+#if RESAMPLE_SSE2
+            for (; r + 4 <= r1; r += 4) {
+                int c = c0;
+                for (; c + 4 <= c1; c += 4) {
+                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r) + c));
+                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r + 1) + c));
+                    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r + 2) + c));
+                    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r + 3) + c));
+                    transpose4(a, b, e, d);  // now column c + k of rows r..r+3
+                    __m128i col[4] = {a, b, e, d};
+                    for (int k = 0; k < 4; ++k) {
+                        switch (q) {
+                        case Quarter::Transpose:
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(c + k, r)), col[k]);
+                            break;
+                        case Quarter::Clockwise:
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(c + k, H - 4 - r)),
+                                             _mm_shuffle_epi32(col[k], _MM_SHUFFLE(0, 1, 2, 3)));
+                            break;
+                        case Quarter::CounterClockwise:
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(W - 1 - c - k, r)), col[k]);
+                            break;
+                        }
+                    }
+                }
+                for (; c < c1; ++c)
+                    for (int k = 0; k < 4; ++k) put(r + k, c, src.ptr<uint32_t>(r + k)[c]);
+            }
+#endif
+            for (; r < r1; ++r)
+                for (int c = c0; c < c1; ++c) put(r, c, src.ptr<uint32_t>(r)[c]);
+        }
+    }
+}
+
+bool isBgra(const cv::Mat& m) { return m.type() == CV_8UC4 && m.dims == 2; }
+
+}  // namespace
+
+bool exchangesAxes(Turn t) { return t == Turn::Cw90 || t == Turn::Ccw90; }
+
+void turn(const cv::Mat& src, Turn t, cv::Mat& dst) {
+    if (!isBgra(src)) {
+        switch (t) {
+        case Turn::Cw90: cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE); break;
+        case Turn::Half: cv::rotate(src, dst, cv::ROTATE_180); break;
+        case Turn::Ccw90: cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+        case Turn::Flip: cv::flip(src, dst, 0); break;
+        case Turn::Mirror: cv::flip(src, dst, 1); break;
+        case Turn::None: src.copyTo(dst); break;
+        }
+        return;
+    }
+    switch (t) {
+    case Turn::Cw90: quarterTurn(src, Quarter::Clockwise, dst); break;
+    case Turn::Ccw90: quarterTurn(src, Quarter::CounterClockwise, dst); break;
+    case Turn::Half: cv::flip(src, dst, -1); break;
+    case Turn::Flip: cv::flip(src, dst, 0); break;
+    case Turn::Mirror: cv::flip(src, dst, 1); break;
+    case Turn::None: src.copyTo(dst); break;
+    }
+}
+
+void boxAverage(const cv::Mat& src, int n, cv::Mat& dst) {
+    const int outW = n > 0 ? src.cols / n : 0, outH = n > 0 ? src.rows / n : 0;
+    if (!isBgra(src) || n < 2 || n > 16 || outW * n != src.cols || outH * n != src.rows) {
+        cv::resize(src, dst, cv::Size(outW, outH), 0, 0, cv::INTER_AREA);
+        return;
+    }
+    dst.create(outH, outW, CV_8UC4);
+    std::vector<uint16_t>& sums = scratch().sums;
+    const int channels = src.cols * 4;
+    sums.resize(size_t(channels));
+    // Block sums reach 255 n^2 (at most 65280); OpenCV rounds the mean of 2 x 2
+    // half up and of larger blocks through a float product, half to even.
+    const float inverse = 1.f / float(n * n);
+    for (int y = 0; y < outH; ++y) {
+        const uint8_t* rows[16];
+        for (int k = 0; k < n; ++k) rows[k] = src.ptr<uint8_t>(y * n + k);
+        int i = 0;
+#if RESAMPLE_SSE2
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= channels; i += 16) {
+            __m128i lo = zero, hi = zero;
+            for (int k = 0; k < n; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+                lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + i), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + i + 8), hi);
+        }
+#endif
+        for (; i < channels; ++i) {
+            int v = 0;
+            for (int k = 0; k < n; ++k) v += rows[k][i];
+            sums[size_t(i)] = uint16_t(v);
+        }
+        uint8_t* out = dst.ptr<uint8_t>(y);
+        int x = 0;
+#if RESAMPLE_SSE2
+        const __m128i two = _mm_set1_epi16(2);
+        const __m128 inv = _mm_set1_ps(inverse);
+        for (; x + 2 <= outW; x += 2) {
+            __m128i a = zero, b = zero;
+            const uint16_t* pa = sums.data() + 4 * n * x;
+            const uint16_t* pb = pa + 4 * n;
+            for (int k = 0; k < n; ++k) {
+                a = _mm_add_epi16(a, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 4 * k)));
+                b = _mm_add_epi16(b, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 4 * k)));
+            }
+            const __m128i s = _mm_unpacklo_epi64(a, b);
+            __m128i m;
+            if (n == 2) {
+                m = _mm_srli_epi16(_mm_add_epi16(s, two), 2);
+            } else {
+                const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s, zero)), inv));
+                const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(s, zero)), inv));
+                m = _mm_packs_epi32(lo, hi);
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(m, m));
+        }
+#endif
+        for (; x < outW; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int v = 0;
+                for (int k = 0; k < n; ++k) v += sums[size_t(4 * (n * x + k) + c)];
+                out[4 * x + c] = n == 2 ? uint8_t((v + 2) >> 2) : cv::saturate_cast<uint8_t>(float(v) * inverse);
+            }
+    }
+}
+
+cv::Matx23d inverseAsWarpAffine(const cv::Matx23d& f) {
+    double M[6] = {f(0, 0), f(0, 1), f(0, 2), f(1, 0), f(1, 1), f(1, 2)};
+    double D = M[0] * M[4] - M[1] * M[3];
+    D = D != 0 ? 1. / D : 0;
+    const double A11 = M[4] * D, A22 = M[0] * D;
+    M[0] = A11;
+    M[1] *= -D;
+    M[3] *= -D;
+    M[4] = A22;
+    const double b1 = -M[0] * M[2] - M[1] * M[5];
+    const double b2 = -M[3] * M[2] - M[4] * M[5];
+    return {M[0], M[1], b1, M[3], M[4], b2};
+}
+
+void scaleAndTurn(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, Turn t, cv::Mat& dst) {
+    if (!isBgra(src) || src.cols < 2 || src.rows < 2 || m(0, 1) != 0 || m(1, 0) != 0 || size.empty()) {
+        cv::Mat warped;
+        cv::warpAffine(src, warped, m, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+        turn(warped, t, dst);
+        return;
+    }
+    Scratch& s = scratch();
+    warpTaps(src.cols, size.width, m(0, 0), m(0, 2), true, s.xs);
+    warpTaps(src.rows, size.height, m(1, 1), m(1, 2), false, s.ys);
+    // The turn reorders the output's rows and columns; a quarter turn also
+    // exchanges the axes, for which the source's part is transposed first.
+    auto reversed = [](std::vector<Tap>& v) { std::reverse(v.begin(), v.end()); };
+    switch (t) {
+    case Turn::None: separable(src, s.xs, s.ys, kWarp, dst); return;
+    case Turn::Half: reversed(s.xs); reversed(s.ys); separable(src, s.xs, s.ys, kWarp, dst); return;
+    case Turn::Flip: reversed(s.ys); separable(src, s.xs, s.ys, kWarp, dst); return;
+    case Turn::Mirror: reversed(s.xs); separable(src, s.xs, s.ys, kWarp, dst); return;
+    case Turn::Cw90:
+    case Turn::Ccw90: break;
+    }
+    int cmin = src.cols, cmax = 0, rmin = src.rows, rmax = 0;
+    for (const Tap& x : s.xs) cmin = std::min(cmin, x.i), cmax = std::max(cmax, x.i + 1);
+    for (const Tap& y : s.ys) rmin = std::min(rmin, y.i), rmax = std::max(rmax, y.i + 1);
+    quarterTurn(src(cv::Rect(cmin, rmin, cmax - cmin + 1, rmax - rmin + 1)), Quarter::Transpose, s.turned);
+    for (Tap& x : s.xs) x.i -= cmin;
+    for (Tap& y : s.ys) y.i -= rmin;
+    // Clockwise: out(y', x') = unturned(H-1-x', y'); counter-clockwise: unturned(x', W-1-y').
+    if (t == Turn::Cw90)
+        reversed(s.ys);
+    else
+        reversed(s.xs);
+    std::vector<Tap> rowsOfTurned = s.xs, colsOfTurned = s.ys;
+    separable(s.turned, colsOfTurned, rowsOfTurned, kWarp, dst);
+}
+
+}  // namespace Resample

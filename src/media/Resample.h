@@ -1,0 +1,35 @@
+#pragma once
+// The render chains' pixel work on BGRA pictures (CV_8UC4), each giving the
+// pixels of the OpenCV call it stands for, on one thread and without
+// allocating per call once the caller's pictures are made. OpenCV's own
+// calls do the same work several times slower on one thread: a general
+// block average, a per-pixel affine map and an unblocked transpose.
+
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+namespace Resample {
+
+// The exact pixel moves of a turn (the rotation table's order).
+enum class Turn { None, Cw90, Half, Ccw90, Flip, Mirror };
+bool exchangesAxes(Turn t);
+
+// cv::rotate / cv::flip / copy as the turn asks, into `dst` (made when its
+// size or type differs; src and dst never share pixels).
+void turn(const cv::Mat& src, Turn t, cv::Mat& dst);
+
+// cv::resize(src, dst, src.size() / n, 0, 0, cv::INTER_AREA), exactly, for
+// a src made of whole n x n blocks (2 <= n <= 16).
+void boxAverage(const cv::Mat& src, int n, cv::Mat& dst);
+
+// turn(cv::warpAffine(src, inverse, size, INTER_LINEAR | WARP_INVERSE_MAP,
+// BORDER_REPLICATE)), exactly, for a map that only scales and moves each
+// axis (inverse(0, 1) == inverse(1, 0) == 0). dst gets the turned size.
+void scaleAndTurn(const cv::Mat& src, const cv::Matx23d& inverse, cv::Size size, Turn t, cv::Mat& dst);
+
+// The inverse map cv::warpAffine works with for a forward map, computed as
+// it computes it.
+cv::Matx23d inverseAsWarpAffine(const cv::Matx23d& forward);
+
+}  // namespace Resample
