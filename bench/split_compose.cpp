@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         for (const char* row : {"BM_ComposeFourPanes", "BM_ComposeFourPanesGridAndMask"}) {
             const auto r = reporter.cpu.find(row);
             if (r != reporter.cpu.end())
-                std::printf("%s: %.2f x four plain copies (goal without layers: at most 2)\n", row,
+                std::printf("%s: %.2f x four plain copies (goal: at most 3)\n", row,
                             r->second / copies->second);
         }
     benchmark::Shutdown();

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/SplitScreenModes.h"
 
@@ -104,82 +109,115 @@ Placed place(const cv::Mat& frame, cv::Size canvas, int left, int bottom, cv::Si
 
 inline uint8_t mul255(int a, int b) { return uint8_t((a * b + 127) / 255); }
 
-void blendStraight(const cv::Mat& src, cv::Mat dst) {
-    for (int y = 0; y < src.rows; ++y) {
-        const uint8_t* s = src.ptr<uint8_t>(y);
-        uint8_t* d = dst.ptr<uint8_t>(y);
-        for (int x = 0; x < src.cols; ++x, s += 4, d += 4) {
-            const int a = s[3];
-            if (a == 255) {
-                d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
-            } else if (a) {
-                for (int c = 0; c < 3; ++c) d[c] = uint8_t(mul255(s[c], a) + mul255(d[c], 255 - a));
-                d[3] = uint8_t(a + mul255(d[3], 255 - a));
-            }
+void blendStraightRow(const uint8_t* s, uint8_t* d, int pixels) {
+    for (int x = 0; x < pixels; ++x, s += 4, d += 4) {
+        const int a = s[3];
+        if (a == 255) {
+            d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+        } else if (a) {
+            for (int c = 0; c < 3; ++c) d[c] = uint8_t(mul255(s[c], a) + mul255(d[c], 255 - a));
+            d[3] = uint8_t(a + mul255(d[3], 255 - a));
         }
     }
 }
 
-// d = s + d * (255 - a) / 255, branch-free so that the compiler vectorises it.
-void blendPremultiplied(const cv::Mat& src, cv::Mat dst) {
-    for (int y = 0; y < src.rows; ++y) {
-        const uint8_t* __restrict s = src.ptr<uint8_t>(y);
-        uint8_t* __restrict d = dst.ptr<uint8_t>(y);
-        const int n = src.cols * 4;
-        for (int i = 0; i < n; ++i) {
-            const uint16_t inv = uint16_t(255 - s[(i & ~3) + 3]);
-            const uint16_t t = uint16_t(d[i] * inv + 128);
-            d[i] = uint8_t(s[i] + ((t + (t >> 8)) >> 8));
+// d = s + d * (255 - a) / 255 rounded, the sum kept to a byte, four pixels at
+// a time. A layer is mostly clear or mostly one covering colour: clear
+// pixels leave d as it is and opaque ones replace it, as the sum does.
+void blendPremultipliedRow(const uint8_t* __restrict s, uint8_t* __restrict d, int pixels) {
+    const int n = pixels * 4;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(char(0xff));
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    auto scaled = [&](__m128i v, __m128i inverse) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, inverse), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xffff) continue;
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(sv, ones)) & 0x8888) == 0x8888) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+            continue;
         }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        // Each pixel's alpha in all four of its 16-bit lanes.
+        const __m128i a32 = _mm_srli_epi32(sv, 24);
+        const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+        const __m128i invLo = _mm_sub_epi16(full, _mm_unpacklo_epi32(a16, a16));
+        const __m128i invHi = _mm_sub_epi16(full, _mm_unpackhi_epi32(a16, a16));
+        const __m128i lo = scaled(_mm_unpacklo_epi8(dv, zero), invLo);
+        const __m128i hi = scaled(_mm_unpackhi_epi8(dv, zero), invHi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(sv, _mm_packus_epi16(lo, hi)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint16_t inv = uint16_t(255 - s[(i & ~3) + 3]);
+        const uint16_t t = uint16_t(d[i] * inv + 128);
+        d[i] = uint8_t(s[i] + ((t + (t >> 8)) >> 8));
     }
 }
 
-// Black everywhere the opaque parts do not cover, so no pixel is written twice.
-void fillUncovered(cv::Mat& frame, const std::vector<cv::Rect>& covered) {
+// Black on one row wherever the opaque parts do not cover it, so no pixel is written twice.
+void fillUncoveredRow(cv::Vec4b* row, int cols, int y, const std::vector<cv::Rect>& covered,
+                      std::vector<std::pair<int, int>>& spans) {
     const cv::Vec4b black(0, 0, 0, 255);
-    std::vector<std::pair<int, int>> spans;
-    for (int y = 0; y < frame.rows; ++y) {
-        spans.clear();
-        for (const cv::Rect& r : covered)
-            if (y >= r.y && y < r.y + r.height) spans.emplace_back(r.x, r.x + r.width);
-        std::sort(spans.begin(), spans.end());
-        cv::Vec4b* row = frame.ptr<cv::Vec4b>(y);
-        int x = 0;
-        for (const auto& [from, to] : spans) {
-            if (from > x) std::fill(row + x, row + from, black);
-            x = std::max(x, to);
-        }
-        if (x < frame.cols) std::fill(row + x, row + frame.cols, black);
+    spans.clear();
+    for (const cv::Rect& r : covered)
+        if (y >= r.y && y < r.y + r.height) spans.emplace_back(r.x, r.x + r.width);
+    std::sort(spans.begin(), spans.end());
+    int x = 0;
+    for (const auto& [from, to] : spans) {
+        if (from > x) std::fill(row + x, row + from, black);
+        x = std::max(x, to);
     }
+    if (x < cols) std::fill(row + x, row + cols, black);
 }
+
+// One picture drawn into the frame: where, and how.
+struct Drawn {
+    cv::Mat src;      // the source pixels that land inside the frame
+    cv::Rect inFrame;
+    enum Kind { Copy, Straight, Premultiplied } kind = Copy;
+};
 
 }  // namespace
 
 void compose(const Picture& picture, cv::Mat& frame) {
     if (frame.empty()) return;
     CV_Assert(frame.type() == CV_8UC4);
-    std::vector<Placed> placed;
+    std::vector<Drawn> drawn;
     std::vector<cv::Rect> covered;
     for (const Part& part : picture.parts) {
         const int left = int(std::floor(part.origin.x)), bottom = int(std::floor(part.origin.y));
-        placed.push_back(place(frame, picture.canvas, left, bottom, part.picture.size()));
-        if (part.opaque && !placed.back().inFrame.empty()) covered.push_back(placed.back().inFrame);
-    }
-    fillUncovered(frame, covered);
-    for (size_t i = 0; i < picture.parts.size(); ++i) {
-        const Placed& p = placed[i];
+        const Placed p = place(frame, picture.canvas, left, bottom, part.picture.size());
         if (p.inFrame.empty()) continue;
-        const cv::Mat src = picture.parts[i].picture(p.inSource);
-        if (picture.parts[i].opaque)
-            src.copyTo(frame(p.inFrame));
-        else
-            blendStraight(src, frame(p.inFrame));
+        drawn.push_back({part.picture(p.inSource), p.inFrame, part.opaque ? Drawn::Copy : Drawn::Straight});
+        if (part.opaque) covered.push_back(p.inFrame);
     }
     for (const QImage& layer : picture.layers) {
         const cv::Mat src = matView(layer);
         if (src.empty()) continue;
         const Placed p = place(frame, picture.canvas, 0, 0, src.size());
-        if (!p.inFrame.empty()) blendPremultiplied(src(p.inSource), frame(p.inFrame));
+        if (!p.inFrame.empty()) drawn.push_back({src(p.inSource), p.inFrame, Drawn::Premultiplied});
+    }
+    // Row by row: every picture's share of a row is laid over it, in order,
+    // while the row is still in the cache.
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < frame.rows; ++y) {
+        cv::Vec4b* row = frame.ptr<cv::Vec4b>(y);
+        fillUncoveredRow(row, frame.cols, y, covered, spans);
+        for (const Drawn& d : drawn) {
+            if (y < d.inFrame.y || y >= d.inFrame.y + d.inFrame.height) continue;
+            const uint8_t* s = d.src.ptr<uint8_t>(y - d.inFrame.y);
+            uint8_t* out = reinterpret_cast<uint8_t*>(row + d.inFrame.x);
+            switch (d.kind) {
+            case Drawn::Copy: std::memcpy(out, s, size_t(d.inFrame.width) * 4); break;
+            case Drawn::Straight: blendStraightRow(s, out, d.inFrame.width); break;
+            case Drawn::Premultiplied: blendPremultipliedRow(s, out, d.inFrame.width); break;
+            }
+        }
     }
 }
 

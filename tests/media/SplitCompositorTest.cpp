@@ -192,3 +192,41 @@ TEST(SplitCompositor, LayersLieInOrderOverThePanes) {
     EXPECT_EQ(shaded[0], 0);
     EXPECT_EQ(shaded[3], 255);
 }
+
+TEST(SplitCompositor, LayerPixelsBlendByteForByteAsSourceOver) {
+    // Premultiplied layers of every kind of pixel: clear and opaque runs, see-through
+    // noise, and widths that end between the four-pixel steps.
+    Inputs in = inputsFor(kLayouts[0]);
+    in.canvas = {203, 61};
+    in.panes[0].clip = {199, 57};
+    in.panes[0].live = cv::Mat(57, 199, CV_8UC4);
+    cv::randu(in.panes[0].live, 0, 256);
+    in.panes[1].kind = Empty;
+    cv::RNG rng(5);
+    for (int l = 0; l < 2; ++l) {
+        QImage layer(201 - l * 7, 59, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < layer.height(); ++y) {
+            uchar* p = layer.scanLine(y);
+            for (int x = 0; x < layer.width(); ++x, p += 4) {
+                const int run = (x / 9 + y + l) % 4;
+                const int a = run == 0 ? 0 : run == 1 ? 255 : rng.uniform(0, 256);
+                for (int c = 0; c < 3; ++c) p[c] = uchar(a ? rng.uniform(0, a + 1) : 0);
+                p[3] = uchar(a);
+            }
+        }
+        in.layers[size_t(l + 2)] = layer;
+    }
+    const Picture picture = describe(in);
+    Picture bare = picture;
+    bare.layers.clear();
+    cv::Mat expected = compose(bare);
+    for (const QImage& layer : picture.layers)
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x) {
+                const uchar* s = layer.constScanLine(y) + 4 * x;
+                cv::Vec4b& d = expected.at<cv::Vec4b>(expected.rows - layer.height() + y, x);
+                for (int c = 0; c < 4; ++c) d[c] = uchar(s[c] + (d[c] * (255 - s[3]) + 127) / 255);
+            }
+    const cv::Mat frame = compose(picture);
+    EXPECT_EQ(cv::norm(frame, expected, cv::NORM_INF), 0);
+}
