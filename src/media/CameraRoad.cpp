@@ -1,5 +1,7 @@
 #include "media/CameraRoad.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include "platform/Dispatch.h"
 
 namespace {
@@ -20,7 +22,11 @@ bool samePixels(const cv::Mat& a, const cv::Mat& b) { return a.data && a.data ==
 }  // namespace
 
 CameraRoad::CameraRoad(int pane, const std::string& renderQueueLabel)
-    : pane_(pane), pool_(2), queue_(std::make_unique<SerialQueue>(renderQueueLabel)) {}
+    : pane_(pane), pool_(2), queue_(std::make_unique<SerialQueue>(renderQueueLabel)) {
+    // Each road renders on its own serial queue: OpenCV's workers would only
+    // spin beside it, waiting for work split off one frame.
+    if (cv::getNumThreads() != 1) cv::setNumThreads(1);
+}
 
 CameraRoad::~CameraRoad() { close(); }
 
@@ -31,6 +37,8 @@ void CameraRoad::setHooks(Hooks hooks) {
 
 cv::Mat CameraRoad::copyWithPixelBuffer(const cv::Mat& frame) {
     if (frame.empty()) return {};
+    // A decoder's pool picture is not written again while the road holds it.
+    if (FramePool::isPooled(frame)) return frame;
     cv::Mat copy = pool_.take(frame.size(), frame.type());
     if (copy.empty()) return {};
     frame.copyTo(copy);
@@ -197,7 +205,7 @@ cv::Mat CameraRoad::fullSizePicture() const {
         p = lastParams_;
     }
     if (frame.empty()) return {};
-    cv::Mat picture = RenderChain::rotateAndMove(RenderChain::zoomAndCrop(frame, p.zoom), p.rotateIndex);
+    cv::Mat picture = RenderChain::fullSizePicture(frame, p.zoom, p.rotateIndex);
     // Unchanged by zoom and turn, it is the road's own frame: the caller gets a copy.
     return samePixels(picture, frame) ? picture.clone() : picture;
 }

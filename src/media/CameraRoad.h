@@ -99,7 +99,9 @@ public:
     SerialQueue* renderQueue() const { return queue_.get(); }
 
     // ---- sources (any thread)
-    // A deep copy into a buffer of the road's; empty when it cannot be made.
+    // A deep copy into a buffer of the road's (empty when it cannot be
+    // made); a picture from a frame pool is shared as it is, since no one
+    // writes it while the road holds it.
     cv::Mat copyWithPixelBuffer(const cv::Mat& frame);
     // Puts a copy into the slot (replacing an unrendered frame) and queues one render task.
     void store(cv::Mat copy);

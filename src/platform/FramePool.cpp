@@ -172,3 +172,7 @@ size_t FramePool::inUse() const {
     std::lock_guard l(store_->mutex);
     return store_->inUse;
 }
+
+bool FramePool::isPooled(const cv::Mat& m) {
+    return m.u && m.u->currAllocator == &poolAllocator() && m.u->userdata != nullptr;
+}

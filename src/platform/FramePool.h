@@ -39,6 +39,10 @@ public:
     size_t kept() const;
     // Buffers of this pool that someone holds now.
     size_t inUse() const;
+    // Whether `m` lies in a buffer some pool handed out. Such a buffer is
+    // never written while anyone holds it, so a holder may keep a reference
+    // where it would otherwise need a copy of its own.
+    static bool isPooled(const cv::Mat& m);
 
     struct Store;
 

@@ -14,7 +14,10 @@
 #include <memory>
 #include <thread>
 
+#include <opencv2/core/utility.hpp>
+
 #include "media/CameraRoad.h"
+#include "platform/FramePool.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/VideoStream.h"
@@ -352,6 +355,35 @@ TEST(CameraRoadFrames, TheFullSizePictureIsMadeForRecordingsAndOnDemand) {
     const cv::Mat snap = r.road.fullSizePicture();
     ASSERT_EQ(snap.size(), cv::Size(48, 64));
     EXPECT_EQ(snap.at<cv::Vec4b>(0, 0), colourOf(0, BL)) << "the lower-left quadrant turned to the upper left";
+}
+
+// A decoder's picture comes from its frame pool, which never writes a
+// picture someone holds: the road keeps it instead of copying 8 MB a frame.
+// A camera's own buffer is written again, so the road copies it.
+TEST(CameraRoadFrames, APoolPictureIsKeptAsItIsAndACamerasBufferCopied) {
+    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    FramePool decoderPool(2);
+    cv::Mat buffer = decoderPool.take({64, 49}, CV_8UC4);
+    const cv::Mat decoded = buffer(cv::Rect(0, 0, 64, 48));  // the picture in a padded buffer
+    patternOf(1, {64, 48}).copyTo(decoded);
+    const cv::Mat kept = road.copyWithPixelBuffer(decoded);
+    EXPECT_EQ(kept.data, decoded.data);
+    buffer.release();
+    const cv::Mat next = decoderPool.take({64, 49}, CV_8UC4);
+    EXPECT_NE(next.data, kept.data) << "the decoder's next picture goes elsewhere while the road holds this one";
+
+    cv::Mat camera = patternOf(2, {64, 48});
+    const cv::Mat copy = road.copyWithPixelBuffer(camera);
+    EXPECT_NE(copy.data, camera.data);
+    camera.setTo(cv::Scalar(0, 0, 0, 255));  // the camera fills its buffer again
+    EXPECT_EQ(copy.at<cv::Vec4b>(0, 0), colourOf(2, TL));
+}
+
+// Each road renders on a queue of its own; OpenCV's workers would only spin beside it.
+TEST(CameraRoadFrames, OpenCVRunsNoWorkersBesideTheRenderQueues) {
+    cv::setNumThreads(4);
+    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    EXPECT_EQ(cv::getNumThreads(), 1);
 }
 
 TEST(CameraRoadClose, NoHookRunsOnceClosedWhileFramesKeepComing) {
