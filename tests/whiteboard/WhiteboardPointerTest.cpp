@@ -79,12 +79,6 @@ std::shared_ptr<MyWBObj> textObject(WhiteboardTestWindow& wb, Rect field) {
     return o;
 }
 
-std::vector<size_t> selected(WhiteboardTestWindow& wb) {
-    std::vector<size_t> out;
-    for (const auto& r : listItems(gv().arrayWBSelectObjs())) out.push_back(size_t(r->indexOfWBObjs));
-    return out;
-}
-
 }  // namespace
 
 TEST(WhiteboardPointer, PensAndShapesFromPressDragAndRelease) {
@@ -327,7 +321,7 @@ TEST(WhiteboardSelection, BandSelectThenMoveKeepsTheObjectsTogetherOnWholePoints
     useTool("select");
     const Point from{c.x - 120, c.y - 70}, to{c.x + 160, c.y + 20};
     m.stroke({from, {c.x, c.y}, to});
-    ASSERT_EQ(selected(wb), (std::vector<size_t>{0, 1, 2}));
+    ASSERT_EQ(wb.selectedIndexes(), (std::vector<size_t>{0, 1, 2}));
 
     const Point grab{c.x + 10, c.y - 30};  // inside the triangle's box
     m.move(grab);

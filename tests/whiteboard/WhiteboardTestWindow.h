@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 #include "StoryboardRegistry.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
@@ -77,6 +79,12 @@ struct WhiteboardTestWindow {
     }
     Ui::WhiteBoardViewController* ui() const { return vc->outlets(); }
     std::shared_ptr<MyWBPageObjs> page() const { return shownWBPage(); }
+    // The page indexes of the selected objects, in selection order.
+    std::vector<size_t> selectedIndexes() const {
+        std::vector<size_t> out;
+        for (const auto& r : listItems(gv().arrayWBSelectObjs())) out.push_back(size_t(r->indexOfWBObjs));
+        return out;
+    }
 };
 
 // A rectangle outline object with its box as outer points and apexes.

@@ -92,14 +92,6 @@ bool bordered(QLineEdit* field) {
 
 QLineEdit* fieldOf(const std::shared_ptr<MyWBObj>& o) { return qobject_cast<QLineEdit*>(o->textFieldObj.data()); }
 
-// A whiteboard window shown at a fixed size with the keyboard, for the user.
-void showWithKeyboard(WhiteboardTestWindow& wb) {
-    wb.window->resize(1024, 768);
-    wb.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wb.window));
-    ASSERT_TRUE(activate(wb.window));
-}
-
 // A text written with the Text tool at a page point; the tool stays on.
 QLineEdit* writeText(User& u, QPoint at, const QString& text) {
     if (!gv().isWB_BSideSelected_Text()) {
@@ -111,11 +103,21 @@ QLineEdit* writeText(User& u, QPoint at, const QString& text) {
     return fieldOf(u.wb.page()->arrayWBObjs.back());
 }
 
-std::vector<size_t> selectedIndexes(WhiteboardTestWindow& wb) {
-    std::vector<size_t> out;
-    for (const auto& r : listItems(gv().arrayWBSelectObjs())) out.push_back(size_t(r->indexOfWBObjs));
-    return out;
-}
+// A whiteboard window shown at a fixed size with the keyboard, and the user at it.
+struct ShownWhiteboard {
+    WhiteboardTestWindow wb;
+    User u{wb, nullptr};
+    ShownWhiteboard() { show(); }
+
+private:
+    void show() {
+        ASSERT_TRUE(wb.vc);
+        wb.window->resize(1024, 768);
+        wb.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wb.window));
+        ASSERT_TRUE(activate(wb.window));
+    }
+};
 }  // namespace
 
 // Each case writes a text with the Text tool (a page holding a box and a text
@@ -196,11 +198,9 @@ TEST(WhiteboardTextFocus, WhatEndsTheEditingOfATextAndWhereTheKeysGoAfterwards) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WhiteboardTestWindow wb;
-        ASSERT_TRUE(wb.vc);
-        User u{wb, nullptr};
-        showWithKeyboard(wb);
+        ShownWhiteboard shown;
         ASSERT_FALSE(HasFatalFailure());
+        auto& [wb, u] = shown;
         auto& objs = wb.page()->arrayWBObjs;
         objs.push_back(makeBoxObject(300, 500, 60, 40));  // clear of the page list
         wb.vc->Button_WBTempPage_Right_click();  // the page list is out
@@ -267,11 +267,9 @@ TEST(WhiteboardTextFocus, WhatEndsTheEditingOfATextAndWhereTheKeysGoAfterwards) 
 // four Tabs select the box, the text, the box and the first box again, and
 // neither Tab nor Shift+Tab moves the keyboard into the text or the bar.
 TEST(WhiteboardTextFocus, TabSelectsEveryObjectInTurnWithATextOnThePage) {
-    WhiteboardTestWindow wb;
-    ASSERT_TRUE(wb.vc);
-    showWithKeyboard(wb);
+    ShownWhiteboard shown;
     ASSERT_FALSE(HasFatalFailure());
-    User u{wb, nullptr};
+    auto& [wb, u] = shown;
     auto& objs = wb.page()->arrayWBObjs;
     objs.push_back(makeBoxObject(100, 450, 60, 40));
     QLineEdit* text = writeText(u, u.page(400, 300), "Hello");
@@ -282,12 +280,12 @@ TEST(WhiteboardTextFocus, TabSelectsEveryObjectInTurnWithATextOnThePage) {
     const QWidget* keyboard = QApplication::focusWidget();
     for (const size_t expected : {0u, 1u, 2u, 0u}) {
         u.key(Qt::Key_Tab);
-        EXPECT_EQ(selectedIndexes(wb), std::vector<size_t>{expected});
+        EXPECT_EQ(wb.selectedIndexes(), std::vector<size_t>{expected});
         EXPECT_FALSE(text->hasFocus());
         EXPECT_EQ(QApplication::focusWidget(), keyboard) << "Tab moves no keyboard focus";
     }
     u.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(selectedIndexes(wb), std::vector<size_t>{0});
+    EXPECT_EQ(wb.selectedIndexes(), std::vector<size_t>{0});
     EXPECT_EQ(QApplication::focusWidget(), keyboard);
     EXPECT_EQ(text->text(), "Hello");
 }
@@ -295,11 +293,9 @@ TEST(WhiteboardTextFocus, TabSelectsEveryObjectInTurnWithATextOnThePage) {
 // The keys of a selection once a text was written: Ctrl+Backspace removes
 // the band's objects and leaves the text's words alone.
 TEST(WhiteboardTextFocus, CtrlBackspaceAfterWritingRemovesTheBandSelectionNotAWord) {
-    WhiteboardTestWindow wb;
-    ASSERT_TRUE(wb.vc);
-    showWithKeyboard(wb);
+    ShownWhiteboard shown;
     ASSERT_FALSE(HasFatalFailure());
-    User u{wb, nullptr};
+    auto& [wb, u] = shown;
     auto& objs = wb.page()->arrayWBObjs;
     objs.push_back(makeBoxObject(100, 150, 60, 40));
     objs.push_back(makeBoxObject(250, 150, 60, 40));
@@ -315,7 +311,7 @@ TEST(WhiteboardTextFocus, CtrlBackspaceAfterWritingRemovesTheBandSelectionNotAWo
     QTest::mouseMove(u.win(), u.page(200, 180));
     QTest::mouseMove(u.win(), to);
     QTest::mouseRelease(u.win(), Qt::LeftButton, Qt::NoModifier, to);
-    ASSERT_EQ(selectedIndexes(wb), (std::vector<size_t>{0, 1}));
+    ASSERT_EQ(wb.selectedIndexes(), (std::vector<size_t>{0, 1}));
     u.key(Qt::Key_Backspace, Qt::ControlModifier);
     ASSERT_EQ(objs.size(), 1u);
     EXPECT_EQ(fieldOf(objs[0]), text);
@@ -326,11 +322,9 @@ TEST(WhiteboardTextFocus, CtrlBackspaceAfterWritingRemovesTheBandSelectionNotAWo
 // A text left without a letter goes with its object when its editing ends;
 // the page it was on is no different from before and keeps its saved mark.
 TEST(WhiteboardTextFocus, AnEmptyTextThatEndsLeavesASavedPageSaved) {
-    WhiteboardTestWindow wb;
-    ASSERT_TRUE(wb.vc);
-    showWithKeyboard(wb);
+    ShownWhiteboard shown;
     ASSERT_FALSE(HasFatalFailure());
-    User u{wb, nullptr};
+    auto& [wb, u] = shown;
     wb.page()->isSaved = true;
     QLineEdit* empty = writeText(u, u.page(400, 300), "");
     ASSERT_TRUE(empty);
