@@ -3,8 +3,9 @@
 // picture a recording adds, beside a plain copy of the same frame, on one
 // thread. The full-size picture is also made the way the stages make it
 // (zoom and crop, then turn) as the baseline of what it replaces. After the
-// runs it prints each row as a multiple of the copy, and how far the pictures
-// lie from the stages' pictures (at most one level per channel).
+// runs it prints each row as a multiple of the copy, and how far the
+// full-size picture lies from the stages' (none: the kernels give OpenCV's
+// pixels, as tests/media/ResampleTest checks for the preview's kernels too).
 
 #include <benchmark/benchmark.h>
 
@@ -97,31 +98,24 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.iterations > 0) cpu[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+            if (r.iterations > 0) cpu[r.run_name.function_name + "/" + r.run_name.args] = r.cpu_accumulated_time / double(r.iterations);
     }
     std::map<std::string, double> cpu;
 };
 
-// The largest difference of any channel between the chain's pictures and the
-// stages' (zoom and crop, turn, scale for display), away from the outermost pixels.
+// The largest difference of any channel between the full-size picture and the stages' picture.
 void printPixelComparison() {
-    std::printf("\nbefore/after pixels, largest difference per channel (levels):\n");
-    std::printf("%-10s %5s %8s %10s\n", "frame", "zoom", "preview", "full size");
+    std::printf("\nbefore/after full-size pixels, largest difference per channel (levels):\n");
     for (const auto& size : kSizes) {
         const cv::Mat frame = frameOfSize(size[0], size[1]);
         for (int tenths : kZoomTenths) {
             const float zoom = float(tenths) / 10.f;
-            const RenderChain::Params p = chainParams(frame, zoom, true);
-            RenderChain::State s;
-            RenderChain::Result r;
-            RenderChain::renderFrame(frame, p, s, r);
-            const cv::Mat turned = RenderChain::rotateAndMove(RenderChain::zoomAndCrop(frame, zoom), p.rotateIndex);
-            const cv::Mat shown =
-                RenderChain::scaleForDisplay(turned, RenderChain::displayGeometryFor(p, turned.cols, turned.rows));
-            const cv::Rect inner(1, 1, shown.cols - 2, shown.rows - 2);
-            const double preview = r.disp.size() == shown.size() ? cv::norm(r.disp(inner), shown(inner), cv::NORM_INF) : -1;
-            const double full = r.rotateMove.size() == turned.size() ? cv::norm(r.rotateMove, turned, cv::NORM_INF) : -1;
-            std::printf("%4dx%-5d %5.1f %8.0f %10.0f\n", size[0], size[1], zoom, preview, full);
+            for (int64_t turn = RotateIndex_0; turn <= RotateIndex_Mirror; ++turn) {
+                const cv::Mat stages = RenderChain::rotateAndMove(RenderChain::zoomAndCrop(frame, zoom), turn);
+                const cv::Mat picture = RenderChain::fullSizePicture(frame, zoom, turn);
+                const double d = picture.size() == stages.size() ? cv::norm(picture, stages, cv::NORM_INF) : -1;
+                std::printf("  %dx%d zoom %.1f turn %d: %.0f\n", size[0], size[1], zoom, int(turn), d);
+            }
         }
     }
 }
