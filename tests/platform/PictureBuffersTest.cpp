@@ -3,8 +3,9 @@
 // bytes is overrun at widths that are no multiple of its block; the heap then
 // breaks later, far from the cause (a portrait recording in the output folder
 // aborted the program at every start). AddressSanitizer does not see writes
-// made inside FFmpeg, so the two readers run under valgrind in a small program
-// of the tests, over movies of the widths users record.
+// made inside FFmpeg, so the two readers and the movie writer run under
+// valgrind in a small program of the tests, over movies of the widths users
+// record.
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,9 @@ TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
     EXPECT_TRUE(clean) << out.toStdString() << report.right(6000).toStdString();
     EXPECT_FALSE(report.contains("Invalid write")) << report.right(6000).toStdString();
     EXPECT_FALSE(report.contains("Invalid read")) << report.right(6000).toStdString();
-    // Each movie gave its picture both ways, at its own size.
+    // Each movie gave its picture both ways, at its own size, and was recorded again.
     for (const Case& c : cases) {
         const QString size = QString("%1x%2").arg(c.width).arg(c.height);
-        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3").arg(size).toUtf8())) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3").arg(size).toUtf8())) << out.toStdString();
     }
 }
