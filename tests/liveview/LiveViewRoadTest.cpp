@@ -125,6 +125,16 @@ std::vector<std::string> pollLines(const LogCapture& log) {
     return out;
 }
 
+// A network camera's stream of that size, without sound.
+SimCameraRtspOptions pictureOnly(const std::string& address, int width = 1024, int height = 768) {
+    SimCameraRtspOptions o;
+    o.address = address;
+    o.width = width;
+    o.height = height;
+    o.audio = false;
+    return o;
+}
+
 }  // namespace
 
 TEST(HandOff, SheetOpensOnlyWhenNoCameraIsKnown) {
@@ -268,12 +278,7 @@ TEST(NetworkRoad, StationStartPreparesTheCameraAndShowsItsPicture) {
     SimCameraHttp http("127.0.0.185");
     ASSERT_TRUE(http.start());
     http.setValue(R5NControlID::Rotate, 1);
-    SimCameraRtspOptions o;
-    o.address = "127.0.0.185";
-    o.width = 1024;
-    o.height = 768;
-    o.audio = false;
-    SimCameraRtsp rtsp(o);
+    SimCameraRtsp rtsp(pictureOnly("127.0.0.185"));
     ASSERT_TRUE(rtsp.start());
     LogCapture log;
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.185")}, "1024 x 768");
@@ -336,12 +341,7 @@ TEST(NetworkRoad, CameraThatAnswersWithoutValuesIsStillShown) {
     SimCameraHttp http("127.0.0.188");
     ASSERT_TRUE(http.start());
     http.setReplyMode(SimCameraHttp::ReplyMode::Untagged);
-    SimCameraRtspOptions o;
-    o.address = "127.0.0.188";
-    o.width = 1024;
-    o.height = 768;
-    o.audio = false;
-    SimCameraRtsp rtsp(o);
+    SimCameraRtsp rtsp(pictureOnly("127.0.0.188"));
     ASSERT_TRUE(rtsp.start());
     LogCapture log;
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.188")}, "1024 x 768");
@@ -376,12 +376,7 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         SCOPED_TRACE(c.name);
         SimCameraHttp http(c.address);
         ASSERT_TRUE(http.start());
-        SimCameraRtspOptions o;
-        o.address = c.address;
-        o.width = 1024;
-        o.height = 768;
-        o.audio = false;
-        auto rtsp = std::make_unique<SimCameraRtsp>(o);
+        auto rtsp = std::make_unique<SimCameraRtsp>(pictureOnly(c.address));
         ASSERT_TRUE(rtsp->start());
         Window w(ConnectionType_WiFiSTA, {networkCamera(QString::fromStdString(c.address))}, "1024 x 768");
         ASSERT_TRUE(w.vc);
@@ -400,7 +395,7 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         EXPECT_FALSE(gv().isFindDevicesFinish());
 
         // The camera is back; the user connects to it from the sheet.
-        rtsp = std::make_unique<SimCameraRtsp>(o);
+        rtsp = std::make_unique<SimCameraRtsp>(pictureOnly(c.address));
         ASSERT_TRUE(rtsp->start());
         const int64_t shown = w.vc->previewRenderCount();
         gv().setIsFindDevicesFinish(true);
@@ -418,12 +413,7 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
 TEST(NetworkRoad, ChoosingAnotherConnectionLeavesThePreviewBlack) {
     SimCameraHttp http("127.0.0.142");
     ASSERT_TRUE(http.start());
-    SimCameraRtspOptions o;
-    o.address = "127.0.0.142";
-    o.width = 1024;
-    o.height = 768;
-    o.audio = false;
-    SimCameraRtsp rtsp(o);
+    SimCameraRtsp rtsp(pictureOnly("127.0.0.142"));
     ASSERT_TRUE(rtsp.start());
     Window w(ConnectionType_WiFiSTA, {networkCamera("127.0.0.142")}, "1024 x 768");
     ASSERT_TRUE(w.vc);
@@ -463,12 +453,7 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
         SCOPED_TRACE(c.what);
         SimCameraHttp http(c.address);
         ASSERT_TRUE(http.start());
-        SimCameraRtspOptions o;
-        o.address = c.address;
-        o.width = c.sentW;
-        o.height = c.sentH;
-        o.audio = false;
-        SimCameraRtsp rtsp(o);
+        SimCameraRtsp rtsp(pictureOnly(c.address, c.sentW, c.sentH));
         ASSERT_TRUE(rtsp.start());
         LogCapture log;
         Window w(ConnectionType_WiFiSTA, {networkCamera(QString::fromStdString(c.address))}, "1024 x 768");
