@@ -11,6 +11,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
+#include "platform/X11ScreenGrab.h"
 
 namespace {
 
@@ -59,6 +60,34 @@ cv::Mat QtScreenSource::grab(uint32_t number) {
     return view.clone();
 }
 
+namespace {
+// Black everywhere in `frame` but `keep`, so a reused frame shows nothing of an earlier picture there.
+void blackOutside(cv::Mat& frame, const cv::Rect& keep) {
+    const cv::Scalar black(0, 0, 0, 255);
+    if (keep.empty()) {
+        frame.setTo(black);
+        return;
+    }
+    const int right = keep.x + keep.width, bottom = keep.y + keep.height;
+    for (const cv::Rect& band : {cv::Rect(0, 0, frame.cols, keep.y), cv::Rect(0, bottom, frame.cols, frame.rows - bottom),
+                                 cv::Rect(0, keep.y, keep.x, keep.height), cv::Rect(right, keep.y, frame.cols - right, keep.height)})
+        if (!band.empty()) frame(band).setTo(black);
+}
+}  // namespace
+
+QtScreenSource::QtScreenSource() = default;
+QtScreenSource::~QtScreenSource() = default;
+
+X11ScreenGrab* QtScreenSource::x11() {
+    if (!x11Tried_) {
+        x11Tried_ = true;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) x11_ = X11ScreenGrab::open();
+    }
+    return x11_.get();
+}
+
+bool QtScreenSource::grabsThroughSharedMemory() const { return x11_ && x11_->sharedMemory(); }
+
 cv::Mat QtScreenSource::grabRegion(uint32_t number, const QRect& region) {
     const auto list = QGuiApplication::screens();
     if (number < 1 || int(number) > list.size()) return {};
@@ -67,18 +96,28 @@ cv::Mat QtScreenSource::grabRegion(uint32_t number, const QRect& region) {
     const QRect part = region & display;
     if (region.isEmpty() || part == display) return grab(number);
     const ScreenInfo info{number, screen->geometry(), screen->devicePixelRatio()};
-    cv::Mat frame(info.pixelSize(), CV_8UC4, cv::Scalar(0, 0, 0, 255));
-    if (part.isEmpty()) return frame;
+    cv::Mat frame = frames_.take(info.pixelSize(), CV_8UC4);
+    if (frame.empty()) return {};
+    const double dpr = info.devicePixelRatio;
+    const cv::Rect to = cv::Rect(int(std::lround(part.x() * dpr)), int(std::lround(part.y() * dpr)),
+                                 int(std::lround(part.width() * dpr)), int(std::lround(part.height() * dpr))) &
+                        cv::Rect(0, 0, frame.cols, frame.rows);
+    blackOutside(frame, to);
+    if (to.empty()) return frame;
+    // A screen's top left on the desktop is in device pixels (Qt scales only its size).
+    const QPoint origin = screen->geometry().topLeft();
+    if (X11ScreenGrab* x = x11();
+        x && x->grab(QRect(origin.x() + to.x, origin.y() + to.y, to.width, to.height), frame(to)))
+        return frame;
     QImage image = screen->grabWindow(0, part.x(), part.y(), part.width(), part.height()).toImage();
     if (image.isNull()) return {};
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
     const cv::Mat view(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
                        size_t(image.bytesPerLine()));
-    const cv::Rect to = cv::Rect(int(std::lround(part.x() * info.devicePixelRatio)),
-                                 int(std::lround(part.y() * info.devicePixelRatio)), view.cols, view.rows) &
-                        cv::Rect(0, 0, frame.cols, frame.rows);
-    if (!to.empty()) view(cv::Rect(0, 0, to.width, to.height)).copyTo(frame(to));
+    frame(to).setTo(cv::Scalar(0, 0, 0, 255));
+    const cv::Rect got(0, 0, std::min(to.width, view.cols), std::min(to.height, view.rows));
+    view(got).copyTo(frame(cv::Rect(to.x, to.y, got.width, got.height)));
     return frame;
 }
 

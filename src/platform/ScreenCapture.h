@@ -20,6 +20,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/FramePool.h"
 #include "platform/MediaTime.h"
 #include "platform/VideoStream.h"
 
@@ -153,14 +154,29 @@ private:
     std::thread thread_;
 };
 
-// The display server's pictures through Qt's screens.
+class X11ScreenGrab;
+
+// The display server's pictures through Qt's screens. Used on the main thread only.
 class QtScreenSource : public ScreenSource {
 public:
+    QtScreenSource();
+    ~QtScreenSource() override;
     std::vector<ScreenInfo> screens() const override;
     cv::Mat grab(uint32_t number) override;
     // Asks the display server for the region's pixels alone: one grab of the
-    // whole display costs the main thread several times more.
+    // whole display costs the main thread several times more. On X11 the
+    // pixels come through shared memory where the server offers it; the
+    // frames are reused once their users let go.
     cv::Mat grabRegion(uint32_t number, const QRect& region) override;
     bool canCapture() const override;
     bool grabsOnMainThread() const override { return true; }
+    // Whether region grabs read the X server's pixels through shared memory
+    // (known after the first region grab).
+    bool grabsThroughSharedMemory() const;
+
+private:
+    X11ScreenGrab* x11();  // opened at the first region grab under X11; nullptr elsewhere
+    std::unique_ptr<X11ScreenGrab> x11_;
+    bool x11Tried_ = false;
+    FramePool frames_{3};
 };

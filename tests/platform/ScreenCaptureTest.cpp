@@ -116,8 +116,11 @@ TEST(ScreenCapture, ADisplayTakesThePlaceOfACameraAndStillsComeAtFullResolution)
 // The display server's source on a real X11 display: a region grab fetches the
 // region's pixels into a frame of the whole display and leaves the rest black;
 // a running capture told a region delivers such frames.
-TEST(ScreenCapture, ARegionGrabFetchesOnlyThatPartOfTheRealDisplay) {
-    if (!onPrivateXDisplay("ScreenCapture.ARegionGrabFetchesOnlyThatPartOfTheRealDisplay")) return;
+namespace {
+// On a real X server: region grabs hold the display's pixels inside the
+// region and black outside it, also in a frame used again after a grab of
+// another region, and through shared memory where the server has it.
+void checkRegionGrabsOfTheRealDisplay(bool sharedMemory) {
     QWidget red;
     red.setWindowFlag(Qt::FramelessWindowHint);
     red.setAutoFillBackground(true);
@@ -149,7 +152,17 @@ TEST(ScreenCapture, ARegionGrabFetchesOnlyThatPartOfTheRealDisplay) {
         ASSERT_EQ(frame.size(), whole.size()) << c.region.x();
         EXPECT_EQ(pixel(frame, c.inside.x(), c.inside.y()), redPixel) << c.region.x();
         EXPECT_EQ(pixel(frame, c.outside.x(), c.outside.y()), black) << c.region.x() << ": outside the region";
+        // Inside the region the frame is the display's picture, pixel for pixel.
+        const cv::Rect inside = cv::Rect(c.region.x(), c.region.y(), c.region.width(), c.region.height()) &
+                                cv::Rect(0, 0, whole.cols, whole.rows);
+        EXPECT_EQ(cv::norm(frame(inside), whole(inside), cv::NORM_INF), 0) << c.region.x();
     }
+    EXPECT_EQ(source.grabsThroughSharedMemory(), sharedMemory);
+    // A frame still held keeps its picture while the next grabs fill others.
+    const cv::Mat held = source.grabRegion(1, cases[0].region);
+    for (int i = 0; i < 4; ++i) source.grabRegion(1, cases[2].region);
+    EXPECT_EQ(pixel(held, 200, 200), redPixel);
+    EXPECT_EQ(pixel(held, 390, 390), black);
 
     auto region = std::make_shared<ScreenRegion>();
     region->set(QRect(150, 150, 100, 100));
@@ -169,4 +182,17 @@ TEST(ScreenCapture, ARegionGrabFetchesOnlyThatPartOfTheRealDisplay) {
     std::lock_guard l(m);
     EXPECT_EQ(pixel(last, 200, 200), redPixel);
     EXPECT_EQ(pixel(last, 120, 120), black);
+}
+}  // namespace
+
+TEST(ScreenCapture, ARegionGrabFetchesOnlyThatPartOfTheRealDisplay) {
+    if (!onPrivateXDisplay("ScreenCapture.ARegionGrabFetchesOnlyThatPartOfTheRealDisplay")) return;
+    checkRegionGrabsOfTheRealDisplay(true);
+}
+
+TEST(ScreenCapture, WithoutSharedMemoryARegionGrabFetchesTheSamePixelsWithAPlainGetImage) {
+    if (!onPrivateXDisplay("ScreenCapture.WithoutSharedMemoryARegionGrabFetchesTheSamePixelsWithAPlainGetImage",
+                           {"-extension", "MIT-SHM"}))
+        return;
+    checkRegionGrabsOfTheRealDisplay(false);
 }

@@ -152,7 +152,12 @@ bool runProgram(const QStringList& args, QByteArray& out) {
 }
 
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const QStringList& serverArgs) {
+    std::vector<QByteArray> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"};
+    for (const QString& a : serverArgs) args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int pipeFd[2];
     if (pipe2(pipeFd, O_CLOEXEC) != 0) return;
     const pid_t pid = fork();
@@ -169,8 +174,7 @@ PrivateXServer::PrivateXServer() {
             dup2(devNull, 1);
             dup2(devNull, 2);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1600x1000x24",
-               static_cast<char*>(nullptr));
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(pipeFd[1]);
@@ -191,9 +195,9 @@ PrivateXServer::~PrivateXServer() {
     waitpid(pid_, &status, 0);
 }
 
-bool onPrivateXDisplay(const QString& gtestFilter) {
+bool onPrivateXDisplay(const QString& gtestFilter, const QStringList& serverArgs) {
     if (qEnvironmentVariable("OVERHEAD_TEST_ON_X11") == "1") return true;
-    PrivateXServer x;
+    PrivateXServer x(serverArgs);
     if (!x.ok()) {
         [] { GTEST_SKIP() << "no Xvfb here"; }();
         return false;

@@ -39,7 +39,8 @@ bool runProgram(const QStringList& args, QByteArray& out);
 // with the object.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    // serverArgs: more options of the server (such as "-extension", "MIT-SHM").
+    explicit PrivateXServer(const QStringList& serverArgs = {});
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -55,7 +56,7 @@ private:
 // runs the test named by `gtestFilter` again in a child on a PrivateXServer
 // (platform xcb), reports the child's result as this test's and gives false;
 // in that child it gives true, and the test goes on. Skips without Xvfb.
-bool onPrivateXDisplay(const QString& gtestFilter);
+bool onPrivateXDisplay(const QString& gtestFilter, const QStringList& serverArgs = {});
 
 // The system Python: it starts fastest (a version-manager shim in PATH can take
 // seconds on a busy machine); PATH's python3 where there is none.
