@@ -65,15 +65,46 @@ int NetAVParseHandler::interruptCallback(void* opaque) {
     return steadyNowNs() > self->m_deadlineNs.load() ? 1 : 0;
 }
 
-AVFormatContext* NetAVParseHandler::createFormatContextbyFilePath(const QString& path) {
-    if (path.isEmpty()) return nullptr;
+namespace {
 
+// Whether the probe found what the open reads of the video stream: its
+// size and a frame rate of its own (not the RTP clock the rate rule falls
+// back to). A camera's parameter sets and first pictures arrive at once,
+// so a short probe finds them; one that holds them back needs the full one.
+bool videoIsKnown(const AVFormatContext* ctx) {
+    const int index = NetAVParseHandler::getAVStreamIndexWithFormatContextIsVideoStream(ctx, true);
+    const AVStream* video = ctx->streams[index];
+    const AVCodecParameters* par = video->codecpar;
+    if (!par || par->codec_type != AVMEDIA_TYPE_VIDEO) return true;  // nothing more to find
+    const AVRational clock{video->time_base.den, video->time_base.num};
+    const bool rate = (video->avg_frame_rate.num != 0 && video->avg_frame_rate.den != 0) ||
+                      (video->r_frame_rate.num != 0 && video->r_frame_rate.den != 0 &&
+                       av_cmp_q(video->r_frame_rate, clock) != 0);
+    return par->width > 0 && par->height > 0 && rate;
+}
+
+// Whether any stream has sent a packet (its first time is known). A camera
+// that sends nothing at all gives the full probe nothing either.
+bool somethingArrived(const AVFormatContext* ctx) {
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        if (ctx->streams[i]->start_time != AV_NOPTS_VALUE) return true;
+    return false;
+}
+
+}  // namespace
+
+AVFormatContext* NetAVParseHandler::openInput(const QString& path, bool shortProbe) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
     // Socket I/O time-out of the RTSP connection, in microseconds.
     av_dict_set_int(&options, "timeout", static_cast<int64_t>(networkTimeout().count()) * 1000, 0);
     // A description with thousands of streams is set up only this far.
     av_dict_set_int(&options, "max_streams", kMaxStreams, 0);
+    if (shortProbe) {
+        // The stream's parameters, not its frame timing, and no more than this much of it.
+        av_dict_set_int(&options, "fpsprobesize", 0, 0);
+        av_dict_set_int(&options, "analyzeduration", kShortProbeMicroseconds, 0);
+    }
 
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) {
@@ -97,6 +128,17 @@ AVFormatContext* NetAVParseHandler::createFormatContextbyFilePath(const QString&
         return nullptr;
     }
     return ctx;
+}
+
+AVFormatContext* NetAVParseHandler::createFormatContextbyFilePath(const QString& path) {
+    if (path.isEmpty()) return nullptr;
+    AVFormatContext* ctx = openInput(path, true);
+    if (!ctx || videoIsKnown(ctx) || !somethingArrived(ctx) || m_isStopParse.load()) return ctx;
+    // Opened again with the full probe: the camera plays from the start for it.
+    armDeadline();
+    avformat_close_input(&ctx);
+    m_probedAgain = true;
+    return openInput(path, false);
 }
 
 void NetAVParseHandler::prepareParseWithPath(const QString& path) {

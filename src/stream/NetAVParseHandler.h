@@ -62,6 +62,13 @@ public:
     static void setNetworkTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds networkTimeout();
 
+    // How much of the stream the open looks at first, in microseconds of the
+    // stream; a video stream still without its size or frame rate after it
+    // is opened again and probed in full.
+    static constexpr int64_t kShortProbeMicroseconds = 200000;
+    // Whether the open needed the full probe.
+    bool probedAgain() const { return m_probedAgain; }
+
     // Stream rules, public so they can be checked on their own.
     // The last stream of the wanted type; 0 when there is none.
     static int getAVStreamIndexWithFormatContextIsVideoStream(const AVFormatContext* formatContext,
@@ -76,6 +83,7 @@ protected:
 
 private:
     AVFormatContext* createFormatContextbyFilePath(const QString& path);
+    AVFormatContext* openInput(const QString& path, bool shortProbe);
     void readLoop(PacketHandler handler);
     void freeAllResources();
     static int interruptCallback(void* opaque);
@@ -90,6 +98,7 @@ private:
     int m_video_height = 0;
     int m_video_fps = 0;
     bool m_hasVideoStream = false;
+    bool m_probedAgain = false;
     std::atomic<bool> m_started{false};
     std::atomic<int64_t> m_deadlineNs{0};
 };

@@ -342,3 +342,36 @@ TEST(StreamRtsp, EachPaneReadsOnItsOwnQueue) {
 }
 
 }  // namespace
+
+// The open looks at a short stretch of the stream; a camera whose pictures
+// come later than that is opened again and probed in full, and both come
+// out with the stream's size and rate and show pictures.
+TEST(StreamRtsp, ACameraWhosePicturesComeLateIsProbedInFullAndStillOpens) {
+    struct Case {
+        const char* address;
+        int videoHoldMs;
+        int plays;  // PLAY requests the open sends
+    } cases[] = {{"127.0.0.91", 0, 1}, {"127.0.0.92", 800, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        SimCameraRtspOptions o = smallCamera(c.address);
+        o.videoHoldMs = c.videoHoldMs;
+        SimCameraRtsp camera(o);
+        ASSERT_TRUE(camera.start());
+        LogCapture log;
+        PaneUnderTest pane;
+        pane.open(camera.url(), c.address);
+        ASSERT_NE(pane.handler->getFormatContext(), nullptr);
+        EXPECT_TRUE(log.contains("< video index:0, width:320, height:240, fps:30 >"));
+        EXPECT_FALSE(log.containsText("Not support"));
+        EXPECT_EQ(camera.playCount(), c.plays);
+        EXPECT_EQ(pane.handler->probedAgain(), c.plays == 2);
+        pane.start();
+        ASSERT_TRUE(pumpUntil([&] { return pane.seen->frameCount >= 5; }));
+        const auto frames = pane.seen->framesCopy();
+        EXPECT_EQ(frames.front().width, 320);
+        EXPECT_EQ(frames.front().height, 240);
+        pane.handler->stopParse();
+        ASSERT_TRUE(pane.waitEnded());
+    }
+}
