@@ -15,6 +15,7 @@
 #include "annotation/AnnotationLayerCache.h"
 #include "annotation/AnnotationPainter.h"
 #include "platform/Geometry.h"
+#include "whiteboard_objects.h"
 
 namespace {
 
@@ -105,39 +106,7 @@ void BM_Repaint500ObjectsWhileDrawing(benchmark::State& state) { repaintThroughL
 // The whiteboard page: 500 objects (pens of 100 points, the ten shapes,
 // text frames) as its page-objects layer paints them, beside a plain
 // QPainter stroke of the same paths.
-std::vector<std::shared_ptr<WBAnnotationObject>> whiteboardObjects() {
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> x(0, kW - 320), y(0, kH - 220), size(20, 200), step(-12, 12);
-    std::vector<std::shared_ptr<WBAnnotationObject>> objs;
-    for (int i = 0; i < kObjects; ++i) {
-        auto o = std::make_shared<WBAnnotationObject>();
-        const int kind = i % 12;  // 0..9 shapes, 10 pen, 11 text frame
-        o->nObjThickness = 2 + i % 8;
-        o->objColor = QColor::fromHsv((i * 37) % 360, 220, 230);
-        const Point d{double(x(rng)), double(y(rng))};
-        if (kind == 10) {
-            o->nObjType = WBObjTypeCode::SmoothPen;
-            AnnotationPenPos p{int(d.x), int(d.y)};
-            for (int k = 0; k < 100; ++k) {
-                o->arrayPenObjs.push_back(p);
-                p.x += 3;
-                p.y += step(rng) / 2;
-            }
-        } else if (kind == 11) {
-            o->nObjType = WBObjTypeCode::Text;
-            o->setOuterBox(makeRect(d.x, d.y, size(rng), 36));
-        } else {
-            o->nObjType = 4 + kind;
-            o->pt_mouseDown = d;
-            o->pt_mouseUp = {d.x + size(rng), d.y + size(rng)};
-            setApexesFromDrag(*o, kindOfObjType(o->nObjType, AnnotationCodeSet::Whiteboard),
-                              TriangleApexes::PressLatest);
-        }
-        o->isObjSelected = i % 50 == 0;
-        objs.push_back(o);
-    }
-    return objs;
-}
+std::vector<std::shared_ptr<WBAnnotationObject>> whiteboardObjects() { return whiteboardBenchObjects(kW, kH, kObjects); }
 
 void BM_WhiteboardPage500Objects(benchmark::State& state) {
     const auto objs = whiteboardObjects();

@@ -14,7 +14,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <random>
 
 #include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationLayerCache.h"
@@ -22,42 +21,15 @@
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
 #include "whiteboard/MyWBViews.h"
+#include "whiteboard_objects.h"
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kObjects = 500, kStrokeStart = 31, kStrokeMax = 200;
 
 std::shared_ptr<MyWBPageObjs> pageOfObjects() {
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> x(0, kW - 320), y(0, kH - 220), size(20, 200), step(-12, 12);
     auto page = std::make_shared<MyWBPageObjs>();
-    for (int i = 0; i < kObjects; ++i) {
-        auto o = std::make_shared<WBAnnotationObject>();
-        const int kind = i % 12;  // 0..9 shapes, 10 pen, 11 text frame
-        o->nObjThickness = 2 + i % 8;
-        o->objColor = QColor::fromHsv((i * 37) % 360, 220, 230);
-        const Point d{double(x(rng)), double(y(rng))};
-        if (kind == 10) {
-            o->nObjType = WBObjTypeCode::SmoothPen;
-            AnnotationPenPos p{int(d.x), int(d.y)};
-            for (int k = 0; k < 100; ++k) {
-                o->arrayPenObjs.push_back(p);
-                p.x += 3;
-                p.y += step(rng) / 2;
-            }
-        } else if (kind == 11) {
-            o->nObjType = WBObjTypeCode::Text;
-            o->setOuterBox(makeRect(d.x, d.y, size(rng), 36));
-        } else {
-            o->nObjType = 4 + kind;
-            o->pt_mouseDown = d;
-            o->pt_mouseUp = {d.x + size(rng), d.y + size(rng)};
-            setApexesFromDrag(*o, kindOfObjType(o->nObjType, AnnotationCodeSet::Whiteboard),
-                              TriangleApexes::PressLatest);
-        }
-        o->isObjSelected = i % 50 == 0;
-        page->arrayWBObjs.push_back(o);
-    }
+    page->arrayWBObjs = whiteboardBenchObjects(kW, kH, kObjects);
     auto stroke = std::make_shared<WBAnnotationObject>();
     stroke->nObjType = WBObjTypeCode::SmoothPen;
     stroke->nObjThickness = 6;
