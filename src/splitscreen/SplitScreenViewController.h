@@ -212,6 +212,8 @@ public:
     void resetVariables_WiFi_RTSP(int pane);
     bool startWiFiParseHandlerRunning(int pane);
     void stopWiFiParseHandlerRunning(int pane);
+    // A pane whose camera went or could not start: stopped, empty, its picture cleared.
+    void emptyNetworkPane(int pane);
     // The pane's stream (that numbered start) ended by itself: its camera is lost.
     void func_PaneStreamEnded(int pane, uint64_t streamNumber);
     // Notification handlers and the work they do on the main thread.

@@ -85,9 +85,10 @@ void SplitScreenViewController::startRunning_WiFi_RTSP_SS(int n) {
             c.format = format;
         });
     };
+    // The old stream is stopped by now: the pane is left without a camera.
     auto fail = [&] {
         storeChoice();
-        func_Hidden_ProgressIndicatorWaiting(n);
+        emptyNetworkPane(n);
         if (p.stream && p.stream->hasNoVideo())
             showMessage(Localized("Stream_NoVideo"), dev->str_devname, window());
         else
@@ -197,8 +198,15 @@ void SplitScreenViewController::func_PaneStreamEnded(int n, uint64_t streamNumbe
     SysLogf("< Network stream %d ended, the pane's camera is lost >", n);
     WriteLogFile(QString("Network stream %1 ended, the pane's camera is lost\n").arg(n));
     if (p.traits.drivesCombinedPicture && gv().isSSVideoRecording()) endRecordingAsStop();
-    stopWiFiParseHandlerRunning(n);
     p.vars().setIndexOfSelectedSSWiFiDevice(0);
+    emptyNetworkPane(n);
+    p.markCameraLost();
+    funcUpdate_StatusPreview();
+}
+
+void SplitScreenViewController::emptyNetworkPane(int n) {
+    SplitScreenPane& p = pane(n);
+    stopWiFiParseHandlerRunning(n);
     p.setStatus(PreviewStatus_Empty);
     p.Button_Cancel->hide();
     if (p.traits.disablesRecordOnEmpty) ui->Button_Record->setEnabled(false);
@@ -206,8 +214,6 @@ void SplitScreenViewController::func_PaneStreamEnded(int n, uint64_t streamNumbe
     // Now, and again after the pictures already on their way.
     func_Set_ImageView_Preview_nil(n);
     startClearPreviewThread(n);
-    p.markCameraLost();
-    funcUpdate_StatusPreview();
 }
 
 void SplitScreenViewController::stopWiFiParseHandlerRunning(int n) {

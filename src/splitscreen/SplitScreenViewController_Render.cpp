@@ -94,6 +94,8 @@ void SplitScreenViewController::wirePaneRoad(int n) {
         p.ciImageSS_OriStream = r.frame;
     };
     hooks.display = [this, n](const CameraRoad::Rendered& r) {
+        // A network pane emptied while its last pictures were on their way shows none of them.
+        if (pane(n).roadIsNetwork && pane(n).vars().nStatus_Preview() != PreviewStatus_Streaming) return;
         pane(n).nsImageSS_Preview = r.shown;
         func_DisplaySSPreview(n);
     };

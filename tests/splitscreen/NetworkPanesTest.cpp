@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "PaneFeed.h"
 #include "SplitScreenTestWindow.h"
 #include "control/R5NCOM.h"
 #include "devices/DeviceType.h"
@@ -17,7 +18,9 @@
 #include "app/BarButton.h"
 #include "devices/FindDevicesViews.h"
 #include "splitscreen/DropImageView.h"
+#include "platform/Dispatch.h"
 #include "stream/NetPaneStream.h"
+#include "ui_SplitScreenViewController.h"
 
 namespace {
 
@@ -181,4 +184,51 @@ TEST(NetworkPanes, AStreamThatCannotOpenShowsTheConnectionAlert) {
     EXPECT_NE(gv().nStatus_Preview2(), PreviewStatus_Streaming);
     EXPECT_FALSE(w.vc->pane(2).stream->videoDecoder());
     EXPECT_TRUE(w.vc->pane(2).Button_Cancel->isHidden());
+}
+
+TEST(NetworkPanes, AFailedSwitchOfPaneOneLeavesItEmptyWithoutTheOldPicture) {
+    // Camera A streams at a size the pane's formats know, so its pictures are shown.
+    SimCameraRtspOptions size = SimCam::options("127.0.0.241");
+    size.width = 1024;
+    size.height = 768;
+    SimCameraHttp http("127.0.0.241");
+    SimCameraRtsp stream(size);
+    ASSERT_TRUE(http.start() && stream.start());
+    SimCameraHttp b("127.0.0.242");  // answers commands, serves no stream
+    ASSERT_TRUE(b.start());
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiSTA;
+    s.networkCameras = {reporting("127.0.0.241", "1024", "768"), reporting("127.0.0.242", "1024", "768")};
+    SplitWindow w(s);
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    w.window->show();
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    g.setStrApp_LiveView_Resolution("1024 x 768");
+    SplitScreenPane& one = w.vc->pane(1);
+    choose(1, 1);
+    w.vc->func_ChangeSSDevice(1);
+    ASSERT_TRUE(pumpUntil([&] { return !one.ImageView_Preview->image().isNull(); }));
+    ASSERT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
+    w.vc->outlets()->Button_Record->setEnabled(true);
+
+    // Camera B answers but its stream cannot be opened.
+    choose(1, 2);
+    const int threadsBefore = runningNamedThreads();
+    w.vc->func_ChangeSSDevice(1);
+    EXPECT_EQ(w.alerts->count(), 1u);
+    EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Empty);
+    EXPECT_EQ(one.ImageView_Preview->getStatus(), PreviewStatus_Empty);
+    EXPECT_FALSE(one.isParseHandlerRunning);
+    EXPECT_TRUE(one.ProgressIndicator_Waiting->isHidden());
+    EXPECT_FALSE(w.vc->outlets()->Button_Record->isEnabled());
+    EXPECT_TRUE(pumpUntil([&] { return stream.clientCount() == 0; }));
+    // Camera A's last picture is gone, and stays gone once the pictures on their way are cleared too.
+    EXPECT_TRUE(one.ImageView_Preview->image().isNull());
+    ASSERT_TRUE(pumpUntil([&] { return runningNamedThreads() <= threadsBefore; }));
+    drainRoad(w.vc, 1);
+    pumpFor(20);
+    EXPECT_TRUE(one.ImageView_Preview->image().isNull());
+    EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Empty);
 }
