@@ -50,6 +50,16 @@ QPainterPath penCurve(const std::vector<AnnotationPenPos>& pts) {
     return path;
 }
 
+bool finishPenStroke(std::vector<AnnotationPenPos>& points) {
+    if (points.size() < 4) return false;
+    bool added = false;
+    while ((points.size() - 1) % 3 != 0) {
+        points.push_back(points.back());
+        added = true;
+    }
+    return added;
+}
+
 QPainterPath buildOutline(const AnnotationObject& o, AnnotationKind kind) {
     QPainterPath path;
     const Point a1 = o.pt_Apex1, a2 = o.pt_Apex2, a3 = o.pt_Apex3;

@@ -27,6 +27,10 @@ int arrowHeadLength(Point a1, Point a2);
 // empty path.
 QPainterPath buildOutline(const AnnotationObject& obj, AnnotationKind kind);
 QPainterPath penCurve(const std::vector<AnnotationPenPos>& points);
+// A stroke let go with one or two points after its last curve segment ends
+// there: its last point is repeated until the last group of three is whole.
+// True when points were added (the stroke must be drawn again).
+bool finishPenStroke(std::vector<AnnotationPenPos>& points);
 
 // Exact bounding box of a path (curves measured on the curve, not on their
 // control points), never negative in size.

@@ -135,6 +135,9 @@ void MainViewController::penRelease() {
                 AnnotationList list = listItems(ink ? g.arrayMyVMDisappearInkPenObjs() : g.arrayMyVMObjs());
                 std::erase(list, o);
                 ink ? publishInk(list) : publishObjs(list);
+            } else if (finishPenStroke(o->arrayPenObjs)) {
+                // Drawn to its last point.
+                (ink ? static_cast<QWidget*>(ui->View_MyVMDisappearInkObjs) : ui->View_MyVMPaintObjs)->update();
             }
             if (ink) isDisappearInkObjsUpdateDone.resume();
         }

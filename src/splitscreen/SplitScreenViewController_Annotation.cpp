@@ -14,6 +14,7 @@
 #include <map>
 
 #include "annotation/AnnotationCodes.h"
+#include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationObject.h"
 #include "annotation/AnnotationPainter.h"
 #include "annotation/AnnotationRemap.h"
@@ -369,11 +370,13 @@ void SplitScreenViewController::endPenStroke() {
     const auto o = g.mySSObj();
     if (!o) return;
     const bool ink = o->nObjType == AnnotationObjTypeCode::DisappearInk;
-    // A stroke too short to draw is not kept.
+    // A stroke too short to draw is not kept; a kept one is drawn to its last point.
     if (o->arrayPenObjs.size() < 4) {
         AnnotationList list = listItems(ink ? g.arrayMySSDisappearInkPenObjs() : g.arrayMySSObjs());
         std::erase(list, o);
         ink ? publishInk(list) : publishObjs(list);
+    } else if (finishPenStroke(o->arrayPenObjs)) {
+        (ink ? static_cast<QWidget*>(ui->View_MySSDisappearInkObjs) : ui->View_MySSPaintObjs)->update();
     }
     if (ink) resumeInkFade();
 }

@@ -326,3 +326,18 @@ TEST(AnnotationRemap, SplitScreenRescale) {
     EXPECT_NEAR(box->pt_Apex1.x, 240, 1e-4);
     EXPECT_EQ(box->nWidth_CurrentView, 1920);
 }
+
+TEST(AnnotationPen, ALetGoStrokeEndsItsCurveAtItsLastPoint) {
+    const struct { size_t points, after; } cases[] = {{3, 3}, {4, 4}, {5, 7}, {6, 7}, {7, 7}, {8, 10}};
+    for (const auto& c : cases) {
+        std::vector<AnnotationPenPos> pts;
+        for (size_t i = 0; i < c.points; ++i) pts.push_back({int32_t(10 * i), int32_t(i % 2 ? 5 : 0)});
+        const AnnotationPenPos last = pts.back();
+        EXPECT_EQ(finishPenStroke(pts), c.after != c.points) << c.points;
+        ASSERT_EQ(pts.size(), c.after) << c.points;
+        if (c.points >= 4) {
+            const QPointF end = penCurve(pts).currentPosition();
+            EXPECT_EQ(end, QPointF(last.x, last.y)) << c.points;
+        }
+    }
+}

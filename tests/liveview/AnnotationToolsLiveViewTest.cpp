@@ -294,18 +294,31 @@ TEST(LiveViewDrawing, AStrokeOfRealPointerEventsShowsInAWindowGrab) {
                       Qt::NoModifier);
         QApplication::sendEvent(target, &e);
     };
-    send(QEvent::MouseMove, {60, 150}, Qt::NoButton);
-    send(QEvent::MouseButtonPress, {60, 150}, Qt::LeftButton);
-    for (int x = 70; x <= 300; x += 10) send(QEvent::MouseMove, {double(x), 150}, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, {300, 150}, Qt::NoButton);
-    ASSERT_EQ(listCount(gv().arrayMyVMObjs()), 1u);
-    const QImage grab = vc->window()->grab().toImage();
-    auto shown = [&](double x, double y) {
+    auto stroke = [&](const std::vector<Point>& pts) {
+        send(QEvent::MouseMove, pts.front(), Qt::NoButton);
+        send(QEvent::MouseButtonPress, pts.front(), Qt::LeftButton);
+        for (size_t i = 1; i < pts.size(); ++i) send(QEvent::MouseMove, pts[i], Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, pts.back(), Qt::NoButton);
+    };
+    auto shown = [&](const QImage& grab, double x, double y) {
         return grab.pixelColor(vc->window()->mapFromGlobal(d.at(x, y).toPoint()));
     };
-    for (int x : {80, 150, 220, 280}) EXPECT_EQ(shown(x, 150), QColor(255, 0, 255)) << x;
-    EXPECT_NE(shown(150, 170), QColor(255, 0, 255));
-    EXPECT_NE(shown(40, 150), QColor(255, 0, 255));
+    std::vector<Point> straight;
+    for (int x = 60; x <= 300; x += 10) straight.push_back({double(x), 150});
+    stroke(straight);
+    ASSERT_EQ(listCount(gv().arrayMyVMObjs()), 1u);
+    QImage grab = vc->window()->grab().toImage();
+    for (int x : {80, 150, 220, 280}) EXPECT_EQ(shown(grab, x, 150), QColor(255, 0, 255)) << x;
+    EXPECT_NE(shown(grab, 150, 170), QColor(255, 0, 255));
+    EXPECT_NE(shown(grab, 40, 150), QColor(255, 0, 255));
+    // A quick zigzag gives few, far-apart points, six here: drawn to the last one.
+    const std::vector<Point> zigzag = {{60, 60}, {100, 90}, {140, 60}, {180, 90}, {220, 60}, {260, 90}};
+    stroke(zigzag);
+    ASSERT_EQ(listCount(gv().arrayMyVMObjs()), 2u);
+    pumpFor(30);
+    grab = vc->window()->grab().toImage();
+    for (size_t i : {size_t(0), size_t(3), zigzag.size() - 1})
+        EXPECT_EQ(shown(grab, zigzag[i].x, zigzag[i].y), QColor(255, 0, 255)) << "point " << i;
 }
 
 TEST(LiveViewSelection, HandlesReshapeThroughTheHandlers) {

@@ -465,6 +465,48 @@ TEST(SplitWindowAnnotation, PenStrokeUnderAMaskInAGrab) {
     EXPECT_EQ(px(int(box.fMH_CX_oc), cy), QColor(0, 0, 0));
 }
 
+TEST(SplitWindowAnnotation, AFastZigzagIsDrawnToItsLastPoint) {
+    TwoPanes t;
+    auto* vc = t.w.vc.data();
+    ASSERT_TRUE(vc);
+    auto& g = gv();
+    for (int n = 1; n <= 2; ++n) {
+        QImage img(200, 150, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        vc->pane(n).ImageView_Preview->setImage(img);
+        vc->pane(n).setStatus(PreviewStatus_Image);
+    }
+    vc->enable_Most_Buttons_LSide();
+    g.setIsSSLBtnSelected_Pen(true);
+    g.setNSSLBtnSelected_Pen(AnnotationToolCode::SmoothPen);
+    // Few, far-apart drag events, as a quick hand gives: six points in all.
+    const int H = vc->height(), cy = H / 2;
+    const std::vector<QPoint> zigzag = {{150, cy}, {200, cy - 40}, {250, cy + 40}, {300, cy - 40}, {350, cy + 40},
+                                        {400, cy - 40}};
+    auto target = [&](QPoint p) { QWidget* c = vc->childAt(p); return c ? c : vc; };
+    QWidget* start = target(zigzag[0]);
+    QTest::mousePress(start, Qt::LeftButton, Qt::NoModifier, start->mapFrom(vc, zigzag[0]));
+    for (size_t i = 1; i < zigzag.size(); ++i) {
+        QWidget* over = target(zigzag[i]);
+        QMouseEvent move(QEvent::MouseMove, QPointF(over->mapFrom(vc, zigzag[i])), vc->mapToGlobal(QPointF(zigzag[i])),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(over, &move);
+    }
+    QWidget* end = target(zigzag.back());
+    QTest::mouseRelease(end, Qt::LeftButton, Qt::NoModifier, end->mapFrom(vc, zigzag.back()));
+    ASSERT_EQ(listCount(g.arrayMySSObjs()), 1u);
+    pumpFor(30);
+    const QImage shot = t.w.window->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    auto px = [&](QPoint p) {
+        const QPoint w = vc->mapTo(t.w.window, p);
+        return shot.pixelColor(int(w.x() * dpr), int(w.y() * dpr));
+    };
+    // The curve passes through the first, fourth and last points.
+    for (size_t i : {size_t(0), size_t(3), zigzag.size() - 1})
+        EXPECT_EQ(px(zigzag[i]), QColor(255, 0, 0)) << "point " << i << " at x = " << zigzag[i].x();
+}
+
 TEST(SplitWindowAnnotation, SnapshotFileHasTheSelectedRectangleWithoutItsMarks) {
     TwoPanes t;
     auto* vc = t.w.vc.data();
