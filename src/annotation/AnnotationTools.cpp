@@ -220,7 +220,12 @@ bool removeMarkedObjects(AnnotationList& objects) {
     return objects.size() != before;
 }
 
-void clearEraserMarks(const AnnotationList& objects) {
-    for (const auto& o : objects)
-        if (o) o->isDrawBoundingBox = false;
+bool clearEraserMarks(const AnnotationList& objects) {
+    bool cleared = false;
+    for (const auto& o : objects) {
+        if (!o || !o->isDrawBoundingBox) continue;
+        o->isDrawBoundingBox = false;
+        cleared = true;
+    }
+    return cleared;
 }

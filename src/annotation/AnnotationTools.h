@@ -111,4 +111,5 @@ void scaleBoxCorner(AnnotationObject& box, int k, Point p);
 bool markObjectsUnderPointer(const AnnotationList& objects, Point p);
 // Removes the marked objects from the list; true when any went.
 bool removeMarkedObjects(AnnotationList& objects);
-void clearEraserMarks(const AnnotationList& objects);
+// Clears the eraser's marks; true when any was set (the view must be drawn again).
+bool clearEraserMarks(const AnnotationList& objects);

@@ -324,8 +324,9 @@ void MainViewController::eraserPress() {
 }
 
 void MainViewController::func_ClearEraser_MyVMObj_BoundingBox() {
-    clearEraserMarks(listItems(gv().arrayMyVMObjs()));
-    clearEraserMarks(listItems(gv().arrayMyVMDisappearInkPenObjs()));
+    // The marks leave the screen with the eraser.
+    if (clearEraserMarks(listItems(gv().arrayMyVMObjs()))) ui->View_MyVMPaintObjs->update();
+    if (clearEraserMarks(listItems(gv().arrayMyVMDisappearInkPenObjs()))) ui->View_MyVMDisappearInkObjs->update();
 }
 
 // ---- disappearing ink

@@ -354,6 +354,8 @@ public:
     // The tool hand-over: switches off what a tool turning on displaces.
     enum class HandOverBy { Mask, Spotlight, GridLines, Select, Move, Shape, Pen, Eraser, LineOption, Colour, ClearAll };
     void handOverTools(HandOverBy by);
+    // The eraser's marks cleared and their views drawn again.
+    void clearEraserMarksShown();
     // The drawing tools (SplitScreenViewController_Tools.cpp).
     void Button_Select_click();
     void Button_Move_click();

@@ -350,10 +350,8 @@ void SplitScreenViewController::handOverTools(HandOverBy by) {
             off(g.isSSLBtnSelected_Pen(), [&] { g.setIsSSLBtnSelected_Pen(false); }, ui->Button_Pen);
             break;
         case Sweep::Eraser:
-            if (off(g.isSSLBtnSelected_Eraser(), [&] { g.setIsSSLBtnSelected_Eraser(false); }, ui->Button_Eraser)) {
-                clearEraserMarks(listItems(g.arrayMySSObjs()));
-                clearEraserMarks(listItems(g.arrayMySSDisappearInkPenObjs()));
-            }
+            if (off(g.isSSLBtnSelected_Eraser(), [&] { g.setIsSSLBtnSelected_Eraser(false); }, ui->Button_Eraser))
+                clearEraserMarksShown();
             break;
         case Sweep::LineOption:
             ui->View_LBtnExpand_LineOption->hide();
@@ -361,6 +359,13 @@ void SplitScreenViewController::handOverTools(HandOverBy by) {
             break;
         }
     }
+}
+
+void SplitScreenViewController::clearEraserMarksShown() {
+    auto& g = gv();
+    // The marks leave the screen, and the combined picture, with the eraser.
+    if (clearEraserMarks(listItems(g.arrayMySSObjs()))) ui->View_MySSPaintObjs->update();
+    if (clearEraserMarks(listItems(g.arrayMySSDisappearInkPenObjs()))) ui->View_MySSDisappearInkObjs->update();
 }
 
 // Decided by the stroke itself and removed by identity: the chosen pen or the

@@ -173,6 +173,7 @@ void SplitScreenViewController::Button_Eraser_click() {
         gv().setIsSSLBtnSelected_Eraser(true);
     } else {
         gv().setIsSSLBtnSelected_Eraser(false);
+        clearEraserMarksShown();
     }
 }
 

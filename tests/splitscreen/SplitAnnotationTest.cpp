@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include "app/GlobalVar.h"
 #include "splitscreen/DropImageView.h"
 #include "SplitScreenTestWindow.h"
+#include "support/BarButtonClick.h"
 #include "ui_SplitScreenViewController.h"
 
 namespace {
@@ -505,6 +507,69 @@ TEST(SplitWindowAnnotation, AFastZigzagIsDrawnToItsLastPoint) {
     // The curve passes through the first, fourth and last points.
     for (size_t i : {size_t(0), size_t(3), zigzag.size() - 1})
         EXPECT_EQ(px(zigzag[i]), QColor(255, 0, 0)) << "point " << i << " at x = " << zigzag[i].x();
+}
+
+TEST(SplitWindowAnnotation, TheEraserTakesItsMarksOffTheScreenWhenSwitchedOff) {
+    TwoPanes t;
+    auto* vc = t.w.vc.data();
+    ASSERT_TRUE(vc);
+    auto& g = gv();
+    auto* ui = vc->outlets();
+    t.w.window->show();
+    for (int n = 1; n <= 2; ++n) {
+        QImage img(1200, 900, QImage::Format_RGB32);  // fills its pane
+        img.fill(Qt::white);
+        vc->pane(n).ImageView_Preview->setImage(img);
+        vc->pane(n).setStatus(PreviewStatus_Image);
+    }
+    vc->enable_Most_Buttons_LSide();
+    // A line from (300, 300) to (500, 450): its box's top edge lies away from the line.
+    const Pointer p{vc};
+    g.setIsSSLBtnSelected_Shape(true);
+    g.setNSSLBtnSelected_Shape(AnnotationToolCode::Line);
+    p.down(300, 300);
+    p.drag(500, 450);
+    p.up(500, 450);
+    g.setIsSSLBtnSelected_Shape(false);
+    ui->Button_Shape->setButtonState(0);
+    ASSERT_EQ(listCount(g.arrayMySSObjs()), 1u);
+    const auto line = listItems(g.arrayMySSObjs()).front();
+    // What the screen shows: the window's backing store, drawn only when a view asks.
+    auto darkOnTopEdge = [&] {
+        pumpFor(30);
+        const QImage screen = t.w.window->screen()->grabWindow(t.w.window->winId()).toImage();
+        const qreal dpr = screen.devicePixelRatio();
+        int dark = 0;
+        for (int x = 330; x <= 470; ++x)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QPoint w = vc->mapTo(t.w.window, QPoint(x, vc->height() - 450 + dy));
+                dark += qGray(screen.pixel(int(w.x() * dpr), int(w.y() * dpr))) < 100;
+            }
+        return dark;
+    };
+    ASSERT_EQ(darkOnTopEdge(), 0);
+    auto hover = [&](double x, double y) {
+        const QPoint at(int(x), vc->height() - int(y));
+        QWidget* over = vc->childAt(at);
+        if (!over) over = vc;
+        QMouseEvent move(QEvent::MouseMove, QPointF(over->mapFrom(vc, at)), vc->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(over, &move);
+    };
+    // Off by its own button, then by another tool's.
+    for (BarButton* off : {ui->Button_Eraser, ui->Button_Pen}) {
+        SCOPED_TRACE(off->objectName().toStdString());
+        clickBarButton(ui->Button_Eraser);
+        ASSERT_TRUE(g.isSSLBtnSelected_Eraser());
+        hover(400, 375);
+        ASSERT_TRUE(line->isDrawBoundingBox);
+        EXPECT_GT(darkOnTopEdge(), 20) << "the eraser's mark shows";
+        clickBarButton(off);
+        EXPECT_FALSE(g.isSSLBtnSelected_Eraser());
+        EXPECT_FALSE(line->isDrawBoundingBox);
+        EXPECT_EQ(darkOnTopEdge(), 0) << "the mark is gone from the screen";
+        if (off == ui->Button_Pen) clickBarButton(ui->Button_Pen);
+    }
 }
 
 TEST(SplitWindowAnnotation, SnapshotFileHasTheSelectedRectangleWithoutItsMarks) {
