@@ -220,11 +220,13 @@ TEST(HandOff, AccessPointCheckAnsweredAtTheThirdPoll) {
     EXPECT_EQ(g.indexOfSelectedSSWiFiFormat4(), -1);
     EXPECT_TRUE(pumpUntil([&] { return lookOf(w.vc).connectShown; }));
     EXPECT_TRUE(lookOf(w.vc).menusEnabled);
-    EXPECT_TRUE(lookOf(w.vc).bottomEnabled);
-    // This camera serves no stream: pane 1's start ends with the connection alert and no spinner.
+    // This camera serves no stream: pane 1's start ends with the connection alert, no spinner, and pane 1
+    // empty, so there is nothing to record while the rest of the bottom bar is there.
     EXPECT_TRUE(pumpUntil([&] { return w.alerts->count() == 1u; }));
     EXPECT_TRUE(w.vc->pane(1).ProgressIndicator_Waiting->isHidden());
-    EXPECT_NE(g.nStatus_Preview1(), PreviewStatus_Streaming);
+    EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Empty);
+    EXPECT_TRUE(w.vc->outlets()->Button_Shuffle->isEnabled());
+    EXPECT_FALSE(w.vc->outlets()->Button_Record->isEnabled());
     http.stop();
 }
 
