@@ -1,4 +1,5 @@
-// The buffers FFmpeg's scaler writes decoded pictures into. libswscale
+// The buffers FFmpeg's scaler and the camera JPEG decoder write decoded
+// pictures into, and the frame bytes the decoder reads. libswscale
 // stores whole blocks of pixels, so a picture of exactly width x height x 4
 // bytes is overrun at widths that are no multiple of its block; the heap then
 // breaks later, far from the cause (a portrait recording in the output folder
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 
 #include "TestStreamFile.h"
+#include "platform/PictureWriter.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -24,22 +26,72 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// The probe under valgrind, with the shim it needs; false when either is missing.
+struct ValgrindProbe {
+    QString valgrind = QStandardPaths::findExecutable("valgrind");
+    QString fixtures = QCoreApplication::applicationDirPath() + "/fixtures";
+    QString probe = fixtures + "/picture_probe", shim = fixtures + "/libvalgrind_shim.so";
+    bool found() const { return QFile::exists(probe) && QFile::exists(shim); }
+    // Runs the probe over the files and expects valgrind to find no fault; what the probe printed.
+    QByteArray runClean(const QStringList& files, const QString& folder) const {
+        const QString logPath = folder + "/valgrind.log";
+        QByteArray out;
+        const bool clean = runProgram(
+            QStringList{"env", "LD_PRELOAD=" + shim, valgrind, "--error-exitcode=99", "--log-file=" + logPath, probe} +
+                files,
+            out);
+        QFile log(logPath);
+        const QByteArray report = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        EXPECT_TRUE(clean) << out.toStdString() << report.right(6000).toStdString();
+        EXPECT_FALSE(report.contains("Invalid write")) << report.right(6000).toStdString();
+        EXPECT_FALSE(report.contains("Invalid read")) << report.right(6000).toStdString();
+        return out;
+    }
+};
+
 }  // namespace
+
+// Camera JPEG frames of sizes no block divides, whole and cut short, each
+// in a buffer of exactly its bytes.
+TEST(PictureBuffers, CameraJpegFramesAreReadAndDecodedInsideTheirBuffers) {
+    if (kSanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+    const ValgrindProbe v;
+    if (v.valgrind.isEmpty()) GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(v.found()) << v.fixtures.toStdString();
+    TempHome home;
+    const cv::Size sizes[] = {{1920, 1080}, {161, 121}, {17, 9}};
+    QStringList files;
+    cv::RNG rng(3);
+    for (const cv::Size s : sizes) {
+        cv::Mat picture(s, CV_8UC4);
+        rng.fill(picture, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
+        const std::vector<unsigned char> jpeg = encodePicture(picture, PictureEncoding::jpeg(85));
+        const QString path = home.path() + QString("/frame_%1x%2.jpg").arg(s.width).arg(s.height);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size())), qint64(jpeg.size()));
+        files << path;
+    }
+    const QByteArray out = v.runClean(files, home.path());
+    // Each decoded at its size; a cut one shows what arrived (the smallest is cut into its header).
+    for (const cv::Size s : sizes) {
+        const QString size = QString("%1x%2").arg(s.width).arg(s.height);
+        EXPECT_TRUE(out.contains(QString("camera %1 cut ").arg(size).toUtf8())) << out.toStdString();
+    }
+    EXPECT_TRUE(out.contains("camera 1920x1080 cut 1920x1080")) << out.toStdString();
+}
 
 TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
     if (kSanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
-    const QString valgrind = QStandardPaths::findExecutable("valgrind");
-    if (valgrind.isEmpty()) GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
-    const QString fixtures = QCoreApplication::applicationDirPath() + "/fixtures";
-    const QString probe = fixtures + "/picture_probe", shim = fixtures + "/libvalgrind_shim.so";
-    ASSERT_TRUE(QFile::exists(probe) && QFile::exists(shim)) << fixtures.toStdString();
+    const ValgrindProbe v;
+    if (v.valgrind.isEmpty()) GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(v.found()) << v.fixtures.toStdString();
 
     TempHome home;
     struct Case {
         int width, height;
     } cases[] = {{200, 150}, {1080, 1920}, {1918, 1080}, {1920, 1080}, {718, 404}};
-    QStringList args = {"env", "LD_PRELOAD=" + shim, valgrind, "--error-exitcode=99",
-                        "--log-file=" + home.path() + "/valgrind.log", probe};
+    QStringList files;
     for (const Case& c : cases) {
         TestStreamSetup setup;
         setup.width = c.width;
@@ -50,15 +102,9 @@ TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
         const QString path = home.path() + QString("/movie_%1x%2.mov").arg(c.width).arg(c.height);
         std::string error;
         ASSERT_TRUE(makeTestStreamFile(path.toStdString(), setup, &error)) << error;
-        args << path;
+        files << path;
     }
-    QByteArray out;
-    const bool clean = runProgram(args, out);
-    QFile log(home.path() + "/valgrind.log");
-    const QByteArray report = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    EXPECT_TRUE(clean) << out.toStdString() << report.right(6000).toStdString();
-    EXPECT_FALSE(report.contains("Invalid write")) << report.right(6000).toStdString();
-    EXPECT_FALSE(report.contains("Invalid read")) << report.right(6000).toStdString();
+    const QByteArray out = v.runClean(files, home.path());
     // Each movie gave its picture both ways, at its own size, and was recorded again.
     for (const Case& c : cases) {
         const QString size = QString("%1x%2").arg(c.width).arg(c.height);
