@@ -325,7 +325,8 @@ void turn(const cv::Mat& src, Turn t, cv::Mat& dst) {
 
 void boxAverage(const cv::Mat& src, int n, cv::Mat& dst) {
     const int outW = n > 0 ? src.cols / n : 0, outH = n > 0 ? src.rows / n : 0;
-    if (!isBgra(src) || n < 2 || n > 16 || outW * n != src.cols || outH * n != src.rows) {
+    // OpenCV's own halving is the faster one.
+    if (!isBgra(src) || n <= 2 || n > 16 || outW * n != src.cols || outH * n != src.rows) {
         cv::resize(src, dst, cv::Size(outW, outH), 0, 0, cv::INTER_AREA);
         return;
     }
@@ -333,8 +334,8 @@ void boxAverage(const cv::Mat& src, int n, cv::Mat& dst) {
     std::vector<uint16_t>& sums = scratch().sums;
     const int channels = src.cols * 4;
     sums.resize(size_t(channels));
-    // Block sums reach 255 n^2 (at most 65280); OpenCV rounds the mean of 2 x 2
-    // half up and of larger blocks through a float product, half to even.
+    // Block sums reach 255 n^2 (at most 65280); OpenCV rounds the mean of
+    // blocks of 3 x 3 and more through a float product, half to even.
     const float inverse = 1.f / float(n * n);
     for (int y = 0; y < outH; ++y) {
         const uint8_t* rows[16];
@@ -361,7 +362,6 @@ void boxAverage(const cv::Mat& src, int n, cv::Mat& dst) {
         uint8_t* out = dst.ptr<uint8_t>(y);
         int x = 0;
 #if RESAMPLE_SSE2
-        const __m128i two = _mm_set1_epi16(2);
         const __m128 inv = _mm_set1_ps(inverse);
         for (; x + 2 <= outW; x += 2) {
             __m128i a = zero, b = zero;
@@ -372,14 +372,9 @@ void boxAverage(const cv::Mat& src, int n, cv::Mat& dst) {
                 b = _mm_add_epi16(b, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 4 * k)));
             }
             const __m128i s = _mm_unpacklo_epi64(a, b);
-            __m128i m;
-            if (n == 2) {
-                m = _mm_srli_epi16(_mm_add_epi16(s, two), 2);
-            } else {
-                const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s, zero)), inv));
-                const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(s, zero)), inv));
-                m = _mm_packs_epi32(lo, hi);
-            }
+            const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s, zero)), inv));
+            const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(s, zero)), inv));
+            const __m128i m = _mm_packs_epi32(lo, hi);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(m, m));
         }
 #endif
@@ -387,7 +382,7 @@ void boxAverage(const cv::Mat& src, int n, cv::Mat& dst) {
             for (int c = 0; c < 4; ++c) {
                 int v = 0;
                 for (int k = 0; k < n; ++k) v += sums[size_t(4 * (n * x + k) + c)];
-                out[4 * x + c] = n == 2 ? uint8_t((v + 2) >> 2) : cv::saturate_cast<uint8_t>(float(v) * inverse);
+                out[4 * x + c] = cv::saturate_cast<uint8_t>(float(v) * inverse);
             }
     }
 }
