@@ -93,6 +93,13 @@ struct UsbView : LiveViewTestWindow {
         pumpUntil([&] { return vc->previewRenderCount() >= 2; }, 15000);
     }
     std::shared_ptr<VideoStream> stream() const { return VideoStream::forDevice(camera); }
+    // The screen point at a fraction of the shown picture (y up), as the first render laid it out.
+    QPointF atPicture(double fx, double fy) const {
+        const Rect r = vc->rectRenderStream_LiveView;
+        QWidget* view = vc->outlets()->View_MyVMPaintObjs;
+        const double x = r.origin.x + fx * r.size.width, y = r.origin.y + fy * r.size.height;
+        return view->mapToGlobal(QPointF(x + 0.5, view->height() - y - 0.5));
+    }
 };
 
 void setSnapshotSettings(int format, int quality, int annotations = 0) {
@@ -258,14 +265,8 @@ TEST(LiveViewSnapshot, ARectangleDrawnUnderFitLandsAtItsPixelsInTheFile) {
     g.setNPreviewStatus_LiveView(PreviewScale_Fit);
     g.setArrayMyVMObjs(makeList<MyVMObj>({}));
     g.setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>({}));
-    // The picture's place in the view (y up), as the first render laid it out.
-    const Rect r = lv.vc->rectRenderStream_LiveView;
-    ASSERT_GT(r.size.width, 0);
-    QWidget* view = lv.vc->outlets()->View_MyVMPaintObjs;
-    auto at = [&](double fx, double fy) {
-        const double x = r.origin.x + fx * r.size.width, y = r.origin.y + fy * r.size.height;
-        return view->mapToGlobal(QPointF(x + 0.5, view->height() - y - 0.5));
-    };
+    ASSERT_GT(lv.vc->rectRenderStream_LiveView.size.width, 0);
+    auto at = [&](double fx, double fy) { return lv.atPicture(fx, fy); };
     lv.vc->setDrawingColor(QColor(0, 255, 0));
     g.setIsLSideSelected_Shape(true);
     g.setNLSideSelected_Shape(AnnotationToolCode::Square);
@@ -317,13 +318,8 @@ TEST(LiveViewSnapshot, AnInkStrokeUnderThePenKeepsOlderInkFromFadingThroughASnap
     auto& g = gv();
     g.setArrayMyVMObjs(makeList<MyVMObj>({}));
     g.setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>({}));
-    const Rect r = lv.vc->rectRenderStream_LiveView;
-    ASSERT_GT(r.size.width, 0);
-    QWidget* view = lv.vc->outlets()->View_MyVMPaintObjs;
-    auto at = [&](double fx, double fy) {
-        const double x = r.origin.x + fx * r.size.width, y = r.origin.y + fy * r.size.height;
-        return view->mapToGlobal(QPointF(x + 0.5, view->height() - y - 0.5));
-    };
+    ASSERT_GT(lv.vc->rectRenderStream_LiveView.size.width, 0);
+    auto at = [&](double fx, double fy) { return lv.atPicture(fx, fy); };
     g.setIsLSideSelected_Pen(true);
     g.setNLSideSelected_Pen(AnnotationToolCode::DisappearInk);
     g.setNLSideSelected_Pen_DisappearInk(3);

@@ -309,6 +309,16 @@ struct TwoPanes {
         gv().setNSplitMode(SplitMode_2Side);
         w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
     }
+    // Both panes show a white picture, and the drawing tools are enabled.
+    void showWhitePicturesWithTools() {
+        for (int n = 1; n <= 2; ++n) {
+            QImage img(200, 150, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            w.vc->pane(n).ImageView_Preview->setImage(img);
+            w.vc->pane(n).setStatus(PreviewStatus_Image);
+        }
+        w.vc->enable_Most_Buttons_LSide();
+    }
 };
 }  // namespace
 
@@ -428,14 +438,7 @@ TEST(SplitWindowAnnotation, PenStrokeUnderAMaskInAGrab) {
     auto* vc = t.w.vc.data();
     ASSERT_TRUE(vc);
     auto& g = gv();
-    // Two image panes, white pictures.
-    for (int n = 1; n <= 2; ++n) {
-        QImage img(200, 150, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        vc->pane(n).ImageView_Preview->setImage(img);
-        vc->pane(n).setStatus(PreviewStatus_Image);
-    }
-    vc->enable_Most_Buttons_LSide();
+    t.showWhitePicturesWithTools();
     g.setIsSSLBtnSelected_Pen(true);
     // A stroke across the middle of the window, dragged with the real mouse.
     const int H = vc->height(), cy = H / 2;
@@ -472,13 +475,7 @@ TEST(SplitWindowAnnotation, AFastZigzagIsDrawnToItsLastPoint) {
     auto* vc = t.w.vc.data();
     ASSERT_TRUE(vc);
     auto& g = gv();
-    for (int n = 1; n <= 2; ++n) {
-        QImage img(200, 150, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        vc->pane(n).ImageView_Preview->setImage(img);
-        vc->pane(n).setStatus(PreviewStatus_Image);
-    }
-    vc->enable_Most_Buttons_LSide();
+    t.showWhitePicturesWithTools();
     g.setIsSSLBtnSelected_Pen(true);
     g.setNSSLBtnSelected_Pen(AnnotationToolCode::SmoothPen);
     // Few, far-apart drag events, as a quick hand gives: six points in all.
