@@ -190,6 +190,8 @@ void compose(const Picture& picture, cv::Mat& frame) {
     std::vector<Drawn> drawn;
     std::vector<cv::Rect> covered;
     for (const Part& part : picture.parts) {
+        // Rows are copied as 4-byte pixels: a part of another type would be read past its end.
+        if (part.picture.type() != CV_8UC4) continue;
         const int left = int(std::floor(part.origin.x)), bottom = int(std::floor(part.origin.y));
         const Placed p = place(frame, picture.canvas, left, bottom, part.picture.size());
         if (p.inFrame.empty()) continue;

@@ -103,6 +103,10 @@ TEST(SplitCompositor, PanesWithoutAPictureAddNothingAndOthersAreDrawn) {
     EXPECT_EQ(at(frame, 300, 450), kColour[0]);
     EXPECT_EQ(at(frame, 900, 150), kColour[3]);
 
+    // A picture that is not BGRA is left out rather than read as one.
+    in.panes[1].live = cv::Mat(300, 600, CV_8UC3, cv::Scalar(200, 200, 200));
+    EXPECT_EQ(at(compose(describe(in)), 900, 450), kBlack);
+
     // Before any pane-1 picture exists the frame is black, never stale pixels.
     cv::Mat stale = solid({1200, 600}, {9, 9, 9, 9});
     compose(Picture{{1200, 600}, {}, {}}, stale);
