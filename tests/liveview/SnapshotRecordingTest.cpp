@@ -91,6 +91,17 @@ struct UsbView : LiveViewTestWindow {
         vc->hasAudio = bool(mic);
         vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
         pumpUntil([&] { return vc->previewRenderCount() >= 2; }, 15000);
+        // The picture's place settles only with the window's layout (a slow build renders before the
+        // last resize): wait for three renders in a row that lay it out alike.
+        int seen = vc->previewRenderCount(), alike = 0;
+        Rect last = vc->rectRenderStream_LiveView;
+        pumpUntil([&] {
+            if (vc->previewRenderCount() == seen) return false;
+            seen = vc->previewRenderCount();
+            alike = vc->rectRenderStream_LiveView == last ? alike + 1 : 0;
+            last = vc->rectRenderStream_LiveView;
+            return alike >= 2;
+        });
     }
     std::shared_ptr<VideoStream> stream() const { return VideoStream::forDevice(camera); }
     // The screen point at a fraction of the shown picture (y up), as the first render laid it out.
