@@ -1,9 +1,11 @@
 #pragma once
 // Pictures of the displays: a running capture of one whole display at the
 // frame rate asked, delivered as BGRA sample buffers stamped on the host's
-// monotonic clock, and single stills. The pixels come from the display server
-// through QScreen::grabWindow(0, ...), which X11 allows; a Wayland session
-// gives no client the pixels of other windows, so nothing is captured there.
+// monotonic clock, and single stills. The pixels come from the display server:
+// a region of an X11 display through a shared-memory segment kept between
+// frames (a plain XGetImage where the server has none), everything else through
+// QScreen::grabWindow(0, ...); a Wayland session gives no client the pixels of
+// other windows, so nothing is captured there.
 // Tests install a fake source (a moving pattern on displays they describe).
 //
 // Display numbers count from 1 in the order of QGuiApplication::screens().
