@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/ImageProvider.h"
 #include "app/Startup.h"
+#include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
@@ -36,7 +37,11 @@ WindowController* launchStartupWindow(AppDelegate* delegate) {
     auto* startup = new WindowController;
     startup->setAttribute(Qt::WA_DeleteOnClose);
     startup->show();
-    QTimer::singleShot(0, delegate, [delegate] { delegate->applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, delegate, [delegate] {
+        // The cameras' libraries open beside the first window, not before it.
+        DeferredLibraries::openInBackground();
+        delegate->applicationDidFinishLaunching();
+    });
     return startup;
 }
 

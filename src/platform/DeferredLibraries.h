@@ -1,0 +1,29 @@
+#pragma once
+// FFmpeg's libraries, and the eighty or so codec libraries they bring, are
+// opened at their first call instead of at start, so the first window does
+// not wait for them. The program links a jump for each of their functions
+// (made by cmake/DeferredLibraries.cmake) in place of the libraries; the
+// first call through any of them opens the libraries and goes on.
+
+namespace DeferredLibraries {
+
+// Opens the libraries now, once; callable from any thread. A call into them
+// meanwhile waits until they are open. A library that cannot be opened ends
+// the program as the dynamic loader would have at start.
+void open();
+// The same on a worker thread, for once the first window shows.
+void openInBackground();
+// Whether they are open (always, in a build that links them directly).
+bool isOpen();
+
+// The generated tables.
+struct Function {
+    const char* name;
+    int library;  // index into kLibraries
+};
+extern const char* const kLibraries[];
+extern const int kLibraryCount;
+extern const Function kFunctions[];
+extern const int kFunctionCount;
+
+}  // namespace DeferredLibraries
