@@ -268,7 +268,10 @@ bool VideoStream::lockForConfiguration() {
 
 void VideoStream::unlockForConfiguration() { configLock_.unlock(); }
 
-void VideoStream::setAutomatic(bool automatic) { automatic_ = automatic; }
+void VideoStream::setAutomatic(bool automatic) {
+    std::lock_guard l(automaticMutex_);
+    automatic_ = automatic;
+}
 
 SampleBufferPtr makeVideoSample(cv::Mat image, MediaTime pts, MediaTime dts, MediaTime duration) {
     auto sample = std::make_shared<SampleBuffer>();
@@ -367,14 +370,18 @@ void VideoStream::runFake(uint64_t gen) {
             fd = effectiveFrameDuration();
         }
         const auto period = std::chrono::nanoseconds(int64_t(1e9 * double(fd.value) / double(fd.timescale)));
-        if (automatic_) {
-            const int w = format ? format->width : 640, h = format ? format->height : 480;
-            cv::Mat pattern = makeTestPatternFrame(w, h, index);
-            const MediaTime now = hostTimeNow();
-            const SampleBufferPtr sample = makeVideoSample(std::move(pattern), now, now, fd);
-            ++index;
-            if (!shouldRun(gen)) break;
-            deliver(sample);
+        {
+            // Nothing a sink does waits for the thread that turns automatic off.
+            std::lock_guard l(automaticMutex_);
+            if (automatic_) {
+                const int w = format ? format->width : 640, h = format ? format->height : 480;
+                cv::Mat pattern = makeTestPatternFrame(w, h, index);
+                const MediaTime now = hostTimeNow();
+                const SampleBufferPtr sample = makeVideoSample(std::move(pattern), now, now, fd);
+                ++index;
+                if (!shouldRun(gen)) break;
+                deliver(sample);
+            }
         }
         next += period;
         const auto now = std::chrono::steady_clock::now();

@@ -86,7 +86,8 @@ public:
 
     // Fake cameras only: with automatic off the stream sends only what
     // deliverFrame hands it, stamped `at` (now when not given), as a camera
-    // stamps its frames; false when the stream is not running.
+    // stamps its frames; false when the stream is not running. Turning
+    // automatic off returns once a frame it was sending has gone out.
     void setAutomatic(bool automatic);
     bool deliverFrame(const cv::Mat& bgra, MediaTime at = MediaTime::invalid());
     int64_t framesDelivered() const { return delivered_.load(); }
@@ -116,6 +117,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> failed_{false};
     std::atomic<bool> automatic_{true};
+    std::mutex automaticMutex_;  // held while an automatic frame goes out
     std::atomic<int64_t> delivered_{0};
     std::recursive_mutex configLock_;
     int wakeFd_ = -1;
