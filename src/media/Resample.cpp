@@ -16,6 +16,102 @@
 namespace Resample {
 namespace {
 
+// ---- turns ---------------------------------------------------------------------------
+
+#if RESAMPLE_SSE2
+inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpacklo_epi32(c, d);
+    const __m128i t2 = _mm_unpackhi_epi32(a, b), t3 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(t0, t1);
+    b = _mm_unpackhi_epi64(t0, t1);
+    c = _mm_unpacklo_epi64(t2, t3);
+    d = _mm_unpackhi_epi64(t2, t3);
+}
+#endif
+
+// A quarter turn (or a plain transpose) of 32-bit pixels: dst(y', x') =
+// src(H-1-x', y') clockwise, src(x', W-1-y') counter-clockwise, src(x', y')
+// transposed. Sixteen source rows at a time, four columns a step, make one
+// whole 64-byte line of each of four destination rows. A destination far
+// larger than the cache is written past it: whole lines need not be read
+// from memory first, which ordinary stores do, and nothing is pushed out of
+// the cache for a picture nobody reads soon. `soon` keeps it in the cache.
+enum class Quarter { Transpose, Clockwise, CounterClockwise };
+constexpr size_t kStreamedBytes = size_t(4) << 20;
+struct QuarterMap {
+    int W, H;
+    Quarter q;
+    // The source row that destination column x comes from, and the destination row of source column c.
+    int srcRow(int x) const { return q == Quarter::Clockwise ? H - 1 - x : x; }
+    int dstRow(int c) const { return q == Quarter::CounterClockwise ? W - 1 - c : c; }
+};
+
+#if RESAMPLE_SSE2
+// Destination columns 0..lines-1 (whole sixteens) of source columns 0..cols-1 (whole fours).
+template <bool Streamed>
+void quarterTiles(const cv::Mat& src, const QuarterMap& m, cv::Mat& dst, int lines, int cols) {
+    const ptrdiff_t srcDir = m.q == Quarter::Clockwise ? -ptrdiff_t(src.step[0]) : ptrdiff_t(src.step[0]);
+    const ptrdiff_t dstDir = m.q == Quarter::CounterClockwise ? -ptrdiff_t(dst.step[0]) : ptrdiff_t(dst.step[0]);
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint8_t* p, __m128i v) {
+        if constexpr (Streamed)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
+    // Tiles of 512 x 512 pixels keep the pages they touch in the address cache.
+    constexpr int kSpan = 512;
+    for (int b0 = 0; b0 < lines; b0 += kSpan) {
+        const int b1 = std::min(lines, b0 + kSpan);
+        for (int c0 = 0; c0 < cols; c0 += kSpan) {
+            const int c1 = std::min(cols, c0 + kSpan);
+            for (int x0 = b0; x0 < b1; x0 += 16) {
+                const uint8_t* first = src.ptr<uint8_t>(m.srcRow(x0));
+                const bool more = x0 + 16 < lines;
+                for (int c = c0; c < c1; c += 4) {
+                    const uint8_t* p = first + 4 * ptrdiff_t(c);
+                    // Sixteen rows read side by side are more than the hardware foresees:
+                    // each new line of them is asked for sixteen rows ahead.
+                    if (more && (c & 15) == 0)
+                        for (int k = 16; k < 32; ++k) _mm_prefetch(reinterpret_cast<const char*>(p + k * srcDir), _MM_HINT_T0);
+                    uint8_t* o = dst.ptr<uint8_t>(m.dstRow(c)) + 4 * ptrdiff_t(x0);
+                    for (int g = 0; g < 4; ++g, p += 4 * srcDir, o += 16) {
+                        __m128i a = load(p), b = load(p + srcDir), e = load(p + 2 * srcDir), d = load(p + 3 * srcDir);
+                        transpose4(a, b, e, d);  // source columns c .. c + 3 of four rows
+                        store(o, a);
+                        store(o + dstDir, b);
+                        store(o + 2 * dstDir, e);
+                        store(o + 3 * dstDir, d);
+                    }
+                }
+            }
+        }
+    }
+    // Streamed stores are ordered with no other write: done before the picture is handed on.
+    if constexpr (Streamed) _mm_sfence();
+}
+#endif
+
+void quarterTurn(const cv::Mat& src, Quarter q, cv::Mat& dst, bool soon) {
+    const QuarterMap m{src.cols, src.rows, q};
+    dst.create(m.W, m.H, CV_8UC4);
+    int lines = 0, cols = 0;  // what the tiles cover
+#if RESAMPLE_SSE2
+    lines = m.H / 16 * 16;
+    cols = m.W / 4 * 4;
+    if (!soon && dst.total() * 4 >= kStreamedBytes && (uintptr_t(dst.data) | dst.step[0]) % 16 == 0)
+        quarterTiles<true>(src, m, dst, lines, cols);
+    else
+        quarterTiles<false>(src, m, dst, lines, cols);
+#endif
+    // The edges the tiles leave: the last H % 16 dst columns, the last W % 4 dst rows.
+    auto put = [&](int x, int c) { dst.ptr<uint32_t>(m.dstRow(c))[x] = src.ptr<uint32_t>(m.srcRow(x))[c]; };
+    for (int x = lines; x < m.H; ++x)
+        for (int c = 0; c < m.W; ++c) put(x, c);
+    for (int x = 0; x < lines; ++x)
+        for (int c = cols; c < m.W; ++c) put(x, c);
+}
+
 // ---- separable two-tap resampling ------------------------------------------------
 //
 // Every output pixel of a scaling map is a blend of a 2 x 2 block of source
@@ -51,58 +147,6 @@ Tap clampedTap(int i0, int w0, int w1, int n) {
 inline uint32_t packedWeights(int w0, int w1) { return uint32_t(uint16_t(w0)) | (uint32_t(uint16_t(w1)) << 16); }
 
 inline uint8_t toByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
-
-// Horizontal blend of one source row (bytes) into 16-bit values.
-void hPassBytes(const uint8_t* row, const Tap* taps, int outW, int shift, int16_t* out) {
-    int x = 0;
-#if RESAMPLE_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    for (; x + 2 <= outW; x += 2) {
-        const Tap& ta = taps[x];
-        const Tap& tb = taps[x + 1];
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * ta.i));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * tb.i));
-        const __m128i la = _mm_unpacklo_epi8(a, zero);  // the two pixels of a, 16-bit
-        const __m128i lb = _mm_unpacklo_epi8(b, zero);
-        const __m128i ia = _mm_unpacklo_epi16(la, _mm_srli_si128(la, 8));  // channel by channel
-        const __m128i ib = _mm_unpacklo_epi16(lb, _mm_srli_si128(lb, 8));
-        __m128i ra = _mm_madd_epi16(ia, _mm_set1_epi32(int(packedWeights(ta.w0, ta.w1))));
-        __m128i rb = _mm_madd_epi16(ib, _mm_set1_epi32(int(packedWeights(tb.w0, tb.w1))));
-        ra = _mm_sra_epi32(ra, count);
-        rb = _mm_sra_epi32(rb, count);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(ra, rb));
-    }
-#endif
-    for (; x < outW; ++x) {
-        const Tap& t = taps[x];
-        const uint8_t* p = row + 4 * t.i;
-        for (int c = 0; c < 4; ++c) out[4 * x + c] = int16_t((p[c] * t.w0 + p[4 + c] * t.w1) >> shift);
-    }
-}
-
-// Vertical blend of two rows of 16-bit values into bytes.
-void vPassValues(const int16_t* r0, const int16_t* r1, int w0, int w1, const Arithmetic& a, uint8_t* out, int n) {
-    int i = 0;
-#if RESAMPLE_SSE2
-    const __m128i w = _mm_set1_epi32(int(packedWeights(w0, w1)));
-    const __m128i round = _mm_set1_epi32(a.round);
-    const __m128i count = _mm_cvtsi32_si128(a.shift);
-    auto blend8 = [&](const int16_t* p0, const int16_t* p1) {
-        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
-        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
-        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), w), round), count);
-        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), w), round), count);
-        return _mm_packs_epi32(lo, hi);
-    };
-    for (; i + 16 <= n; i += 16) {
-        const __m128i lo = blend8(r0 + i, r1 + i);
-        const __m128i hi = blend8(r0 + i + 8, r1 + i + 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < n; ++i) out[i] = toByte((r0[i] * w0 + r1[i] * w1 + a.round) >> a.shift);
-}
 
 // Vertical blend of two source rows (bytes) into 16-bit values.
 void vPassBytes(const uint8_t* r0, const uint8_t* r1, int w0, int w1, int shift, int16_t* out, int n) {
@@ -154,6 +198,96 @@ void hPassValues(const int16_t* row, const Tap* taps, int outW, const Arithmetic
     }
 }
 
+// The horizontal pass of a warp, two outputs a step: each one's two
+// neighbours widened to 16 bits and weighted (w0 on the first, w1 on the
+// second), then the halves added. The values carry the vertical pass's
+// rounding, `bias` each, since its weights add up to a constant.
+struct WarpPair {
+#if RESAMPLE_SSE2
+    __m128i a, b;  // w0 four times, then w1 four times, of each output
+#endif
+};
+// The taps padded to an even count with the last one, and their weights by pairs.
+void warpPairs(std::vector<Tap>& taps, std::vector<WarpPair>& pairs) {
+    if (taps.size() % 2) taps.push_back(taps.back());
+    pairs.resize(taps.size() / 2);
+#if RESAMPLE_SSE2
+    auto weights = [](const Tap& t) { return _mm_setr_epi16(t.w0, t.w0, t.w0, t.w0, t.w1, t.w1, t.w1, t.w1); };
+    for (size_t k = 0; k < pairs.size(); ++k) pairs[k] = {weights(taps[2 * k]), weights(taps[2 * k + 1])};
+#endif
+}
+void hPassWarp(const uint8_t* row, const Tap* taps, const WarpPair* pairs, int count, int bias, int16_t* out) {
+#if RESAMPLE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(int16_t(bias));
+    auto weighted = [&](const Tap& t, __m128i w) {
+        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * ptrdiff_t(t.i)));
+        return _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), w);
+    };
+    for (int k = 0; k < count; ++k) {
+        const __m128i a = weighted(taps[2 * k], pairs[k].a), b = weighted(taps[2 * k + 1], pairs[k].b);
+        const __m128i v = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), _mm_add_epi16(v, round));
+    }
+#else
+    (void)pairs;
+    for (int x = 0; x < 2 * count; ++x) {
+        const Tap& t = taps[x];
+        const uint8_t* p = row + 4 * t.i;
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = int16_t(p[c] * t.w0 + p[4 + c] * t.w1 + bias);
+    }
+#endif
+}
+
+// The vertical pass over hPassWarp's values into bytes, (w0 v0 + w1 v1) >>
+// shift, for output row a, and for b when given, which blends the same two
+// rows: in 32 bits, or eight values at once in 16 bits where no sum passes
+// 65535 (Narrow).
+template <bool Narrow>
+void vPassWarp(const int16_t* r0, const int16_t* r1, int n, int shift, const Tap& a, uint8_t* outA, const Tap* b,
+               uint8_t* outB) {
+    int i = 0;
+#if RESAMPLE_SSE2
+    struct Weights {
+        __m128i w0, w1, pair;
+    };
+    auto weightsOf = [](const Tap& t) -> Weights {
+        return {_mm_set1_epi16(t.w0), _mm_set1_epi16(t.w1), _mm_set1_epi32(int(packedWeights(t.w0, t.w1)))};
+    };
+    const Weights wa = weightsOf(a), wb = weightsOf(b ? *b : a);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    // Eight values of each row blended.
+    auto blend = [&](__m128i x0, __m128i x1, const Weights& w) {
+        if constexpr (Narrow) {
+            return _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(x0, w.w0), _mm_mullo_epi16(x1, w.w1)), count);
+        } else {
+            const __m128i lo = _mm_sra_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), w.pair), count);
+            const __m128i hi = _mm_sra_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), w.pair), count);
+            return _mm_packs_epi32(lo, hi);
+        }
+    };
+    auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x0 = load(r0 + i), x1 = load(r1 + i), y0 = load(r0 + i + 8), y1 = load(r1 + i + 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + i), _mm_packus_epi16(blend(x0, x1, wa), blend(y0, y1, wa)));
+        if (outB)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + i), _mm_packus_epi16(blend(x0, x1, wb), blend(y0, y1, wb)));
+    }
+#endif
+    for (; i < n; ++i) {
+        outA[i] = toByte((r0[i] * a.w0 + r1[i] * a.w1) >> shift);
+        if (outB) outB[i] = toByte((r0[i] * b->w0 + r1[i] * b->w1) >> shift);
+    }
+}
+
+// The largest power of two up to `cap` that divides every weight of the taps.
+int commonFactor(const std::vector<Tap>& taps, int cap) {
+    int g = cap;
+    for (const Tap& t : taps)
+        while (g > 1 && ((t.w0 | t.w1) & (g - 1))) g /= 2;
+    return g;
+}
+
 // One output row of a resize: the two source rows it blends and their weights.
 struct ResizeRow {
     int r0 = 0, r1 = 0;
@@ -168,32 +302,62 @@ struct PairWeights {
 #endif
 };
 
+// The rows separable reads: src's own, or those of its transpose, made a
+// band at a time into a buffer the cache keeps.
+class RowsOf {
+public:
+    RowsOf(const cv::Mat& src, bool transposed, cv::Mat& band) : src_(src), transposed_(transposed), band_(band) {}
+    int rows() const { return transposed_ ? src_.cols : src_.rows; }
+    int cols() const { return transposed_ ? src_.rows : src_.cols; }
+    // Row r, and row `also` (when given) kept until the next call too.
+    const uint8_t* row(int r, int also = -1) {
+        if (!transposed_) return src_.ptr<uint8_t>(r);
+        const int low = also < 0 ? r : std::min(r, also), high = std::max(r, also);
+        if (first_ < 0 || low < first_ || high >= first_ + band_.rows) {
+            // Rows asked for upwards get a band that ends at them.
+            first_ = first_ >= 0 && low < first_ ? std::max(0, high + 1 - kBand) : low;
+            const cv::Rect columns(first_, 0, std::min(kBand, rows() - first_), src_.rows);
+            quarterTurn(src_(columns), Quarter::Transpose, band_, true);
+        }
+        return band_.ptr<uint8_t>(r - first_);
+    }
+    static constexpr int kBand = 64;
+private:
+    const cv::Mat& src_;
+    bool transposed_;
+    cv::Mat& band_;
+    int first_ = -1;
+};
+
 struct Scratch {
+    cv::Mat band;
     std::vector<int16_t> rows[2];
     int rowOf[2] = {-1, -1};
     std::vector<int16_t> line;
-    std::vector<Tap> xs, ys, shifted;
+    std::vector<Tap> xs, ys, shifted, across, down;
     std::vector<uint16_t> sums;
-    cv::Mat turned;
     std::vector<ResizeRow> resizeRows;
     std::vector<uint8_t> boxedRow;
     std::vector<PairWeights> pairWeights;
     std::vector<int16_t> kept[8];
     int keptRow[8] = {};
+    std::vector<WarpPair> warpPairs;
 };
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
 }
 
-// dst(y, x) = blend of src at rows ys[y] and columns xs[x] (src at least 2 x 2).
-void separable(const cv::Mat& src, const std::vector<Tap>& xs, const std::vector<Tap>& ys, const Arithmetic& a,
-               cv::Mat& dst) {
+// dst(y, x) = blend of src at rows ys[y] and columns xs[x] (src at least 2 x 2),
+// or of src's transpose.
+void separable(const cv::Mat& source, bool transposed, const std::vector<Tap>& xs, const std::vector<Tap>& ys,
+               const Arithmetic& a, cv::Mat& dst) {
     const int outW = int(xs.size()), outH = int(ys.size());
     dst.create(outH, outW, CV_8UC4);
     if (outW == 0 || outH == 0) return;
     Scratch& s = scratch();
-    int cmin = src.cols, cmax = 0, rmin = src.rows, rmax = 0;
+    RowsOf src(source, transposed, s.band);
+    int cmin = src.cols(), cmax = 0, rmin = src.rows(), rmax = 0;
     for (const Tap& t : xs) cmin = std::min(cmin, t.i), cmax = std::max(cmax, t.i + 1);
     for (const Tap& t : ys) rmin = std::min(rmin, t.i), rmax = std::max(rmax, t.i + 1);
     const int cols = cmax - cmin + 1, rows = rmax - rmin + 1;
@@ -201,22 +365,45 @@ void separable(const cv::Mat& src, const std::vector<Tap>& xs, const std::vector
     const double hFirst = 2.0 * std::min(rows, 2 * outH) * outW + double(outH) * outW;
     const double vFirst = double(outH) * cols + 2.0 * outH * outW;
     if (hFirst <= vFirst) {
-        for (auto& r : s.rows) r.resize(size_t(outW) * 4 + 8);
+        // Positions on a coarse grid (every weight across a multiple of gx, every
+        // one down of gy, gx * gy >= 4, as at zoom 2 or 4) keep each sum within
+        // 16 bits once the common factors are taken out: (S + 512) / (gx gy)
+        // is whole, and so is its shift.
+        const int gx = commonFactor(xs, 16), gy = commonFactor(ys, 32);
+        const bool narrow = gx * gy >= 4;
+        const int fx = narrow ? gx : 1, fy = narrow ? gy : 1;
+        int shift = a.shift;
+        for (int g = fx * fy; g > 1; g /= 2) --shift;
+        s.across = xs;
+        s.down = ys;
+        for (Tap& t : s.across) t.w0 = int16_t(t.w0 / fx), t.w1 = int16_t(t.w1 / fx);
+        for (Tap& t : s.down) t.w0 = int16_t(t.w0 / fy), t.w1 = int16_t(t.w1 / fy);
+        warpPairs(s.across, s.warpPairs);
+        for (auto& r : s.rows) r.resize(s.across.size() * 4);
         s.rowOf[0] = s.rowOf[1] = -1;
         // One of the two kept rows of horizontal values, made when missing.
         auto valuesOf = [&](int row, int keep) -> const int16_t* {
             for (int k = 0; k < 2; ++k)
                 if (s.rowOf[k] == row) return s.rows[k].data();
             const int k = s.rowOf[0] == keep ? 1 : 0;
-            hPassBytes(src.ptr<uint8_t>(row), xs.data(), outW, a.firstShift, s.rows[k].data());
+            hPassWarp(src.row(row), s.across.data(), s.warpPairs.data(), int(s.warpPairs.size()), a.round / 32 / fx,
+                      s.rows[k].data());
             s.rowOf[k] = row;
             return s.rows[k].data();
         };
         for (int y = 0; y < outH; ++y) {
-            const Tap& t = ys[size_t(y)];
+            const Tap& t = s.down[size_t(y)];
             const int16_t* r0 = valuesOf(t.i, t.i + 1);
             const int16_t* r1 = valuesOf(t.i + 1, t.i);
-            vPassValues(r0, r1, t.w0, t.w1, a, dst.ptr<uint8_t>(y), outW * 4);
+            // The next output row between the same two rows shares the loads.
+            const bool two = y + 1 < outH && s.down[size_t(y) + 1].i == t.i;
+            const Tap* second = two ? &s.down[size_t(y) + 1] : nullptr;
+            uint8_t* secondRow = two ? dst.ptr<uint8_t>(y + 1) : nullptr;
+            if (narrow)
+                vPassWarp<true>(r0, r1, outW * 4, shift, t, dst.ptr<uint8_t>(y), second, secondRow);
+            else
+                vPassWarp<false>(r0, r1, outW * 4, shift, t, dst.ptr<uint8_t>(y), second, secondRow);
+            if (two) ++y;
         }
         s.rowOf[0] = s.rowOf[1] = -1;
     } else {
@@ -225,8 +412,9 @@ void separable(const cv::Mat& src, const std::vector<Tap>& xs, const std::vector
         for (Tap& t : s.shifted) t.i -= cmin;
         for (int y = 0; y < outH; ++y) {
             const Tap& t = ys[size_t(y)];
-            vPassBytes(src.ptr<uint8_t>(t.i) + 4 * cmin, src.ptr<uint8_t>(t.i + 1) + 4 * cmin, t.w0, t.w1,
-                       a.firstShift, s.line.data(), cols * 4);
+            const uint8_t* r0 = src.row(t.i, t.i + 1);
+            const uint8_t* r1 = src.row(t.i + 1, t.i);
+            vPassBytes(r0 + 4 * cmin, r1 + 4 * cmin, t.w0, t.w1, a.firstShift, s.line.data(), cols * 4);
             hPassValues(s.line.data(), s.shifted.data(), outW, a, dst.ptr<uint8_t>(y));
         }
     }
@@ -243,76 +431,6 @@ void warpTaps(int srcN, int dstN, double step, double offset, bool columns, std:
         const int v = (columns ? base + cvRound(step * d * kScale) : cvRound((step * d + offset) * kScale) + kRound) >> 5;
         const int w1 = v & 31;
         taps[size_t(d)] = clampedTap(v >> 5, 32 - w1, w1, srcN);
-    }
-}
-
-// ---- turns ---------------------------------------------------------------------------
-
-#if RESAMPLE_SSE2
-inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
-    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpacklo_epi32(c, d);
-    const __m128i t2 = _mm_unpackhi_epi32(a, b), t3 = _mm_unpackhi_epi32(c, d);
-    a = _mm_unpacklo_epi64(t0, t1);
-    b = _mm_unpackhi_epi64(t0, t1);
-    c = _mm_unpacklo_epi64(t2, t3);
-    d = _mm_unpackhi_epi64(t2, t3);
-}
-#endif
-
-// A quarter turn (or a plain transpose) of 32-bit pixels, in tiles that stay
-// in the cache: dst(y', x') = src(H-1-x', y') clockwise, src(x', W-1-y')
-// counter-clockwise, src(x', y') transposed.
-enum class Quarter { Transpose, Clockwise, CounterClockwise };
-void quarterTurn(const cv::Mat& src, Quarter q, cv::Mat& dst) {
-    const int W = src.cols, H = src.rows;
-    dst.create(W, H, CV_8UC4);
-    auto at = [&](int y, int x) -> uint32_t* { return dst.ptr<uint32_t>(y) + x; };
-    // Where src(r, c) goes.
-    auto put = [&](int r, int c, uint32_t v) {
-        switch (q) {
-        case Quarter::Transpose: *at(c, r) = v; break;
-        case Quarter::Clockwise: *at(c, H - 1 - r) = v; break;
-        case Quarter::CounterClockwise: *at(W - 1 - c, r) = v; break;
-        }
-    };
-    constexpr int kTile = 128;  // a 4K picture turns twice as fast as in 32-pixel tiles
-    for (int r0 = 0; r0 < H; r0 += kTile) {
-        const int r1 = std::min(H, r0 + kTile);
-        for (int c0 = 0; c0 < W; c0 += kTile) {
-            const int c1 = std::min(W, c0 + kTile);
-            int r = r0;
-#if RESAMPLE_SSE2
-            for (; r + 4 <= r1; r += 4) {
-                int c = c0;
-                for (; c + 4 <= c1; c += 4) {
-                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r) + c));
-                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r + 1) + c));
-                    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r + 2) + c));
-                    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.ptr<uint32_t>(r + 3) + c));
-                    transpose4(a, b, e, d);  // now column c + k of rows r..r+3
-                    __m128i col[4] = {a, b, e, d};
-                    for (int k = 0; k < 4; ++k) {
-                        switch (q) {
-                        case Quarter::Transpose:
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(c + k, r)), col[k]);
-                            break;
-                        case Quarter::Clockwise:
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(c + k, H - 4 - r)),
-                                             _mm_shuffle_epi32(col[k], _MM_SHUFFLE(0, 1, 2, 3)));
-                            break;
-                        case Quarter::CounterClockwise:
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(W - 1 - c - k, r)), col[k]);
-                            break;
-                        }
-                    }
-                }
-                for (; c < c1; ++c)
-                    for (int k = 0; k < 4; ++k) put(r + k, c, src.ptr<uint32_t>(r + k)[c]);
-            }
-#endif
-            for (; r < r1; ++r)
-                for (int c = c0; c < c1; ++c) put(r, c, src.ptr<uint32_t>(r)[c]);
-        }
     }
 }
 
@@ -579,8 +697,8 @@ void turn(const cv::Mat& src, Turn t, cv::Mat& dst) {
         return;
     }
     switch (t) {
-    case Turn::Cw90: quarterTurn(src, Quarter::Clockwise, dst); break;
-    case Turn::Ccw90: quarterTurn(src, Quarter::CounterClockwise, dst); break;
+    case Turn::Cw90: quarterTurn(src, Quarter::Clockwise, dst, false); break;
+    case Turn::Ccw90: quarterTurn(src, Quarter::CounterClockwise, dst, false); break;
     case Turn::Half: cv::flip(src, dst, -1); break;
     case Turn::Flip: cv::flip(src, dst, 0); break;
     case Turn::Mirror: cv::flip(src, dst, 1); break;
@@ -750,20 +868,20 @@ void scaleAndTurn(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, Turn 
     warpTaps(src.cols, size.width, m(0, 0), m(0, 2), true, s.xs);
     warpTaps(src.rows, size.height, m(1, 1), m(1, 2), false, s.ys);
     // The turn reorders the output's rows and columns; a quarter turn also
-    // exchanges the axes, for which the source's part is transposed first.
+    // exchanges the axes: the source's part is read as its transpose.
     auto reversed = [](std::vector<Tap>& v) { std::reverse(v.begin(), v.end()); };
     switch (t) {
-    case Turn::None: separable(src, s.xs, s.ys, kWarp, dst); return;
-    case Turn::Half: reversed(s.xs); reversed(s.ys); separable(src, s.xs, s.ys, kWarp, dst); return;
-    case Turn::Flip: reversed(s.ys); separable(src, s.xs, s.ys, kWarp, dst); return;
-    case Turn::Mirror: reversed(s.xs); separable(src, s.xs, s.ys, kWarp, dst); return;
+    case Turn::None: separable(src, false, s.xs, s.ys, kWarp, dst); return;
+    case Turn::Half: reversed(s.xs); reversed(s.ys); separable(src, false, s.xs, s.ys, kWarp, dst); return;
+    case Turn::Flip: reversed(s.ys); separable(src, false, s.xs, s.ys, kWarp, dst); return;
+    case Turn::Mirror: reversed(s.xs); separable(src, false, s.xs, s.ys, kWarp, dst); return;
     case Turn::Cw90:
     case Turn::Ccw90: break;
     }
     int cmin = src.cols, cmax = 0, rmin = src.rows, rmax = 0;
     for (const Tap& x : s.xs) cmin = std::min(cmin, x.i), cmax = std::max(cmax, x.i + 1);
     for (const Tap& y : s.ys) rmin = std::min(rmin, y.i), rmax = std::max(rmax, y.i + 1);
-    quarterTurn(src(cv::Rect(cmin, rmin, cmax - cmin + 1, rmax - rmin + 1)), Quarter::Transpose, s.turned);
+    const cv::Mat region = src(cv::Rect(cmin, rmin, cmax - cmin + 1, rmax - rmin + 1));
     for (Tap& x : s.xs) x.i -= cmin;
     for (Tap& y : s.ys) y.i -= rmin;
     // Clockwise: out(y', x') = unturned(H-1-x', y'); counter-clockwise: unturned(x', W-1-y').
@@ -771,8 +889,8 @@ void scaleAndTurn(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, Turn 
         reversed(s.ys);
     else
         reversed(s.xs);
-    std::vector<Tap> rowsOfTurned = s.xs, colsOfTurned = s.ys;
-    separable(s.turned, colsOfTurned, rowsOfTurned, kWarp, dst);
+    // The transpose's columns are the source's rows, and its rows the source's columns.
+    separable(region, true, s.ys, s.xs, kWarp, dst);
 }
 
 }  // namespace Resample
