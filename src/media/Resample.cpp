@@ -615,10 +615,9 @@ void hPassResize(const uint8_t* row, const Tap* taps, const PairWeights* weights
         const __m128i odd = _mm_madd_epi16(_mm_srli_epi16(ab, 8), w);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packs_epi32(_mm_srai_epi32(even, 4), _mm_srai_epi32(odd, 4)));
     };
-    const uint8_t* ahead = next ? next : row;
     for (int g = 0; g < groups; ++g) {
         const Tap* t = taps + kGroup * g;
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * ptrdiff_t(t[0].i)), _MM_HINT_T0);
+        if (next) _mm_prefetch(reinterpret_cast<const char*>(next + 4 * ptrdiff_t(t[0].i)), _MM_HINT_T0);
         pair(t, weights[2 * g].w, out + 16 * g);
         pair(t + 2, weights[2 * g + 1].w, out + 16 * g + 8);
     }
@@ -819,15 +818,15 @@ void boxResizeAndTurn(const cv::Mat& src, int n, cv::Rect roi, cv::Size size, Tu
         uint8_t* corner = t == Turn::Cw90 ? base + 4 * size_t(outH - 4 - y) : base + (outW - 1) * step + 4 * size_t(y);
         for (int g = 0; g < full; ++g, corner = t == Turn::Cw90 ? corner + 4 * step : corner - 4 * step) {
             __m128i c0 = b[0].group(g), c1 = b[1].group(g), c2 = b[2].group(g), c3 = b[3].group(g);
-            transpose4(c0, c1, c2, c3);  // now columns x .. x + 3 of rows y .. y + 3
             auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
             if (t == Turn::Cw90) {
-                const auto reversed = [](__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); };
-                store(corner, reversed(c0));
-                store(corner + step, reversed(c1));
-                store(corner + 2 * step, reversed(c2));
-                store(corner + 3 * step, reversed(c3));
+                transpose4(c3, c2, c1, c0);  // columns x .. x + 3 of rows y + 3 .. y
+                store(corner, c3);
+                store(corner + step, c2);
+                store(corner + 2 * step, c1);
+                store(corner + 3 * step, c0);
             } else {
+                transpose4(c0, c1, c2, c3);  // columns x .. x + 3 of rows y .. y + 3
                 store(corner, c0);
                 store(corner - step, c1);
                 store(corner - 2 * step, c2);
