@@ -45,7 +45,7 @@ TEST(Resample, TurnsMovePixelsAsOpenCVDoes) {
     // pictures large enough to be written around the cache, off the tiles of
     // 16 rows (with rows that allow that, and rows that do not).
     const cv::Mat whole = noise(75, 41, 1);
-    const cv::Mat pictures[] = {noise(37, 23, 2),  noise(64, 32, 3),    noise(1, 5, 4), whole(cv::Rect(3, 2, 61, 35)),
+    const cv::Mat pictures[] = {noise(37, 23, 2),    noise(64, 32, 3), noise(1, 5, 4), whole(cv::Rect(3, 2, 61, 35)),
                                 noise(1283, 820, 5), noise(1283, 819, 6)};
     for (const cv::Mat& m : pictures)
         for (Resample::Turn t : kTurns) {
