@@ -313,19 +313,24 @@ public:
     const uint8_t* row(int r, int also = -1) {
         if (!transposed_) return src_.ptr<uint8_t>(r);
         const int low = also < 0 ? r : std::min(r, also), high = std::max(r, also);
-        if (first_ < 0 || low < first_ || high >= first_ + band_.rows) {
+        if (first_ < 0 || low < first_ || high >= first_ + view_.rows) {
             // Rows asked for upwards get a band that ends at them.
             first_ = first_ >= 0 && low < first_ ? std::max(0, high + 1 - kBand) : low;
             const cv::Rect columns(first_, 0, std::min(kBand, rows() - first_), src_.rows);
-            quarterTurn(src_(columns), Quarter::Transpose, band_, true);
+            // The buffer only grows; each band is turned into a view of it.
+            if (band_.rows < kBand || band_.cols < src_.rows)
+                band_.create(kBand, std::max(band_.cols, src_.rows), CV_8UC4);
+            view_ = band_(cv::Rect(0, 0, src_.rows, columns.width));
+            quarterTurn(src_(columns), Quarter::Transpose, view_, true);
         }
-        return band_.ptr<uint8_t>(r - first_);
+        return view_.ptr<uint8_t>(r - first_);
     }
     static constexpr int kBand = 64;
 private:
     const cv::Mat& src_;
     bool transposed_;
     cv::Mat& band_;
+    cv::Mat view_;
     int first_ = -1;
 };
 
