@@ -28,15 +28,21 @@ extern "C" {
 }
 
 #include "platform/Dispatch.h"
+#include "platform/FramePool.h"
 #include "platform/SysLog.h"
 
 namespace {
 
 // Time base of the video stream: 90 kHz, as movie files usually carry.
 constexpr AVRational kVideoTimeBase{1, 90000};
-// Frames and sound blocks that may wait for the encoder.
-constexpr size_t kVideoQueueCapacity = 8;
+// Frames and sound blocks that may wait for the encoder. A second of
+// pictures: the encoder's first second, while it first touches its own
+// buffers, falls a dozen 4K pictures behind before it catches up.
+constexpr size_t kVideoQueueCapacity = 30;
 constexpr size_t kAudioQueueCapacity = 64;
+// Converted pictures' buffers kept for the next ones: as many as the queue
+// holds while the encoder keeps up.
+constexpr size_t kKeptConvertedFrames = 4;
 // Sound that arrives this far from where the time line expects it is taken
 // as a gap (filled with silence) or an overlap (left out).
 constexpr double kAudioDriftTolerance = 0.05;
@@ -136,6 +142,8 @@ struct AssetWriterInput::Shared {
     std::mutex convertMutex;
     SwsContext* sws = nullptr;
     int swsW = 0, swsH = 0;
+    // The converted pictures' buffers, used again once the encoder took them.
+    FramePool yuvPool{kKeptConvertedFrames};
 
     // Writer thread only
     AVFormatContext* fmt = nullptr;
@@ -211,6 +219,7 @@ struct AssetWriterInput::Shared {
     bool open();
     void run();
     FramePtr convert(const cv::Mat& bgra);
+    FramePtr takeFrame();
     bool writePacket(AVPacket* pkt, AVStream* st, AVCodecContext* enc);
     bool writeVideoPacket(AVPacket* pkt);
     bool drainVideo();
@@ -317,6 +326,40 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& sample) {
 
 // ---- conversion (appender's thread) ------------------------------------------------
 
+// A 4:2:0 frame of the output size in a pooled block, laid out as
+// av_frame_get_buffer lays out its own: rows of whole 64-byte blocks, the
+// height padded to 32 rows and a gap after each plane, since the scaler's
+// vector stores may pass a row's end.
+FramePtr AssetWriterInput::Shared::takeFrame() {
+    constexpr int kAlign = 64;
+    FramePtr f(av_frame_alloc());
+    if (!f) return nullptr;
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = even(video.width);
+    f->height = even(video.height);
+    const int luma = FFALIGN(f->width, kAlign), chroma = FFALIGN(f->width / 2, kAlign);
+    const size_t rows = size_t(FFALIGN(f->height, 32));
+    const size_t lumaBytes = size_t(luma) * rows + kAlign, chromaBytes = size_t(chroma) * rows / 2 + kAlign;
+    auto* block = new cv::Mat(yuvPool.take(cv::Size(int(lumaBytes + 2 * chromaBytes), 1), CV_8UC1));
+    if (block->empty()) {
+        delete block;
+        return nullptr;
+    }
+    // The block goes back to the pool when the encoder lets go of the frame.
+    f->buf[0] = av_buffer_create(
+        block->data, block->total(), [](void* opaque, uint8_t*) { delete static_cast<cv::Mat*>(opaque); }, block, 0);
+    if (!f->buf[0]) {
+        delete block;
+        return nullptr;
+    }
+    f->data[0] = block->data;
+    f->data[1] = f->data[0] + lumaBytes;
+    f->data[2] = f->data[1] + chromaBytes;
+    f->linesize[0] = luma;
+    f->linesize[1] = f->linesize[2] = chroma;
+    return f;
+}
+
 FramePtr AssetWriterInput::Shared::convert(const cv::Mat& bgra) {
     if (bgra.type() != CV_8UC4) return nullptr;
     const int w = video.width, h = video.height;
@@ -330,12 +373,8 @@ FramePtr AssetWriterInput::Shared::convert(const cv::Mat& bgra) {
         swsW = bgra.cols;
         swsH = bgra.rows;
     }
-    FramePtr f(av_frame_alloc());
+    FramePtr f = takeFrame();
     if (!f) return nullptr;
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = even(w);
-    f->height = even(h);
-    if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
     if (threaded) {
         // The frame only lends the picture's pixels to the scaler for this call.
         FramePtr src(av_frame_alloc());

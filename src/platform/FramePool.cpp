@@ -1,8 +1,30 @@
 #include "platform/FramePool.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Blocks of a frame or more start on a huge page and ask for huge pages: a
+// 4K picture then costs a few hundred page faults instead of eight thousand
+// the first time it is written. Smaller ones are aligned as OpenCV's own.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void* allocateBlock(size_t size) {
+    const bool huge = size >= 2 * kHugePage;
+    void* block = nullptr;
+    if (posix_memalign(&block, huge ? kHugePage : 64, size) != 0) return nullptr;
+    if (huge) madvise(block, size & ~(kHugePage - 1), MADV_HUGEPAGE);  // advice only: may be refused
+    return block;
+}
+
+void freeBlock(void* block) { std::free(block); }
+
+}  // namespace
 
 struct FramePool::Store {
     mutable std::mutex mutex;
@@ -12,7 +34,7 @@ struct FramePool::Store {
     bool closed = false;
 
     void freeKept() {
-        for (auto& [size, block] : free) cv::fastFree(block);
+        for (auto& [size, block] : free) freeBlock(block);
         free.clear();
     }
 };
@@ -55,7 +77,8 @@ public:
                     break;
                 }
         }
-        if (!data) data = cv::fastMalloc(total);
+        if (!data) data = allocateBlock(total);
+        if (!data) CV_Error(cv::Error::StsNoMem, "no memory for a frame buffer");
         auto* u = new cv::UMatData(this);
         u->data = u->origdata = static_cast<uchar*>(data);
         u->size = total;
@@ -85,7 +108,7 @@ public:
                     // A buffer of another size than the ones in use makes room.
                     std::erase_if(s.free, [&](const auto& kept) {
                         if (kept.first == u->size) return false;
-                        cv::fastFree(kept.second);
+                        freeBlock(kept.second);
                         return true;
                     });
                     if (s.free.size() < s.keep) {
@@ -94,7 +117,7 @@ public:
                     }
                 }
             }
-            if (block) cv::fastFree(block);
+            if (block) freeBlock(block);
             u->origdata = nullptr;
         }
         delete owner;
