@@ -394,12 +394,19 @@ TEST(AssetWriter, AProcessKilledMidwayLeavesAFileWithFrames) {
         execl(self.constData(), self.constData(), "--gtest_filter=AssetWriterChild.WritesUntilKilled", nullptr);
         _exit(127);
     }
-    const bool ready = pollUntil([&] { return QFile::exists(path + ".ready"); }, std::chrono::milliseconds(50),
-                                 scaledDeadline(std::chrono::milliseconds(60000)));
+    // Killed while it writes, once two fragments (two seconds of pictures) are on disk: the encoder may
+    // still be working through what the child handed it.
+    auto framesOnDisk = [&] {
+        const ProbedFile f = probeMedia(path);
+        return f.stream("video") ? f.stream("video")->frames : 0;
+    };
+    const bool written = pollUntil([&] { return QFile::exists(path + ".ready") && framesOnDisk() >= 60; },
+                                   std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
     ::kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(ready);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the child was still writing";
     const ProbedFile f = probeMedia(path);
     ASSERT_TRUE(f.stream("video"));
     EXPECT_GE(f.stream("video")->frames, 60);
