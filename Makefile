@@ -54,7 +54,7 @@ fuzz: deps
 	@bash scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@bash scripts/run-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
