@@ -35,10 +35,13 @@ namespace {
 
 // Time base of the video stream: 90 kHz, as movie files usually carry.
 constexpr AVRational kVideoTimeBase{1, 90000};
-// Frames and sound blocks that may wait for the encoder. A second of
-// pictures: the encoder's first second, while it first touches its own
-// buffers, falls a dozen 4K pictures behind before it catches up.
-constexpr size_t kVideoQueueCapacity = 30;
+// Frames and sound blocks that may wait for the encoder. A real-time input
+// has a second of pictures: in its first second, while it first touches its
+// own buffers, the encoder falls a dozen 4K pictures behind before it catches
+// up. An input that waits for room gains nothing from more than a few, which
+// are still in the cache when the encoder reads them.
+constexpr size_t kRealTimeVideoQueueCapacity = 30;
+constexpr size_t kVideoQueueCapacity = 8;
 constexpr size_t kAudioQueueCapacity = 64;
 // Converted pictures' buffers kept for the next ones: as many as the queue
 // holds while the encoder keeps up.
@@ -215,6 +218,8 @@ struct AssetWriterInput::Shared {
         }
     }
 
+    // Under the mutex.
+    size_t videoCapacity() const { return videoRealTime ? kRealTimeVideoQueueCapacity : kVideoQueueCapacity; }
     int audioDelay() const { return aenc ? std::max(0, aenc->initial_padding) : 0; }
     bool open();
     void run();
@@ -247,7 +252,7 @@ bool AssetWriterInput::isReadyForMoreMediaData() const {
     const Shared& s = *shared_;
     std::lock_guard l(s.mutex);
     if (s.status != AssetWriter::Status::Writing || s.finishing) return false;
-    return type_ == MediaType::Video ? s.queuedVideo < kVideoQueueCapacity : s.queuedAudio < kAudioQueueCapacity;
+    return type_ == MediaType::Video ? s.queuedVideo < s.videoCapacity() : s.queuedAudio < kAudioQueueCapacity;
 }
 
 int64_t AssetWriterInput::droppedSampleCount() const {
@@ -259,9 +264,9 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& sample) {
     Shared& s = *shared_;
     const bool video = type_ == MediaType::Video;
     if (!sample || (video ? sample->image.empty() : sample->samples.empty())) return true;
-    const auto capacity = video ? kVideoQueueCapacity : kAudioQueueCapacity;
     {
         std::unique_lock l(s.mutex);
+        const size_t capacity = video ? s.videoCapacity() : kAudioQueueCapacity;
         auto& queued = video ? s.queuedVideo : s.queuedAudio;
         const bool realTime = video ? s.videoRealTime : s.audioRealTime;
         if (s.status != AssetWriter::Status::Writing || s.finishing) return false;

@@ -9,9 +9,10 @@
 
 namespace {
 
-// Blocks of a frame or more start on a huge page and ask for huge pages: a
-// 4K picture then costs a few hundred page faults instead of eight thousand
-// the first time it is written. Smaller ones are aligned as OpenCV's own.
+// Blocks of 4 MB and more (pictures of 1080p and up) start on a huge page and
+// ask for huge pages: a 4K picture then costs sixteen page faults instead of
+// eight thousand the first time it is written. Smaller ones are aligned as
+// OpenCV's own.
 constexpr size_t kHugePage = size_t(2) << 20;
 
 void* allocateBlock(size_t size) {
