@@ -31,9 +31,9 @@
 struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDecoderDelegate {
     std::mutex mutex;
     MainViewController* vc = nullptr;
-    // Off from a stop on request until the next stream starts: a picture the
-    // stopped read loop was still decoding does not come back over the black,
-    // and that loop no longer counts as running.
+    // Off from a stop on request, or a stream that ended, until the next
+    // stream starts: a picture the stopped read loop was still decoding does
+    // not come back over the black, and that loop no longer counts as running.
     bool takesPictures = true;
     void setTakesPictures(bool on) {
         std::lock_guard l(mutex);
@@ -203,9 +203,11 @@ void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber) {
     if (!network_ || !network_->stream || network_->streamNumber != streamNumber) return;  // replaced since
     if (network_->stream->stopped()) return;
     network_->stream->stop();  // handled once
+    network_->receiver->setTakesPictures(false);
     isParseHandlerRunning = false;
     hidden_ProgressIndicator_Waiting();
-    // Pictures already on their way to the screen are shown first, then cleared.
+    // Pictures already on their way to the screen are shown first, then cleared;
+    // the decoder's last ones, still coming, are not taken.
     auto link = handOffLink();
     if (SerialQueue* queue = renderQueue())
         queue->async([link] {
