@@ -280,6 +280,16 @@ void vPassWarp(const int16_t* r0, const int16_t* r1, int n, int shift, const Tap
     }
 }
 
+// The source indices the taps read, of `n`: from the first one's to the last one's second.
+struct Span {
+    int first, count;
+};
+Span spanOf(const std::vector<Tap>& taps, int n) {
+    int lo = n, hi = 0;
+    for (const Tap& t : taps) lo = std::min(lo, t.i), hi = std::max(hi, t.i + 1);
+    return {lo, hi - lo + 1};
+}
+
 // The largest power of two up to `cap` that divides every weight of the taps.
 int commonFactor(const std::vector<Tap>& taps, int cap) {
     int g = cap;
@@ -362,10 +372,8 @@ void separable(const cv::Mat& source, bool transposed, const std::vector<Tap>& x
     if (outW == 0 || outH == 0) return;
     Scratch& s = scratch();
     RowsOf src(source, transposed, s.band);
-    int cmin = src.cols(), cmax = 0, rmin = src.rows(), rmax = 0;
-    for (const Tap& t : xs) cmin = std::min(cmin, t.i), cmax = std::max(cmax, t.i + 1);
-    for (const Tap& t : ys) rmin = std::min(rmin, t.i), rmax = std::max(rmax, t.i + 1);
-    const int cols = cmax - cmin + 1, rows = rmax - rmin + 1;
+    const Span across = spanOf(xs, src.cols());
+    const int cmin = across.first, cols = across.count, rows = spanOf(ys, src.rows()).count;
     // The horizontal pass costs about twice a vertical one per pixel made.
     const double hFirst = 2.0 * std::min(rows, 2 * outH) * outW + double(outH) * outW;
     const double vFirst = double(outH) * cols + 2.0 * outH * outW;
@@ -882,12 +890,10 @@ void scaleAndTurn(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, Turn 
     case Turn::Cw90:
     case Turn::Ccw90: break;
     }
-    int cmin = src.cols, cmax = 0, rmin = src.rows, rmax = 0;
-    for (const Tap& x : s.xs) cmin = std::min(cmin, x.i), cmax = std::max(cmax, x.i + 1);
-    for (const Tap& y : s.ys) rmin = std::min(rmin, y.i), rmax = std::max(rmax, y.i + 1);
-    const cv::Mat region = src(cv::Rect(cmin, rmin, cmax - cmin + 1, rmax - rmin + 1));
-    for (Tap& x : s.xs) x.i -= cmin;
-    for (Tap& y : s.ys) y.i -= rmin;
+    const Span across = spanOf(s.xs, src.cols), down = spanOf(s.ys, src.rows);
+    const cv::Mat region = src(cv::Rect(across.first, down.first, across.count, down.count));
+    for (Tap& x : s.xs) x.i -= across.first;
+    for (Tap& y : s.ys) y.i -= down.first;
     // Clockwise: out(y', x') = unturned(H-1-x', y'); counter-clockwise: unturned(x', W-1-y').
     if (t == Turn::Cw90)
         reversed(s.ys);

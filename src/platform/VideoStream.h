@@ -116,8 +116,8 @@ private:
     std::atomic<uint64_t> generation_{0};
     std::atomic<bool> running_{false};
     std::atomic<bool> failed_{false};
-    std::atomic<bool> automatic_{true};
     std::mutex automaticMutex_;  // held while an automatic frame goes out
+    bool automatic_ = true;      // under automaticMutex_
     std::atomic<int64_t> delivered_{0};
     std::recursive_mutex configLock_;
     int wakeFd_ = -1;
