@@ -178,6 +178,7 @@ std::shared_ptr<VideoStream> VideoStream::forDevice(const CaptureDevicePtr& devi
         slot->failed_ = false;
         slot->format_.reset();
         slot->minFrameDuration_ = slot->maxFrameDuration_ = MediaTime{};
+        slot->endSessionLocked();
     }
     return slot;
 }
@@ -188,9 +189,17 @@ VideoStream::VideoStream(CaptureDevicePtr device) : device_(std::move(device)) {
 
 VideoStream::~VideoStream() {
     {
-        std::unique_lock l(mutex_);
+        std::lock_guard l(mutex_);
         sinks_.clear();
-        stopLocked(l);
+        running_ = false;
+        quit_ = true;
+        endSessionLocked();
+    }
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
     }
     if (wakeFd_ >= 0) ::close(wakeFd_);
 }
@@ -203,20 +212,25 @@ CaptureDevicePtr VideoStream::device() const {
 bool VideoStream::isStreaming() const { return running_.load() && !failed_.load(); }
 
 void VideoStream::addSink(const std::shared_ptr<VideoStreamSink>& sink) {
-    std::unique_lock l(mutex_);
+    std::lock_guard l(mutex_);
     for (const auto& w : sinks_)
         if (w.lock() == sink) return;
     sinks_.push_back(sink);
-    if (!running_) startLocked();
+    if (running_) return;
+    running_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { ownerLoop(); });
+    wanted_.notify_all();
 }
 
 void VideoStream::removeSink(const VideoStreamSink* sink) {
-    std::unique_lock l(mutex_);
+    std::lock_guard l(mutex_);
     std::erase_if(sinks_, [&](const std::weak_ptr<VideoStreamSink>& w) {
         auto s = w.lock();
         return !s || s.get() == sink;
     });
-    if (sinks_.empty()) stopLocked(l);
+    if (!sinks_.empty() || !running_) return;
+    running_ = false;
+    endSessionLocked();
 }
 
 CaptureDeviceFormatPtr VideoStream::activeFormat() const {
@@ -248,15 +262,13 @@ MediaTime VideoStream::effectiveFrameDuration() const {
 }
 
 void VideoStream::configure(const CaptureDeviceFormatPtr& format, MediaTime minFD, MediaTime maxFD) {
-    std::unique_lock l(mutex_);
+    std::lock_guard l(mutex_);
     const bool same = format_ == format && minFrameDuration_ == minFD && maxFrameDuration_ == maxFD;
     format_ = format;
     minFrameDuration_ = minFD;
     maxFrameDuration_ = maxFD;
-    if (same || !running_) return;
-    // Stream off, new format and interval, stream on.
-    stopLocked(l);
-    if (!sinks_.empty()) startLocked();
+    // The thread turns the stream off and on again with the new format and interval.
+    if (!same) endSessionLocked();
 }
 
 bool VideoStream::lockForConfiguration() {
@@ -292,6 +304,10 @@ bool VideoStream::deliverFrame(const cv::Mat& bgra, MediaTime at) {
 
 void VideoStream::reportDeviceLost() {
     if (failed_.exchange(true)) return;
+    {
+        std::lock_guard l(mutex_);
+        endSessionLocked();
+    }
     if (running_) fail(kCaptureErrorDeviceWasDisconnected);
 }
 
@@ -299,41 +315,43 @@ bool VideoStream::shouldRun(uint64_t generation) const {
     return running_.load() && generation_.load() == generation && !failed_.load();
 }
 
-void VideoStream::startLocked() {
-    if (!device_ || failed_) return;
-    running_ = true;
-    const uint64_t gen = ++generation_;
-    if (thread_.joinable()) thread_.join();
-    uint64_t drain;
-    while (::read(wakeFd_, &drain, sizeof drain) > 0) {
-    }
-    auto self = shared_from_this();
-    const bool fake = device_->isFake;
-    thread_ = std::thread([self, gen, fake] {
-        setCurrentThreadName(fake ? "CaptureStream_Fake" : "CaptureStream_V4L2");
-        if (fake)
-            self->runFake(gen);
-        else
-            self->runV4L2(gen);
-    });
-}
-
-void VideoStream::stopLocked(std::unique_lock<std::mutex>& lock) {
-    if (!running_ && !thread_.joinable()) return;
-    running_ = false;
+void VideoStream::endSessionLocked() {
     ++generation_;
     const uint64_t one = 1;
     if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
-    std::thread t = std::move(thread_);
-    lock.unlock();
-    if (t.joinable()) {
-        // A sink that stops its session from inside a delivery is on this thread.
-        if (t.get_id() == std::this_thread::get_id())
-            t.detach();
-        else
-            t.join();
+    wanted_.notify_all();
+}
+
+bool VideoStream::wantsStreamLocked() const { return running_ && !failed_ && device_; }
+
+void VideoStream::drainWake() {
+    uint64_t drain;
+    while (::read(wakeFd_, &drain, sizeof drain) > 0) {
     }
-    lock.lock();
+}
+
+void VideoStream::ownerLoop() {
+    // A session that ended by itself (a device that cannot be opened, say) is
+    // not tried again until something it depends on changes.
+    uint64_t endedAlone = std::numeric_limits<uint64_t>::max();
+    for (;;) {
+        uint64_t gen;
+        bool fake;
+        {
+            std::unique_lock l(mutex_);
+            wanted_.wait(l, [&] { return quit_ || (wantsStreamLocked() && generation_ != endedAlone); });
+            if (quit_) return;
+            gen = generation_;
+            fake = device_->isFake;
+        }
+        drainWake();
+        setCurrentThreadName(fake ? "CaptureStream_Fake" : "CaptureStream_V4L2");
+        if (fake)
+            runFake(gen);
+        else
+            runV4L2(gen);
+        if (generation_ == gen) endedAlone = gen;
+    }
 }
 
 void VideoStream::deliver(const SampleBufferPtr& sample) {

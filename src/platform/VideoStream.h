@@ -4,10 +4,16 @@
 // camera streams through mmap buffers on the stream's own thread; a fake
 // camera's stream generates a moving test pattern, or takes the frames a
 // test hands it. Frames leave as BGRA sample buffers.
+//
+// The stream's thread is the one owner of the device: it alone opens,
+// restarts and closes it. Callers only change what is wanted (sinks, format,
+// interval) under `mutex_` and wake the thread; none of them waits for it,
+// and it holds `mutex_` only to read what is wanted or copy the sinks.
 
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,13 +72,15 @@ public:
     static std::shared_ptr<VideoStream> forDevice(const CaptureDevicePtr& device);
     ~VideoStream();
 
-    // Streaming runs while at least one sink is attached.
+    // Streaming runs while at least one sink is attached. Neither call waits
+    // for the stream's thread, so either may be made from a sink's callback.
     void addSink(const std::shared_ptr<VideoStreamSink>& sink);
     void removeSink(const VideoStreamSink* sink);
     bool isStreaming() const;
 
     // The format and frame duration the device captures with. A change made
-    // while streaming stops the stream, sets format and interval and starts it again.
+    // while streaming has the stream's thread stop the device, set format and
+    // interval and start it again.
     CaptureDeviceFormatPtr activeFormat() const;
     MediaTime activeMinFrameDuration() const;
     MediaTime activeMaxFrameDuration() const;
@@ -97,8 +105,11 @@ public:
 
 private:
     explicit VideoStream(CaptureDevicePtr device);
-    void startLocked();
-    void stopLocked(std::unique_lock<std::mutex>& lock);
+    void ownerLoop();
+    // Ends the running session: the thread leaves it and looks at what is wanted again.
+    void endSessionLocked();
+    bool wantsStreamLocked() const;
+    void drainWake();
     void runFake(uint64_t generation);
     void runV4L2(uint64_t generation);
     void deliver(const SampleBufferPtr& sample);
@@ -108,19 +119,22 @@ private:
     MediaTime effectiveFrameDuration() const;
 
     mutable std::mutex mutex_;
+    std::condition_variable wanted_;  // what is wanted changed (under mutex_)
     CaptureDevicePtr device_;
     std::vector<std::weak_ptr<VideoStreamSink>> sinks_;
     CaptureDeviceFormatPtr format_;
     MediaTime minFrameDuration_, maxFrameDuration_;
-    std::thread thread_;
+    bool quit_ = false;    // under mutex_
+    std::thread thread_;   // made with the first sink, joined only by the destructor
+    // Counts the changes a running session must end for; a session runs for one value.
     std::atomic<uint64_t> generation_{0};
-    std::atomic<bool> running_{false};
+    std::atomic<bool> running_{false};  // at least one sink is attached
     std::atomic<bool> failed_{false};
     std::mutex automaticMutex_;  // held while an automatic frame goes out
     bool automatic_ = true;      // under automaticMutex_
     std::atomic<int64_t> delivered_{0};
     std::recursive_mutex configLock_;
-    int wakeFd_ = -1;
+    int wakeFd_ = -1;  // wakes the thread's waits on the device or the frame clock
 };
 
 namespace FakeVideoFeed {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <QFile>
 #include <cstdio>
@@ -125,6 +126,51 @@ TEST(CaptureSession, OneStreamPerDeviceSharedBySessions) {
     EXPECT_TRUE(b.collector.waitFor(before + 2));
     b.session->stopRunning();
     EXPECT_FALSE(stream->isStreaming());
+}
+
+// One camera in several sessions: while some stop and start again and again,
+// the camera's format changes back and forth. Nothing may hang, and at the
+// end every session gets frames of the format chosen last.
+TEST(CaptureSession, SessionsComingAndGoingWhileTheFormatChangesNeverHang) {
+    auto cam = fakeCamera("cs-churn", {FakeCaptureBackend::makeFormat("dmb1", 64, 48, 1000, 1000),
+                                       FakeCaptureBackend::makeFormat("dmb1", 32, 24, 1000, 1000)});
+    VideoRig steady(cam);
+    std::vector<std::unique_ptr<VideoRig>> churning;
+    for (int i = 0; i < 3; ++i) churning.push_back(std::make_unique<VideoRig>(cam));
+    steady.session->startRunning();
+    constexpr int kFormatChanges = 3000;
+    {
+        HangWatch watch("sessions and format changes on one camera", std::chrono::seconds(60));
+        std::atomic<bool> changing{true};
+        std::vector<std::thread> comingAndGoing;
+        for (auto& rig : churning)
+            comingAndGoing.emplace_back([&changing, session = rig->session] {
+                while (changing) {
+                    session->startRunning();
+                    session->stopRunning();
+                }
+            });
+        for (int i = 0; i < kFormatChanges; ++i) {
+            if (!CaptureDeviceConfiguration::lockForConfiguration(cam)) continue;
+            CaptureDeviceConfiguration::setActiveFormat(cam, cam->formats[size_t(i % 2)]);
+            CaptureDeviceConfiguration::unlockForConfiguration(cam);
+        }
+        changing = false;
+        for (auto& t : comingAndGoing) t.join();
+    }
+    const cv::Size last(32, 24);
+    std::vector<VideoRig*> all{&steady};
+    for (auto& rig : churning) {
+        rig->session->startRunning();
+        all.push_back(rig.get());
+    }
+    for (VideoRig* rig : all) {
+        const size_t before = rig->collector.count();
+        EXPECT_TRUE(pumpUntil([&] {
+            auto s = rig->collector.last();
+            return rig->collector.count() > before + 2 && s && s->image.size() == last;
+        }));
+    }
 }
 
 TEST(CaptureSession, LateFramesAreDiscardedKeepingTheNewest) {

@@ -119,9 +119,11 @@ protected:
     // Counts the frames reaching a pane's road, by size.
     struct FrameCount {
         std::shared_ptr<std::atomic<int>> frames = std::make_shared<std::atomic<int>>(0);
+        std::shared_ptr<std::atomic<int>> lastWidth = std::make_shared<std::atomic<int>>(0);
         void watch(SplitScreenViewController* vc, int n) {
             CameraRoad::Hooks h;
-            h.params = [f = frames](cv::Size, CameraRoad::Params&) {
+            h.params = [f = frames, w = lastWidth](cv::Size size, CameraRoad::Params&) {
+                *w = size.width;
                 ++*f;
                 return false;
             };
@@ -327,6 +329,47 @@ TEST_F(PaneSources, TwoPanesOnOneCameraBothGetFramesAndSelectDeviceEmptiesOne) {
     EXPECT_EQ(g.nStatus_Preview2(), PreviewStatus_Streaming);
     EXPECT_EQ(g.indexOfSelectedSSDevice2(), 1);
     NotificationCenter::defaultCenter().removeObserver(&closed);
+}
+
+// Panes 2 and 3 on one camera, their camera and resolution chosen again and
+// again without waiting, one of them emptied between: nothing hangs, and at
+// the end both stream the resolution chosen last.
+TEST_F(PaneSources, TwoPanesOnOneCameraThroughRapidDeviceChangesNeverHang) {
+    SplitWindow w(SplitWindowSetup{ConnectionType_USB});
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    g.setNSplitMode(SplitMode_3Side);
+    w.vc->update_UI_components_position();
+    const UsbCam cam = addCamera("busy", {{320, 240}, {160, 120}});
+    listDevices({cam});
+    FrameCount two, three;
+    two.watch(w.vc, 2);
+    three.watch(w.vc, 3);
+    const char* resolutions[] = {"320 x 240", "160 x 120"};
+    {
+        HangWatch watch("two panes on one camera through device changes", std::chrono::seconds(120));
+        for (int round = 0; round < 40; ++round) {
+            g.setStrApp_LiveView_Resolution(resolutions[round % 2]);
+            for (int n : {2, 3}) {
+                g.paneVars(n).setIndexOfSelectedSSDevice(1);
+                w.vc->func_ChangeSSDevice(n);
+            }
+            const int emptied = 2 + round % 2;
+            g.paneVars(emptied).setIndexOfSelectedSSDevice(0);
+            w.vc->func_ChangeSSDevice(emptied);
+            pumpFor(2);
+        }
+        for (int n : {2, 3}) {
+            g.paneVars(n).setIndexOfSelectedSSDevice(1);
+            w.vc->func_ChangeSSDevice(n);
+        }
+        for (int n : {2, 3}) settle(w.vc, n);
+    }
+    for (int n : {2, 3}) EXPECT_EQ(g.paneVars(n).nStatus_Preview(), PreviewStatus_Streaming) << n;
+    for (const FrameCount* count : {&two, &three}) {
+        const int before = *count->frames;
+        EXPECT_TRUE(pumpUntil([&] { return *count->frames > before + 2 && *count->lastWidth == 160; }));
+    }
 }
 
 TEST_F(PaneSources, ResolutionFollowsOnTheSameCameraAndPaneOneRemembersIt) {

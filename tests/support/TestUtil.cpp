@@ -15,7 +15,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +36,27 @@ int testTimeScale() {
 }
 
 std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds deadline) { return deadline * testTimeScale(); }
+
+struct HangWatch::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+};
+
+HangWatch::HangWatch(std::string what, std::chrono::milliseconds deadline) : state_(std::make_shared<State>()) {
+    std::thread([state = state_, what = std::move(what), deadline = scaledDeadline(deadline)] {
+        std::unique_lock l(state->mutex);
+        if (state->cv.wait_for(l, deadline, [&] { return state->released; })) return;
+        std::fprintf(stderr, "hang: %s (not done after %lld ms)\n", what.c_str(), (long long)deadline.count());
+        std::abort();
+    }).detach();
+}
+
+HangWatch::~HangWatch() {
+    std::lock_guard l(state_->mutex);
+    state_->released = true;
+    state_->cv.notify_all();
+}
 
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     const qint64 deadline = qint64(timeoutMs) * testTimeScale();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,21 @@
 int testTimeScale();
 // A deadline for waiting on an event, grown by testTimeScale().
 std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds deadline);
+
+// Ends the process with `what` on the standard error when it is not let go
+// within `deadline` (grown by testTimeScale()): a test whose threads are stuck
+// for good fails at once instead of holding the suite until its time limit.
+class HangWatch {
+public:
+    HangWatch(std::string what, std::chrono::milliseconds deadline);
+    ~HangWatch();  // lets go
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 // Processes Qt events until pred() holds or the time-out (grown by
 // testTimeScale()) passes. The deadline is only how long a failing test
