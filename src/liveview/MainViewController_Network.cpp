@@ -32,8 +32,9 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
     std::mutex mutex;
     MainViewController* vc = nullptr;
     // Off from a stop on request, or a stream that ended, until the next
-    // stream starts: a picture the stopped read loop was still decoding does
-    // not come back over the black, and that loop no longer counts as running.
+    // stream starts: the stopped read loop's pictures no longer enter the
+    // view's road, and that loop no longer counts as running. Turning it off
+    // waits for a picture being handed over.
     bool takesPictures = true;
     void setTakesPictures(bool on) {
         std::lock_guard l(mutex);
@@ -192,6 +193,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
 
 void MainViewController::stopWifiParseHandlerRunning() {
     if (network_) network_->receiver->setTakesPictures(false);
+    if (mainRoad_) mainRoad_->dropPicturesTakenSoFar();
     if (network_ && network_->stream) network_->stream->stop();
     isParseHandlerRunning = false;
 }
@@ -203,18 +205,13 @@ void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber) {
     if (!network_ || !network_->stream || network_->streamNumber != streamNumber) return;  // replaced since
     if (network_->stream->stopped()) return;
     network_->stream->stop();  // handled once
+    // The decoder's last pictures are not taken from here on, and none taken
+    // before is shown over the black, whichever thread still holds it.
     network_->receiver->setTakesPictures(false);
+    if (mainRoad_) mainRoad_->dropPicturesTakenSoFar();
     isParseHandlerRunning = false;
     hidden_ProgressIndicator_Waiting();
-    // Pictures already on their way to the screen are shown first, then cleared;
-    // the decoder's last ones, still coming, are not taken.
-    auto link = handOffLink();
-    if (SerialQueue* queue = renderQueue())
-        queue->async([link] {
-            HandOffLink_onMain(link, [](MainViewController& vc) { vc.func_ClearPreview_LiveView(); });
-        });
-    else
-        func_ClearPreview_LiveView();
+    func_ClearPreview_LiveView();
     returnToDiscoveryAfterLoss("Network stream ended");
 }
 

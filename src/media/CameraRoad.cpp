@@ -45,17 +45,19 @@ cv::Mat CameraRoad::copyWithPixelBuffer(const cv::Mat& frame) {
     return copy;
 }
 
-void CameraRoad::store(cv::Mat copy) {
+void CameraRoad::put(cv::Mat copy, bool still) {
     cv::Mat replaced;
     {
         std::lock_guard l(mutex_);
         if (closed_ || copy.empty()) return;
         replaced = std::move(slot_.frame);
-        slot_ = {std::move(copy), false};
+        slot_ = {std::move(copy), still, generation_.load()};
         queue_->async([this] { renderNow(); });
     }
     recycle(std::move(replaced));
 }
+
+void CameraRoad::store(cv::Mat copy) { put(std::move(copy), false); }
 
 bool CameraRoad::offer(const cv::Mat& frame) {
     cv::Mat copy = copyWithPixelBuffer(frame);
@@ -66,16 +68,8 @@ bool CameraRoad::offer(const cv::Mat& frame) {
 
 bool CameraRoad::offerStill(const cv::Mat& image) {
     cv::Mat copy = copyWithPixelBuffer(image);
-    if (copy.empty()) return false;
-    cv::Mat replaced;
-    {
-        std::lock_guard l(mutex_);
-        if (closed_) return false;
-        replaced = std::move(slot_.frame);
-        slot_ = {std::move(copy), true};
-        queue_->async([this] { renderNow(); });
-    }
-    recycle(std::move(replaced));
+    if (copy.empty() || isClosed()) return false;
+    put(std::move(copy), true);
     return true;
 }
 
@@ -112,7 +106,7 @@ void CameraRoad::renderNow() {
         hooks = hooks_;
     }
     if (hooks.chain) {
-        renderOwnChain(hooks, std::move(taken.frame));
+        renderOwnChain(hooks, std::move(taken));
         return;
     }
     Params params;
@@ -168,23 +162,32 @@ void CameraRoad::renderNow() {
     if (hooks.rendered) hooks.rendered(out);
     if (!shown) return;
     if (params.chain.fullSize && hooks.recordingFrame && !isClosed()) hooks.recordingFrame(out);
-    if (!gate_.runAndWait([&] {
-            if (hooks.display) hooks.display(out);
-        }))
-        return;
+    if (!display(hooks, taken, out)) return;
     ++renderCount_;
     if (hooks.displayed && !isClosed()) hooks.displayed(out);
 }
 
-void CameraRoad::renderOwnChain(const Hooks& hooks, cv::Mat frame) {
+bool CameraRoad::display(const Hooks& hooks, const Slot& taken, const Rendered& out) {
+    if (!hooks.display) return taken.generation == generation_.load() && !gate_.isClosed();
+    bool shown = false;
+    gate_.runAndWait([&] {
+        // Checked on the main thread, where a drop is made: nothing taken in before it shows.
+        if (taken.generation != generation_.load()) return;
+        hooks.display(out);
+        shown = true;
+    });
+    return shown;
+}
+
+void CameraRoad::renderOwnChain(const Hooks& hooks, Slot taken) {
     Rendered out;
-    out.frame = frame;
-    const bool made = hooks.chain(frame, out) && !isClosed();
+    out.frame = taken.frame;
+    const bool made = hooks.chain(taken.frame, out) && !isClosed();
     out.frame.release();
-    recycle(std::move(frame));
+    recycle(std::move(taken.frame));
     if (!made) return;
     if (hooks.rendered) hooks.rendered(out);
-    if (hooks.display && !gate_.runAndWait([&] { hooks.display(out); })) return;
+    if (!display(hooks, taken, out)) return;
     ++renderCount_;
     if (hooks.displayed && !isClosed()) hooks.displayed(out);
 }
@@ -216,6 +219,8 @@ void CameraRoad::forgetPicture() {
     std::lock_guard l(mutex_);
     last_.release();
 }
+
+void CameraRoad::dropPicturesTakenSoFar() { ++generation_; }
 
 bool CameraRoad::slotIsEmpty() const {
     std::lock_guard l(mutex_);

@@ -122,6 +122,11 @@ public:
     cv::Mat fullSizePicture() const;
     // Forgets the kept frame (a view that loads starts without a picture).
     void forgetPicture();
+    // No picture taken in before this call reaches the display, whatever
+    // task holds it; later ones do. A view cleared for a source that went
+    // away calls it on the main thread, after the source's last picture was
+    // taken in, and stays clear.
+    void dropPicturesTakenSoFar();
     int64_t renderCount() const { return renderCount_.load(); }
     bool slotIsEmpty() const;
 
@@ -132,9 +137,13 @@ private:
     struct Slot {
         cv::Mat frame;
         bool still = false;
+        uint64_t generation = 0;  // of the pictures taken in then
     };
+    void put(cv::Mat copy, bool still);
     void recycle(cv::Mat&& m);
-    void renderOwnChain(const Hooks& hooks, cv::Mat frame);
+    void renderOwnChain(const Hooks& hooks, Slot taken);
+    // Runs the display hook on the main thread unless the picture was taken in before a drop.
+    bool display(const Hooks& hooks, const Slot& taken, const Rendered& out);
 
     const int pane_;
     mutable std::mutex mutex_;  // the slot, the kept frame, the hooks
@@ -155,6 +164,7 @@ private:
     // Under renderMutex_: true when the owner should hear of it now.
     bool noteWrongSize(cv::Size chosen);
     std::atomic<int64_t> renderCount_{0};
+    std::atomic<uint64_t> generation_{0};  // grows with each dropPicturesTakenSoFar
     MainThreadGate gate_;
     std::unique_ptr<SerialQueue> queue_;  // last: its tasks end before the members they use
 };

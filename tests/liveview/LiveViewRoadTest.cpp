@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "StoryboardRegistry.h"
@@ -25,6 +28,7 @@
 #include "media/CameraRoad.h"
 #include "platform/Alerts.h"
 #include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
@@ -384,13 +388,22 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         ASSERT_EQ(Window::sheets.load(), 0);
         LogCapture log;
         NetAVParseHandler::setNetworkTimeout(scaledDeadline(std::chrono::milliseconds(2500)));
+        // The render queue is held: the stream's last pictures are still on their way when it ends.
+        std::promise<void> release;
+        w.vc->renderQueue()->async([held = release.get_future().share()] { held.wait(); });
         ((*rtsp).*c.lose)();
         ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }));
         NetAVParseHandler::setNetworkTimeout(timeout.old);
         EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
         EXPECT_TRUE(pumpUntil([&] { return w.vc->displayedPreview().isNull(); }));
+        const int64_t rendersAtTheEnd = w.vc->previewRenderCount();
+        release.set_value();
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        w.vc->renderQueue()->async([drained] { *drained = true; });
+        EXPECT_TRUE(pumpUntil([&] { return drained->load(); }));
         pumpFor(200);
         EXPECT_TRUE(w.vc->displayedPreview().isNull()) << "no picture comes after the clear";
+        EXPECT_EQ(w.vc->previewRenderCount(), rendersAtTheEnd) << "a picture of the lost stream was shown";
         EXPECT_FALSE(w.vc->isParseHandlerRunning);
         EXPECT_FALSE(gv().isFindDevicesFinish());
 
