@@ -110,16 +110,17 @@ public:
     void renderVideoSampleBuffer_LiveViewPIP(const SampleBufferPtr& sampleBuffer);
     // A deep copy into a buffer of the main road; empty on failure.
     cv::Mat copyWithPixelBuffer(const cv::Mat& pixelBuffer);
-    void outputPreviewPixelBuffer(const cv::Mat& pixelBuffer);
+    void outputPreviewPixelBuffer(const cv::Mat& pixelBuffer, const CameraRoad::Times& times = {});
     void invokeDelegateCallbackAsync_LiveView(std::function<void()> block);
     void PreviewRenderChain();
     void func_DisplayPreview_LiveView();
     void func_ClearPreview_LiveView();
     void func_1stRenderPreview_1by1DisplayCenter();
     void funcCheck_ClipView_with_DocumentViewSize();
-    // The recording frame of a camera frame: the combined picture rendered into
-    // a buffer of the output size with the frame's times; null when none.
-    SampleBufferPtr convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample);
+    // The recording frame of a rendered camera frame (USB or network): its
+    // combined picture in a buffer of the output size, with the frame's times;
+    // null when none is free.
+    SampleBufferPtr convert_CombineOutput_CIImage2CMSampleBufferRef(const CameraRoad::Rendered& rendered);
     void display_ProgressIndicator_Waiting();
     void hidden_ProgressIndicator_Waiting();
 
@@ -248,9 +249,6 @@ public:
     void appendAudioSampleBuffer(const SampleBufferPtr& sampleBuffer);
     void appendSampleBufferOfMediaType(const SampleBufferPtr& sampleBuffer, MediaType mediaType);
     void display_RecordingDuration(uint64_t seconds);
-    // The picture recorded until the first frame rendered while recording.
-    bool prepareRecordingFrameBuffer();
-    void releaseRecordingFrameBuffer();
     // Ends a running recording (its movie reaches the output folder after the finish).
     void finishRecording();
     int64_t writeState() const { return recorder_ ? int64_t(recorder_->state()) : int64_t(WriteState_Idle); }
@@ -364,7 +362,6 @@ public:
         const QString& deviceIP, int32_t previewArea, const uint8_t* data, int32_t size, int64_t pts,
         bool isFirstFrame, double currentTime);
     void renderWifiVideoSampleBuffer(const NetVideoFrame& frame);
-    SampleBufferPtr convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame);
     // The stream's read loop ended: a recording of it ends too.
     void netStreamDidEnd();
     // On the main thread, after the read loop of stream `streamNumber`
@@ -413,7 +410,6 @@ public:
     struct NetworkRoad;
     std::shared_ptr<NetworkRoad> network_;  // the stream objects and their receiver
     NetworkRoad& networkRoad();
-    cv::Mat ciImage_WifiOutput4Recording;   // under lock_
     // The newest decoded picture's time and the recording's sound-to-picture offset (NaN: none yet).
     std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
     struct HandOffLink;
@@ -429,7 +425,6 @@ public:
     // Visible-area size seen by the last first render (the render queue writes, the main thread reads).
     std::atomic<int> nClipViewW_LiveView_backup{0}, nClipViewH_LiveView_backup{0};
     Rect rectRenderStream_LiveView;                 // main thread
-    cv::Mat ciImageV_Stream_RotateMove_CombinePIP;  // under lock_ (recording frames read it)
     cv::Mat ciImageVPIP_Stream, ciImageVPIP_Stream_Resize;  // under lock_
     // A chosen format whose pictures come in another size the camera offers
     // no format of: they are shown (and recorded) as they come (under lock_).
@@ -610,7 +605,7 @@ private:
     // The picture roads: the main camera (USB or network) and the picture-in-picture camera.
     std::unique_ptr<CameraRoad> mainRoad_, pipRoad_;
     // A camera frame into a road: copied (a failed copy is logged and dropped), then stored.
-    static void offerCameraFrame(CameraRoad* road, const cv::Mat& image);
+    static void offerCameraFrame(CameraRoad* road, const SampleBufferPtr& sample);
     void wirePictureRoads();
     void wirePictureRoad_LiveViewPIP();
     bool mainRoadParams(cv::Size frameSize, CameraRoad::Params& params);

@@ -253,17 +253,16 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
         return;
     }
     const auto dev = gv().mySelectedWiFiDev_LiveView();
+    // A recording takes the picture from the render queue, once it is made (wirePictureRoads).
     if (previewArea == 1 && dev && deviceIP == dev->str_ip_address) renderWifiVideoSampleBuffer(frame);
     if (frame.presentationTimeStamp.isValid()) lastNetVideoTime_ = frame.presentationTimeStamp.seconds();
-    if (writeState() == WriteState_Recording)
-        if (auto recorded = convert_WifiOutput_CIImage2CMSampleBufferRef(frame)) appendVideoSampleBuffer(recorded);
 }
 
 void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
     // The same road as a USB frame: a failed copy drops the picture.
     cv::Mat copy = copyWithPixelBuffer(frame.image);
     if (copy.empty()) return;
-    outputPreviewPixelBuffer(copy);
+    outputPreviewPixelBuffer(copy, {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
 }
 
 void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(

@@ -18,7 +18,7 @@
 #include "ui_MainViewController.h"
 
 void MainViewController::renderVideoSampleBuffer_LiveViewPIP(const SampleBufferPtr& sampleBuffer) {
-    offerCameraFrame(pipRoad_.get(), sampleBuffer->image);
+    offerCameraFrame(pipRoad_.get(), sampleBuffer);
 }
 
 void MainViewController::outputPreviewPixelBuffer_LiveViewPIP(const cv::Mat& pixelBuffer) {

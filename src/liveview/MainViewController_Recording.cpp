@@ -12,7 +12,6 @@
 #include "liveview/MainViewController.h"
 #include "media/RecordingSettings.h"
 #include "platform/Alerts.h"
-#include "stream/NetFFmpegVideoDecoderDelegate.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
@@ -82,7 +81,6 @@ void MainViewController::shutDownRecorder() {
         std::lock_guard l(recorderLink_->mutex);
         recorderLink_->vc = nullptr;
     }
-    releaseRecordingFrameBuffer();
 }
 
 void MainViewController::initializeOutputActions() {
@@ -156,7 +154,6 @@ bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) 
     netAudioTimeOffset_ = std::nan("");  // measured anew at the recording's first sound block
     if (!recorder_->start(settings, &lastRecordingError_)) return false;
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
-    prepareRecordingFrameBuffer();
     gv().setIsVideoRecording(true);
     NotificationCenter::defaultCenter().post("event_disableMenuVBtn");
     return true;
@@ -173,7 +170,6 @@ void MainViewController::finishRecording() {
 }
 
 void MainViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
-    releaseRecordingFrameBuffer();
     reportRecordingOutcome(outcome, this, [this] { update_TableView_Output(); });
 }
 
@@ -184,52 +180,10 @@ void MainViewController::display_RecordingDuration(uint64_t seconds) {
 
 // ---- frames and sound ---------------------------------------------------------------
 
-bool MainViewController::prepareRecordingFrameBuffer() {
-    std::lock_guard l(lock_);
-    // The picture shown now, until the first frame rendered while recording replaces it.
-    if (mainRoad_) {
-        ciImageV_Stream_RotateMove_CombinePIP = mainRoad_->fullSizePicture();
-        ciImage_WifiOutput4Recording = ciImageV_Stream_RotateMove_CombinePIP;
-    }
-    return !ciImageV_Stream_RotateMove_CombinePIP.empty();
-}
-
-void MainViewController::releaseRecordingFrameBuffer() {
-    std::lock_guard l(lock_);
-    ciImageV_Stream_RotateMove_CombinePIP.release();
-    ciImage_WifiOutput4Recording.release();
-}
-
-namespace {
-
-// The picture rendered into a free frame buffer of the recording, with the source's times.
-SampleBufferPtr recordingFrameOf(MovieRecorder& recorder, const cv::Mat& picture, MediaTime pts, MediaTime duration) {
-    if (picture.empty()) return nullptr;
-    return recorder.videoFrame([&](cv::Mat& buffer) { RenderChain::renderIntoBuffer(picture, buffer); }, pts, pts,
-                               duration);
-}
-
-}  // namespace
-
-SampleBufferPtr MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& cameraSample) {
-    if (!cameraSample || !recorder_) return nullptr;
-    cv::Mat picture;
-    {
-        // The pictures are never written once made: a reference is enough.
-        std::lock_guard l(lock_);
-        picture = ciImageV_Stream_RotateMove_CombinePIP;
-    }
-    return recordingFrameOf(*recorder_, picture, cameraSample->presentationTimeStamp, cameraSample->duration);
-}
-
-SampleBufferPtr MainViewController::convert_WifiOutput_CIImage2CMSampleBufferRef(const NetVideoFrame& frame) {
-    if (!recorder_) return nullptr;
-    cv::Mat picture;
-    {
-        std::lock_guard l(lock_);
-        picture = ciImage_WifiOutput4Recording;
-    }
-    return recordingFrameOf(*recorder_, picture, frame.presentationTimeStamp, frame.duration);
+SampleBufferPtr MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const CameraRoad::Rendered& r) {
+    if (!recorder_ || r.combined.empty()) return nullptr;
+    return recorder_->videoFrame([&](cv::Mat& buffer) { RenderChain::renderIntoBuffer(r.combined, buffer); },
+                                 r.times.presentation, r.times.decode, r.times.duration);
 }
 
 void MainViewController::appendVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {

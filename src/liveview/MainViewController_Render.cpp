@@ -27,20 +27,16 @@ void MainViewController::captureOutputDidOutputSampleBufferFromConnection(Captur
     auto& g = gv();
     if (g.nMainMode() != MainMode_LiveView) return;
     // The outputs are told apart by identity; the main thread may be replacing them meanwhile.
-    const bool mainVideo = output && output == mainVideoOutput_.load();
-    if (mainVideo)
+    // A recording takes the main camera's pictures from the render queue (wirePictureRoads).
+    if (output && output == mainVideoOutput_.load())
         renderVideoSampleBuffer(sampleBuffer);
     else if (output && output == pipVideoOutput_.load())
         renderVideoSampleBuffer_LiveViewPIP(sampleBuffer);
-
-    if (writeState() != WriteState_Recording) return;
-    if (mainVideo && connection == output->connectionWithMediaType(MediaType::Video)) {
-        // Each recording frame is a buffer of its own until it is written.
-        if (auto frame = convert_CombineOutput_CIImage2CMSampleBufferRef(sampleBuffer)) appendVideoSampleBuffer(frame);
-    } else if (output && output == mainAudioOutput_.load() &&
-               connection == output->connectionWithMediaType(MediaType::Audio)) {
-        if (integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1) appendAudioSampleBuffer(sampleBuffer);
-    }
+    else if (output && output == mainAudioOutput_.load() &&
+             connection == output->connectionWithMediaType(MediaType::Audio) &&
+             writeState() == WriteState_Recording &&
+             integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1)
+        appendAudioSampleBuffer(sampleBuffer);
 }
 
 // ---- the main road: thin entry points
@@ -49,23 +45,23 @@ cv::Mat MainViewController::copyWithPixelBuffer(const cv::Mat& pixelBuffer) {
     return mainRoad_ ? mainRoad_->copyWithPixelBuffer(pixelBuffer) : cv::Mat();
 }
 
-void MainViewController::offerCameraFrame(CameraRoad* road, const cv::Mat& image) {
+void MainViewController::offerCameraFrame(CameraRoad* road, const SampleBufferPtr& sample) {
     if (!road) return;
     // The copy releases the camera's frame at once, so capture never waits for rendering.
-    cv::Mat copy = road->copyWithPixelBuffer(image);
+    cv::Mat copy = road->copyWithPixelBuffer(sample->image);
     if (copy.empty()) {
         SysLog("RawBufferCopyWithPixelBuffer failed.");
         return;
     }
-    road->store(std::move(copy));
+    road->store(std::move(copy), {sample->presentationTimeStamp, sample->decodeTimeStamp, sample->duration});
 }
 
 void MainViewController::renderVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {
-    offerCameraFrame(mainRoad_.get(), sampleBuffer->image);
+    offerCameraFrame(mainRoad_.get(), sampleBuffer);
 }
 
-void MainViewController::outputPreviewPixelBuffer(const cv::Mat& pixelBuffer) {
-    if (mainRoad_) mainRoad_->store(pixelBuffer);
+void MainViewController::outputPreviewPixelBuffer(const cv::Mat& pixelBuffer, const CameraRoad::Times& times) {
+    if (mainRoad_) mainRoad_->store(pixelBuffer, times);
 }
 
 void MainViewController::invokeDelegateCallbackAsync_LiveView(std::function<void()> block) {
@@ -89,10 +85,10 @@ void MainViewController::wirePictureRoads() {
         nClipViewH_LiveView_backup = r.clipHBackup;
         if (r.firstRender) is1stRenderPreview = true;
     };
+    // Each rendered frame is recorded once, with its own picture and times.
     main.recordingFrame = [this](const CameraRoad::Rendered& r) {
-        std::lock_guard l(lock_);
-        ciImageV_Stream_RotateMove_CombinePIP = r.combined;
-        if (gv().nConnectionType() != ConnectionType_USB) ciImage_WifiOutput4Recording = r.fullSize;
+        if (writeState() != WriteState_Recording) return;
+        if (auto frame = convert_CombineOutput_CIImage2CMSampleBufferRef(r)) appendVideoSampleBuffer(frame);
     };
     main.display = [this](const CameraRoad::Rendered& r) {
         nsImage_RenderPreview_LiveView = r.shown;

@@ -45,31 +45,31 @@ cv::Mat CameraRoad::copyWithPixelBuffer(const cv::Mat& frame) {
     return copy;
 }
 
-void CameraRoad::put(cv::Mat copy, bool still) {
+void CameraRoad::put(cv::Mat copy, bool still, const Times& times) {
     cv::Mat replaced;
     {
         std::lock_guard l(mutex_);
         if (closed_ || copy.empty()) return;
         replaced = std::move(slot_.frame);
-        slot_ = {std::move(copy), still, generation_.load()};
+        slot_ = {std::move(copy), still, generation_.load(), times};
         queue_->async([this] { renderNow(); });
     }
     recycle(std::move(replaced));
 }
 
-void CameraRoad::store(cv::Mat copy) { put(std::move(copy), false); }
+void CameraRoad::store(cv::Mat copy, const Times& times) { put(std::move(copy), false, times); }
 
-bool CameraRoad::offer(const cv::Mat& frame) {
+bool CameraRoad::offer(const cv::Mat& frame, const Times& times) {
     cv::Mat copy = copyWithPixelBuffer(frame);
     if (copy.empty()) return false;
-    store(std::move(copy));
+    store(std::move(copy), times);
     return true;
 }
 
 bool CameraRoad::offerStill(const cv::Mat& image) {
     cv::Mat copy = copyWithPixelBuffer(image);
     if (copy.empty() || isClosed()) return false;
-    put(std::move(copy), true);
+    put(std::move(copy), true, {});
     return true;
 }
 
@@ -151,6 +151,7 @@ void CameraRoad::renderNow() {
     out.clipWBackup = state_.clipWBackup;
     out.clipHBackup = state_.clipHBackup;
     out.still = taken.still;
+    out.times = taken.times;
     const bool shown = outcome == RenderChain::Outcome::Rendered;
     if (shown) {
         out.fullSize = result.rotateMove;
@@ -182,6 +183,7 @@ bool CameraRoad::display(const Hooks& hooks, const Slot& taken, const Rendered& 
 void CameraRoad::renderOwnChain(const Hooks& hooks, Slot taken) {
     Rendered out;
     out.frame = taken.frame;
+    out.times = taken.times;
     const bool made = hooks.chain(taken.frame, out) && !isClosed();
     out.frame.release();
     recycle(std::move(taken.frame));

@@ -7,7 +7,10 @@
 // owner for the parameters of this frame (a snapshot: the road reads no
 // shared state), runs the render chain and hands the finished picture to the
 // main thread through a gate that closes with the view. While a recording or
-// snapshot wants it, the full-size turned picture goes to the recording hook.
+// snapshot wants it, the full-size turned picture goes to the recording hook,
+// with the times of the frame it was made from: each rendered frame reaches
+// a recording once, with its own picture (a frame replaced in the slot
+// before it was rendered reaches none).
 //
 // Threads: offer/store on the source's thread; the render task and the
 // params, rendered, recordingFrame and displayed hooks on the render queue;
@@ -34,6 +37,7 @@
 #include "media/RenderChain.h"
 #include "platform/FramePool.h"
 #include "platform/MainThreadGate.h"
+#include "platform/MediaTime.h"
 
 class SerialQueue;
 
@@ -45,6 +49,11 @@ public:
         // What the owner keeps as last applied; the first-render checks compare with it.
         int64_t rotateBackup = -1, previewBackup = -1;
         int clipWBackup = 0, clipHBackup = 0;
+    };
+
+    // The camera's times of a frame (invalid when the source gives none).
+    struct Times {
+        MediaTime presentation, decode, duration;
     };
 
     // One frame through the chain, as the hooks see it. The pictures are
@@ -59,6 +68,7 @@ public:
         int64_t rotateBackup = -1, previewBackup = -1;  // the applied values, for the owner to keep
         int clipWBackup = 0, clipHBackup = 0;
         bool still = false;
+        Times times;  // of the frame that arrived (while frozen too)
     };
 
     struct Hooks {
@@ -104,9 +114,9 @@ public:
     // writes it while the road holds it.
     cv::Mat copyWithPixelBuffer(const cv::Mat& frame);
     // Puts a copy into the slot (replacing an unrendered frame) and queues one render task.
-    void store(cv::Mat copy);
+    void store(cv::Mat copy, const Times& times = {});
     // copyWithPixelBuffer then store; false when the copy failed.
-    bool offer(const cv::Mat& frame);
+    bool offer(const cv::Mat& frame, const Times& times = {});
     // An image file shown in the road: no format to match.
     bool offerStill(const cv::Mat& image);
 
@@ -138,8 +148,9 @@ private:
         cv::Mat frame;
         bool still = false;
         uint64_t generation = 0;  // of the pictures taken in then
+        Times times;
     };
-    void put(cv::Mat copy, bool still);
+    void put(cv::Mat copy, bool still, const Times& times);
     void recycle(cv::Mat&& m);
     void renderOwnChain(const Hooks& hooks, Slot taken);
     // Runs the display hook on the main thread unless the picture was taken in before a drop.

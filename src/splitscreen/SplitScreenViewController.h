@@ -276,7 +276,7 @@ public:
     std::shared_ptr<NetFFmpegVideoDecoderDelegate> videoDecoderDelegate() const;
     std::shared_ptr<NetFFmpegAudioDecoderDelegate> audioDecoderDelegate() const;
     void renderVideoSampleBuffer(int pane, const SampleBufferPtr& sampleBuffer);
-    void renderWiFiSampleBuffer(int pane, const cv::Mat& frame);
+    void renderWiFiSampleBuffer(int pane, const NetVideoFrame& frame);
     cv::Mat copyWithPixelBuffer(int pane, const cv::Mat& frame);
     // Main thread: the pane's picture into its view; the first-render placement.
     void func_DisplaySSPreview(int pane);

@@ -1,8 +1,8 @@
 // The panes' frame roads: USB frames from the capture delegate and decoded
 // network frames, each pane on its own CameraRoad (copy, one-frame slot,
 // "PreviewRaw2NSImage<n>Queue", render chain, display on the main thread);
-// pane 1's road also describes the combined picture of all panes, and pane
-// 1's samples feed the recorder while a recording runs.
+// pane 1's road also describes the combined picture of all panes after each
+// of its pictures, which a running recording takes with that picture's times.
 
 #include <QPainter>
 #include <QScrollArea>
@@ -130,11 +130,19 @@ bool SplitScreenViewController::paneRoadParams(int n, cv::Size, CameraRoad::Para
     return true;
 }
 
-void SplitScreenViewController::paneRoadDisplayed(int n, const CameraRoad::Rendered&) {
+void SplitScreenViewController::paneRoadDisplayed(int n, const CameraRoad::Rendered& r) {
     SplitScreenPane& p = pane(n);
     CameraRoad& road = *p.road;
-    // Pane 1 describes the combined picture between its display and its spinner.
-    if (p.traits.drivesCombinedPicture) func_CombineSSOutput(p.roadIsNetwork);
+    // Pane 1 describes the combined picture between its display and its spinner;
+    // a recording takes each one once, with the times of pane 1's picture in it.
+    if (p.traits.drivesCombinedPicture) {
+        func_CombineSSOutput(p.roadIsNetwork);
+        if (writeState.load() == WriteState_Recording) {
+            std::lock_guard l(lock_);
+            if (convert_CombineOutput_CIImage2CMSampleBufferRef(r.times.presentation, r.times.decode, r.times.duration))
+                appendVideoSampleBuffer(m_writeVideoOutBuf);
+        }
+    }
     road.runOnMain([this, n] { func_Hidden_ProgressIndicatorWaiting(n); });
     if (p.is1stRenderPreview) {
         road.runOnMain([this, n] { func_1stRenderPreview_1x1Disp(n); });
@@ -180,12 +188,6 @@ void SplitScreenViewController::captureOutputDidOutputSampleBufferFromConnection
             v.setIsPreviewing(true);
         }
         renderVideoSampleBuffer(n, sampleBuffer);
-        if (n == 1 && writeState.load() == WriteState_Recording) {
-            std::lock_guard l(lock_);
-            if (convert_CombineOutput_CIImage2CMSampleBufferRef(
-                    sampleBuffer->presentationTimeStamp, sampleBuffer->decodeTimeStamp, sampleBuffer->duration))
-                appendVideoSampleBuffer(m_writeVideoOutBuf);
-        }
         return;
     }
     if (output == pane(1).m_AudioDataOutput.load() && connection == output->connectionWithMediaType(MediaType::Audio) &&
@@ -207,7 +209,9 @@ void SplitScreenViewController::renderVideoSampleBuffer(int n, const SampleBuffe
     if (!validPane(n) || !pane(n).road || !sampleBuffer) return;
     pane(n).roadIsNetwork = false;
     cv::Mat copy = copyWithPixelBuffer(n, sampleBuffer->image);
-    if (!copy.empty()) pane(n).road->store(std::move(copy));
+    if (!copy.empty())
+        pane(n).road->store(std::move(copy), {sampleBuffer->presentationTimeStamp, sampleBuffer->decodeTimeStamp,
+                                              sampleBuffer->duration});
 }
 
 // ---- network frames
@@ -221,22 +225,16 @@ void SplitScreenViewController::getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAr
     }
     // A frame of another pane, or of a camera the pane no longer shows, is not shown.
     const auto camera = pane(n).vars().mySelectedSSWiFiDevice();
-    if (previewArea == n && camera && deviceIP == camera->str_ip_address) renderWiFiSampleBuffer(n, frame.image);
+    if (previewArea == n && camera && deviceIP == camera->str_ip_address) renderWiFiSampleBuffer(n, frame);
     if (n == 1 && frame.presentationTimeStamp.isValid()) lastNetVideoTime_ = frame.presentationTimeStamp.seconds();
-    // Pane 1 paces the recording: one sample per decoded frame, shown or not.
-    if (n == 1 && writeState.load() == WriteState_Recording) {
-        std::lock_guard l(lock_);
-        if (convert_CombineOutput_CIImage2CMSampleBufferRef(frame.presentationTimeStamp, frame.decodeTimeStamp,
-                                                            frame.duration))
-            appendVideoSampleBuffer(m_writeVideoOutBuf);
-    }
 }
 
-void SplitScreenViewController::renderWiFiSampleBuffer(int n, const cv::Mat& frame) {
+void SplitScreenViewController::renderWiFiSampleBuffer(int n, const NetVideoFrame& frame) {
     if (!validPane(n) || !pane(n).road) return;
     pane(n).roadIsNetwork = true;
-    cv::Mat copy = copyWithPixelBuffer(n, frame);
-    if (!copy.empty()) pane(n).road->store(std::move(copy));
+    cv::Mat copy = copyWithPixelBuffer(n, frame.image);
+    if (!copy.empty())
+        pane(n).road->store(std::move(copy), {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
 }
 
 void SplitScreenViewController::getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(

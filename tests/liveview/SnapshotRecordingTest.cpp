@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include <opencv2/imgproc.hpp>
 
@@ -36,6 +37,7 @@
 #include "support/FullDisk.h"
 #include "support/MediaProbe.h"
 #include "support/PictureFiles.h"
+#include "support/RecordedIndexes.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
 #include "ui_MainViewController.h"
@@ -653,6 +655,72 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
     EXPECT_NEAR(a->startTime, v->startTime, 0.1);
     EXPECT_LE(a->startTime + a->duration, v->startTime + v->duration + 1024.0 / 48000);
     EXPECT_EQ(w.seams.alerts->shown().size(), 0u);
+}
+
+// A camera whose pictures carry their index: the movie holds each picture it
+// got once, in order. The render queue is held for a moment, as a machine that
+// cannot keep up holds it: the pictures that came meanwhile but the last are
+// left out, none is written twice.
+TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
+    SimCameraHttp http("127.0.0.194");
+    ASSERT_TRUE(http.start());
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.194";
+    o.width = 1024;
+    o.height = 768;
+    o.audio = false;
+    o.indexCode = true;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(rtsp.start());
+    NetworkView w("127.0.0.194", "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 5; }, 20000));
+    setRecordingSettings(1, 1, 0, false);
+    w.vc->Button_Record_click();
+    ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
+    std::promise<void> release;
+    w.vc->renderQueue()->async([held = release.get_future().share()] { held.wait(); });
+    pumpFor(400);
+    release.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 2; }, 60000));
+    w.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(w.vc));
+    const RecordedIndexes r = recordedIndexes(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(512, 384));
+    ASSERT_TRUE(r.read);
+    EXPECT_EQ(r.unreadable, 0);
+    ASSERT_GT(r.indexes.size(), 10u);
+    EXPECT_EQ(r.repeated(), 0) << "a picture was written twice";
+    EXPECT_EQ(r.backwards(), 0);
+    EXPECT_GE(r.skipped(), 3) << "the pictures that came while the render queue was held";
+}
+
+// Each frame of a USB camera is recorded with its own picture: the movie's
+// picture at a frame's time is that frame's.
+TEST(LiveViewRecording, AUsbCamerasFramesAreRecordedWithTheirOwnPictures) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    setRecordingSettings(1, 2, 0, false);
+    lv.stream()->setAutomatic(false);
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    constexpr int kFed = 8;
+    auto greyOf = [](int i) { return 30 + 25 * i; };
+    for (int i = 0; i < kFed; ++i) {
+        const int64_t before = lv.vc->previewRenderCount();
+        ASSERT_TRUE(lv.stream()->deliverFrame(cv::Mat(360, 640, CV_8UC4, cv::Scalar::all(greyOf(i))), hostTimeNow()));
+        ASSERT_TRUE(pumpUntil([&] { return lv.vc->previewRenderCount() > before; }));
+        lv.vc->m_WritingQueue->sync([] {});
+        pumpFor(40);
+    }
+    lv.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    std::vector<int> greys;
+    ASSERT_TRUE(forEachMovieFrame(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(64, 36),
+                                  [&](const cv::Mat& f) { greys.push_back(int(cv::mean(f)[1] + 0.5)); }));
+    ASSERT_EQ(int(greys.size()), kFed);
+    for (int i = 0; i < kFed; ++i) EXPECT_NEAR(greys[size_t(i)], greyOf(i), 6) << "picture " << i;
+    lv.stream()->setAutomatic(true);
 }
 
 TEST(LiveViewRecording, ARecordingThatCannotBeSetUpSaysSoAndRecordComesBack) {

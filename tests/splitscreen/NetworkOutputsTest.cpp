@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <functional>
+#include <future>
 
 #include <opencv2/imgproc.hpp>
 
@@ -19,12 +20,14 @@
 #include "fixtures/SimCameraHttp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "media/MovieRecorder.h"
+#include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "stream/NetAVParseHandler.h"
 #include "support/BarButtonClick.h"
 #include "support/MediaProbe.h"
 #include "support/PictureFiles.h"
+#include "support/RecordedIndexes.h"
 #include "ui_SplitScreenViewController.h"
 
 namespace {
@@ -32,15 +35,17 @@ namespace {
 struct SimCam {
     SimCameraHttp http;
     SimCameraRtsp rtsp;
-    SimCam(const std::string& address, const char* pattern, bool audio)
-        : http(address), rtsp(options(address, pattern, audio)) {}
-    static SimCameraRtspOptions options(const std::string& address, const char* pattern, bool audio) {
+    // With `indexCode` each picture carries its index.
+    SimCam(const std::string& address, const char* pattern, bool audio, bool indexCode = false)
+        : http(address), rtsp(options(address, pattern, audio, indexCode)) {}
+    static SimCameraRtspOptions options(const std::string& address, const char* pattern, bool audio, bool indexCode) {
         SimCameraRtspOptions o;
         o.address = address;
         o.pattern = pattern;
         o.width = 1024;
         o.height = 768;
         o.audio = audio;
+        o.indexCode = indexCode;
         return o;
     }
     bool start() { return http.start() && rtsp.start(); }
@@ -161,6 +166,49 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
         const cv::Vec3b c = cellMiddle(w.vc, n, bgr);
         EXPECT_TRUE(showsItsCamera(n, c)) << "pane " << n << " in the movie: " << c;
     }
+}
+
+// Pane 1's camera numbers its pictures: the movie of the combined picture
+// holds each of them once, in order, also when pane 1's render queue is held
+// for a moment, as a busy machine holds it.
+TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
+    SimCam a("127.0.0.195", "red", false, true), b("127.0.0.196", "blue", false);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    SplitWindow w(twoStationCameras("127.0.0.195", "127.0.0.196"));
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    showSideBySide(w);
+    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
+    g.paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
+    w.vc->func_ChangeSSDevice(2);
+    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(2).nsImageSS_Preview.isNull(); }, 20000));
+    g.setStrSettings_Recording_OutputFormat_Current("1");
+    g.setStrSettings_Recording_VideoQuality_Current("2");
+    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+    clickBarButton(w.vc->outlets()->Button_Record);
+    ASSERT_TRUE(g.isSSVideoRecording());
+    const auto written = [&] { return w.vc->recorder()->currentTime().seconds() - w.vc->recorder()->startTime().seconds(); };
+    ASSERT_TRUE(pumpUntil([&] { return written() >= 1; }));
+    std::promise<void> release;
+    w.vc->pane(1).road->renderQueue()->async([held = release.get_future().share()] { held.wait(); });
+    pumpFor(400);
+    release.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return written() >= 2; }));
+    clickBarButton(w.vc->outlets()->Button_StopRecord);
+    ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});
+    ASSERT_EQ(movies.size(), 1);
+    const ProbedStream* video = probeMedia(g.stringOfPath_Output() + "/" + movies[0]).stream("video");
+    ASSERT_TRUE(video);
+    const RecordedIndexes r =
+        recordedIndexes(g.stringOfPath_Output() + "/" + movies[0], cv::Size(video->width, video->height));
+    ASSERT_TRUE(r.read);
+    EXPECT_EQ(r.unreadable, 0);
+    ASSERT_GT(r.indexes.size(), 10u);
+    EXPECT_EQ(r.repeated(), 0) << "a picture of pane 1 was written twice";
+    EXPECT_EQ(r.backwards(), 0);
+    EXPECT_GE(r.skipped(), 3) << "the pictures that came while the render queue was held";
 }
 
 // A pane whose camera goes away (its stream ends, or falls silent past the

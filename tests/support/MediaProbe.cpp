@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "support/TestUtil.h"
 
@@ -70,6 +71,27 @@ cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height) 
         return {};
     if (raw.size() != qsizetype(width) * height * 4) return {};
     return cv::Mat(height, width, CV_8UC4, const_cast<char*>(raw.constData())).clone();
+}
+
+bool forEachMovieFrame(const QString& path, cv::Size size, const std::function<void(const cv::Mat&)>& fn) {
+    cv::Mat frame(size, CV_8UC4);
+    const size_t frameBytes = frame.total() * frame.elemSize();
+    size_t filled = 0;
+    return runProgram({"ffmpeg", "-v", "error", "-i", path, "-vf", QString("scale=%1:%2").arg(size.width).arg(size.height),
+                       "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
+                      [&](const char* data, size_t n) {
+                          while (n > 0) {
+                              const size_t take = std::min(n, frameBytes - filled);
+                              std::memcpy(frame.data + filled, data, take);
+                              filled += take;
+                              data += take;
+                              n -= take;
+                              if (filled == frameBytes) {
+                                  fn(frame);
+                                  filled = 0;
+                              }
+                          }
+                      });
 }
 
 long tiffTag(const QString& path, int tag) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -37,6 +38,9 @@ std::vector<double> videoFrameTimes(const QString& path);
 
 // The frame at `index` of a movie's video, decoded by ffmpeg, as BGRA.
 cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height);
+// Every frame of a movie's video in order, decoded by ffmpeg and scaled to
+// `size`, as BGRA, one at a time; false when ffmpeg failed.
+bool forEachMovieFrame(const QString& path, cv::Size size, const std::function<void(const cv::Mat& bgra)>& fn);
 
 // The average bit rate (kbit/s) an H.264 movie's encoder was asked for, as
 // x264 states it in the stream ("bitrate=N" of its options); -1 when absent.

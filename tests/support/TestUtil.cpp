@@ -141,6 +141,10 @@ QString TempHome::sharedPublic() const { return dir_.path() + "/.local/share/Ove
 QString TempHome::documents() const { return dir_.path() + "/Documents"; }
 
 bool runProgram(const QStringList& args, QByteArray& out) {
+    return runProgram(args, [&out](const char* data, size_t size) { out.append(data, qsizetype(size)); });
+}
+
+bool runProgram(const QStringList& args, const std::function<void(const char*, size_t)>& onOutput) {
     std::vector<QByteArray> owned;
     for (const QString& a : args) owned.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
@@ -165,7 +169,7 @@ bool runProgram(const QStringList& args, QByteArray& out) {
     char buf[65536];
     for (;;) {
         const ssize_t n = read(pipeFd[0], buf, sizeof buf);
-        if (n > 0) out.append(buf, n);
+        if (n > 0) onOutput(buf, size_t(n));
         else if (n == 0 || errno != EINTR) break;
     }
     close(pipeFd[0]);

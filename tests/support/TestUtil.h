@@ -48,6 +48,8 @@ void pumpFor(int ms);
 // shares the parent's memory (as QProcess starts one) confuses its records
 // and shows races that are not there in every later test of the process.
 bool runProgram(const QStringList& args, QByteArray& out);
+// The same, handing the output on as it comes, for output too large to keep.
+bool runProgram(const QStringList& args, const std::function<void(const char* data, size_t size)>& onOutput);
 
 // A display server of the test's own (Xvfb on a free display number) for the
 // few checks that only a real X11 display can show, such as which window the
