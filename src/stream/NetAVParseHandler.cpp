@@ -228,7 +228,14 @@ void NetAVParseHandler::readLoop(PacketHandler handler) {
     AVPacket* packet = av_packet_alloc();
     while (packet && ctx && !m_isStopParse.load()) {
         armDeadline();
-        const int result = av_read_frame(ctx, packet);
+        const int64_t started = steadyNowNs();
+        int result = av_read_frame(ctx, packet);
+        // A read that waited the whole time-out saw nothing come: the demuxer
+        // gave up on the connection and only let go of a picture it still
+        // held. The camera has been silent this long already.
+        if (result >= 0 && steadyNowNs() - started >=
+                               std::chrono::duration_cast<std::chrono::nanoseconds>(networkTimeout()).count())
+            result = AVERROR(ETIMEDOUT);
         if (result < 0 || packet->size < 0) {
             // A read broken off by a stop request ends silently, like any stopped loop.
             if (m_isStopParse.exchange(true)) break;

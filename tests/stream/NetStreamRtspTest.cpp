@@ -201,16 +201,23 @@ TEST(StreamRtsp, StopParseMidStreamEndsQuietlyAndClosesTheConnection) {
     EXPECT_TRUE(pumpUntil([&] { return camera.clientCount() == 0; }));
 }
 
+// A camera that hangs with its connection open: the end comes once the
+// time-out has passed without anything new, not a second time-out later
+// (the demuxer lets go of a picture it held when the first one ends).
 TEST(StreamRtsp, AHungCameraEndsTheStreamAfterTheTimeout) {
     TimeoutScope timeout(1500ms);
     SimCameraRtsp camera(smallCamera("127.0.0.166"));
     ASSERT_TRUE(camera.start());
     PaneUnderTest pane;
     ASSERT_TRUE(pane.openAndStream(camera.url(), 5));
+    const auto silenced = std::chrono::steady_clock::now();
     camera.silenceStream();
     ASSERT_TRUE(pane.waitEnded(15000));
+    const auto took = std::chrono::steady_clock::now() - silenced;
     EXPECT_EQ(pane.finishCalls.load(), 1);
     EXPECT_EQ(pane.callsAfterFinish.load(), 0);
+    EXPECT_GE(took, 1400ms);
+    EXPECT_LT(took, 2250ms + scaledDeadline(300ms)) << "two time-outs passed";
 }
 
 TEST(StreamRtsp, StopParseBreaksOffAReadThatWaits) {
