@@ -250,7 +250,10 @@ public:
     void appendSampleBufferOfMediaType(const SampleBufferPtr& sampleBuffer, MediaType mediaType);
     void display_RecordingDuration(uint64_t seconds);
     // Ends a running recording (its movie reaches the output folder after the finish).
-    void finishRecording();
+    void finishRecording(MovieRecorder::EndCause cause = MovieRecorder::EndCause::Stop);
+    // Main thread: the camera went away during a recording, which ends as Stop
+    // ends it; the finish tells the user and says where the movie is.
+    void endRecordingWithLostCamera();
     int64_t writeState() const { return recorder_ ? int64_t(recorder_->state()) : int64_t(WriteState_Idle); }
     MovieRecorder* recorder() const { return recorder_.get(); }
     // The output size of a recording now: the format's, turned for 90 and 270 degrees

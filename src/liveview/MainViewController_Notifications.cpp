@@ -356,7 +356,7 @@ void MainViewController::funcCaptureSessionRuntimeError(const Notification& n) {
 void MainViewController::returnToDiscoveryAfterLoss(const QString& what) {
     auto& g = gv();
     // The recording so far stays a finished file.
-    if (writeState() == WriteState_Recording) runOnMainThread([this] { finishRecording(); }, true);
+    if (writeState() == WriteState_Recording) runOnMainThread([this] { endRecordingWithLostCamera(); }, true);
     auto link = handOffLink();
     auto stopAndClear = [link](SerialQueue* queue, std::shared_ptr<CaptureSession> session, bool pip) {
         if (!queue) return;

@@ -120,6 +120,12 @@ void MainViewController::Button_StopRecord_click() {
     ui->Button_Record->show();
 }
 
+void MainViewController::endRecordingWithLostCamera() {
+    if (writeState() != WriteState_Recording) return;
+    finishRecording(MovieRecorder::EndCause::SourceLost);
+    Button_StopRecord_click();
+}
+
 cv::Size MainViewController::recordingOutputSize() const {
     auto& g = gv();
     const bool usb = g.nConnectionType() == ConnectionType_USB;
@@ -159,11 +165,11 @@ bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) 
     return true;
 }
 
-void MainViewController::finishRecording() {
+void MainViewController::finishRecording(MovieRecorder::EndCause cause) {
     if (!recorder_) return;
     auto& g = gv();
     const bool wasRecording = recorder_->isRecording() || g.isVideoRecording();
-    recorder_->finishRecording();
+    recorder_->finishRecording(cause);
     if (!wasRecording) return;
     g.setIsVideoRecording(false);
     NotificationCenter::defaultCenter().post("event_enableMenuVBtn");
@@ -202,5 +208,5 @@ void MainViewController::appendSampleBufferOfMediaType(const SampleBufferPtr& sa
 void MainViewController::netStreamDidEnd() {
     // A lost stream closes its recording, which keeps what was written.
     if (writeState() != WriteState_Recording || !recorderLink_) return;
-    recorderLink_->post([](MainViewController& v) { v.finishRecording(); });
+    recorderLink_->post([](MainViewController& v) { v.endRecordingWithLostCamera(); });
 }

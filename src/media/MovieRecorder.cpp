@@ -37,6 +37,7 @@ struct MovieRecorder::Take {
     FramePool pool{kMaxFrameBuffers};  // under the core's mutex
     bool finishRequested = false;  // under the core's mutex
     bool stoppedByFailure = false;  // under the core's mutex: a failed append ended it
+    bool sourceLost = false;        // under the core's mutex: it ended with its camera
 
     // The recorder's queue only (and the writer's completion, after it).
     bool isCanWrite = false;
@@ -237,9 +238,10 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
     if (changed) changed(seconds);
 }
 
-void MovieRecorder::finishRecording() {
+void MovieRecorder::finishRecording(EndCause cause) {
     std::lock_guard l(core_->mutex);
     if (core_->state != Recording) return;
+    if (core_->current) core_->current->sourceLost = cause == EndCause::SourceLost;
     core_->finish(core_, queue_.get());
 }
 
@@ -284,6 +286,7 @@ void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWrit
     {
         std::lock_guard l(mutex);
         o.stoppedByFailure = rec->stoppedByFailure;
+        o.endedWithSource = rec->sourceLost;
         rec->pool.clear();  // the frame buffers live as long as their recording
         finished = events.finished;
     }

@@ -61,7 +61,11 @@ public:
         QString keptPath;         // a movie that could not be moved stays here
         QString error;            // what went wrong, empty when nothing did
         bool stoppedByFailure = false;  // the writer failed mid-way and ended the recording
+        bool endedWithSource = false;   // the camera went away and the recording ended with it
     };
+
+    // Why a recording is finished.
+    enum class EndCause { Stop, SourceLost };
 
     struct Events {
         // After each written picture, on the recorder's queue: whole seconds recorded.
@@ -108,7 +112,7 @@ public:
     void appendSampleBufferOfMediaType(const SampleBufferPtr& sample, MediaType type);
 
     // Any thread; does nothing unless Recording.
-    void finishRecording();
+    void finishRecording(EndCause cause = EndCause::Stop);
     // Waits until the last recording's movie has been placed; false on time-out.
     bool waitUntilFinished(std::chrono::milliseconds timeout);
 

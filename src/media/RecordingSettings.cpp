@@ -23,10 +23,10 @@ void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* pare
                             const std::function<void()>& refreshOutputs) {
     if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
     if (!outcome.savedPath.isEmpty() && refreshOutputs) refreshOutputs();
-    if (outcome.stoppedByFailure) {
-        // The user did not press Stop: say so, and where what was recorded went.
+    if (outcome.stoppedByFailure || outcome.endedWithSource) {
+        // The user did not press Stop: say why it ended, and where what was recorded went.
         const QString where = outcome.savedPath.isEmpty() ? outcome.keptPath : outcome.savedPath;
-        showMessage(Localized("Recording_StoppedByFailure"),
+        showMessage(Localized(outcome.stoppedByFailure ? "Recording_StoppedByFailure" : "Recording_EndedWithCamera"),
                     outcome.error.isEmpty() ? where : QString("%1\n%2").arg(where, outcome.error), parent);
     } else if (!outcome.keptPath.isEmpty()) {
         showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), parent);

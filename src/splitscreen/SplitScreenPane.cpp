@@ -107,7 +107,7 @@ void SplitScreenPane::applyCellResizingRules() {
     ScrollView_Preview->setGeometry(kClipInset, kClipInset, std::max(0, w - 2 * kClipInset),
                                     std::max(0, h - 2 * kClipInset));
     CustomView_Preview->setGeometry(ScrollView_Preview->geometry());
-    if (lostMark_) lostMark_->setGeometry(ScrollView_Preview->geometry());
+    placeLostMark();
     Button_Cancel->move(int(w - kButtonMargin - Button_Cancel->width()), int(kButtonMargin));
     // An empty pane's picture view follows its clip view; a picture's own
     // placement belongs to whoever shows it.
@@ -162,13 +162,25 @@ void SplitScreenPane::markCameraLost() {
         // Over the picture, under the pane's buttons, and no obstacle to the pointer.
         lostMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
         lostMark_->stackUnder(Button_Menu);
-        lostMark_->setGeometry(ScrollView_Preview->geometry());
     }
+    placeLostMark();
     lostMark_->setText(Localized("Pane_CameraLost"));
     lostMark_->show();
 }
 
 bool SplitScreenPane::isMarkedCameraLost() const { return lostMark_ && !lostMark_->isHidden(); }
+
+void SplitScreenPane::setPanelCover(int width) {
+    panelCover_ = std::max(0, width);
+    placeLostMark();
+}
+
+void SplitScreenPane::placeLostMark() {
+    if (!lostMark_) return;
+    QRect free = ScrollView_Preview->geometry();
+    free.setLeft(std::max(free.left(), panelCover_));
+    lostMark_->setGeometry(free);
+}
 
 void SplitScreenPane::clearPicture() {
     ImageView_Preview->setImage({});

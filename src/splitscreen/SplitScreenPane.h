@@ -94,6 +94,9 @@ public:
     // the pane shows something again.
     void markCameraLost();
     bool isMarkedCameraLost() const;
+    // How far the window's left tool panel lies over the cell's left edge
+    // (0 when hidden or beside another pane): the mark keeps clear of it.
+    void setPanelCover(int width);
     QLabel* cameraLostMark() const { return lostMark_; }
     // Removes the picture, the recorded one with it (and, for panes 2 to 4,
     // hides the close button).
@@ -147,6 +150,8 @@ private:
     void applyCellResizingRules();
     Rect cellFrame_;
     QLabel* lostMark_ = nullptr;
+    int panelCover_ = 0;
+    void placeLostMark();
     std::mutex streamMutex_;
     uint64_t streamNumber_ = 0;
 };

@@ -240,9 +240,9 @@ public:
     bool initAssetWriterInputAndOutput();
     bool initWifiAssetWriterInputAndOutput();
     // Stop (also the view going away, a device loss, a connection switch).
-    void finishRecording();
+    void finishRecording(MovieRecorder::EndCause cause = MovieRecorder::EndCause::Stop);
     // The recording ends as the Stop button ends it, the bar's buttons included.
-    void endRecordingAsStop();
+    void endRecordingAsStop(MovieRecorder::EndCause cause = MovieRecorder::EndCause::Stop);
     void display_RecordingDuration(uint64_t seconds);
     // ---- the snapshot (SplitScreenViewController_Snapshot.cpp)
     // The Snapshot button: starts "threadName_Snapshot"; false while one runs.

@@ -24,7 +24,11 @@ void SplitScreenViewController::notify_CaptureSessionRuntimeError(const Notifica
     if (integerValue(n.object) != kCaptureErrorDeviceWasDisconnected) return;
     // One loss is acted on once, however many sessions report it at the same time.
     if (!g.takeAVCaptureSessionErrorKey()) return;
-    if (g.isSSVideoRecording()) finishRecording();
+    // The recording ends with the camera now; its bar comes back on the main thread.
+    if (g.isSSVideoRecording()) {
+        finishRecording(MovieRecorder::EndCause::SourceLost);
+        Link::onMainLater(link_, [](VC& vc) { vc.endRecordingAsStop(MovieRecorder::EndCause::SourceLost); });
+    }
     for (int p = 1; p <= 4; ++p) {
         SplitScreenPane& pn = pane(p);
         if (!pn.m_CaptureSessionQueue) continue;

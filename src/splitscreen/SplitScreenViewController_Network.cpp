@@ -197,7 +197,7 @@ void SplitScreenViewController::func_PaneStreamEnded(int n, uint64_t streamNumbe
     if (!p.stream || p.stream->stopped() || !p.isCurrentStream(streamNumber)) return;
     SysLogf("< Network stream %d ended, the pane's camera is lost >", n);
     WriteLogFile(QString("Network stream %1 ended, the pane's camera is lost\n").arg(n));
-    if (p.traits.drivesCombinedPicture && gv().isSSVideoRecording()) endRecordingAsStop();
+    if (p.traits.drivesCombinedPicture && gv().isSSVideoRecording()) endRecordingAsStop(MovieRecorder::EndCause::SourceLost);
     p.vars().setIndexOfSelectedSSWiFiDevice(0);
     emptyNetworkPane(n);
     p.markCameraLost();

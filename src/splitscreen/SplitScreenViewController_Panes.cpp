@@ -70,6 +70,7 @@ void SplitScreenViewController::update_FuncViewPosition_for_SplitMode(int64_t mo
         if (panelShown && n > shown) continue;  // a hidden pane's button waits for its next layout
         const bool clear = panelShown && SplitLayout::touchesLeftEdge(mode, n);
         pane(n).placeMenuButton(clear ? panelWidth + kMenuButtonLeft : kMenuButtonLeft);
+        pane(n).setPanelCover(clear ? int(panelWidth) : 0);
     }
 }
 

@@ -44,12 +44,10 @@ void SplitScreenViewController::initializeRecorder() {
     recorder_->setEvents(std::move(events));
 }
 
-void SplitScreenViewController::endRecordingAsStop() {
+void SplitScreenViewController::endRecordingAsStop(MovieRecorder::EndCause cause) {
+    finishRecording(cause);
     // The bar too, when the recording came from Record.
-    if (ui->Button_StopRecord->isHidden())
-        finishRecording();
-    else
-        Button_StopRecord_click();
+    if (!ui->Button_StopRecord->isHidden()) Button_StopRecord_click();
 }
 
 MovieRecorder::Settings SplitScreenViewController::recordingSettings() const {
@@ -95,10 +93,10 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
 
 bool SplitScreenViewController::initWifiAssetWriterInputAndOutput() { return initAssetWriterInputAndOutput(); }
 
-void SplitScreenViewController::finishRecording() {
+void SplitScreenViewController::finishRecording(MovieRecorder::EndCause cause) {
     writeState = WriteState_Finishing;
     gv().setIsSSVideoRecording(false);
-    if (recorder_) recorder_->finishRecording();
+    if (recorder_) recorder_->finishRecording(cause);
 }
 
 void SplitScreenViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {

@@ -264,12 +264,18 @@ void SplitScreenViewController::display_View_LSide() {
     const int beside = panesBesidePanel(gv().nSplitMode());
     if (beside < 0) return;
     const double W = ui->ViewLSide->width();
-    for (int n = 1; n <= panesShownBy(gv().nSplitMode()); ++n)
-        pane(n).placeMenuButton(((beside >> (n - 1)) & 1) ? W + kMenuInset : kMenuInset);
+    for (int n = 1; n <= panesShownBy(gv().nSplitMode()); ++n) {
+        const bool covered = (beside >> (n - 1)) & 1;
+        pane(n).placeMenuButton(covered ? W + kMenuInset : kMenuInset);
+        pane(n).setPanelCover(covered ? int(W) : 0);
+    }
 }
 
 void SplitScreenViewController::hidden_View_LSide() {
     if (ui->ViewLSide->isHidden()) return;
     pushOut(ui->ViewLSide, PushEdge::Left, kLSideSlideMs);
-    for (int n = 1; n <= panesShownBy(gv().nSplitMode()); ++n) pane(n).placeMenuButton(kMenuInset);
+    for (int n = 1; n <= panesShownBy(gv().nSplitMode()); ++n) {
+        pane(n).placeMenuButton(kMenuInset);
+        pane(n).setPanelCover(0);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -478,9 +479,11 @@ TEST(LiveViewRecording, AUsbCameraTurnedInSoftwareRecordsTheTurnedPictureWithIts
     for (int i = 0; i < kFed; ++i) {
         const MediaTime at = hostTimeNow();
         stamps.push_back(at.seconds());
+        const int64_t rendered = lv.vc->previewRenderCount();
         ASSERT_TRUE(lv.stream()->deliverFrame(makeTestPatternFrame(1920, 1080, i), at));
-        // Each frame reaches the recorder before the next comes (the capture keeps only the newest waiting frame).
-        lv.vc->videoQueue()->sync([] {});
+        // Each frame is rendered, and so reaches the recorder, before the next comes (the capture
+        // and the road keep only the newest waiting frame).
+        ASSERT_TRUE(pumpUntil([&] { return lv.vc->previewRenderCount() > rendered; }));
         lv.vc->m_WritingQueue->sync([] {});
         pumpFor(20);
     }
@@ -590,7 +593,29 @@ TEST(LiveViewRecording, StopBeforeAnyPictureLeavesNoFileAndATakenNameKeepsTheOld
     EXPECT_FALSE(f.stream("audio")) << "no microphone was found: no sound input";
 }
 
-TEST(LiveViewRecording, ACameraUnpluggedMidwayLeavesAPlayableMovie) {
+// A camera that goes away during a recording ends it as Stop does: the
+// controls come back, the movie plays from the output folder, and an alert
+// says that the recording ended with the camera and where the movie is.
+static void expectEndedWithTheCamera(MainViewController* vc, const ScriptedAlerts& alerts, const QString& movie) {
+    ASSERT_TRUE(pumpUntil([&] { return vc->writeState() != WriteState_Recording; }));
+    ASSERT_TRUE(waitForMovie(vc));
+    ASSERT_TRUE(pumpUntil([&] { return !alerts.shown().empty(); }));
+    EXPECT_FALSE(gv().isVideoRecording());
+    auto* record = vc->findChild<QWidget*>("Button_Record");
+    auto* stop = vc->findChild<QWidget*>("Button_StopRecord");
+    EXPECT_FALSE(record->isHidden());
+    EXPECT_TRUE(stop->isHidden());
+    EXPECT_EQ(vc->findChild<QLabel*>("Label_RecordingDuration")->text(), "00:00:00");
+    const Alert alert = alerts.shown().back();
+    EXPECT_EQ(alert.messageText, Localized("Recording_EndedWithCamera"));
+    EXPECT_NE(Localized("Recording_EndedWithCamera"), "Recording_EndedWithCamera");
+    EXPECT_EQ(alert.informativeText, movie);
+    const ProbedFile f = probeMedia(movie);
+    ASSERT_TRUE(f.stream("video"));
+    EXPECT_GT(f.stream("video")->duration, 0.9);
+}
+
+TEST(LiveViewRecording, ACameraUnpluggedMidwayEndsTheRecordingAsStopAndSaysWhereTheMovieIs) {
     UsbView lv(640, 360);
     ASSERT_TRUE(lv.vc);
     // The device search the unplug opens is a stand-in here.
@@ -605,14 +630,30 @@ TEST(LiveViewRecording, ACameraUnpluggedMidwayLeavesAPlayableMovie) {
     setRecordingSettings(0, 2);
     lv.vc->Button_Record_click();
     ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
-    pumpFor(1200);
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->recorder()->durationSeconds() >= 1; }));
     FakeCaptureBackend::removeDevice("out-cam");
-    ASSERT_TRUE(pumpUntil([&] { return lv.vc->writeState() != WriteState_Recording; }));
-    ASSERT_TRUE(waitForMovie(lv.vc));
-    const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mov");
-    ASSERT_TRUE(f.stream("video"));
-    EXPECT_GT(f.stream("video")->frames, 10);
-    EXPECT_EQ(f.stream("video")->width, 640);
+    expectEndedWithTheCamera(lv.vc, *lv.seams.alerts, gv().stringOfPath_Output() + "/Record_0000.mov");
+    EXPECT_EQ(lv.outlet<QLabel>("Label_RecordingDuration")->text(), "00:00:00");
+}
+
+TEST(LiveViewRecording, ANetworkCameraLostMidwayEndsTheRecordingAsStopAndSaysWhereTheMovieIs) {
+    SimCameraHttp http("127.0.0.197");
+    ASSERT_TRUE(http.start());
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.197";
+    o.width = 1024;
+    o.height = 768;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(rtsp.start());
+    NetworkView w("127.0.0.197", "1024 x 768");
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 2; }, 20000));
+    setRecordingSettings(1, 1);
+    w.vc->Button_Record_click();
+    ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
+    rtsp.endStream();
+    expectEndedWithTheCamera(w.vc, *w.seams.alerts, gv().stringOfPath_Output() + "/Record_0000.mp4");
 }
 
 // The network camera's formats are 1920 x 1080, 1024 x 768 and 3840 x 2160.

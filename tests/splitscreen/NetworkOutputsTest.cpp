@@ -199,7 +199,8 @@ TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});
     ASSERT_EQ(movies.size(), 1);
-    const ProbedStream* video = probeMedia(g.stringOfPath_Output() + "/" + movies[0]).stream("video");
+    const ProbedFile probed = probeMedia(g.stringOfPath_Output() + "/" + movies[0]);
+    const ProbedStream* video = probed.stream("video");
     ASSERT_TRUE(video);
     const RecordedIndexes r =
         recordedIndexes(g.stringOfPath_Output() + "/" + movies[0], cv::Size(video->width, video->height));
@@ -296,6 +297,7 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     // Pane 1's camera goes while recording: the recording ends as Stop ends it.
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }));
     a.rtsp.endStream();
     ASSERT_TRUE(pumpUntil([&] { return w.vc->pane(1).isMarkedCameraLost(); }, 20000));
     EXPECT_FALSE(g.isSSVideoRecording());
@@ -303,6 +305,24 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     EXPECT_FALSE(w.vc->outlets()->Button_Record->isHidden());
     EXPECT_FALSE(w.vc->outlets()->Button_Record->isEnabled()) << "no pane 1 picture to record";
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    // The user hears that the recording ended with the camera, and where the movie is.
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }));
+    const Alert ended = w.alerts->at(w.alerts->count() - 1);
+    EXPECT_EQ(ended.messageText, Localized("Recording_EndedWithCamera"));
+    const QStringList both = filesIn(g.stringOfPath_Output(), {"*.mp4"});
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(ended.informativeText, g.stringOfPath_Output() + "/" + both.last());
+    EXPECT_TRUE(probeMedia(ended.informativeText).stream("video"));
+    // Pane 1's mark lies clear of the left tool panel over the pane.
+    QWidget* panel = w.vc->findChild<QWidget*>("ViewLSide");
+    ASSERT_TRUE(panel);
+    if (panel->isVisible()) {
+        QLabel* mark = w.vc->pane(1).cameraLostMark();
+        const QRect markInWindow(mark->mapTo(w.window, QPoint(0, 0)), mark->size());
+        const QRect panelInWindow(panel->mapTo(w.window, QPoint(0, 0)), panel->size());
+        EXPECT_FALSE(markInWindow.intersects(panelInWindow));
+        EXPECT_GT(markInWindow.width(), mark->fontMetrics().horizontalAdvance(mark->text()) / 3);
+    }
     NetAVParseHandler::setNetworkTimeout(oldTimeout);
 }
 

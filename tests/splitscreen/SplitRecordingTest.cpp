@@ -13,6 +13,7 @@
 
 #include "app/GlobalVar.h"
 #include "media/MovieRecorder.h"
+#include "platform/Localized.h"
 #include "PaneFeed.h"
 #include "SplitScreenTestWindow.h"
 #include "support/BarButtonClick.h"
@@ -265,5 +266,9 @@ TEST(SplitRecording, PaneOnesCameraUnpluggedMidRecordingLeavesAPlayableMovie) {
     ASSERT_TRUE(f.ok);
     ASSERT_TRUE(f.stream("video"));
     EXPECT_GT(f.stream("video")->frames, 0);
+    // The user hears that the recording ended with the camera, and where the movie is.
+    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }));
+    EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).messageText, Localized("Recording_EndedWithCamera"));
+    EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).informativeText, gv().stringOfPath_Output() + "/" + movies[0]);
     cam.reset();
 }
