@@ -4,39 +4,16 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "fixtures/FrameTimeCode.h"
+#include "fixtures/IndexCount.h"
 #include "support/MediaProbe.h"
 
-struct RecordedIndexes {
-    bool read = false;              // ffmpeg decoded the movie
-    std::vector<uint32_t> indexes;  // in the movie's order; pictures without a readable code left out
-    int unreadable = 0;
-
-    // Pictures that show the index of the picture before them again.
-    int repeated() const {
-        int n = 0;
-        for (size_t i = 1; i < indexes.size(); ++i) n += indexes[i] == indexes[i - 1];
-        return n;
-    }
-    // Camera pictures between the first and the last recorded that the movie lacks.
-    int skipped() const {
-        int n = 0;
-        for (size_t i = 1; i < indexes.size(); ++i)
-            if (indexes[i] > indexes[i - 1]) n += int(indexes[i] - indexes[i - 1] - 1);
-        return n;
-    }
-    // Pictures that show an earlier index than the one before them.
-    int backwards() const {
-        int n = 0;
-        for (size_t i = 1; i < indexes.size(); ++i) n += indexes[i] < indexes[i - 1];
-        return n;
-    }
+struct RecordedIndexes : IndexCount {
+    bool read = false;  // ffmpeg decoded the movie
 };
 
 // The movie's pictures scaled to `size` (the code's blocks stay readable down
