@@ -29,6 +29,7 @@ extern "C" {
 
 #include "platform/Dispatch.h"
 #include "platform/FramePool.h"
+#include "platform/SwsPicture.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -54,8 +55,11 @@ constexpr double kAudioDriftTolerance = 0.05;
 // coming must not hold the sound in memory without end).
 constexpr double kMaxHeldSoundSeconds = 10;
 // The x264 preset: the fastest that keeps the picture; a 1080p30 recording
-// stays ahead of real time on two cores with it (bench/recording.cpp).
+// stays ahead of real time on two cores with it (bench/recording.cpp). A
+// larger picture takes a faster one, which keeps a 4K recording at 30 fps on
+// four cores; its bit rate is high enough that the picture still holds.
 constexpr const char* kX264Preset = "veryfast";
+constexpr const char* kLargePictureX264Preset = "superfast";
 // What a crash can cost: the movie is cut into fragments at every key frame
 // and at least this often, each on disk once complete, ...
 constexpr int64_t kMaxFragmentMicroseconds = 1000000;
@@ -440,7 +444,7 @@ bool AssetWriterInput::Shared::open() {
         venc->color_range = AVCOL_RANGE_MPEG;
         if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "preset", kX264Preset, 0);
+        av_dict_set(&opts, "preset", isLargePicture(video.width, video.height) ? kLargePictureX264Preset : kX264Preset, 0);
         av_dict_set(&opts, "x264-params", "log=0", 0);  // errors only: no statistics on every close
         r = avcodec_open2(venc, codec, &opts);
         av_dict_free(&opts);

@@ -7,10 +7,56 @@ extern "C" {
 
 #include "platform/FramePool.h"
 
+#include <algorithm>
+#include <thread>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace {
 // Wider than any block libswscale stores (a 512-bit register of BGRA pixels).
 constexpr size_t kRowAlign = 64;
+constexpr int64_t kLargePicturePixels = 1920 * 1080;
+constexpr unsigned kMaxPictureThreads = 4;
+
+int64_t optionOf(SwsContext* c, const char* name) {
+    int64_t v = -1;
+    av_opt_get_int(c, name, 0, &v);
+    return v;
+}
+
+// A converter from the frame's size and format to BGRA of that size, on
+// `threads` threads: `cached` when it is one, else a new one in its place.
+SwsContext* converterToBGRA(SwsContext* cached, const AVFrame* frame, int threads) {
+    if (cached && optionOf(cached, "srcw") == frame->width && optionOf(cached, "srch") == frame->height &&
+        optionOf(cached, "src_format") == frame->format && optionOf(cached, "threads") == threads)
+        return cached;
+    sws_freeContext(cached);
+    SwsContext* c = sws_alloc_context();
+    if (!c) return nullptr;
+    av_opt_set_int(c, "srcw", frame->width, 0);
+    av_opt_set_int(c, "srch", frame->height, 0);
+    av_opt_set_int(c, "src_format", frame->format, 0);
+    av_opt_set_int(c, "dstw", frame->width, 0);
+    av_opt_set_int(c, "dsth", frame->height, 0);
+    av_opt_set_int(c, "dst_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(c, "threads", threads, 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) {
+        sws_freeContext(c);
+        return nullptr;
+    }
+    return c;
+}
 }  // namespace
+
+bool isLargePicture(int width, int height) { return int64_t(width) * int64_t(height) > kLargePicturePixels; }
+
+int pictureThreads(int width, int height) {
+    if (!isLargePicture(width, height)) return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxPictureThreads));
+}
 
 cv::Mat swsPictureBGRA(int width, int height, FramePool* pool) {
     if (width <= 0 || height <= 0) return {};
@@ -27,14 +73,29 @@ cv::Mat swsPictureBGRA(int width, int height, FramePool* pool) {
     return buffer(cv::Rect(0, 0, width, height));
 }
 
-cv::Mat scaleToBGRA(SwsContext** context, const AVFrame* frame, FramePool* pool) {
+cv::Mat scaleToBGRA(SwsContext** context, const AVFrame* frame, FramePool* pool, int threads) {
     if (!context || !frame || frame->width <= 0 || frame->height <= 0) return {};
     const int w = frame->width, h = frame->height;
-    *context = sws_getCachedContext(*context, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // Slice threads refuse an odd height; they give the same pixels as one thread.
+    threads = h % 2 == 0 ? std::max(1, threads) : 1;
+    *context = converterToBGRA(*context, frame, threads);
     if (!*context) return {};
     cv::Mat out = swsPictureBGRA(w, h, pool);
     if (out.empty()) return {};
+    if (threads > 1) {
+        // The frame only lends the picture's rows (and the row after, which the vector stores may reach).
+        AVFrame* dst = av_frame_alloc();
+        if (!dst) return {};
+        dst->format = AV_PIX_FMT_BGRA;
+        dst->width = w;
+        dst->height = h;
+        dst->data[0] = out.data;
+        dst->linesize[0] = int(out.step[0]);
+        dst->buf[0] = av_buffer_create(out.data, out.step[0] * size_t(h + 1), [](void*, uint8_t*) {}, nullptr, 0);
+        const bool done = dst->buf[0] && sws_scale_frame(*context, dst, frame) >= 0;
+        av_frame_free(&dst);
+        return done ? out : cv::Mat();
+    }
     uint8_t* dst[4] = {out.data, nullptr, nullptr, nullptr};
     const int dstStride[4] = {int(out.step[0]), 0, 0, 0};
     if (sws_scale(*context, frame->data, frame->linesize, 0, h, dst, dstStride) <= 0) return {};

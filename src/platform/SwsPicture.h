@@ -19,6 +19,12 @@ class FramePool;
 cv::Mat swsPictureBGRA(int width, int height, FramePool* pool = nullptr);
 
 // The decoded picture converted to BGRA at its own size through `*context`
-// (made, or reused when it fits, as sws_getCachedContext does; the caller
-// frees it). Empty when the frame has no size or cannot be converted.
-cv::Mat scaleToBGRA(SwsContext** context, const AVFrame* frame, FramePool* pool = nullptr);
+// (made, or reused when it fits; the caller frees it), shared among
+// `threads` threads. Empty when the frame has no size or cannot be converted.
+cv::Mat scaleToBGRA(SwsContext** context, const AVFrame* frame, FramePool* pool = nullptr, int threads = 1);
+
+// How many threads share the work on one picture of this size: one core
+// takes longer than a frame's time over a picture larger than 1080p (its
+// decoding, conversion or encoding); up to four for those, one for the rest.
+int pictureThreads(int width, int height);
+bool isLargePicture(int width, int height);

@@ -123,6 +123,11 @@ AVCodecContext* NetFFmpegVideoDecoder::openCodecContext(bool tryHardware) {
     if (device) {
         ctx->hw_device_ctx = device;  // the context owns the reference now
         ctx->get_format = chooseFormat;
+    } else if (const int threads = pictureThreads(ctx->width, ctx->height); threads > 1) {
+        // A picture past 1080p takes one core longer than a frame's time: its
+        // slices, else its frames (a frame's delay each), go to several threads.
+        ctx->thread_count = threads;
+        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
@@ -172,7 +177,7 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
     }
     // A picture comes back to the pool once every receiver has let go of it.
     m_image.release();
-    m_image = scaleToBGRA(&m_sws, picture, &m_imagePool);
+    m_image = scaleToBGRA(&m_sws, picture, &m_imagePool, pictureThreads(picture->width, picture->height));
     if (m_image.empty()) return;
 
     NetVideoFrame out;

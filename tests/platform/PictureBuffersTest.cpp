@@ -14,8 +14,14 @@
 #include <QFile>
 #include <QStandardPaths>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include "TestStreamFile.h"
 #include "platform/PictureWriter.h"
+#include "platform/SwsPicture.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -90,7 +96,7 @@ TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
     TempHome home;
     struct Case {
         int width, height;
-    } cases[] = {{200, 150}, {1080, 1920}, {1918, 1080}, {1920, 1080}, {718, 404}};
+    } cases[] = {{200, 150}, {1080, 1920}, {1918, 1080}, {1920, 1080}, {718, 404}, {2562, 1442}};
     QStringList files;
     for (const Case& c : cases) {
         TestStreamSetup setup;
@@ -110,4 +116,36 @@ TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
         const QString size = QString("%1x%2").arg(c.width).arg(c.height);
         EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3").arg(size).toUtf8())) << out.toStdString();
     }
+}
+
+// A picture larger than 1080p is converted on several threads: the same
+// pixels as one thread gives, inside its buffer.
+TEST(PictureBuffers, ALargePictureConvertedOnSeveralThreadsIsTheOneThreadsPicture) {
+    constexpr int kW = 2562, kH = 1442;
+    EXPECT_TRUE(isLargePicture(kW, kH));
+    AVFrame* frame = av_frame_alloc();
+    ASSERT_TRUE(frame);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = kW;
+    frame->height = kH;
+    ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+    cv::RNG rng(7);
+    for (int p = 0; p < 3; ++p) {
+        const int h = p ? kH / 2 : kH, w = p ? kW / 2 : kW;
+        cv::Mat plane(h, w, CV_8UC1, frame->data[p], size_t(frame->linesize[p]));
+        rng.fill(plane, cv::RNG::UNIFORM, 16, 236);
+    }
+    SwsContext *one = nullptr, *four = nullptr;
+    const cv::Mat a = scaleToBGRA(&one, frame, nullptr, 1);
+    const cv::Mat b = scaleToBGRA(&four, frame, nullptr, 4);
+    ASSERT_EQ(a.size(), cv::Size(kW, kH));
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0);
+    // The context is kept while the frame's size, format and threads stay.
+    SwsContext* kept = four;
+    EXPECT_FALSE(scaleToBGRA(&four, frame, nullptr, 4).empty());
+    EXPECT_EQ(four, kept);
+    sws_freeContext(one);
+    sws_freeContext(four);
+    av_frame_free(&frame);
 }

@@ -100,6 +100,30 @@ TEST_F(StreamFiles, OpensAndReportsStreamsAndDeliversEveryFrameInOrder) {
     EXPECT_NEAR(static_cast<double>(samples), 48000.0, 1024.0);  // one second of sound
 }
 
+// A picture larger than 1080p is decoded on several threads, which hold
+// frames back: still every frame comes out, in order, the held ones at the end.
+TEST_F(StreamFiles, ALargePictureDecodedOnSeveralThreadsGivesEveryFrameInOrder) {
+    TestStreamSetup setup;
+    setup.width = 2562;
+    setup.height = 1442;
+    setup.frames = 12;
+    setup.audio = false;
+    PaneUnderTest pane;
+    pane.open(make("large.mp4", setup), "127.0.0.161");
+    ASSERT_TRUE(pane.video->hasCodecContext());
+    pane.start();
+    ASSERT_TRUE(pane.waitEnded());
+    const auto frames = pane.seen->framesCopy();
+    ASSERT_EQ(frames.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].width, 2562);
+        EXPECT_EQ(frames[i].height, 1442);
+        EXPECT_NEAR(frames[i].g, testFrameGrey(i), 4);
+        EXPECT_NEAR(static_cast<double>(frames[i].ptsUs), i * 1e6 / 30, 1.0);
+    }
+}
+
 // A camera whose clock stands still, runs back or gives no time for a
 // while: the pictures still come out one after the other in time, each one
 // frame interval on where the camera's own time fails (a recording cannot
