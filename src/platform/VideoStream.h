@@ -66,7 +66,7 @@ cv::Mat makeTestPatternFrame(int width, int height, int64_t frameIndex);
 // The bar colours from left to right (BGRA), for tests that check a grab.
 const std::vector<cv::Vec4b>& testPatternBarColours();
 
-class VideoStream : public std::enable_shared_from_this<VideoStream> {
+class VideoStream {
 public:
     // The stream of a device (made on first use, kept for the process).
     static std::shared_ptr<VideoStream> forDevice(const CaptureDevicePtr& device);
