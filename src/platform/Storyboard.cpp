@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/Alerts.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -43,11 +44,13 @@ QWidget* Storyboard::performSegue(const QString& id, QWidget* sender) {
         if (auto* dlg = qobject_cast<QDialog*>(w)) {
             dlg->setWindowModality(sender ? Qt::WindowModal : Qt::ApplicationModal);
             dlg->open();
+            raiseOpenAlerts();
             return w;
         }
         w->setWindowModality(Qt::WindowModal);
     }
     w->show();
+    raiseOpenAlerts();
     return w;
 }
 

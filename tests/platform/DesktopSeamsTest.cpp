@@ -3,13 +3,21 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <thread>
 
+#include <xcb/xcb.h>
+
 #include "TestStreamFile.h"
+#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
 #include "platform/MovieFrame.h"
+#include "platform/Storyboard.h"
 #include "platform/Workspace.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
@@ -138,4 +146,57 @@ TEST(FileDialogs, AModelessSavePanelTakesTheKeyboardWhenItOpens) {
                                       QApplication::focusWidget()->objectName() == "fileNameEdit"; }));
     panel->reject();
     EXPECT_TRUE(pumpUntil([&] { return answered; }));
+}
+
+// An alert that waits for its answer while a sheet opens over the same window
+// stays in front: it holds the application, and under the sheet it could be
+// neither seen nor answered (a camera lost during a recording opens the search
+// sheet and says where the movie went).
+TEST(Alerts, AnAlertStaysInFrontOfASheetThatOpensWhileItWaits) {
+    if (!onPrivateXDisplay("Alerts.AnAlertStaysInFrontOfASheetThatOpensWhileItWaits")) return;
+    setAlertPresenter(nullptr);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    Storyboard::registerSegue(
+        "AlertOverSheetTest_Segue",
+        [](QWidget* sender) -> QWidget* {
+            auto* sheet = new QDialog(sender);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->resize(500, 300);
+            return sheet;
+        },
+        Storyboard::Presentation::Sheet);
+    QPointer<QWidget> sheet;
+    QPointer<QMessageBox> alert;
+    bool sawAlert = false, alertAbove = false;
+    // Runs while the alert waits: the sheet opens, then the windows' order is read and the alert answered.
+    QTimer::singleShot(300, &window, [&] {
+        alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        sawAlert = alert;
+        sheet = Storyboard::performSegue("AlertOverSheetTest_Segue", &window);
+        QTimer::singleShot(500, &window, [&] {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+            int alertAt = -1, sheetAt = -1;
+            if (tree && alert && sheet) {
+                const xcb_window_t* children = xcb_query_tree_children(tree);
+                // Bottom to top.
+                for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                    if (children[i] == xcb_window_t(alert->winId())) alertAt = i;
+                    if (children[i] == xcb_window_t(sheet->winId())) sheetAt = i;
+                }
+            }
+            free(tree);
+            xcb_disconnect(c);
+            alertAbove = alertAt >= 0 && sheetAt >= 0 && alertAt > sheetAt;
+            if (alert) alert->accept();
+        });
+    });
+    showMessage("The recording ended.", "where the movie is", &window);
+    EXPECT_TRUE(sawAlert) << "the alert was shown";
+    EXPECT_TRUE(sheet) << "the sheet opened";
+    EXPECT_TRUE(alertAbove) << "the alert lies under the sheet";
+    if (sheet) sheet->close();
 }
