@@ -580,7 +580,8 @@ TEST(LiveViewRecording, StopBeforeAnyPictureLeavesNoFileAndATakenNameKeepsTheOld
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an older movie");
     }
-    pumpFor(700);
+    // A second of pictures written, however slowly they come.
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->recorder()->currentTime().seconds() - lv.vc->recorder()->startTime().seconds() >= 1.0; }));
     lv.vc->Button_StopRecord_click();
     ASSERT_TRUE(waitForMovie(lv.vc));
     QFile old(chosen);
