@@ -20,8 +20,6 @@
 #include "app/Application.h"
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
-#include "devices/DeviceType.h"
-#include "devices/MyVideo2.h"
 #include "liveview/LiveViewTestWindow.h"
 #include "media/MovieRecorder.h"
 #include "platform/Dispatch.h"
@@ -120,26 +118,14 @@ std::string describe(int status) {
 // A fake USB camera shown in the live view, recording without sound.
 struct RecordingLiveView : LiveViewTestWindow {
     SeamScope seams;
-    CaptureDevicePtr camera;
     RecordingLiveView() {
         FakeCaptureDeviceSetup setup;
         setup.fakeID = "quit-cam";
         setup.uniqueID = "fake:quit-cam";
         setup.localizedName = "Document Camera";
         setup.formats = {FakeCaptureBackend::makeFormat("dmb1", 640, 480, 30, 30)};
-        camera = FakeCaptureBackend::addDevice(setup);
-        auto v = std::make_shared<MyVideo2>();
-        v->strLocalizedName_Video = camera->localizedName;
-        v->strUniqueID = camera->uniqueID;
-        v->device = camera;
-        v->strEU_Class = "Invalid";
-        v->nDeviceType = DeviceType_Other;
-        v->indexOfDetectAudioDevices = -1;
-        auto& g = gv();
-        g.setArrayVideo_LiveView(makeList<MyVideo2>({v}));
-        g.setIndexOfSelectedVideo_LiveView(0);
-        g.setMySelectedVideo_LiveView(v);
-        g.setStrApp_LiveView_Resolution("640 x 480");
+        selectCamera(cameraRecord(FakeCaptureBackend::addDevice(setup)));
+        gv().setStrApp_LiveView_Resolution("640 x 480");
         vc->hasVideo = true;
         vc->hasAudio = false;
         vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
