@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <csignal>
@@ -63,7 +64,8 @@ std::string signalLine(int signo, int unsaved) {
 // ---- processes ---------------------------------------------------------------------------
 
 // `program` with `args` in a process of its own, its standard output and error in `logPath`,
-// with these variables set. A plain fork and exec (see support/MediaProbe.cpp on why not QProcess).
+// with these variables set. A plain fork and exec (see support/MediaProbe.cpp on why not QProcess);
+// everything is made before the fork, since the child of a threaded process may only exec.
 pid_t startProcess(const QString& program, const QStringList& args, const QString& logPath,
                    const std::vector<std::pair<QByteArray, QByteArray>>& env) {
     std::vector<QByteArray> owned{program.toLocal8Bit()};
@@ -71,18 +73,23 @@ pid_t startProcess(const QString& program, const QStringList& args, const QStrin
     std::vector<char*> argv;
     for (QByteArray& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const QByteArray log = logPath.toLocal8Bit();
+    QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : env) vars.insert(QString::fromLocal8Bit(name), QString::fromLocal8Bit(value));
+    std::vector<QByteArray> ownedEnv;
+    for (const QString& line : vars.toStringList()) ownedEnv.push_back(line.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : ownedEnv) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int fd = open(logPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
-        for (const auto& [name, value] : env) setenv(name.constData(), value.constData(), 1);
-        const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        execv(argv[0], argv.data());
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    close(fd);
     return pid;
 }
 
