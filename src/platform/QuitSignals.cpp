@@ -26,7 +26,7 @@ bool g_installed = false;
 // Only async-signal-safe calls here.
 extern "C" void onQuitSignal(int signo) {
     const int savedErrno = errno;
-    if (signo == SIGINT && g_received.exchange(true)) {
+    if (signo == SIGINT && g_received) {
         // Pending until this handler returns, then the default action ends the process.
         ::signal(SIGINT, SIG_DFL);
         ::raise(SIGINT);
@@ -54,8 +54,8 @@ QuitSignals::QuitSignals(std::function<void(int)> onSignal, QObject* parent)
     while (::read(g_pipe[0], stale, sizeof stale) > 0) {
     }
     g_received = false;
-    notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { readPipe(); });
+    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { readPipe(); });
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);

@@ -4,7 +4,8 @@
 // writes the signal's number to a pipe the loop watches, so the quit runs as
 // ordinary main-thread code. Once one of them came, a further SIGINT ends the
 // process at once (Ctrl+C again: the user will not wait); a further SIGTERM
-// or SIGHUP changes nothing, since a logout sends both together.
+// or SIGHUP is passed on as the first was, since a logout sends both together
+// (the quit under way ignores it).
 //
 // One at a time, made on the main thread; the earlier dispositions come back
 // when it goes.
@@ -12,8 +13,6 @@
 #include <QObject>
 
 #include <functional>
-
-class QSocketNotifier;
 
 class QuitSignals : public QObject {
 public:
@@ -28,5 +27,4 @@ public:
 private:
     void readPipe();
     std::function<void(int)> onSignal_;
-    QSocketNotifier* notifier_ = nullptr;
 };
