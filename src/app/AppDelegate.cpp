@@ -11,6 +11,7 @@
 #include "app/GlobalVar.h"
 #include "app/WBPageExport.h"
 #include "platform/Localized.h"
+#include "platform/QuitSignals.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -89,6 +90,14 @@ void AppDelegate::applicationWillTerminate() { SysLog("<* applicationWillTermina
 void AppDelegate::requestQuit() {
     if (quitting_) return;
     if (applicationShouldTerminate() == TerminateNow) replyToApplicationShouldTerminate(true);
+}
+
+void AppDelegate::terminateOnSignal(int signo) {
+    if (quitting_) return;
+    SysLogf("<* %s: quitting without the page export, %d unsaved page(s) left *>",
+            QuitSignals::name(signo).toUtf8().constData(), unsavedWBPageCount());
+    // A quit panel still open goes with its window; its answer changes nothing now.
+    replyToApplicationShouldTerminate(true);
 }
 
 void AppDelegate::replyToApplicationShouldTerminate(bool terminate) {

@@ -28,6 +28,9 @@ public:
     // Quit as the Quit menu item does: ask applicationShouldTerminate, then end the event loop.
     void requestQuit();
     bool isQuitting() const { return quitting_; }
+    // A quit signal (a logout, `kill`, Ctrl+C): quit as Quit does, but no panel
+    // waits for an answer; unsaved pages stay unexported, as after Cancel.
+    void terminateOnSignal(int signo);
     // Answers a deferred termination (TerminateLater).
     void replyToApplicationShouldTerminate(bool terminate);
 

@@ -12,6 +12,7 @@
 #include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
+#include "platform/QuitSignals.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -57,6 +58,14 @@ void finishApplication() {
         SysLogf("<* %d worker thread(s) still running at exit *>", runningWorkerThreads());
 }
 
+int runApplication(AppDelegate& delegate) {
+    // Held through the shut-down too: a signal then no longer cuts a movie short.
+    const QuitSignals quitSignals([&delegate](int signo) { delegate.terminateOnSignal(signo); });
+    const int result = QCoreApplication::exec();
+    finishApplication();
+    return result;
+}
+
 int ApplicationMain(int argc, char** argv, const std::function<void()>& registerWindows) {
     QApplication app(argc, argv);
     prepareApplication(registerWindows);
@@ -64,8 +73,7 @@ int ApplicationMain(int argc, char** argv, const std::function<void()>& register
     {
         AppDelegate delegate;
         launchStartupWindow(&delegate);
-        result = app.exec();
-        finishApplication();
+        result = runApplication(delegate);
     }
     return result;
 }

@@ -10,6 +10,10 @@ class AppDelegate;
 class WindowController;
 void prepareApplication(const std::function<void()>& registerWindows);
 WindowController* launchStartupWindow(AppDelegate* delegate);
+// Runs the event loop until the application quits, then finishApplication();
+// gives the exit status. Meanwhile SIGTERM, SIGINT and SIGHUP quit it through
+// the delegate (AppDelegate::terminateOnSignal).
+int runApplication(AppDelegate& delegate);
 // After the event loop: every window goes, then every worker thread is told
 // to stop and waited for, so that none outlives the data it uses.
 void finishApplication();

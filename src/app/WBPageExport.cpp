@@ -103,10 +103,13 @@ bool writePagesPdf(const std::vector<std::shared_ptr<MyWBPageObjs>>& pages, cons
 
 }  // namespace
 
-bool isNeedSaveAllPages() {
+bool isNeedSaveAllPages() { return unsavedWBPageCount() > 0; }
+
+int unsavedWBPageCount() {
+    int count = 0;
     for (const auto& p : listItems(gv().arrayWBPageObjs()))
-        if (p && !p->isSaved) return true;
-    return false;
+        if (p && !p->isSaved) ++count;
+    return count;
 }
 
 QString wbJpgBase(const QString& chosenPath) {

@@ -28,6 +28,7 @@ struct WBPageExportResult {
 
 // True when some page of the list is unsaved; false for an empty list.
 bool isNeedSaveAllPages();
+int unsavedWBPageCount();
 
 // The chosen path up to the first ".jpg" of its file name (case-sensitive);
 // the whole path when the name holds none. The folder is never cut.

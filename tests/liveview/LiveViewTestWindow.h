@@ -35,6 +35,29 @@ inline void prepareLiveViewFolders(const TempHome& home) {
     g.setStringOfPath_Output(home.documents());
 }
 
+// The device registry's record of a fake USB camera, as discovery makes it.
+inline std::shared_ptr<MyVideo2> cameraRecord(const CaptureDevicePtr& dev, const QString& family = "Invalid",
+                                              int defW = 0, int defH = 0) {
+    auto v = std::make_shared<MyVideo2>();
+    v->strLocalizedName_Video = dev->localizedName;
+    v->strUniqueID = dev->uniqueID;
+    v->device = dev;
+    v->strEU_Class = family;
+    v->nDeviceType = DeviceType_Other;
+    v->nDefaultResolutionWidth = defW;
+    v->nDefaultResolutionHeight = defH;
+    v->indexOfDetectAudioDevices = -1;
+    return v;
+}
+
+// That camera as the live view's only one, chosen.
+inline void selectCamera(const std::shared_ptr<MyVideo2>& v) {
+    auto& g = gv();
+    g.setArrayVideo_LiveView(makeList<MyVideo2>({v}));
+    g.setIndexOfSelectedVideo_LiveView(0);
+    g.setMySelectedVideo_LiveView(v);
+}
+
 struct LiveViewTestWindow {
     TempHome home;
     QPointer<QWidget> window;

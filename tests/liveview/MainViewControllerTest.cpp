@@ -52,26 +52,6 @@ CaptureDevicePtr addFakeCamera(const QString& id, const QString& uniqueID, std::
     return FakeCaptureBackend::addDevice(setup);
 }
 
-std::shared_ptr<MyVideo2> cameraRecord(const CaptureDevicePtr& dev, const QString& family, int defW = 0, int defH = 0) {
-    auto v = std::make_shared<MyVideo2>();
-    v->strLocalizedName_Video = dev->localizedName;
-    v->strUniqueID = dev->uniqueID;
-    v->device = dev;
-    v->strEU_Class = family;
-    v->nDeviceType = DeviceType_Other;
-    v->nDefaultResolutionWidth = defW;
-    v->nDefaultResolutionHeight = defH;
-    v->indexOfDetectAudioDevices = -1;
-    return v;
-}
-
-void selectCamera(const std::shared_ptr<MyVideo2>& v) {
-    auto& g = gv();
-    g.setArrayVideo_LiveView(makeList<MyVideo2>({v}));
-    g.setIndexOfSelectedVideo_LiveView(0);
-    g.setMySelectedVideo_LiveView(v);
-}
-
 std::shared_ptr<MyVideoFormat2> formatOf(int w, int h) {
     auto f = std::make_shared<MyVideoFormat2>();
     f->width = w;

@@ -60,17 +60,6 @@ CaptureDevicePtr fakeCamera(const QString& id, int w, int h) {
     return FakeCaptureBackend::addDevice(setup);
 }
 
-std::shared_ptr<MyVideo2> recordOf(const CaptureDevicePtr& dev) {
-    auto v = std::make_shared<MyVideo2>();
-    v->strLocalizedName_Video = dev->localizedName;
-    v->strUniqueID = dev->uniqueID;
-    v->device = dev;
-    v->strEU_Class = "Invalid";
-    v->nDeviceType = DeviceType_Other;
-    v->indexOfDetectAudioDevices = -1;
-    return v;
-}
-
 bool near(const QColor& a, const cv::Vec4b& bgra, int tolerance = 24) {
     return std::abs(a.blue() - bgra[0]) <= tolerance && std::abs(a.green() - bgra[1]) <= tolerance &&
            std::abs(a.red() - bgra[2]) <= tolerance;
@@ -79,8 +68,8 @@ bool near(const QColor& a, const cv::Vec4b& bgra, int tolerance = 24) {
 // Starts the live view on a 320 x 180 fake camera with a 640 x 360 one
 // chosen for the inset; returns the inset camera's record.
 std::shared_ptr<MyVideo2> startWithInsetCamera(MainViewController* vc, const QString& mainId, const QString& pipId) {
-    auto main = recordOf(fakeCamera(mainId, 320, 180));
-    auto pip = recordOf(fakeCamera(pipId, 640, 360));
+    auto main = cameraRecord(fakeCamera(mainId, 320, 180));
+    auto pip = cameraRecord(fakeCamera(pipId, 640, 360));
     auto& g = gv();
     g.setArrayVideo_LiveView(makeList<MyVideo2>({main, pip}));
     g.setIndexOfSelectedVideo_LiveView(0);
