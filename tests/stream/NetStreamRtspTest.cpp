@@ -216,8 +216,9 @@ TEST(StreamRtsp, AHungCameraEndsTheStreamAfterTheTimeout) {
     const auto took = std::chrono::steady_clock::now() - silenced;
     EXPECT_EQ(pane.finishCalls.load(), 1);
     EXPECT_EQ(pane.callsAfterFinish.load(), 0);
-    EXPECT_GE(took, 1400ms);
-    EXPECT_LT(took, 2250ms + scaledDeadline(300ms)) << "two time-outs passed";
+    const auto limit = NetAVParseHandler::networkTimeout();
+    EXPECT_GE(took, limit - 100ms);
+    EXPECT_LT(took, limit * 3 / 2 + scaledDeadline(300ms)) << "two time-outs passed";
 }
 
 TEST(StreamRtsp, StopParseBreaksOffAReadThatWaits) {

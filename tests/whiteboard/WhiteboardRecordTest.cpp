@@ -144,8 +144,9 @@ TEST(WhiteboardRecord, EachQualityAndContainerWritesTheViewWithItsSound) {
         EXPECT_EQ(r.wb->window->minimumSize(), r.wb->window->maximumSize()) << "the window keeps its size";
         ASSERT_TRUE(pumpUntil([&] { return r.vc()->writtenFrames() > 0; }));
         pumpUntil([&] { return r.recorder()->durationSeconds() >= 2; }, 8000);
-        const double span = (r.recorder()->currentTime().seconds() - r.recorder()->startTime().seconds());
         ASSERT_TRUE(r.stop());
+        // The time between the first and the last picture written, the last one's included.
+        const double span = (r.recorder()->currentTime().seconds() - r.recorder()->startTime().seconds());
         const int64_t written = r.vc()->writtenFrames();
         EXPECT_TRUE(r.wb->ui()->Button_ScreenRecord->isVisibleTo(r.wb->window));
         EXPECT_TRUE(r.wb->ui()->Button_LiveViewMode->isEnabled());
