@@ -91,20 +91,8 @@ int writerThreads() {
 
 // BGRA of one size to BT.709 limited-range 4:2:0 of another.
 SwsContext* makeConverter(int srcW, int srcH, int dstW, int dstH, int threads) {
-    SwsContext* c = sws_alloc_context();
+    SwsContext* c = makeSwsConverter(srcW, srcH, AV_PIX_FMT_BGRA, dstW, dstH, AV_PIX_FMT_YUV420P, threads);
     if (!c) return nullptr;
-    av_opt_set_int(c, "srcw", srcW, 0);
-    av_opt_set_int(c, "srch", srcH, 0);
-    av_opt_set_int(c, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(c, "dstw", dstW, 0);
-    av_opt_set_int(c, "dsth", dstH, 0);
-    av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(c, "threads", threads, 0);
-    if (sws_init_context(c, nullptr, nullptr) < 0) {
-        sws_freeContext(c);
-        return nullptr;
-    }
     const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(c, coeffs, 1, coeffs, 0, 0, 1 << 16, 1 << 16);
     return c;

@@ -33,14 +33,20 @@ SwsContext* converterToBGRA(SwsContext* cached, const AVFrame* frame, int thread
         optionOf(cached, "src_format") == frame->format && optionOf(cached, "threads") == threads)
         return cached;
     sws_freeContext(cached);
+    return makeSwsConverter(frame->width, frame->height, frame->format, frame->width, frame->height, AV_PIX_FMT_BGRA,
+                            threads);
+}
+}  // namespace
+
+SwsContext* makeSwsConverter(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int threads) {
     SwsContext* c = sws_alloc_context();
     if (!c) return nullptr;
-    av_opt_set_int(c, "srcw", frame->width, 0);
-    av_opt_set_int(c, "srch", frame->height, 0);
-    av_opt_set_int(c, "src_format", frame->format, 0);
-    av_opt_set_int(c, "dstw", frame->width, 0);
-    av_opt_set_int(c, "dsth", frame->height, 0);
-    av_opt_set_int(c, "dst_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(c, "srcw", srcW, 0);
+    av_opt_set_int(c, "srch", srcH, 0);
+    av_opt_set_int(c, "src_format", srcFormat, 0);
+    av_opt_set_int(c, "dstw", dstW, 0);
+    av_opt_set_int(c, "dsth", dstH, 0);
+    av_opt_set_int(c, "dst_format", dstFormat, 0);
     av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
     av_opt_set_int(c, "threads", threads, 0);
     if (sws_init_context(c, nullptr, nullptr) < 0) {
@@ -49,7 +55,6 @@ SwsContext* converterToBGRA(SwsContext* cached, const AVFrame* frame, int thread
     }
     return c;
 }
-}  // namespace
 
 bool isLargePicture(int width, int height) { return int64_t(width) * int64_t(height) > kLargePicturePixels; }
 

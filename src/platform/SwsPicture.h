@@ -27,4 +27,8 @@ cv::Mat scaleToBGRA(SwsContext** context, const AVFrame* frame, FramePool* pool 
 // takes longer than a frame's time over a picture larger than 1080p (its
 // decoding, conversion or encoding); up to four for those, one for the rest.
 int pictureThreads(int width, int height);
+
+// A bilinear converter between two sizes and formats (AVPixelFormat values)
+// that shares its work among `threads` threads; null when libswscale refuses.
+SwsContext* makeSwsConverter(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int threads);
 bool isLargePicture(int width, int height);

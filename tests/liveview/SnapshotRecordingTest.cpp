@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
+#include <memory>
 
 #include <opencv2/imgproc.hpp>
 
@@ -71,13 +73,7 @@ struct UsbView : LiveViewTestWindow {
     CaptureDevicePtr camera;
     explicit UsbView(int w, int h, const QString& family = "Invalid", CaptureDevicePtr mic = nullptr) {
         camera = addCamera("out-cam", w, h);
-        auto v = std::make_shared<MyVideo2>();
-        v->strLocalizedName_Video = camera->localizedName;
-        v->strUniqueID = camera->uniqueID;
-        v->device = camera;
-        v->strEU_Class = family;
-        v->nDeviceType = DeviceType_Other;
-        v->indexOfDetectAudioDevices = -1;
+        const auto v = cameraRecord(camera, family);
         auto& g = gv();
         g.setArrayVideo_LiveView(makeList<MyVideo2>({v}));
         g.setIndexOfSelectedVideo_LiveView(0);
@@ -411,21 +407,34 @@ struct NetworkView {
     }
 };
 
+// A simulated network camera streaming 1024 x 768 on `address` (with the
+// options `tune` sets), shown in a live view once ready() holds.
+struct NetworkCameraView {
+    SimCameraHttp http;
+    SimCameraRtsp rtsp;
+    std::unique_ptr<NetworkView> view;
+    explicit NetworkCameraView(const char* address, const std::function<void(SimCameraRtspOptions&)>& tune = {})
+        : http(address), rtsp(options(address, tune)) {
+        if (http.start() && rtsp.start()) view = std::make_unique<NetworkView>(address, "1024 x 768");
+    }
+    static SimCameraRtspOptions options(const char* address, const std::function<void(SimCameraRtspOptions&)>& tune) {
+        SimCameraRtspOptions o;
+        o.address = address;
+        o.width = 1024;
+        o.height = 768;
+        if (tune) tune(o);
+        return o;
+    }
+    // The camera's pictures are shown.
+    bool ready() const { return view && view->vc && pumpUntil([&] { return view->vc->previewRenderCount() > 5; }, 20000); }
+};
+
 }  // namespace
 
 TEST(LiveViewSnapshot, ANetworkCamerasFrozenPictureIsSavedFrozenWithoutInset) {
-    SimCameraHttp http("127.0.0.191");
-    ASSERT_TRUE(http.start());
-    SimCameraRtspOptions o;
-    o.address = "127.0.0.191";
-    o.width = 1024;
-    o.height = 768;
-    o.audio = false;
-    SimCameraRtsp rtsp(o);
-    ASSERT_TRUE(rtsp.start());
-    NetworkView w("127.0.0.191", "1024 x 768");
-    ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 5; }, 20000));
+    NetworkCameraView cam("127.0.0.191", [](SimCameraRtspOptions& o) { o.audio = false; });
+    ASSERT_TRUE(cam.ready());
+    NetworkView& w = *cam.view;
     auto& g = gv();
     setSnapshotSettings(2, 1);
     // A picture-in-picture camera switched on with merging: a network snapshot has no inset all the same.
@@ -638,38 +647,22 @@ TEST(LiveViewRecording, ACameraUnpluggedMidwayEndsTheRecordingAsStopAndSaysWhere
 }
 
 TEST(LiveViewRecording, ANetworkCameraLostMidwayEndsTheRecordingAsStopAndSaysWhereTheMovieIs) {
-    SimCameraHttp http("127.0.0.197");
-    ASSERT_TRUE(http.start());
-    SimCameraRtspOptions o;
-    o.address = "127.0.0.197";
-    o.width = 1024;
-    o.height = 768;
-    SimCameraRtsp rtsp(o);
-    ASSERT_TRUE(rtsp.start());
-    NetworkView w("127.0.0.197", "1024 x 768");
-    ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 2; }, 20000));
+    NetworkCameraView cam("127.0.0.197");
+    ASSERT_TRUE(cam.ready());
+    NetworkView& w = *cam.view;
     setRecordingSettings(1, 1);
     w.vc->Button_Record_click();
     ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
     ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
-    rtsp.endStream();
+    cam.rtsp.endStream();
     expectEndedWithTheCamera(w.vc, *w.seams.alerts, gv().stringOfPath_Output() + "/Record_0000.mp4");
 }
 
 // The network camera's formats are 1920 x 1080, 1024 x 768 and 3840 x 2160.
 TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheStreamsSound) {
-    SimCameraHttp http("127.0.0.192");
-    ASSERT_TRUE(http.start());
-    SimCameraRtspOptions o;
-    o.address = "127.0.0.192";
-    o.width = 1024;
-    o.height = 768;
-    SimCameraRtsp rtsp(o);
-    ASSERT_TRUE(rtsp.start());
-    NetworkView w("127.0.0.192", "1024 x 768");
-    ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 5; }, 20000));
+    NetworkCameraView cam("127.0.0.192");
+    ASSERT_TRUE(cam.ready());
+    NetworkView& w = *cam.view;
     gv().setIndexOfSelectedRotate_LiveView(RotateIndex_270);
     setRecordingSettings(1, 2);  // quality 2: AAC at 48000 Hz
     w.vc->Button_Record_click();
@@ -704,19 +697,9 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
 // cannot keep up holds it: the pictures that came meanwhile but the last are
 // left out, none is written twice.
 TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
-    SimCameraHttp http("127.0.0.194");
-    ASSERT_TRUE(http.start());
-    SimCameraRtspOptions o;
-    o.address = "127.0.0.194";
-    o.width = 1024;
-    o.height = 768;
-    o.audio = false;
-    o.indexCode = true;
-    SimCameraRtsp rtsp(o);
-    ASSERT_TRUE(rtsp.start());
-    NetworkView w("127.0.0.194", "1024 x 768");
-    ASSERT_TRUE(w.vc);
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 5; }, 20000));
+    NetworkCameraView cam("127.0.0.194", [](SimCameraRtspOptions& o) { o.audio = false; o.indexCode = true; });
+    ASSERT_TRUE(cam.ready());
+    NetworkView& w = *cam.view;
     setRecordingSettings(1, 1, 0, false);
     w.vc->Button_Record_click();
     ASSERT_EQ(w.vc->writeState(), WriteState_Recording);

@@ -93,6 +93,17 @@ void showSideBySide(SplitWindow& w) {
     w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
 }
 
+// Side by side, pane 1 with the camera chosen in the search sheet and pane 2
+// with the other from its menu, both showing their pictures.
+bool showBothCameras(SplitWindow& w) {
+    showSideBySide(w);
+    if (!pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000)) return false;
+    gv().paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
+    w.vc->func_ChangeSSDevice(2);
+    return pumpUntil(
+        [&] { return !w.vc->pane(1).nsImageSS_Preview.isNull() && !w.vc->pane(2).nsImageSS_Preview.isNull(); }, 20000);
+}
+
 }  // namespace
 
 TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
@@ -102,14 +113,7 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     SplitWindow w(twoStationCameras("127.0.0.235", "127.0.0.236"));
     ASSERT_TRUE(w.vc);
     auto& g = gv();
-    showSideBySide(w);
-    // Pane 1 takes the camera chosen in the search sheet, pane 2 the other from its menu.
-    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
-    g.paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
-    w.vc->func_ChangeSSDevice(2);
-    ASSERT_TRUE(pumpUntil(
-        [&] { return !w.vc->pane(1).nsImageSS_Preview.isNull() && !w.vc->pane(2).nsImageSS_Preview.isNull(); },
-        20000));
+    ASSERT_TRUE(showBothCameras(w));
 
     // Snapshot: one JPG of the canvas, both cells showing their camera.
     g.setStrSettings_Snapshot_OutputFormat_Current("0");
@@ -178,11 +182,7 @@ TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
     SplitWindow w(twoStationCameras("127.0.0.195", "127.0.0.196"));
     ASSERT_TRUE(w.vc);
     auto& g = gv();
-    showSideBySide(w);
-    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
-    g.paneVars(2).setIndexOfSelectedSSWiFiDevice(2);
-    w.vc->func_ChangeSSDevice(2);
-    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(2).nsImageSS_Preview.isNull(); }, 20000));
+    ASSERT_TRUE(showBothCameras(w));
     g.setStrSettings_Recording_OutputFormat_Current("1");
     g.setStrSettings_Recording_VideoQuality_Current("2");
     g.setStrSettings_Recording_EnableMicrophone_Current("0");
