@@ -100,6 +100,19 @@ QImage pdfPageAsShown(const QString& pdf, int page = 1) {
     return QImage(out + ".png").convertToFormat(QImage::Format_RGB32);
 }
 
+// What the four page layers show on the screen now, composed bottom to top.
+QImage pageOnScreen(WhiteboardTestWindow& wb) {
+    auto* ui = wb.ui();
+    QImage composed(ui->View_PaintBGColor->size(), QImage::Format_ARGB32);
+    composed.fill(Qt::transparent);
+    QPainter p(&composed);
+    for (QWidget* l : {static_cast<QWidget*>(ui->View_PaintBGColor), static_cast<QWidget*>(ui->View_DispDragImage),
+                       static_cast<QWidget*>(ui->View_PaintPageObjs), static_cast<QWidget*>(ui->View_DisappearInk)})
+        p.drawImage(0, 0, l->grab().toImage());
+    p.end();
+    return composed.convertToFormat(QImage::Format_RGB32);
+}
+
 // Pixels of `file` farther than `tolerance` in some channel from the screen's.
 int pixelsNotOnScreen(const QImage& file, const QImage& screen, int tolerance) {
     if (file.size() != screen.size()) return -1;
@@ -557,6 +570,73 @@ TEST(WhiteboardFileOpen, AChosenPicturePostsItsPathOnceAndLandsOnThePage) {
     EXPECT_TRUE(requests[1].allowedTypes.contains("png"));
     ASSERT_EQ(wb.page()->arrayWBObjs.size(), 1u);
     EXPECT_EQ(wb.page()->arrayWBObjs[0]->nObjType, WBObjTypeCode::Image);
+}
+
+// A page exported once its text was written, or once its picture was
+// deselected, holds what the screen shows: no editing frame, no cursor, no
+// selection frame or rotate handle.
+TEST(WhiteboardExport, AnExportedPageShowsWhatTheScreenShows) {
+    struct Case {
+        const char* what;
+        std::function<void(WhiteboardTestWindow&)> draw;
+    };
+    const Case cases[] = {
+        {"a text written, the Save button pressed",
+         [](WhiteboardTestWindow& wb) {
+             auto& g = gv();
+             g.setIsWB_BSideSelected_Pen(false);
+             g.setIsWB_BSideSelected_Text(true);
+             // A press on the page, as the window delivers it.
+             const QPoint at(400, 300);
+             using Step = std::pair<QEvent::Type, Qt::MouseButtons>;
+             for (const auto& [type, buttons] : {Step{QEvent::MouseMove, Qt::NoButton},
+                                                 Step{QEvent::MouseButtonPress, Qt::LeftButton},
+                                                 Step{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+                 QMouseEvent e(type, QPointF(at), QPointF(at), wb.vc->mapToGlobal(QPointF(at)),
+                               type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+                 QApplication::sendEvent(wb.vc, &e);
+             }
+             ASSERT_EQ(wb.page()->arrayWBObjs.size(), 1u);
+             auto* field = qobject_cast<QLineEdit*>(wb.page()->arrayWBObjs.back()->textFieldObj.data());
+             ASSERT_TRUE(field);
+             QTest::keyClicks(field, "Hello world");
+             ASSERT_EQ(field->text(), "Hello world");
+         }},
+        {"a picture selected, then deselected by a tool",
+         [](WhiteboardTestWindow& wb) {
+             QImage green(160, 120, QImage::Format_RGB32);
+             green.fill(QColor(0, 160, 0));
+             const QString file = wb.home.path() + "/green.png";
+             ASSERT_TRUE(green.save(file));
+             ASSERT_TRUE(wb.vc->insertPicture(file));
+             clickBarButton(wb.ui()->Button_Select);
+             wb.vc->searchObj_withKeyTab();
+             wb.vc->generate_CurrentWBTempPage();
+             ASSERT_EQ(wb.selectedIndexes(), std::vector<size_t>{0});
+             clickBarButton(wb.ui()->Button_Pen);
+             ASSERT_TRUE(wb.selectedIndexes().empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        gv().setStrSettings_Snapshot_Quality_Current("2");
+        c.draw(wb);
+        ASSERT_FALSE(HasFatalFailure());
+        const QString pdf = wb.home.path() + "/Lesson.pdf", jpg = wb.home.path() + "/Lesson.jpg";
+        wb.seams.dialogs->answerNext({pdf}, 0);
+        clickBarButton(wb.ui()->Button_Save);
+        ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(pdf); }));
+        pumpFor(20);
+        const QImage screen = pageOnScreen(wb);
+        EXPECT_EQ(pixelsNotOnScreen(pdfPageAsShown(pdf), screen, 8), 0) << "the PDF";
+        wb.seams.dialogs->answerNext({jpg}, 1);
+        clickBarButton(wb.ui()->Button_Save);
+        ASSERT_TRUE(pumpUntil([&] { return !filesIn(wb.home.path()).filter("_p000.jpg").isEmpty(); }));
+        const QString written = wb.home.path() + "/" + filesIn(wb.home.path()).filter("_p000.jpg").first();
+        EXPECT_EQ(pixelsNotOnScreen(QImage(written).convertToFormat(QImage::Format_RGB32), screen, 40), 0) << "the JPG";
+    }
 }
 
 // Red writing on a blue page keeps its colours: the PDF holds the page
