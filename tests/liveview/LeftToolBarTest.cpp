@@ -124,6 +124,37 @@ TEST(LiveViewLeftBar, ArrowsAndPanelsSlideTheBarOutAndBackFromTheLeft) {
     EXPECT_FALSE(barSlide(w.window, w.barHome));
 }
 
+// The slide that brings the bar back shows the bar's picture from its first
+// frame: the bar's place is never plain before the picture enters. The first
+// frame is what the window draws before any time passes.
+TEST(LiveViewLeftBar, TheBarsPictureSlidesInFromTheFirstFrame) {
+    ShownLiveView w;
+    ASSERT_TRUE(w.vc);
+    QWidget* bar = w.ui->View_LSide;
+    w.barHome = inWindow(bar);
+    w.vc->Button_LSide_ArrowLeft_click();
+    ASSERT_TRUE(pumpUntil([&] { return !barSlide(w.window, w.barHome); }));
+    w.vc->Button_LSide_ArrowRight_click();
+    // The picture of the bar, and how far it has come into the bar's place.
+    QLabel* picture = nullptr;
+    for (auto* a : w.window->findChildren<QPropertyAnimation*>())
+        if (a->state() == QAbstractAnimation::Running && a->propertyName() == "pos")
+            picture = qobject_cast<QLabel*>(a->targetObject());
+    ASSERT_TRUE(picture);
+    const int in = picture->x() + picture->width();
+    EXPECT_GT(in, 0) << "some of the bar in the first frame";
+    EXPECT_LT(in, w.barHome.width()) << "and it slides";
+    const QImage look = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage first = w.window->grab(w.barHome).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(first.size(), look.size());
+    int same = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < std::max(in, 0); ++x) same += first.pixel(x, y) == look.pixel(look.width() - in + x, y);
+    EXPECT_EQ(same, std::max(in, 0) * first.height()) << "the right edge of the bar's picture";
+    ASSERT_TRUE(pumpUntil([&] { return !barSlide(w.window, w.barHome); }));
+    EXPECT_EQ(inWindow(bar), w.barHome);
+}
+
 TEST(LiveViewLeftBar, TheCameraMenuButtonStaysAtThePicturesRightWhileTheBarGoesAndComes) {
     ShownLiveView w;
     ASSERT_TRUE(w.vc);
