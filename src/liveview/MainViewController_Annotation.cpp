@@ -56,6 +56,14 @@ void MainViewController::initializeUI_View_LSide() {
         // The bar's own background, so that a panel reads over any picture.
         panel->setAutoFillBackground(true);
         panel->hide();
+        // A panel stays where it was placed when it opened: it lies in the
+        // view itself, not in the picture's area, which widens to the left
+        // edge when the bar hides.
+        if (panel->parentWidget() != this) {
+            const QPoint at = panel->parentWidget()->mapTo(this, panel->pos());
+            panel->setParent(this);
+            panel->move(at);
+        }
     }
     const std::pair<BarButton*, const char*> grid[] = {
         {ui->Button_LSide_GridLines_None, "None"},       {ui->Button_LSide_GridLines_Horizontal, "Horizontal"},

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTest>
 
 #include <optional>
 
+#include "annotation/AnnotationCodes.h"
 #include "annotation/ToolColumnLayout.h"
 #include "app/BarButton.h"
 #include "liveview/LiveViewTestWindow.h"
@@ -208,4 +210,38 @@ TEST(LiveViewLeftBar, TheToolColumnKeepsItsLayoutAcrossTheRecordPanel) {
     pumpUntil([&] { return !barSlide(w.window, w.barHome); });
     pumpFor(20);
     EXPECT_EQ(w.columnButtons(), before);
+}
+
+// The pen's panel open beside the column while the bar hides, on a display
+// with the pointer of the X server: the panel stays where it opened, whole
+// inside the window, and its choices still take a click.
+TEST(LiveViewLeftBar, AnOpenPanelStaysWhereItOpenedWhenTheBarHides) {
+    if (!onPrivateXDisplay("LiveViewLeftBar.AnOpenPanelStaysWhereItOpenedWhenTheBarHides")) return;
+    // No search sheet over the window: the user has answered it.
+    registerApplicationStoryboard();
+    Storyboard::registerSegue("FindDevices_Segue", [](QWidget*) -> QWidget* { return nullptr; });
+    ShownLiveView lv;
+    ASSERT_TRUE(lv.vc);
+    auto* ui = lv.ui;
+    lv.window->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lv.window));
+    ASSERT_TRUE(pumpUntil([&] { return lv.window->mapToGlobal(QPoint(0, 0)) == QPoint(0, 0); }));
+    lv.vc->enable_Most_Button_LSide();
+    auto click = [](const QWidget* w) {
+        const QPoint g = w->mapToGlobal(w->rect().center());
+        return xdotool(xdotoolPointerTo(g) + QStringList{"click", "1"});
+    };
+    QWidget* panel = ui->View_LSide_PenExpand;
+    ASSERT_TRUE(click(ui->Button_Pen));
+    ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); })) << "the pen's panel opens";
+    const QRect opened = inWindow(panel);
+    EXPECT_EQ(opened.x(), ui->ScrollView_LSideFuncBtn->width() + 2 + inWindow(ui->ScrollView_LSideFuncBtn).x());
+    ASSERT_TRUE(click(ui->Button_LSide_ArrowLeft));
+    ASSERT_TRUE(pumpUntil([&] { return ui->View_LSide->isHidden() && inWindow(ui->View_Preview).x() == 0; }));
+    pumpFor(200);  // the slide is over
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(inWindow(panel), opened) << "placed when it opened";
+    EXPECT_TRUE(lv.window->rect().contains(inWindow(panel))) << "whole on screen";
+    ASSERT_TRUE(click(ui->Button_LSide_Pen_HighlighterPen));
+    EXPECT_TRUE(pumpUntil([] { return gv().nLSideSelected_Pen() == AnnotationToolCode::HighlighterPen; }));
 }
