@@ -272,9 +272,10 @@ void MainViewController::Button_LSide_ArrowLeft_click() {
 }
 
 void MainViewController::Button_LSide_ArrowRight_click() {
-    display_View_LSide();
+    // The arrows first: the picture that slides in is the bar as it will stand.
     ui->Button_LSide_ArrowLeft->show();
     ui->Button_LSide_ArrowRight->hide();
+    display_View_LSide();
 }
 
 void MainViewController::Button_LSide_PIP_click(BarButton* b) {

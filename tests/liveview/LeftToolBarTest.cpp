@@ -155,6 +155,8 @@ TEST(LiveViewLeftBar, TheBarsPictureSlidesInFromTheFirstFrame) {
     EXPECT_EQ(same, std::max(in, 0) * first.height()) << "the right edge of the bar's picture";
     ASSERT_TRUE(pumpUntil([&] { return !barSlide(w.window, w.barHome); }));
     EXPECT_EQ(inWindow(bar), w.barHome);
+    EXPECT_EQ(bar->grab().toImage().convertToFormat(QImage::Format_RGB32), look)
+        << "the picture that slid in is the bar as it stands, its arrow too";
 }
 
 TEST(LiveViewLeftBar, TheCameraMenuButtonStaysAtThePicturesRightWhileTheBarGoesAndComes) {

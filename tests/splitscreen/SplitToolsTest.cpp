@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -219,7 +220,13 @@ TEST(SplitPanel, ArrowsSlideThePanelInAndOutFromTheLeft) {
     auto in = panelSlide(w.window);
     ASSERT_TRUE(in) << "showing slides";
     EXPECT_EQ(in->second - in->first, QPoint(W, 0)) << "in from the left edge";
+    QImage slid;
+    for (auto* a : w.window->findChildren<QPropertyAnimation*>())
+        if (auto* l = qobject_cast<QLabel*>(a->targetObject()); l && a->state() == QAbstractAnimation::Running)
+            slid = l->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }));
+    EXPECT_EQ(slid, ui->ViewLSide->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << "the picture that slid in is the panel as it stands, its arrow too";
     // Showing a shown panel runs no slide.
     vc->display_View_LSide();
     EXPECT_FALSE(panelSlide(w.window));
