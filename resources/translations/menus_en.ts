@@ -44,7 +44,11 @@
     <message><source>Mirror</source><translation>Mirror</translation></message>
     <message><source>Auto Focus</source><translation>Auto Focus</translation></message>
     <message><source>Resolution_NotDelivered</source><translation>The camera does not send the chosen resolution.</translation></message>
-    <message><source>Resolution_WentBack</source><translation>Chosen: %1 x %2. The camera sends %3 x %4, so the live view uses %3 x %4 again.</translation></message>
-    <message><source>Resolution_ShownAsSent</source><translation>Chosen: %1 x %2. The camera sends %3 x %4, which is shown as it comes.</translation></message>
+    <message><source>Resolution_NotDeliveredAtStart</source><translation>The camera does not send the resolution the live view asked for.</translation></message>
+    <message><source>Resolution_Chosen</source><translation>Chosen: %1 x %2.</translation></message>
+    <message><source>Resolution_AskedAtStart</source><translation>At the start the live view asked the camera for %1 x %2.</translation></message>
+    <message><source>Resolution_UsesAgain</source><translation>The camera sends %1 x %2, so the live view uses %1 x %2 again.</translation></message>
+    <message><source>Resolution_Uses</source><translation>The camera sends %1 x %2, so the live view now uses %1 x %2.</translation></message>
+    <message><source>Resolution_ShownAsSent</source><translation>The camera sends %1 x %2, which is shown as it comes.</translation></message>
 </context>
 </TS>

@@ -61,9 +61,12 @@ bool PointerRelay::eventFilter(QObject* obj, QEvent* e) {
         }
     } else if (me->button() == Qt::LeftButton) {
         if (type == QEvent::MouseButtonPress) {
-            const bool control = isControl(w);
-            pressTaken_ = !control;
-            if (!control && handlers_.down) handlers_.down(global);
+            // Only the controller's own view is drawn on: a press on the
+            // window's menu bar (whose menu takes the release) starts nothing.
+            const bool onSurface = w == vc || vc->isAncestorOf(w);
+            const bool taken = onSurface && !isControl(w);
+            pressTaken_ = taken;
+            if (taken && handlers_.down) handlers_.down(global);
         } else if (pressTaken_) {
             pressTaken_ = false;
             if (handlers_.up) handlers_.up(global);

@@ -3,8 +3,9 @@
 // controller, as the design's view controller sees them: moves without a
 // button, presses, drags with the left button, releases, and the pointer
 // leaving the window. A press on a control (button, slider, list, text
-// field) stays the control's: its drag and release do not reach the
-// controller either. Positions are global; the controller converts them.
+// field), or outside the controller's own view (the window's menu bar),
+// is not the controller's: its drag and release do not reach it either.
+// Positions are global; the controller converts them.
 
 #include <QEvent>
 #include <QObject>

@@ -5,7 +5,13 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
+
+// One frame of the screen: a slide starts one frame in, so its first frame
+// already shows the picture moving, never its place alone.
+constexpr int kFrameMs = 16;
 
 QPoint offsetFor(PushEdge edge, const QSize& size) {
     switch (edge) {
@@ -40,6 +46,7 @@ void slideGhost(QWidget* widget, const QPixmap& picture, const QRect& clip, QPoi
     a->setEndValue(end - clip.topLeft());
     QObject::connect(a, &QPropertyAnimation::finished, frame, &QObject::deleteLater);
     a->start();
+    if (cover) a->setCurrentTime(std::min(kFrameMs, ms));
 }
 
 }  // namespace

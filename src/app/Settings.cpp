@@ -39,6 +39,33 @@ bool isSettingsFile(const QVariant& root) {
     }
 }
 
+// A version a settings file can be told by: a whole number from 1 up.
+// Anything else ("abc", 0, -1, none) says nothing of what the file holds.
+bool hasUsableVersion(const QVariant& root) {
+    const QVariant v = root.toMap().value("Version");
+    bool ok = false;
+    long long n = 0;
+    if (v.typeId() == QMetaType::QString) {
+        n = v.toString().trimmed().toLongLong(&ok);
+    } else if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        ok = d == double((long long)d);
+        n = (long long)d;
+    } else if (v.isValid() && v.canConvert<qlonglong>()) {
+        n = v.toLongLong(&ok);
+    }
+    return ok && n >= 1;
+}
+
+// Where a user copy that is replaced unseen is kept: beside it, named by the time.
+QString asidePath(const QString& user) {
+    const QString stamp =
+        user + ".unreadable-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString aside = stamp;
+    for (int n = 1; QFileInfo::exists(aside); ++n) aside = stamp + QStringLiteral("-%1").arg(n);
+    return aside;
+}
+
 // The factory copy is written beside the user copy and renamed over it, so a
 // failed write (a full disk) leaves the old file as it was. The copy will hold
 // remembered logins: owner only. An unreadable old copy is kept aside.
@@ -67,19 +94,18 @@ void setupSettingsPlist() {
         const bool readable = readPlistFile(user, &userRoot) && isSettingsFile(userRoot);
         const long long userVersion = readable ? versionOf(userRoot) : 0;
         if (userVersion < factoryVersion) {
-            if (readable) {
+            if (readable && hasUsableVersion(userRoot)) {
                 installFactory(factory, user);
             } else {
-                // What the user had is not thrown away unseen.
-                const QString stamp =
-                    user + ".unreadable-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-                QString aside = stamp;
-                for (int n = 1; QFileInfo::exists(aside); ++n) aside = stamp + QStringLiteral("-%1").arg(n);
+                // What the user had is not thrown away unseen: an older
+                // version is an upgrade, a file without one may be anything.
+                const char* why = readable ? "has no usable Version" : "could not be read";
+                const QString aside = asidePath(user);
                 if (installFactory(factory, user, aside))
-                    SysLogf("<* Settings.plist could not be read; kept as %s, factory settings installed *>",
+                    SysLogf("<* Settings.plist %s; kept as %s, factory settings installed *>", why,
                             aside.toUtf8().constData());
                 else
-                    SysLogf("<* Settings.plist could not be read, and the factory settings could not be installed *>");
+                    SysLogf("<* Settings.plist %s, and the factory settings could not be installed *>", why);
             }
         }
     } else {

@@ -37,7 +37,8 @@ bool writePageJpeg(const QImage& page, const QString& path, int quality, QString
         return false;
     }
     QImage keep;
-    const std::vector<unsigned char> bytes = encodePicture(bgraOf(page, keep), PictureEncoding::jpeg(quality), reason);
+    const std::vector<unsigned char> bytes =
+        encodePicture(bgraOf(page, keep), PictureEncoding::jpegFullColour(quality), reason);
     if (bytes.empty()) return false;
     return OutputFileName::writeWithoutReplacing(path, bytes.data(), bytes.size(), reason);
 }
@@ -85,6 +86,8 @@ bool writePagesPdf(const std::vector<std::shared_ptr<MyWBPageObjs>>& pages, cons
                     file.cancelWriting();
                     return false;
                 }
+                // Pages are drawings: their pictures are stored without loss (Flate), not as JPEG.
+                painter.setRenderHint(QPainter::LosslessImageRendering);
             } else if (!pdf.newPage()) {
                 *reason = QStringLiteral("the PDF could not take page %1").arg(i + 1);
                 file.cancelWriting();

@@ -11,6 +11,7 @@
 #include "platform/Alerts.h"
 #include "platform/Localized.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
@@ -147,12 +148,17 @@ void STALoginViewController::Button_Login_click() {
         auto store = gv().plistSettingsData();
         bool kept = true;
         STALoginRecord::remember(store.get(), found_, my_dev->str_devname, user, password, &kept);
-        // Without a keyring the next automatic login asks again: the user hears why, once a run.
-        static std::atomic<bool> toldNoKeyring{false};
-        if (!kept && !toldNoKeyring.exchange(true))
-            showMessage(Localized("Keyring_NotAvailable"), Localized("Keyring_NotAvailable_Info"), this);
         gv().setIsSTALoginOK(true);
         gv().setIsSTALoginDone(true);
+        // Without a keyring the next automatic login asks again: the user hears
+        // why, once a run, once the connection is on its way.
+        static std::atomic<bool> toldNoKeyring{false};
+        if (!kept && !toldNoKeyring.exchange(true)) {
+            QPointer<QWidget> over(parentWidget());
+            QTimer::singleShot(0, qApp, [over] {
+                showMessage(Localized("Keyring_NotAvailable"), Localized("Keyring_NotAvailable_Info"), over);
+            });
+        }
         accept();
         close();
         return;

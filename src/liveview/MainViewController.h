@@ -336,7 +336,10 @@ public:
     // ---- handler work on the main thread
     void setButtonMenuLiveViewStatus_Normal();
     void func_ChangeDevice_LiveView();
-    void func_ChangeDeviceFormat_LiveView();
+    // `byUser`: the format in force is the user's pick (the resolution menu,
+    // or the inset's resolution that the main picture follows).
+    void func_ChangeDeviceFormat_LiveView(bool byUser = false);
+    void func_ChangeDeviceFormat_LiveView_Picked();
     // The camera keeps sending `delivered` where `chosen` was asked for.
     void func_ResolutionNotDelivered(cv::Size delivered, cv::Size chosen);
     void func_MenuV_1by1();
@@ -435,6 +438,12 @@ public:
         std::shared_ptr<MyVideoFormat2> format;
         cv::Size size;
     } shownAsDelivered_;
+    // Whether the user picked the format in force (else the live view took it
+    // at the camera's start), and the camera's size of the last picture shown
+    // since that start: what the alert of an undelivered resolution tells.
+    bool resolutionPickedByUser_ = false;  // main thread
+    cv::Size lastShownFrameSize_;          // under lock_
+    void forgetResolutionHistory();
     // The size the main road takes for this chosen format.
     cv::Size acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format) const;
     QImage nsImage_RenderPreview_LiveView;                  // main thread

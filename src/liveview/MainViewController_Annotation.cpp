@@ -56,6 +56,14 @@ void MainViewController::initializeUI_View_LSide() {
         // The bar's own background, so that a panel reads over any picture.
         panel->setAutoFillBackground(true);
         panel->hide();
+        // A panel stays where it was placed when it opened: it lies in the
+        // view itself, not in the picture's area, which widens to the left
+        // edge when the bar hides.
+        if (panel->parentWidget() != this) {
+            const QPoint at = panel->parentWidget()->mapTo(this, panel->pos());
+            panel->setParent(this);
+            panel->move(at);
+        }
     }
     const std::pair<BarButton*, const char*> grid[] = {
         {ui->Button_LSide_GridLines_None, "None"},       {ui->Button_LSide_GridLines_Horizontal, "Horizontal"},
@@ -264,9 +272,10 @@ void MainViewController::Button_LSide_ArrowLeft_click() {
 }
 
 void MainViewController::Button_LSide_ArrowRight_click() {
-    display_View_LSide();
+    // The arrows first: the picture that slides in is the bar as it will stand.
     ui->Button_LSide_ArrowLeft->show();
     ui->Button_LSide_ArrowRight->hide();
+    display_View_LSide();
 }
 
 void MainViewController::Button_LSide_PIP_click(BarButton* b) {

@@ -185,9 +185,9 @@ void MainViewController::func_EnterSnapshotPanel() {
     ui->View_RecordingDuration->hide();
     setAnnotationViewsHidden(false);
     enable_LSideBtn_out_Recording();
-    display_View_LSide();
     ui->Button_LSide_ArrowLeft->show();
     ui->Button_LSide_ArrowRight->hide();
+    display_View_LSide();
     syncRSideArrows();
     hideStopMotionViews();
     hidden_View_BSide_Expand();

@@ -141,6 +141,7 @@ void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
     if (!video) return;
     // Per-camera state starts afresh: a camera outside the families is not turned in software.
     isSupportSWRotate_LiveView = false;
+    forgetResolutionHistory();
     g.setUvcSelectedVideo_LiveView(UVCController::initWithDeviceIDString(video->strUniqueID));
     applyCameraFamilySettings_LiveView();
     chooseCaptureFormat_LiveView();

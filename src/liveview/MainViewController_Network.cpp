@@ -102,6 +102,7 @@ void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
         stopWifiParseHandlerRunning();
     }
     resetVariables();
+    forgetResolutionHistory();
     const auto formats = FindMyDevice2::sharedInstance()->findWiFiDeviceFormats("R5N");
     g.setArrayMySelectedWiFiDevFormats_LiveView(formats);
     const auto dev = g.mySelectedWiFiDev_LiveView();

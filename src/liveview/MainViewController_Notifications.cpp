@@ -41,8 +41,9 @@ void MainViewController::notify_ChangeDevice_LiveView() {
 }
 void MainViewController::notify_ChangeDeviceFormat_LiveView() {
     is1stRenderPreview = true;
-    onMainWaiting(this, &MainViewController::func_ChangeDeviceFormat_LiveView);
+    onMainWaiting(this, &MainViewController::func_ChangeDeviceFormat_LiveView_Picked);
 }
+void MainViewController::func_ChangeDeviceFormat_LiveView_Picked() { func_ChangeDeviceFormat_LiveView(true); }
 void MainViewController::notify_MenuV_1by1() { onMainWaiting(this, &MainViewController::func_MenuV_1by1); }
 void MainViewController::notify_MenuV_Fit() { onMainWaiting(this, &MainViewController::func_MenuV_Fit); }
 
@@ -187,8 +188,9 @@ void storeResolution(const std::shared_ptr<MyVideoFormat2>& f) {
 }
 }  // namespace
 
-void MainViewController::func_ChangeDeviceFormat_LiveView() {
+void MainViewController::func_ChangeDeviceFormat_LiveView(bool byUser) {
     auto& g = gv();
+    resolutionPickedByUser_ = byUser;
     if (g.nConnectionType() != ConnectionType_USB) {
         const auto format = g.mySelectedWiFiDevFormat_LiveView();
         if (!format) return;
@@ -238,12 +240,20 @@ void MainViewController::func_ResolutionNotDelivered(cv::Size delivered, cv::Siz
     int64_t match = -1;
     for (size_t i = 0; i < list.size() && match < 0; ++i)
         if (list[i] && list[i]->width == delivered.width && list[i]->height == delivered.height) match = int64_t(i);
-    const QString informative =
-        Localized(match >= 0 ? "Resolution_WentBack" : "Resolution_ShownAsSent")
-            .arg(chosen.width)
-            .arg(chosen.height)
-            .arg(delivered.width)
-            .arg(delivered.height);
+    // Say what happened: who asked for the size, and whether the one the
+    // camera sends is back or new.
+    const bool picked = resolutionPickedByUser_;
+    bool shownBefore = false;
+    {
+        std::lock_guard l(lock_);
+        shownBefore = lastShownFrameSize_ == delivered;
+    }
+    const char* outcome = match < 0     ? "Resolution_ShownAsSent"
+                          : shownBefore ? "Resolution_UsesAgain"
+                                        : "Resolution_Uses";
+    const QString informative = QString("%1 %2").arg(
+        Localized(picked ? "Resolution_Chosen" : "Resolution_AskedAtStart").arg(chosen.width).arg(chosen.height),
+        Localized(outcome).arg(delivered.width).arg(delivered.height));
     if (match >= 0) {
         g.updateLiveViewSources([&](LiveViewSources& s) {
             auto choose = [&](auto& choice) {
@@ -257,7 +267,13 @@ void MainViewController::func_ResolutionNotDelivered(cv::Size delivered, cv::Siz
         std::lock_guard l(lock_);
         shownAsDelivered_ = {current, delivered};
     }
-    showMessage(Localized("Resolution_NotDelivered"), informative, this);
+    showMessage(Localized(picked ? "Resolution_NotDelivered" : "Resolution_NotDeliveredAtStart"), informative, this);
+}
+
+void MainViewController::forgetResolutionHistory() {
+    resolutionPickedByUser_ = false;
+    std::lock_guard l(lock_);
+    lastShownFrameSize_ = {};
 }
 
 void MainViewController::func_ChangeDevice_LiveViewPIP() {
@@ -315,7 +331,7 @@ void MainViewController::func_ChangeDeviceFormat_LiveViewPIP() {
         s.video.format = main;
         mainFollows = true;
     });
-    if (mainFollows) func_ChangeDeviceFormat_LiveView();
+    if (mainFollows) func_ChangeDeviceFormat_LiveView(true);
 }
 
 void MainViewController::func_Update_MicrophoneDevice() {

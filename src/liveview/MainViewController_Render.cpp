@@ -84,6 +84,8 @@ void MainViewController::wirePictureRoads() {
         nClipViewW_LiveView_backup = r.clipWBackup;
         nClipViewH_LiveView_backup = r.clipHBackup;
         if (r.firstRender) is1stRenderPreview = true;
+        std::lock_guard l(lock_);
+        lastShownFrameSize_ = r.frame.size();
     };
     // Each rendered frame is recorded once, with its own picture and times.
     main.recordingFrame = [this](const CameraRoad::Rendered& r) {

@@ -83,6 +83,10 @@ cv::Mat bgraFromImage(const QImage& image) {
 
 QImage readPicture(const QString& path, ImageFileError* error, QSize fitInto) {
     fail(error, ImageFileError::None);
+    if (!path.isEmpty() && QFileInfo(path).isDir()) {
+        fail(error, ImageFileError::Folder);
+        return {};
+    }
     QFile file(path);
     // Through Qt's file layer, so any path the user can name works.
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0) {
@@ -116,11 +120,18 @@ QSize imageFileSize(const QString& path) {
 
 void reportImageFileError(const QString& path, ImageFileError error, QWidget* parent) {
     if (error == ImageFileError::None) return;
-    const bool tooLarge = error == ImageFileError::TooLarge;
-    SysLogf("<* Picture cannot be opened (%s): %s *>", tooLarge ? "too large" : "unreadable",
-            path.toUtf8().constData());
-    const QString why = tooLarge ? Localized("Picture_TooLarge") : Localized("Picture_Unreadable");
-    showMessage(Localized("Picture_CannotOpen"), QString("%1\n%2").arg(QFileInfo(path).fileName(), why), parent);
+    const char* kind = "unreadable";
+    const char* why = "Picture_Unreadable";
+    if (error == ImageFileError::TooLarge) {
+        kind = "too large";
+        why = "Picture_TooLarge";
+    } else if (error == ImageFileError::Folder) {
+        kind = "a folder";
+        why = "Picture_Folder";
+    }
+    SysLogf("<* Picture cannot be opened (%s): %s *>", kind, path.toUtf8().constData());
+    showMessage(Localized("Picture_CannotOpen"), QString("%1\n%2").arg(QFileInfo(path).fileName(), Localized(why)),
+                parent);
 }
 
 QImage imageFromBGRA(const cv::Mat& bgra) {

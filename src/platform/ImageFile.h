@@ -25,6 +25,7 @@ enum class ImageFileError {
     None,
     Unreadable,  // missing, empty, not a picture, or broken
     TooLarge,    // more pixels than kMaxImageFilePixels
+    Folder,      // the path names a folder, whatever its name ends with
 };
 
 // The picture of the file as 8-bit BGRA (CV_8UC4), turned upright as its

@@ -1,5 +1,7 @@
 #include "platform/KeyboardReport.h"
 
+#include "platform/X11Keyboard.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <QPointer>
@@ -47,11 +49,17 @@ uint16_t usageOfQtKey(int qtKey) {
     }
 }
 
-void reportOfKeyPress(const QKeyEvent& press, const std::set<uint16_t>& othersHeld, uint8_t out[kReportSize]) {
+void reportOfKeyPress(const QKeyEvent& press, const std::set<uint16_t>& othersHeld, uint8_t out[kReportSize],
+                      std::optional<ControlSides> control) {
     std::memset(out, 0, kReportSize);
     const Qt::KeyboardModifiers m = press.modifiers();
     uint8_t mod = 0;
-    if (m & Qt::ControlModifier) mod |= kModifierCtrl;
+    if (m & Qt::ControlModifier) {
+        if (control && control->left) mod |= kModifierCtrl;
+        if (control && control->right) mod |= kModifierRightCtrl;
+        // Let go of already, or not told: the one Control key of the event.
+        if (!(mod & (kModifierCtrl | kModifierRightCtrl))) mod |= kModifierCtrl;
+    }
     if (m & Qt::ShiftModifier) mod |= kModifierShift;
     if (m & Qt::AltModifier) mod |= kModifierAlt;
     if (m & Qt::MetaModifier) mod |= kModifierMeta;
@@ -123,7 +131,8 @@ bool KeyboardListener::eventFilter(QObject* watched, QEvent* e) {
         // A held key repeats; a keyboard reports it once.
         if (key->isAutoRepeat()) return kept;
         uint8_t report[KeyboardReport::kReportSize];
-        KeyboardReport::reportOfKeyPress(*key, held_, report);
+        const auto control = (key->modifiers() & Qt::ControlModifier) ? x11ControlKeysHeld() : std::nullopt;
+        KeyboardReport::reportOfKeyPress(*key, held_, report, control);
         held_.insert(usage);
         if (route != Route::Ignore && handler_) handler_(report, sizeof report, *key);
         return kept;

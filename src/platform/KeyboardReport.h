@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace KeyboardReport {
@@ -23,6 +24,7 @@ constexpr uint8_t kModifierCtrl = 0x01;
 constexpr uint8_t kModifierShift = 0x02;
 constexpr uint8_t kModifierAlt = 0x04;
 constexpr uint8_t kModifierMeta = 0x08;
+constexpr uint8_t kModifierRightCtrl = 0x10;
 
 struct Parsed {
     bool valid = false;    // the report ID matched
@@ -39,9 +41,17 @@ Parsed parse(const uint8_t* report, size_t length, uint32_t reportID);
 // The Keyboard-page usage of a Qt key (0x03 for keys outside the small table).
 uint16_t usageOfQtKey(int qtKey);
 
+// Which Control keys are down, where the platform tells (Qt's events do not).
+struct ControlSides {
+    bool left = false;
+    bool right = false;
+};
+
 // A boot report (no report ID) for a key press while other non-modifier keys
-// (given by usage) are held.
-void reportOfKeyPress(const QKeyEvent& press, const std::set<uint16_t>& othersHeld, uint8_t out[kReportSize]);
+// (given by usage) are held. Control is the left one unless `control` tells
+// which are down.
+void reportOfKeyPress(const QKeyEvent& press, const std::set<uint16_t>& othersHeld, uint8_t out[kReportSize],
+                      std::optional<ControlSides> control = std::nullopt);
 
 }  // namespace KeyboardReport
 

@@ -11,6 +11,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <turbojpeg.h>
+
 namespace {
 
 // What the encoders did when the caller names nothing: JPEG at 95, PNG at zlib's fastest level.
@@ -28,6 +30,26 @@ QByteArray encodeWithQt(const QImage& image, const char* format, int quality, in
         *why = writer.errorString();
         return {};
     }
+    return bytes;
+}
+
+// A JPEG of every pixel's colour (4:4:4), which Qt's writer does not offer.
+QByteArray jpegFullChroma(const QImage& rgb, int quality, QString* why) {
+    tjhandle h = tjInitCompress();
+    if (!h) {
+        *why = QStringLiteral("no JPEG encoder");
+        return {};
+    }
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    QByteArray bytes;
+    if (tjCompress2(h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), TJPF_RGB, &out, &size,
+                    TJSAMP_444, quality, 0) == 0)
+        bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    else
+        *why = QString::fromUtf8(tjGetErrorStr2(h));
+    tjFree(out);
+    tjDestroy(h);
     return bytes;
 }
 
@@ -90,10 +112,12 @@ std::vector<unsigned char> encodePicture(const cv::Mat& bgra, const PictureEncod
         }
         QByteArray bytes;
         switch (e.format) {
-        case PictureFormat::Jpeg:
-            bytes = encodeWithQt(image, "jpeg", std::clamp(e.jpegQuality.value_or(kDefaultJpegQuality), 0, 100), -1,
-                                 &why);
+        case PictureFormat::Jpeg: {
+            const int quality = std::clamp(e.jpegQuality.value_or(kDefaultJpegQuality), 0, 100);
+            bytes = e.jpegFullChroma ? jpegFullChroma(image, quality, &why)
+                                     : encodeWithQt(image, "jpeg", quality, -1, &why);
             break;
+        }
         case PictureFormat::Bmp: bytes = encodeWithQt(image, "bmp", -1, -1, &why); break;
         case PictureFormat::Png:
             bytes = encodeWithQt(image, "png", -1, std::clamp(e.pngCompression.value_or(kDefaultPngCompression), 0, 9), &why);

@@ -25,10 +25,18 @@ struct PictureEncoding {
     std::optional<int> viaJpegQuality;
     // BMP, PNG and TIFF keep the alpha channel; otherwise three colour channels.
     bool keepAlpha = false;
+    // JPEG with the colour at every pixel (4:4:4) instead of one colour
+    // sample for four pixels (4:2:0): drawings keep the colour of thin lines.
+    bool jpegFullChroma = false;
 
     static PictureEncoding jpeg(int quality) {
         PictureEncoding e;
         e.jpegQuality = quality;
+        return e;
+    }
+    static PictureEncoding jpegFullColour(int quality) {
+        PictureEncoding e = jpeg(quality);
+        e.jpegFullChroma = true;
         return e;
     }
 };

@@ -152,6 +152,19 @@ void SplitScreenViewController::initialize_ViewLSide() {
     ui->ViewLSide->show();
     ui->Button_LSide_ArrowLeft->setVisible(!ui->ViewLSide->isHidden());
     ui->Button_LSide_ArrowRight->setVisible(ui->ViewLSide->isHidden());
+    // The colour companions lie in the column's document, so that they scroll
+    // with the colour button they cover and are cut off with it.
+    QWidget* doc = ui->View_LSideFuncBtn;
+    for (QWidget* w : {static_cast<QWidget*>(ui->ColorWell_ColorOption),
+                       static_cast<QWidget*>(ui->TextField_ColorOption1),
+                       static_cast<QWidget*>(ui->TextField_ColorOption2)}) {
+        if (w->parentWidget() == doc) continue;
+        const QPoint at = doc->mapFrom(w->parentWidget(), w->pos());
+        const bool shown = !w->isHidden();
+        w->setParent(doc);
+        w->move(at);
+        w->setVisible(shown);
+    }
     setColorWell(colorWell_);
 }
 
@@ -194,32 +207,25 @@ void SplitScreenViewController::func_RearrangeLBtnsPos() {
     nAvailableLBtns = kLBtnCount;
     nLBtn_MinH = nAvailableLBtns * kLBtnHeight;
     QScrollArea* column = ui->ScrollView_LSideFuncBtn;
-    const int H = column->height();
-    ToolColumnLayout layout = layoutToolColumn(H, kLBtnCount, kLBtnHeight);
+    // The panel's frames in its own y-up space.
+    QWidget* panel = ui->ViewLSide;
+    const double panelH = panel->height();
+    // The column reaches from 80 points above the panel's own arrow at its
+    // foot to 40 points below the connection image: the height the window
+    // leaves it, whatever it had before, decides compact or spread. (The
+    // arrow that brings the panel back waits at the window's edge, outside.)
+    const Rect arrow = fromTopLeft(QRectF(ui->Button_LSide_ArrowLeft->geometry()), panelH);
+    const Rect image = fromTopLeft(QRectF(ui->ImageView_DeviceConnect->geometry()), panelH);
+    Rect frame = fromTopLeft(QRectF(column->geometry()), panelH);
+    frame.origin.y = arrow.origin.y + kColumnAboveArrow;
+    frame.size.height = std::trunc(image.origin.y - kColumnBelowImage - frame.origin.y);
+    const ToolColumnLayout layout = layoutToolColumn(int(frame.size.height), kLBtnCount, kLBtnHeight);
     if (layout.hidden) {
         column->hide();
         return;
     }
     column->show();
-    // The panel's frames in its own y-up space.
-    QWidget* panel = ui->ViewLSide;
-    const double panelH = panel->height();
-    // The panel's own arrow at its foot: the one that brings the panel back
-    // waits at the window's edge, outside the panel.
-    const Rect arrow = fromTopLeft(QRectF(ui->Button_LSide_ArrowLeft->geometry()), panelH);
-    Rect frame = fromTopLeft(QRectF(column->geometry()), panelH);
-    frame.origin.y = arrow.origin.y + kColumnAboveArrow;
-    if (!layout.compact) {
-        const Rect image = fromTopLeft(QRectF(ui->ImageView_DeviceConnect->geometry()), panelH);
-        frame.size.height = image.origin.y - kColumnBelowImage - frame.origin.y;
-    }
-    if (frame.size.height > 0) column->setGeometry(toTopLeft(frame, panelH).toRect());
-    // A spread column fills the height it now has, so its last tool is not cut
-    // off by the scroll view it was spread for.
-    if (!layout.compact && frame.size.height > 0 && column->height() != H) {
-        const ToolColumnLayout refit = layoutToolColumn(column->height(), kLBtnCount, kLBtnHeight);
-        if (!refit.hidden && !refit.compact) layout = refit;
-    }
+    column->setGeometry(toTopLeft(frame, panelH).toRect());
     QWidget* doc = ui->View_LSideFuncBtn;
     const int docH = layout.documentHeight;
     doc->resize(doc->width(), docH);
@@ -236,11 +242,7 @@ void SplitScreenViewController::func_RearrangeLBtnsPos() {
     // The colour companions follow the colour button (y up, in the document).
     const Rect colour = fromTopLeft(QRectF(ui->Button_ColorOption->geometry()), docH);
     const double wellY = colour.origin.y + colour.size.height / 2;
-    auto placeAt = [&](QWidget* w, double yUp) {
-        // The companions lie over the column: y-up document position to the panel.
-        const QPoint inDoc(0, int(docH - yUp - w->height()));
-        w->move(w->x(), doc->mapTo(panel, inDoc).y());
-    };
+    auto placeAt = [&](QWidget* w, double yUp) { w->move(w->x(), int(docH - yUp - w->height())); };
     ui->ColorWell_ColorOption->hide();
     placeAt(ui->ColorWell_ColorOption, wellY);
     placeAt(ui->TextField_ColorOption2, wellY);

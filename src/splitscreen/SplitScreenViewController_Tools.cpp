@@ -236,9 +236,10 @@ void SplitScreenViewController::Button_LSide_ArrowLeft_click() {
 }
 
 void SplitScreenViewController::Button_LSide_ArrowRight_click() {
-    display_View_LSide();
+    // The arrows first: the picture that slides in is the panel as it will stand.
     ui->Button_LSide_ArrowLeft->show();
     ui->Button_LSide_ArrowRight->hide();
+    display_View_LSide();
 }
 
 namespace {

@@ -19,7 +19,8 @@ Action decide(const KeyboardReport::Parsed& r, bool selectToolOn, size_t selecte
         SysLog("< HID tab+select >");
         return Action::SelectNextObject;
     }
-    const bool command = r.modifiers == kModifierCtrl && r.reserved == 0;
+    // One Control key alone, left or right; both held is no command.
+    const bool command = (r.modifiers == kModifierCtrl || r.modifiers == kModifierRightCtrl) && r.reserved == 0;
     if (!command) return Action::None;
     const bool canDelete = selectToolOn && selectedCount > 0;
     switch (r.key) {

@@ -52,7 +52,8 @@ PictureEncoding whiteboardSnapshotEncoding(long long format, const QString& qual
         e.keepAlpha = true;
         break;
     default:
-        e = PictureEncoding::jpeg(wbJpegQuality(quality));
+        // A page is a drawing: its colours stay at every pixel, as in the page export.
+        e = PictureEncoding::jpegFullColour(wbJpegQuality(quality));
         break;
     }
     return e;

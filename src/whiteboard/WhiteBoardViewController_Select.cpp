@@ -27,15 +27,21 @@ void WhiteBoardViewController::deselectObjs_withUpdateDisplay() {
     SysLog("< de-select objects with update display >");
     const auto page = shownWBPage();
     if (!page) return;
+    bool hadSelection = !selection().empty();
     for (const auto& r : selection())
         if (r->indexOfWBObjs >= 0 && size_t(r->indexOfWBObjs) < page->arrayWBObjs.size())
             page->arrayWBObjs[size_t(r->indexOfWBObjs)]->isObjSelected = false;
     // Objects flagged without a record (a page drawn before) are cleared too.
-    for (const auto& o : page->arrayWBObjs)
-        if (o) o->isObjSelected = false;
+    for (const auto& o : page->arrayWBObjs) {
+        if (!o) continue;
+        hadSelection = hadSelection || o->isObjSelected;
+        o->isObjSelected = false;
+    }
     g.setArrayWBSelectObjs(makeList<MyWBSelectObj>({}));
     ui->View_DispDragImage->setNeedsDisplay();
     ui->View_PaintPageObjs->update();
+    // The page picture that exports write loses the frames the screen no longer shows.
+    if (hadSelection) refreshShownPage(false);
 }
 
 void WhiteBoardViewController::searchObjs_InSelectRange_withUpdateDisplay(const Rect& r) {

@@ -130,7 +130,13 @@ void WhiteBoardViewController::controlTextDidEndEditing(QLineEdit* field) {
         field->setProperty("wbBordered", false);
         setTextFieldColour(field, field->palette().color(QPalette::Text));
     }
-    if (field->text().isEmpty()) removeEmptyTextObject(*o);
+    if (field->text().isEmpty()) {
+        removeEmptyTextObject(*o);
+        return;
+    }
+    // The page picture that exports write shows the text as the screen now
+    // does: without the editing frame and the cursor.
+    refreshShownPage(false);
 }
 
 void WhiteBoardViewController::removeEmptyTextObject(MyWBObj& obj) {

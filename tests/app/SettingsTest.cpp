@@ -87,7 +87,7 @@ TEST_F(SettingsStoreTest, UserCopyIsReplacedOnlyWhenOlderThanTheFactoryCopy) {
     }
 }
 
-TEST_F(SettingsStoreTest, UnreadableUserCopyIsKeptAsideBeforeTheFactoryCopyIsInstalled) {
+TEST_F(SettingsStoreTest, UnreadableOrUnversionedUserCopyIsKeptAsideBeforeTheFactoryCopyIsInstalled) {
     struct Case {
         const char* label;
         QByteArray bytes;  // null: a folder stands in the file's place
@@ -102,6 +102,11 @@ TEST_F(SettingsStoreTest, UnreadableUserCopyIsKeptAsideBeforeTheFactoryCopyIsIns
         {"a Version of another type", plistWithVersion("<key>Version</key><dict/>")},
         {"a Version that is a list", plistWithVersion("<key>Version</key><array><integer>9</integer></array>")},
         {"a root that is a list", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>App</string></array></plist>"},
+        // Settings files whose Version tells nothing: the logins and prefixes in them are the user's.
+        {"a Version that is a word", plistWithVersion("<key>Version</key><string>abc</string>")},
+        {"Version 0", plistWithVersion("<key>Version</key><integer>0</integer>")},
+        {"Version -1", plistWithVersion("<key>Version</key><integer>-1</integer>")},
+        {"no Version", plistWithVersion("")},
     };
     QDir shared(home.sharedPublic());
     for (const Case& c : cases) {

@@ -26,9 +26,11 @@ class RecordingPresenter : public AlertPresenter {
 public:
     int present(const Alert& alert, QWidget*) override {
         alerts.push_back(alert);
+        loginDoneWhenShown.push_back(gv().isSTALoginDone());
         return 0;
     }
     std::vector<Alert> alerts;
+    std::vector<bool> loginDoneWhenShown;  // the connection was on its way when the alert came
 };
 
 std::shared_ptr<MyWiFiDevice2> camera(const QString& name, const QString& user = "admin", const QString& pwd = "1234") {
@@ -220,9 +222,10 @@ TEST_F(Login, NoKeyringLoginStillWorksButPasswordIsNotRemembered) {
     EXPECT_TRUE(gv().isSTALoginOK());
     EXPECT_EQ(log.count("< Keyring not available, the password of Cam is not remembered >"), 1u);
     EXPECT_EQ(recordsOnDisk().value("Count").toString(), "1");
-    // The user hears it, once a run.
+    // The user hears it, once a run, without holding up the connection.
     ASSERT_EQ(presenter_->alerts.size(), 1u);
     EXPECT_EQ(presenter_->alerts[0].messageText, Localized("Keyring_NotAvailable"));
+    EXPECT_TRUE(presenter_->loginDoneWhenShown[0]) << "the login was done before the alert opened";
     EXPECT_NE(Localized("Keyring_NotAvailable_Info"), "Keyring_NotAvailable_Info");
     auto again = openSheet(cam);
     EXPECT_EQ(again->TextField_UserName->text(), "admin");

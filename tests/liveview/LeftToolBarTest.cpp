@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTest>
 
 #include <optional>
 
+#include "annotation/AnnotationCodes.h"
 #include "annotation/ToolColumnLayout.h"
 #include "app/BarButton.h"
 #include "liveview/LiveViewTestWindow.h"
@@ -124,6 +126,39 @@ TEST(LiveViewLeftBar, ArrowsAndPanelsSlideTheBarOutAndBackFromTheLeft) {
     EXPECT_FALSE(barSlide(w.window, w.barHome));
 }
 
+// The slide that brings the bar back shows the bar's picture from its first
+// frame: the bar's place is never plain before the picture enters. The first
+// frame is what the window draws before any time passes.
+TEST(LiveViewLeftBar, TheBarsPictureSlidesInFromTheFirstFrame) {
+    ShownLiveView w;
+    ASSERT_TRUE(w.vc);
+    QWidget* bar = w.ui->View_LSide;
+    w.barHome = inWindow(bar);
+    w.vc->Button_LSide_ArrowLeft_click();
+    ASSERT_TRUE(pumpUntil([&] { return !barSlide(w.window, w.barHome); }));
+    w.vc->Button_LSide_ArrowRight_click();
+    // The picture of the bar, and how far it has come into the bar's place.
+    QLabel* picture = nullptr;
+    for (auto* a : w.window->findChildren<QPropertyAnimation*>())
+        if (a->state() == QAbstractAnimation::Running && a->propertyName() == "pos")
+            picture = qobject_cast<QLabel*>(a->targetObject());
+    ASSERT_TRUE(picture);
+    const int in = picture->x() + picture->width();
+    EXPECT_GT(in, 0) << "some of the bar in the first frame";
+    EXPECT_LT(in, w.barHome.width()) << "and it slides";
+    const QImage look = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage first = w.window->grab(w.barHome).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(first.size(), look.size());
+    int same = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < std::max(in, 0); ++x) same += first.pixel(x, y) == look.pixel(look.width() - in + x, y);
+    EXPECT_EQ(same, std::max(in, 0) * first.height()) << "the right edge of the bar's picture";
+    ASSERT_TRUE(pumpUntil([&] { return !barSlide(w.window, w.barHome); }));
+    EXPECT_EQ(inWindow(bar), w.barHome);
+    EXPECT_EQ(bar->grab().toImage().convertToFormat(QImage::Format_RGB32), look)
+        << "the picture that slid in is the bar as it stands, its arrow too";
+}
+
 TEST(LiveViewLeftBar, TheCameraMenuButtonStaysAtThePicturesRightWhileTheBarGoesAndComes) {
     ShownLiveView w;
     ASSERT_TRUE(w.vc);
@@ -177,4 +212,38 @@ TEST(LiveViewLeftBar, TheToolColumnKeepsItsLayoutAcrossTheRecordPanel) {
     pumpUntil([&] { return !barSlide(w.window, w.barHome); });
     pumpFor(20);
     EXPECT_EQ(w.columnButtons(), before);
+}
+
+// The pen's panel open beside the column while the bar hides, on a display
+// with the pointer of the X server: the panel stays where it opened, whole
+// inside the window, and its choices still take a click.
+TEST(LiveViewLeftBar, AnOpenPanelStaysWhereItOpenedWhenTheBarHides) {
+    if (!onPrivateXDisplay("LiveViewLeftBar.AnOpenPanelStaysWhereItOpenedWhenTheBarHides")) return;
+    // No search sheet over the window: the user has answered it.
+    registerApplicationStoryboard();
+    Storyboard::registerSegue("FindDevices_Segue", [](QWidget*) -> QWidget* { return nullptr; });
+    ShownLiveView lv;
+    ASSERT_TRUE(lv.vc);
+    auto* ui = lv.ui;
+    lv.window->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lv.window));
+    ASSERT_TRUE(pumpUntil([&] { return lv.window->mapToGlobal(QPoint(0, 0)) == QPoint(0, 0); }));
+    lv.vc->enable_Most_Button_LSide();
+    auto click = [](const QWidget* w) {
+        const QPoint g = w->mapToGlobal(w->rect().center());
+        return xdotool(xdotoolPointerTo(g) + QStringList{"click", "1"});
+    };
+    QWidget* panel = ui->View_LSide_PenExpand;
+    ASSERT_TRUE(click(ui->Button_Pen));
+    ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); })) << "the pen's panel opens";
+    const QRect opened = inWindow(panel);
+    EXPECT_EQ(opened.x(), ui->ScrollView_LSideFuncBtn->width() + 2 + inWindow(ui->ScrollView_LSideFuncBtn).x());
+    ASSERT_TRUE(click(ui->Button_LSide_ArrowLeft));
+    ASSERT_TRUE(pumpUntil([&] { return ui->View_LSide->isHidden() && inWindow(ui->View_Preview).x() == 0; }));
+    pumpFor(200);  // the slide is over
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(inWindow(panel), opened) << "placed when it opened";
+    EXPECT_TRUE(lv.window->rect().contains(inWindow(panel))) << "whole on screen";
+    ASSERT_TRUE(click(ui->Button_LSide_Pen_HighlighterPen));
+    EXPECT_TRUE(pumpUntil([] { return gv().nLSideSelected_Pen() == AnnotationToolCode::HighlighterPen; }));
 }

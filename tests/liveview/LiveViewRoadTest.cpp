@@ -456,10 +456,16 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
         int sentW, sentH;          // what the camera streams, whatever it is asked for
         int64_t menuPick;          // the menu row chosen after the start (-1: none)
         int64_t formatAfter;       // the chosen row in the end
-        const char* informative;   // which explanation
+        const char* outcome;       // what the live view does about it
+        const char* settingAfter;  // the resolution remembered in the end
     } cases[] = {
-        {"a menu pick the camera ignores", "127.0.0.78", 1024, 768, 0, 1, "Resolution_WentBack"},
-        {"a camera streaming on its side from the start", "127.0.0.79", 768, 1024, -1, 1, "Resolution_ShownAsSent"},
+        // The user chose 1920 x 1080; the size shown before comes back.
+        {"a menu pick the camera ignores", "127.0.0.78", 1024, 768, 0, 1, "Resolution_UsesAgain", "1024 x 768"},
+        // Nobody chose: the live view asked for the remembered size at the start.
+        {"a camera streaming on its side from the start", "127.0.0.79", 768, 1024, -1, 1, "Resolution_ShownAsSent",
+         "1024 x 768"},
+        {"a camera sending a bigger size from the start", "127.0.0.80", 1920, 1080, -1, 0, "Resolution_Uses",
+         "1920 x 1080"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -483,10 +489,12 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
         }
         ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }, 30000));
         const Alert a = w.alerts->alerts.at(0);
-        EXPECT_EQ(a.messageText, Localized("Resolution_NotDelivered"));
-        const int chosenW = c.menuPick >= 0 ? 1920 : 1024, chosenH = c.menuPick >= 0 ? 1080 : 768;
+        const bool picked = c.menuPick >= 0;
+        EXPECT_EQ(a.messageText, Localized(picked ? "Resolution_NotDelivered" : "Resolution_NotDeliveredAtStart"));
+        const int chosenW = picked ? 1920 : 1024, chosenH = picked ? 1080 : 768;
         EXPECT_EQ(a.informativeText,
-                  Localized(c.informative).arg(chosenW).arg(chosenH).arg(c.sentW).arg(c.sentH));
+                  Localized(picked ? "Resolution_Chosen" : "Resolution_AskedAtStart").arg(chosenW).arg(chosenH) + " " +
+                      Localized(c.outcome).arg(c.sentW).arg(c.sentH));
         EXPECT_TRUE(log.contains(QString("<* The camera sends %1x%2, not the chosen %3x%4 *>")
                                      .arg(c.sentW)
                                      .arg(c.sentH)
@@ -501,7 +509,7 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
         const QImage shown = w.vc->displayedPreview();
         EXPECT_EQ(shown.width() > shown.height(), c.sentW > c.sentH) << "the picture as the camera sends it";
         EXPECT_EQ(w.vc->recordingOutputSize(), cv::Size(c.sentW, c.sentH));
-        EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1024 x 768");
+        EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), c.settingAfter);
         EXPECT_EQ(w.alerts->count(), 1u) << "told once";
     }
 }

@@ -208,6 +208,9 @@ TEST(LiveViewWindow, AFormatTheCameraDoesNotTakeGoesBackToTheOneItSends) {
     LogCapture log;
     ASSERT_TRUE(sendUntil([&] { return !seams.alerts->shown().empty(); }));
     EXPECT_EQ(seams.alerts->shown().front().messageText, Localized("Resolution_NotDelivered"));
+    EXPECT_EQ(seams.alerts->shown().front().informativeText,
+              Localized("Resolution_Chosen").arg(320).arg(180) + " " +
+                  Localized("Resolution_UsesAgain").arg(640).arg(360));
     EXPECT_TRUE(log.contains("<* The camera sends 640x360, not the chosen 320x180 *>"));
     EXPECT_EQ(g.indexOfSelectedVideoFormat_LiveView(), 0);
     EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "640 x 360");

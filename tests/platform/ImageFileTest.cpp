@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QFile>
 
 #include "platform/ImageFile.h"
@@ -93,6 +95,12 @@ TEST(ImageFile, AHeaderClaimingTooManyPixelsIsRefusedBeforeDecoding) {
     }
     EXPECT_LT(residentBytes() - before, 100ll * 1024 * 1024);
     EXPECT_EQ(imageFileSize(home.path() + "/huge.jpg"), QSize(30000, 30000)) << "the header alone";
+    // A folder is no picture, whatever its name says.
+    const QString folder = home.path() + "/x.png";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ImageFileError folderError = ImageFileError::None;
+    EXPECT_TRUE(readImageFile(folder, &folderError).empty());
+    EXPECT_EQ(folderError, ImageFileError::Folder);
     ImageFileError error = ImageFileError::None;
     EXPECT_TRUE(readImageFile(home.path() + "/missing.png", &error).empty());
     EXPECT_EQ(error, ImageFileError::Unreadable);
@@ -104,12 +112,16 @@ TEST(ImageFile, TheUserHearsWhyAPictureCannotBeOpened) {
     reportImageFileError("/pictures/huge.jpg", ImageFileError::TooLarge);
     reportImageFileError("/pictures/notes.png", ImageFileError::Unreadable);
     reportImageFileError("/pictures/fine.png", ImageFileError::None);
+    reportImageFileError("/pictures/x.png", ImageFileError::Folder);
     const auto shown = seams.alerts->shown();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].messageText, Localized("Picture_CannotOpen"));
     EXPECT_NE(Localized("Picture_CannotOpen"), "Picture_CannotOpen") << "an English text";
     EXPECT_TRUE(shown[0].informativeText.startsWith("huge.jpg\n"));
     EXPECT_TRUE(shown[0].informativeText.endsWith(Localized("Picture_TooLarge")));
     EXPECT_TRUE(shown[1].informativeText.endsWith(Localized("Picture_Unreadable")));
+    EXPECT_EQ(shown[2].informativeText, "x.png\n" + Localized("Picture_Folder"));
+    EXPECT_NE(Localized("Picture_Folder"), "Picture_Folder") << "an English text";
+    EXPECT_TRUE(log.contains("<* Picture cannot be opened (a folder): /pictures/x.png *>"));
     EXPECT_TRUE(log.contains("<* Picture cannot be opened (too large): /pictures/huge.jpg *>"));
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,6 +20,7 @@
 #include "annotation/AnnotationPainter.h"
 #include "annotation/AnnotationTools.h"
 #include "annotation/OverlayBox.h"
+#include "app/AppDelegate.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "splitscreen/DropImageView.h"
@@ -304,7 +307,7 @@ struct Pointer {
 // A window of two panes, 1024 x 768, no tool on.
 struct TwoPanes {
     SplitWindow w;
-    TwoPanes() {
+    explicit TwoPanes(const SplitWindowSetup& setup = {}) : w(setup) {
         w.window->resize(1024, 768);
         pumpFor(30);
         w.vc->setSplitAreaSizeForTesting(std::nullopt);
@@ -640,4 +643,49 @@ TEST(SplitWindowAnnotation, SnapshotFileHasTheSelectedRectangleWithoutItsMarks) 
     EXPECT_EQ(shot.pixelColor(400, vc->height() - 375).rgb(), QColor(40, 40, 40).rgb());
     EXPECT_EQ(whiteNearCorners(shot, 1.0), 0) << "no handles in the file";
     EXPECT_EQ(vc->inkFadePauses(), 0);
+}
+
+// A menu of the window's menu bar, opened with a click and closed with
+// Escape, then a pen stroke on pane 1: the stroke starts where the pane was
+// pressed, with the pointer and keys of the X server.
+TEST(SplitWindowAnnotation, APressThatOpensAMenuStartsNoStroke) {
+    if (!onPrivateXDisplay("SplitWindowAnnotation.APressThatOpensAMenuStartsNoStroke")) return;
+    AppDelegate delegate;  // the menu bar of the mode windows
+    TwoPanes t(withoutSheetWindow());
+    auto* vc = t.w.vc.data();
+    ASSERT_TRUE(vc);
+    auto* window = qobject_cast<QMainWindow*>(t.w.window.data());
+    ASSERT_TRUE(window && window->menuBar() && !window->menuBar()->actions().isEmpty());
+    window->move(0, 0);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    t.showWhitePicturesWithTools();
+    auto& g = gv();
+    g.setIsSSLBtnSelected_Pen(true);
+    const auto at = xdotoolPointerTo;
+    QMenuBar* bar = window->menuBar();
+    ASSERT_TRUE(xdotool(at(bar->mapToGlobal(bar->actionGeometry(bar->actions().first()).center())) +
+                        QStringList{"click", "1"}));
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activePopupWidget() != nullptr; })) << "the menu opens";
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activePopupWidget() == nullptr; })) << "Escape closes it";
+    pumpFor(50);
+    // A stroke over pane 1, y up from the view's lower-left corner.
+    const int y = vc->height() / 2;
+    auto global = [&](int x, int yUp) { return vc->mapToGlobal(QPoint(x, vc->height() - yUp)); };
+    ASSERT_TRUE(xdotool(at(global(300, y)) + QStringList{"mousedown", "1"}));
+    // A hand's pace: each move seen before the next, as the window system does not merge them.
+    for (int x = 320; x <= 400; x += 20) {
+        pumpFor(20);
+        ASSERT_TRUE(xdotool(at(global(x, y + (x / 20 % 2) * 20))));
+    }
+    pumpFor(20);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !g.mySSObj() && listCount(g.arrayMySSObjs()) > 0; }));
+    pumpFor(100);
+    const auto objs = listItems(g.arrayMySSObjs());
+    ASSERT_EQ(objs.size(), 1u);
+    ASSERT_FALSE(objs[0]->arrayPenObjs.empty());
+    EXPECT_EQ(objs[0]->arrayPenObjs.front().x, 300);
+    EXPECT_EQ(objs[0]->arrayPenObjs.front().y, y);
 }

@@ -73,7 +73,17 @@ struct SplitWindowSetup {
     int64_t liveViewNetworkCamera = -1;  // indexOfSelectedWiFiDev_LiveView
     double handOffTimeScale = 0.1;
     QString liveViewResolution;  // the remembered resolution pane 1 asks its network camera for
+    // The stand-in search sheet opens as a window-modal window; without, it is
+    // only counted, and the window takes the pointer as once the sheet is done.
+    bool sheetWindow = true;
 };
+
+// A window that takes the pointer at once: its search sheet only counted.
+inline SplitWindowSetup withoutSheetWindow() {
+    SplitWindowSetup s;
+    s.sheetWindow = false;
+    return s;
+}
 
 struct SplitWindow {
     TempHome home;
@@ -106,8 +116,12 @@ struct SplitWindow {
         sheets = 0;
         Storyboard::registerSegue(
             "FindDevices2_Segue",
-            [](QWidget* sender) -> QWidget* {
+            [window = s.sheetWindow](QWidget* sender) -> QWidget* {
                 ++sheets;
+                if (!window) {
+                    if (onSheet) onSheet();
+                    return nullptr;
+                }
                 auto* w = new QWidget(sender ? sender->window() : nullptr, Qt::Window);
                 w->setAttribute(Qt::WA_DeleteOnClose);
                 if (onSheet) onSheet();

@@ -6,11 +6,16 @@
 #include <optional>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
 #include "annotation/AnnotationTools.h"
+#include "app/AppDelegate.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "platform/Alerts.h"
@@ -215,7 +220,13 @@ TEST(SplitPanel, ArrowsSlideThePanelInAndOutFromTheLeft) {
     auto in = panelSlide(w.window);
     ASSERT_TRUE(in) << "showing slides";
     EXPECT_EQ(in->second - in->first, QPoint(W, 0)) << "in from the left edge";
+    QImage slid;
+    for (auto* a : w.window->findChildren<QPropertyAnimation*>())
+        if (auto* l = qobject_cast<QLabel*>(a->targetObject()); l && a->state() == QAbstractAnimation::Running)
+            slid = l->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(pumpUntil([&] { return !panelSlide(w.window); }));
+    EXPECT_EQ(slid, ui->ViewLSide->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << "the picture that slid in is the panel as it stands, its arrow too";
     // Showing a shown panel runs no slide.
     vc->display_View_LSide();
     EXPECT_FALSE(panelSlide(w.window));
@@ -295,4 +306,78 @@ TEST(SplitTools, TheConnectionIconOpensTheConnectionChooser) {
         EXPECT_EQ(opened, before + 1) << b->objectName().toStdString();
     }
     registerApplicationStoryboard();  // the real chooser again for later tests
+}
+
+// The tool column of one window at its first size, 1024 x 768, then lower,
+// then taller, shown on a display with the pointer of the X server: below
+// 451 points the column is compact (40-point slots in a 440-point document),
+// above it spreads, whatever it was before; every tool lies in the column or
+// is reached by scrolling it, Clear All takes its click, and the colour
+// swatches stay on the colour button when the wheel scrolls.
+TEST(SplitTools, TheColumnHoldsEveryToolAndItsSwatchesScrollWithIt) {
+    if (!onPrivateXDisplay("SplitTools.TheColumnHoldsEveryToolAndItsSwatchesScrollWithIt")) return;
+    AppDelegate delegate;  // the menu bar of the mode windows
+    SplitWindow w(withoutSheetWindow());
+    ASSERT_TRUE(w.vc);
+    auto* vc = w.vc.data();
+    auto* ui = vc->outlets();
+    auto presenter = std::make_shared<Answering>();
+    presenter->answer = 1;  // Cancel
+    setAlertPresenter(presenter);
+    w.window->move(0, 0);
+    w.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window));
+    vc->enable_Most_Buttons_LSide();
+    QScrollArea* column = ui->ScrollView_LSideFuncBtn;
+    QWidget* doc = ui->View_LSideFuncBtn;
+    auto seen = [&](const QWidget* b) {
+        return column->viewport()->rect().contains(QRect(b->mapTo(column->viewport(), QPoint(0, 0)), b->size()));
+    };
+    auto global = [](const QWidget* b) { return QRect(b->mapToGlobal(QPoint(0, 0)), b->size()); };
+    const auto at = xdotoolPointerTo;
+    for (const int height : {768, 560, 900}) {
+        SCOPED_TRACE(height);
+        const bool compact = height < 800;
+        w.window->resize(1024, height);
+        // The window's resize settles into a layout of the column.
+        ASSERT_TRUE(pumpUntil([&] {
+            return w.window->height() == height && column->isVisible() && (column->height() < 451) == compact &&
+                   doc->height() == (compact ? 440 : column->height());
+        })) << "column " << column->height() << ", document " << doc->height();
+        EXPECT_EQ(ui->Button_Mask->y(), 0) << "the top slot";
+        if (compact) EXPECT_EQ(ui->Button_ClearAll->y(), 400) << "40-point slots";
+        const bool scrolls = column->height() < 440;
+        EXPECT_EQ(scrolls, height == 560);
+        if (scrolls) {
+            // The wheel down over the column until its end shows.
+            QScrollBar* bar = column->verticalScrollBar();
+            ASSERT_GT(bar->maximum(), 0);
+            ASSERT_TRUE(xdotool(at(column->mapToGlobal(column->rect().center())) +
+                                QStringList{"click", "--repeat", "20", "5"}));
+            ASSERT_TRUE(pumpUntil([&] { return bar->value() == bar->maximum(); }));
+            pumpFor(50);
+        }
+        for (BarButton* b : {ui->Button_LineOption, ui->Button_ColorOption, ui->Button_ClearAll})
+            EXPECT_TRUE(seen(b)) << b->objectName().toStdString();
+        if (!scrolls)
+            for (BarButton* b : {ui->Button_Mask, ui->Button_Highlight, ui->Button_GridLines, ui->Button_Select,
+                                 ui->Button_Move, ui->Button_Shape, ui->Button_Pen, ui->Button_Eraser})
+                EXPECT_TRUE(seen(b)) << b->objectName().toStdString();
+        EXPECT_LE(column->geometry().bottom(), ui->Button_LSide_ArrowLeft->y()) << "above the panel's arrow";
+        // The swatches where the colour button is, and only there.
+        const QRect colour = global(ui->Button_ColorOption);
+        for (QWidget* swatch :
+             {static_cast<QWidget*>(ui->TextField_ColorOption1), static_cast<QWidget*>(ui->TextField_ColorOption2)}) {
+            EXPECT_TRUE(swatch->isVisible()) << swatch->objectName().toStdString();
+            EXPECT_TRUE(colour.contains(global(swatch).center())) << swatch->objectName().toStdString();
+        }
+        EXPECT_FALSE(global(ui->Button_ClearAll).intersects(global(ui->TextField_ColorOption1)));
+        // A click on Clear All asks whether to clear.
+        presenter->asked.clear();
+        ASSERT_TRUE(xdotool(at(global(ui->Button_ClearAll).center()) + QStringList{"click", "1"}));
+        ASSERT_TRUE(pumpUntil([&] { return !presenter->asked.empty(); })) << "Clear All took the click";
+        EXPECT_EQ(presenter->asked.back().messageText, "Annotation!");
+        column->verticalScrollBar()->setValue(0);
+    }
+    setAlertPresenter(w.alerts);
 }

@@ -140,6 +140,45 @@ QString TempHome::sharedPublic() const { return dir_.path() + "/.local/share/Ove
 
 QString TempHome::documents() const { return dir_.path() + "/Documents"; }
 
+namespace {
+// Starts a program with one end of a new pipe as its descriptor `childFd`
+// (the end it writes when `childWrites`, else the one it reads) and its other
+// standard outputs on /dev/null; the parent's end goes to *parentEnd. A
+// plain fork and exec (see runProgram). -1 when it cannot start.
+pid_t startPiped(std::vector<QByteArray> args, int childFd, bool childWrites, int* parentEnd) {
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const int childEnd = childWrites ? fds[1] : fds[0], ownEnd = childWrites ? fds[0] : fds[1];
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        dup2(childEnd, childFd);
+        const int devNull = open("/dev/null", O_WRONLY);
+        for (const int fd : {1, 2})
+            if (fd != childFd && devNull >= 0) dup2(devNull, fd);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(childEnd);
+    *parentEnd = ownEnd;
+    return pid;
+}
+
+int waitForExit(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+}  // namespace
+
 bool runProgram(const QStringList& args, QByteArray& out) {
     return runProgram(args, [&out](const char* data, size_t size) { out.append(data, qsizetype(size)); });
 }
@@ -147,35 +186,17 @@ bool runProgram(const QStringList& args, QByteArray& out) {
 bool runProgram(const QStringList& args, const std::function<void(const char*, size_t)>& onOutput) {
     std::vector<QByteArray> owned;
     for (const QString& a : args) owned.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeFd[2];
-    if (pipe2(pipeFd, O_CLOEXEC) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        return false;
-    }
-    if (pid == 0) {
-        dup2(pipeFd[1], 1);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) dup2(devNull, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFd[1]);
+    int fd = -1;
+    const pid_t pid = startPiped(std::move(owned), 1, true, &fd);
+    if (pid < 0) return false;
     char buf[65536];
     for (;;) {
-        const ssize_t n = read(pipeFd[0], buf, sizeof buf);
+        const ssize_t n = read(fd, buf, sizeof buf);
         if (n > 0) onOutput(buf, size_t(n));
         else if (n == 0 || errno != EINTR) break;
     }
-    close(pipeFd[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    close(fd);
+    const int status = waitForExit(pid);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -183,34 +204,15 @@ bool runProgram(const QStringList& args, const std::function<void(const char*, s
 PrivateXServer::PrivateXServer(const QStringList& serverArgs) {
     std::vector<QByteArray> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"};
     for (const QString& a : serverArgs) args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeFd[2];
-    if (pipe2(pipeFd, O_CLOEXEC) != 0) return;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        return;
-    }
-    if (pid == 0) {
-        // -displayfd: the server picks a free display and writes its number there.
-        dup2(pipeFd[1], 3);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-        }
-        execvp("Xvfb", argv.data());
-        _exit(127);
-    }
-    close(pipeFd[1]);
+    // -displayfd: the server picks a free display and writes its number there.
+    int fd = -1;
+    const pid_t pid = startPiped(std::move(args), 3, true, &fd);
+    if (pid < 0) return;
     pid_ = pid;
     QByteArray number;
     char c;
-    while (read(pipeFd[0], &c, 1) == 1 && c != '\n') number.append(c);
-    close(pipeFd[0]);
+    while (read(fd, &c, 1) == 1 && c != '\n') number.append(c);
+    close(fd);
     bool isNumber = false;
     number.trimmed().toInt(&isNumber);
     if (isNumber) display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
@@ -242,6 +244,32 @@ bool onPrivateXDisplay(const QString& gtestFilter, const QStringList& serverArgs
     EXPECT_TRUE(ran) << out.right(3000).toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.right(3000).toStdString();
     return false;
+}
+
+QStringList xdotoolPointerTo(QPoint global) {
+    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+            QString::number(global.y())};
+}
+
+bool xdotool(const QStringList& args) {
+    QByteArray out;
+    return runProgram(QStringList{QStringLiteral("xdotool")} + args, out);
+}
+
+XdotoolHands::XdotoolHands() {
+    const pid_t pid = startPiped({"xdotool", "-"}, 0, false, &in_);
+    if (pid > 0) pid_ = pid;
+}
+
+XdotoolHands::~XdotoolHands() {
+    if (in_ >= 0) close(in_);
+    if (pid_ > 0) waitForExit(pid_);
+}
+
+bool XdotoolHands::send(const QString& commands) {
+    if (in_ < 0) return false;
+    const QByteArray line = commands.toLocal8Bit() + '\n';
+    return write(in_, line.constData(), size_t(line.size())) == ssize_t(line.size());
 }
 
 QString python3Program() {

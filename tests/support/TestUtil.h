@@ -2,6 +2,7 @@
 // Helpers shared by the suites.
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -75,6 +76,30 @@ private:
 // (platform xcb), reports the child's result as this test's and gives false;
 // in that child it gives true, and the test goes on. Skips without Xvfb.
 bool onPrivateXDisplay(const QString& gtestFilter, const QStringList& serverArgs = {});
+// The user's hands on that display: xdotool's pointer and keys (the XTEST
+// extension), which reach the application as any device's events do. The
+// events are the X server's at once; the application sees them as it pumps.
+bool xdotool(const QStringList& args);
+// xdotool's words for the pointer moving to a point of the screen (global
+// coordinates), done once it is there.
+QStringList xdotoolPointerTo(QPoint global);
+// One xdotool that reads its commands as they come: the keys it holds stay
+// held between commands (an X client's fake keys go up when it ends), so a
+// test can hold Control while the application reads a key.
+class XdotoolHands {
+public:
+    XdotoolHands();
+    ~XdotoolHands();  // lets go: its input closes and it ends
+    XdotoolHands(const XdotoolHands&) = delete;
+    XdotoolHands& operator=(const XdotoolHands&) = delete;
+    bool ok() const { return in_ >= 0; }
+    // One line of xdotool commands, such as "keydown Control_L".
+    bool send(const QString& commands);
+
+private:
+    int pid_ = -1;
+    int in_ = -1;
+};
 
 // The system Python: it starts fastest (a version-manager shim in PATH can take
 // seconds on a busy machine); PATH's python3 where there is none.

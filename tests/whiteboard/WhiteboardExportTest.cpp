@@ -92,6 +92,69 @@ struct SegueRecorder {
     }
 };
 
+// A page of a PDF as a reader draws it, one pixel per point.
+QImage pdfPageAsShown(const QString& pdf, int page = 1) {
+    const QString out = pdf + ".shown", n = QString::number(page);
+    QByteArray ignored;
+    if (!runProgram({"pdftocairo", "-png", "-r", "72", "-f", n, "-l", n, "-singlefile", pdf, out}, ignored)) return {};
+    return QImage(out + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// What the four page layers show on the screen now, composed bottom to top.
+QImage pageOnScreen(WhiteboardTestWindow& wb) {
+    auto* ui = wb.ui();
+    QImage composed(ui->View_PaintBGColor->size(), QImage::Format_ARGB32);
+    composed.fill(Qt::transparent);
+    QPainter p(&composed);
+    for (QWidget* l : {static_cast<QWidget*>(ui->View_PaintBGColor), static_cast<QWidget*>(ui->View_DispDragImage),
+                       static_cast<QWidget*>(ui->View_PaintPageObjs), static_cast<QWidget*>(ui->View_DisappearInk)})
+        p.drawImage(0, 0, l->grab().toImage());
+    p.end();
+    return composed.convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of `file` farther than `tolerance` in some channel from the screen's.
+int pixelsNotOnScreen(const QImage& file, const QImage& screen, int tolerance) {
+    if (file.size() != screen.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < file.height(); ++y)
+        for (int x = 0; x < file.width(); ++x) {
+            const QRgb a = file.pixel(x, y), b = screen.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance ||
+                std::abs(qBlue(a) - qBlue(b)) > tolerance)
+                ++n;
+        }
+    return n;
+}
+
+// Of a JPEG file: the sampling factors of its colour components (0x11 each
+// for full colour) and the first value of its first quantisation table.
+struct JpegHeader {
+    std::vector<int> sampling;
+    int firstQuant = -1;
+};
+JpegHeader jpegHeader(const QByteArray& b) {
+    JpegHeader h;
+    for (int i = 2; i + 4 <= b.size();) {
+        if (uchar(b[i]) != 0xFF) break;
+        const int marker = uchar(b[i + 1]), len = (uchar(b[i + 2]) << 8) | uchar(b[i + 3]);
+        if (marker == 0xDB && h.firstQuant < 0 && i + 5 < b.size()) h.firstQuant = uchar(b[i + 5]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            const int components = uchar(b[i + 9]);
+            for (int c = 0; c < components && i + 11 + 3 * c < b.size(); ++c)
+                h.sampling.push_back(uchar(b[i + 11 + 3 * c]));
+        }
+        if (marker == 0xDA) break;
+        i += 2 + len;
+    }
+    return h;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 }  // namespace
 
 TEST(WhiteboardExport, SaveWithNoPageLogsTheCountAndOffersNothing) {
@@ -441,6 +504,8 @@ TEST(WhiteboardSnapshot, FormatsAndDateTimeNamesWriteRealFiles) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.extension;
         EXPECT_EQ(f.read(c.header.size()), c.header) << c.extension;
         f.close();
+        if (QString(c.extension) == ".jpg")
+            EXPECT_EQ(jpegHeader(fileBytes(path)).sampling, (std::vector<int>{0x11, 0x11, 0x11})) << "full colour";
         // Read back by Qt's own reader, which also reads TIFF.
         const cv::Mat written = readPictureFile(path);
         const QImage& page = wb.page()->nsImage_Thumb;
@@ -507,4 +572,131 @@ TEST(WhiteboardFileOpen, AChosenPicturePostsItsPathOnceAndLandsOnThePage) {
     EXPECT_TRUE(requests[1].allowedTypes.contains("png"));
     ASSERT_EQ(wb.page()->arrayWBObjs.size(), 1u);
     EXPECT_EQ(wb.page()->arrayWBObjs[0]->nObjType, WBObjTypeCode::Image);
+}
+
+// A page exported once its text was written, or once its picture was
+// deselected, holds what the screen shows: no editing frame, no cursor, no
+// selection frame or rotate handle.
+TEST(WhiteboardExport, AnExportedPageShowsWhatTheScreenShows) {
+    struct Case {
+        const char* what;
+        std::function<void(WhiteboardTestWindow&)> draw;
+    };
+    const Case cases[] = {
+        {"a text written, the Save button pressed",
+         [](WhiteboardTestWindow& wb) {
+             auto& g = gv();
+             g.setIsWB_BSideSelected_Pen(false);
+             g.setIsWB_BSideSelected_Text(true);
+             // A press on the page, as the window delivers it.
+             const QPoint at(400, 300);
+             using Step = std::pair<QEvent::Type, Qt::MouseButtons>;
+             for (const auto& [type, buttons] : {Step{QEvent::MouseMove, Qt::NoButton},
+                                                 Step{QEvent::MouseButtonPress, Qt::LeftButton},
+                                                 Step{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+                 QMouseEvent e(type, QPointF(at), QPointF(at), wb.vc->mapToGlobal(QPointF(at)),
+                               type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+                 QApplication::sendEvent(wb.vc, &e);
+             }
+             ASSERT_EQ(wb.page()->arrayWBObjs.size(), 1u);
+             auto* field = qobject_cast<QLineEdit*>(wb.page()->arrayWBObjs.back()->textFieldObj.data());
+             ASSERT_TRUE(field);
+             QTest::keyClicks(field, "Hello world");
+             ASSERT_EQ(field->text(), "Hello world");
+         }},
+        {"a picture selected, then deselected by a tool",
+         [](WhiteboardTestWindow& wb) {
+             QImage green(160, 120, QImage::Format_RGB32);
+             green.fill(QColor(0, 160, 0));
+             const QString file = wb.home.path() + "/green.png";
+             ASSERT_TRUE(green.save(file));
+             ASSERT_TRUE(wb.vc->insertPicture(file));
+             clickBarButton(wb.ui()->Button_Select);
+             wb.vc->searchObj_withKeyTab();
+             wb.vc->generate_CurrentWBTempPage();
+             ASSERT_EQ(wb.selectedIndexes(), std::vector<size_t>{0});
+             clickBarButton(wb.ui()->Button_Pen);
+             ASSERT_TRUE(wb.selectedIndexes().empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        gv().setStrSettings_Snapshot_Quality_Current("2");
+        c.draw(wb);
+        ASSERT_FALSE(HasFatalFailure());
+        const QString pdf = wb.home.path() + "/Lesson.pdf", jpg = wb.home.path() + "/Lesson.jpg";
+        wb.seams.dialogs->answerNext({pdf}, 0);
+        clickBarButton(wb.ui()->Button_Save);
+        ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(pdf); }));
+        pumpFor(20);
+        const QImage screen = pageOnScreen(wb);
+        EXPECT_EQ(pixelsNotOnScreen(pdfPageAsShown(pdf), screen, 8), 0) << "the PDF";
+        wb.seams.dialogs->answerNext({jpg}, 1);
+        clickBarButton(wb.ui()->Button_Save);
+        ASSERT_TRUE(pumpUntil([&] { return !filesIn(wb.home.path()).filter("_p000.jpg").isEmpty(); }));
+        const QString written = wb.home.path() + "/" + filesIn(wb.home.path()).filter("_p000.jpg").first();
+        EXPECT_EQ(pixelsNotOnScreen(QImage(written).convertToFormat(QImage::Format_RGB32), screen, 40), 0) << "the JPG";
+    }
+}
+
+// Red writing on a blue page keeps its colours: the PDF holds the page
+// without loss, the JPG file has a colour at every pixel and the quality the
+// snapshot setting gives.
+TEST(WhiteboardExport, ExportedColoursStayWhereTheyWereDrawn) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    auto& g = gv();
+    wb.vc->addPage_withBGColorIndex(6);  // blue
+    auto stroke = std::make_shared<MyWBObj>();
+    stroke->nObjType = WBObjTypeCode::SmoothPen;
+    stroke->objColor = QColor(255, 0, 0);
+    stroke->nObjThickness = 6;
+    for (int x = 200; x <= 600; x += 20) stroke->arrayPenObjs.push_back({x, 300 + (x / 20 % 2) * 40});
+    wb.page()->arrayWBObjs.push_back(stroke);
+    wb.vc->generate_CurrentWBTempPage();
+    const QImage page = wb.page()->nsImage_Thumb.convertToFormat(QImage::Format_RGB32);
+    // A point in the middle of the line, red all around: the page's own red.
+    QPoint red(-1, -1);
+    for (int y = 2; y + 2 < page.height() && red.x() < 0; ++y)
+        for (int x = 2; x + 2 < page.width() && red.x() < 0; ++x) {
+            bool all = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) all = all && page.pixel(x + dx, y + dy) == qRgb(255, 0, 0);
+            if (all) red = QPoint(x, y);
+        }
+    ASSERT_GE(red.x(), 0) << "the line is drawn";
+    const QString pdf = wb.home.path() + "/Colours.pdf";
+    ASSERT_TRUE(exportWBPages(pdf, 0, WBPageNaming::ThreeDigits).ok);
+    const QImage shown = pdfPageAsShown(pdf, 2);  // the blue page, after the first one
+    ASSERT_EQ(shown.size(), page.size());
+    EXPECT_EQ(QColor(shown.pixel(red)), QColor(255, 0, 0));
+    EXPECT_EQ(pixelsNotOnScreen(shown, page, 2), 0) << "the whole page as drawn";
+    QByteArray list;
+    ASSERT_TRUE(runProgram({"pdfimages", "-list", pdf}, list));
+    EXPECT_FALSE(list.contains("jpeg")) << list.toStdString();
+    EXPECT_TRUE(list.contains("image")) << list.toStdString();
+
+    // The quality setting's JPEG quality: 50, 75 and 95 give libjpeg's tables
+    // whose first luminance value is 16, 8 and 2.
+    const std::pair<const char*, int> qualities[] = {{"0", 16}, {"1", 8}, {"2", 2}};
+    for (const auto& [quality, firstQuant] : qualities) {
+        SCOPED_TRACE(quality);
+        g.setStrSettings_Snapshot_Quality_Current(quality);
+        const QString dir = wb.home.path() + "/q" + quality;
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(exportWBPages(dir + "/Colours.jpg", 1, WBPageNaming::ThreeDigits).ok);
+        const QStringList files = filesIn(dir);
+        ASSERT_EQ(size_t(files.size()), wbPageCount());
+        const QString file = dir + "/" + files.last();  // the blue page, the last one
+        const JpegHeader h = jpegHeader(fileBytes(file));
+        EXPECT_EQ(h.sampling, (std::vector<int>{0x11, 0x11, 0x11})) << "a colour at every pixel";
+        EXPECT_EQ(h.firstQuant, firstQuant);
+        const QColor c = QImage(file).pixelColor(red);
+        EXPECT_GE(c.red(), 190) << c.name().toStdString();
+        EXPECT_LE(c.green(), 50) << c.name().toStdString();
+        EXPECT_LE(c.blue(), 50) << c.name().toStdString();
+    }
+    g.setStrSettings_Snapshot_Quality_Current("2");
 }

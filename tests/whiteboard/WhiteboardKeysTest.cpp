@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QWindow>
 
 #include "ui_WhiteBoardViewController.h"
@@ -60,6 +61,9 @@ TEST(WhiteboardKeys, ReportTable) {
         {"Ctrl+Backspace, select off", {0x01, 0, 0x2A, 0}, 0, false, 2, Action::None, "< HID keyDown: delete(backspace) >"},
         {"Backspace alone", {0, 0, 0x2A, 0}, 0, true, 2, Action::None, nullptr},
         {"Delete alone", {0, 0, 0x4C, 0}, 0, true, 2, Action::None, nullptr},
+        {"right Ctrl+Backspace, two selected", {0x10, 0, 0x2A, 0}, 0, true, 2, Action::DeleteSelectedObjects,
+         "< HID delete(backspace)+select >"},
+        {"both Ctrl keys+Backspace", {0x11, 0, 0x2A, 0}, 0, true, 2, Action::None, nullptr},
         {"Ctrl+Shift+Backspace", {0x03, 0, 0x2A, 0}, 0, true, 2, Action::None, nullptr},
         {"Meta+Backspace", {0x08, 0, 0x2A, 0}, 0, true, 2, Action::None, nullptr},
         {"Ctrl+A", {0x01, 0, 0x04, 0}, 0, true, 2, Action::None, "< HID keyDown: command+A >"},
@@ -194,4 +198,62 @@ TEST(WhiteboardKeys, WithNoPageTabAndDeleteDoNothing) {
     wb.vc->searchObj_withKeyTab();
     EXPECT_EQ(page->arrayWBObjs.size(), 1u);
     EXPECT_TRUE(page->arrayWBObjs[0]->isObjSelected);
+}
+
+// Ctrl+Backspace with the left, the right and both Control keys held, typed
+// on a display's keyboard (the X server's): one Control key removes the
+// selected objects, both held does nothing, as a keyboard's report of both
+// (0x11) reads.
+TEST(WhiteboardKeys, BothControlKeysHeldWithBackspaceRemoveNothing) {
+    if (!onPrivateXDisplay("WhiteboardKeys.BothControlKeysHeldWithBackspaceRemoveNothing")) return;
+    // By key code, Control_L 37 and Control_R 105 of the display's keymap:
+    // xdotool holds the left Control with a right one it is given by name.
+    struct Case {
+        const char* what;
+        QStringList control;
+        bool removes;
+    } cases[] = {
+        {"left Control", {"37"}, true},
+        {"right Control", {"105"}, true},
+        {"both Control keys", {"37", "105"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhiteboardTestWindow wb;
+        ASSERT_TRUE(wb.vc);
+        wb.window->resize(1024, 768);
+        wb.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wb.window));
+        wb.window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == wb.window; }));
+        auto& objs = wb.page()->arrayWBObjs;
+        objs = {makeBoxObject(10, 10, 20, 20), makeBoxObject(100, 10, 20, 20)};
+        gv().setIsWB_BSideSelected_Pen(false);
+        gv().setIsWB_BSideSelected_Select(true);
+        selectIndexes(wb, {0, 1});
+        // The Backspace presses that reach the application.
+        struct Backspaces : QObject {
+            int seen = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress && o->isWindowType() &&
+                    static_cast<QKeyEvent*>(e)->key() == Qt::Key_Backspace) {
+                    ++seen;
+                }
+                return false;
+            }
+        } backspaces;
+        qApp->installEventFilter(&backspaces);
+        LogCapture log;
+        // The Control keys stay down until the Backspace has been read.
+        XdotoolHands hands;
+        ASSERT_TRUE(hands.ok());
+        ASSERT_TRUE(hands.send("keydown " + c.control.join(' ')));
+        ASSERT_TRUE(hands.send("key BackSpace"));
+        ASSERT_TRUE(pumpUntil([&] { return backspaces.seen == 1; }));
+        ASSERT_TRUE(hands.send("keyup " + c.control.join(' ')));
+        qApp->removeEventFilter(&backspaces);
+        EXPECT_EQ(objs.size(), c.removes ? 0u : 2u);
+        EXPECT_EQ(log.contains("< HID keyDown: delete(backspace) >"), c.removes);
+        gv().setIsWB_BSideSelected_Select(false);
+    }
 }

@@ -173,3 +173,18 @@ TEST(WhiteboardPictures, APictureTooLargeToOpenIsRefusedAndTheUserHearsWhy) {
     EXPECT_TRUE(alert.informativeText.endsWith(Localized("Picture_TooLarge")));
     EXPECT_LT(residentBytes() - before, 100ll * 1024 * 1024);
 }
+
+// A folder dropped as a picture, its name ending in ".png": no object, and
+// the user hears that it is a folder.
+TEST(WhiteboardPictures, AFolderDroppedAsAPictureIsCalledAFolder) {
+    WhiteboardTestWindow wb;
+    ASSERT_TRUE(wb.vc);
+    const QString folder = wb.home.path() + "/x.png";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    NotificationCenter::defaultCenter().post("eventMyWBDragImage", folder.toStdString());
+    ASSERT_TRUE(pumpUntil([&] { return !wb.seams.alerts->shown().empty(); }));
+    EXPECT_TRUE(wb.page()->arrayWBObjs.empty());
+    const Alert alert = wb.seams.alerts->shown().front();
+    EXPECT_EQ(alert.messageText, Localized("Picture_CannotOpen"));
+    EXPECT_EQ(alert.informativeText, "x.png\n" + Localized("Picture_Folder"));
+}
