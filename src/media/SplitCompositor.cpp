@@ -351,7 +351,13 @@ __attribute__((target("avx2"))) void blendColoursRowWide(const uint32_t* colours
     const __m256i top = _mm256_set1_epi32(int(colours[Count - 1]));
     int x = 0;
     for (; x + 8 <= pixels; x += 8) blendEight<Count>(colour, inverse, top, from + size_t(x) * 4, to + size_t(x) * 4);
-    if (x < pixels) blendColoursRowOf<Count>(colours, from + size_t(x) * 4, to + size_t(x) * 4, pixels - x);
+    if (x == pixels) return;
+    // The last pixels in one more step over the eight that end the piece, read
+    // again from where they come from; in place they would be laid twice.
+    if (from != to && pixels >= 8)
+        blendEight<Count>(colour, inverse, top, from + size_t(pixels - 8) * 4, to + size_t(pixels - 8) * 4);
+    else
+        blendColoursRowOf<Count>(colours, from + size_t(x) * 4, to + size_t(x) * 4, pixels - x);
 }
 
 // A plain copy of pixels: glibc's copy is slow on some processors when the
