@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/ImageProvider.h"
 #include "app/Startup.h"
+#include "app/WindowControllers.h"
 #include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
@@ -38,8 +39,11 @@ WindowController* launchStartupWindow(AppDelegate* delegate) {
     startup->setAttribute(Qt::WA_DeleteOnClose);
     startup->show();
     QTimer::singleShot(0, delegate, [delegate] {
-        // The cameras' libraries open beside the first window, not before it.
-        DeferredLibraries::openInBackground();
+        // The cameras' libraries open once the main window is on the screen, not before it.
+        afterFirstModeWindowPainted([] {
+            useOneOpenCVThread();
+            DeferredLibraries::openInBackground();
+        });
         delegate->applicationDidFinishLaunching();
     });
     return startup;

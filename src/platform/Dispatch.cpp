@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+
+#include <opencv2/core/utility.hpp>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
@@ -197,4 +199,10 @@ bool pollUntil(const std::function<bool()>& pred, std::chrono::milliseconds inte
         if (std::chrono::steady_clock::now() >= deadline) return pred();
         std::this_thread::sleep_for(interval);
     }
+}
+
+void useOneOpenCVThread() {
+    static std::mutex lock;
+    std::lock_guard l(lock);
+    if (cv::getNumThreads() != 1) cv::setNumThreads(1);
 }
