@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/WindowControllers.h"
 #include "platform/DeferredLibraries.h"
+#include "platform/ImageFile.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
@@ -63,6 +64,7 @@ void finishApplication() {
 
 int ApplicationMain(int argc, char** argv, const std::function<void()>& registerWindows) {
     QApplication app(argc, argv);
+    loadImageFormatsInBackground();
     prepareApplication(registerWindows);
     int result = 0;
     {
