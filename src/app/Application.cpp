@@ -64,12 +64,14 @@ void finishApplication() {
 
 int ApplicationMain(int argc, char** argv, const std::function<void()>& registerWindows) {
     QApplication app(argc, argv);
-    loadImageFormatsInBackground();
     prepareApplication(registerWindows);
     int result = 0;
     {
         AppDelegate delegate;
         launchStartupWindow(&delegate);
+        // Beside the main window's making, after the start-up window's, which
+        // would wait for them while its own plug-ins load.
+        loadImageFormatsInBackground();
         result = app.exec();
         finishApplication();
     }

@@ -40,8 +40,8 @@ QSize imageFileSize(const QString& path);
 
 // Loads Qt's image-format plug-ins on a worker thread. The first picture any
 // reader opens (even Qt's own, such as a menu bar's icon) loads every plug-in
-// and its libraries while it looks for one that claims the format; begun at
-// start, this happens beside the start instead of in the first window.
+// and its libraries while it looks for one that claims the format; begun
+// early, this happens beside the start instead of in the main window.
 void loadImageFormatsInBackground();
 
 // Tells the user the picture cannot be opened, and why (an alert; logged too).
