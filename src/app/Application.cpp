@@ -11,8 +11,8 @@
 #include "app/Startup.h"
 #include "app/WindowControllers.h"
 #include "platform/DeferredLibraries.h"
-#include "platform/ImageFile.h"
 #include "platform/Dispatch.h"
+#include "platform/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
 

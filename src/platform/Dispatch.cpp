@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-
-#include <opencv2/core/utility.hpp>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
 #include <pthread.h>
+
+#include <opencv2/core/utility.hpp>
 
 namespace {
 thread_local std::string t_threadName;
