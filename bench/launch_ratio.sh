@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Start-up time: the application's launch to its first window beside an
-# empty Qt window's, started in turns on one display, and their ratio.
+# Start-up time: the application's launch to its main window painted beside
+# an empty Qt main window's, started in turns on one display, and their ratio.
 #
 #   bash bench/launch_ratio.sh [build-dir] [rounds]
 #
-# Each round starts the application once and the empty window once (in
+# Each round starts the application once and the empty main window once (in
 # turns, so a change of the machine's load falls on both), timed from the
-# fork to the first top-level window mapped on the display (bench/launch/
-# launch_timer), and ends them. One start of each beforehand fills the
-# file cache and makes the application's settings of a first run. Prints
-# each program's median and the ratio of the medians.
+# fork to the first drawing into a top-level window of the main window's
+# size, 1024 x 768 (bench/launch/launch_timer --paint): past the small
+# start-up window, to the live view as the user first sees it. The empty
+# window (bench/launch/empty_window.cpp) is a QMainWindow of the same size.
+# One start of each beforehand fills the file cache and makes the
+# application's settings of a first run. Prints each program's median and
+# the ratio of the medians.
 #
-# A third row starts the empty window in a program linked like the
+# A third row starts the empty main window in a program linked like the
 # application (bench/launch/empty_window_linked.cpp): the same libraries
 # and relocations, none of the application's own start. Its ratio is the
 # least the application's can be while it links what it links.
@@ -55,7 +58,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export OVERHEAD_DISCOVERY_ADDRESS="$address" OVERHEAD_AP_ADDRESS="$address"
 export QT_QPA_PLATFORM=xcb
 
-start() { taskset -c "$cores" "$timer" "$@" 2>>"$work/errors.log"; }
+# The main window's size: the start-up window and the device sheet are smaller.
+start() { taskset -c "$cores" "$timer" --paint 1024x768 "$@" 2>>"$work/errors.log"; }
 start "$app" >/dev/null
 start "$empty" >/dev/null
 start "$linked" >/dev/null
@@ -73,8 +77,8 @@ median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2
 app_ms=$(median "$work/app.ms")
 empty_ms=$(median "$work/empty.ms")
 linked_ms=$(median "$work/linked.ms")
-printf "%-24s median %7.1f ms  (%s)\n" "overhead first window" "$app_ms" "$(sort -n "$work/app.ms" | tr '\n' ' ')"
-printf "%-24s median %7.1f ms  (%s)\n" "empty Qt window" "$empty_ms" "$(sort -n "$work/empty.ms" | tr '\n' ' ')"
-printf "%-24s median %7.1f ms  (%s)\n" "empty, linked like it" "$linked_ms" "$(sort -n "$work/linked.ms" | tr '\n' ' ')"
-awk -v l="$linked_ms" -v e="$empty_ms" 'BEGIN {printf "linked empty window ratio %.2f\n", l / e}'
-awk -v a="$app_ms" -v e="$empty_ms" 'BEGIN {printf "ratio %.2f (%d rounds, load %s)\n", a / e, '"$rounds"', "'"$(cut -d' ' -f1 /proc/loadavg)"'"}'
+printf "%-30s median %7.1f ms  (%s)\n" "overhead main window painted" "$app_ms" "$(sort -n "$work/app.ms" | tr '\n' ' ')"
+printf "%-30s median %7.1f ms  (%s)\n" "empty main window painted" "$empty_ms" "$(sort -n "$work/empty.ms" | tr '\n' ' ')"
+printf "%-30s median %7.1f ms  (%s)\n" "empty, linked like it" "$linked_ms" "$(sort -n "$work/linked.ms" | tr '\n' ' ')"
+awk -v l="$linked_ms" -v e="$empty_ms" 'BEGIN {printf "linked empty main window ratio %.2f\n", l / e}'
+awk -v a="$app_ms" -v e="$empty_ms" 'BEGIN {printf "main window painted: %.1f ms beside an empty main window %.1f ms: %.2f x (goal: at most 2; %d rounds, load %s)\n", a, e, a / e, '"$rounds"', "'"$(cut -d' ' -f1 /proc/loadavg)"'"}'

@@ -1,22 +1,28 @@
 // The split screen's combined picture: four 1920x1080 pane pictures in a
 // 3840x2160 four-pane grid composed into a recording frame, without layers
-// and with a grid and a mask layer, beside four plain copies of a 1920x1080
-// BGRA frame. The layered picture is timed as the split screen makes it
-// (layers kept with their row runs between frames) and without runs (as for
-// the object and ink layers, drawn anew for every frame); both frames are
-// first compared with the layers laid one pixel at a time by the source-over
-// sum the picture has always used. After the runs it prints each row as a
-// multiple of the copies.
+// and with a grid and a mask layer, each beside four plain copies of a
+// 1920x1080 BGRA frame made in the same iterations: every iteration times
+// the copies, then the picture, on the thread's own clock, so that a change
+// of the machine's load or of its memory falls on both. The layered picture
+// is timed as the split screen makes it (layers kept with their row runs
+// between frames) and without runs (as for the object and ink layers, drawn
+// anew for every frame); both frames are first compared with the layers
+// laid one pixel at a time by the source-over sum the picture has always
+// used. After the runs it prints each row beside its copies and the median
+// of the iterations' ratios.
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/SplitScreenModes.h"
 #include "media/SplitCompositor.h"
@@ -55,33 +61,66 @@ SplitCompositor::Inputs gridInputs(bool withLayers) {
     return in;
 }
 
-void BM_FourPlainCopies(benchmark::State& state) {
-    const cv::Mat frame = makeTestPatternFrame(1920, 1080, 7);
-    cv::Mat copies[4];
-    for (cv::Mat& c : copies) c.create(frame.size(), frame.type());
-    // Every row starts on pages already touched, as the recorder's kept frames are.
-    for (cv::Mat& c : copies) frame.copyTo(c);
-    for (auto _ : state) {
-        for (cv::Mat& c : copies) frame.copyTo(c);
-        benchmark::DoNotOptimize(copies[3].data);
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The baseline: one 1920x1080 BGRA frame copied into four kept frames.
+class FourPlainCopies {
+public:
+    FourPlainCopies() : frame_(makeTestPatternFrame(1920, 1080, 7)) {
+        // Every copy goes to pages already touched, as the recorder's kept frames are.
+        for (cv::Mat& c : copies_) frame_.copyTo(c);
+    }
+    void run() {
+        for (cv::Mat& c : copies_) frame_.copyTo(c);
+        benchmark::DoNotOptimize(copies_[3].data);
         benchmark::ClobberMemory();
     }
-}
+
+private:
+    cv::Mat frame_;
+    cv::Mat copies_[4];
+};
 
 void compose(benchmark::State& state, bool withLayers, bool keptLayers = true) {
     SplitCompositor::Inputs in = gridInputs(withLayers);
     if (keptLayers) in.layerCache = std::make_shared<SplitCompositor::LayerCache>();
     cv::Mat frame(2160, 3840, CV_8UC4);
+    FourPlainCopies copies;
     // Two frames before the clock starts: the frame's pages touched, and the
     // layers' runs made (on their second frame), as in a recording under way.
     for (int i = 0; i < 2; ++i) SplitCompositor::compose(SplitCompositor::describe(in), frame);
+    copies.run();
+    std::vector<double> copySeconds, composeSeconds;
     for (auto _ : state) {
+        const double t0 = threadSeconds();
+        copies.run();
+        const double t1 = threadSeconds();
         // The description is made on every frame of pane 1, the pixels only for a recording.
         const SplitCompositor::Picture picture = SplitCompositor::describe(in);
         SplitCompositor::compose(picture, frame);
         benchmark::DoNotOptimize(frame.data);
         benchmark::ClobberMemory();
+        const double t2 = threadSeconds();
+        copySeconds.push_back(t1 - t0);
+        composeSeconds.push_back(t2 - t1);
+        state.SetIterationTime(t2 - t1);
     }
+    std::vector<double> ratios(copySeconds.size());
+    for (size_t i = 0; i < ratios.size(); ++i) ratios[i] = copySeconds[i] > 0 ? composeSeconds[i] / copySeconds[i] : 0;
+    state.counters["picture_ms"] = median(composeSeconds) * 1e3;
+    state.counters["copies_ms"] = median(copySeconds) * 1e3;
+    state.counters["x_copies"] = median(ratios);
 }
 void BM_ComposeFourPanes(benchmark::State& state) { compose(state, false); }
 void BM_ComposeFourPanesGridAndMask(benchmark::State& state) { compose(state, true); }
@@ -123,22 +162,32 @@ Difference againstPixelByPixel() {
     return d;
 }
 
+// Keeps each row's medians for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    struct Row {
+        double picture = 0, copies = 0, ratio = 0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0) cpu[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+        for (const Run& r : runs) {
+            if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+            auto counter = [&r](const char* name) {
+                const auto c = r.counters.find(name);
+                return c == r.counters.end() ? 0.0 : double(c->second);
+            };
+            rows[r.run_name.function_name] = {counter("picture_ms"), counter("copies_ms"), counter("x_copies")};
+        }
     }
-    std::map<std::string, double> cpu;
+    std::map<std::string, Row> rows;
 };
 
 }  // namespace
 
-BENCHMARK(BM_FourPlainCopies)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeFourPanes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeFourPanesGridAndMask)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeFourPanesGridAndMaskWithoutRuns)->Unit(benchmark::kMillisecond);
+// The time shown is the picture's alone; the counters are the iterations' medians.
+BENCHMARK(BM_ComposeFourPanes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeFourPanesGridAndMask)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeFourPanesGridAndMaskWithoutRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     cv::setNumThreads(1);
@@ -151,15 +200,10 @@ int main(int argc, char** argv) {
                 difference.withRuns, difference.withoutRuns);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto copies = reporter.cpu.find("BM_FourPlainCopies");
-    if (copies != reporter.cpu.end() && copies->second > 0)
-        for (const char* row : {"BM_ComposeFourPanes", "BM_ComposeFourPanesGridAndMask",
-                                "BM_ComposeFourPanesGridAndMaskWithoutRuns"}) {
-            const auto r = reporter.cpu.find(row);
-            if (r != reporter.cpu.end())
-                std::printf("%s: %.2f x four plain copies%s\n", row, r->second / copies->second,
-                            std::strstr(row, "WithoutRuns") ? "" : " (goal: at most 3)");
-        }
+    for (const auto& [name, row] : reporter.rows)
+        std::printf("%s: %.2f ms beside four plain copies %.2f ms in the same iterations: %.2f x%s\n", name.c_str(),
+                    row.picture, row.copies, row.ratio,
+                    name.find("WithoutRuns") != std::string::npos ? "" : " (goal: at most 3)");
     benchmark::Shutdown();
     return 0;
 }

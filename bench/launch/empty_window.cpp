@@ -1,12 +1,13 @@
-// The measure of a start: an empty Qt Widgets window and nothing else.
+// The measure of a start: an empty Qt Widgets main window of the size the
+// application's main window opens at, and nothing else.
 
 #include <QApplication>
-#include <QWidget>
+#include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.resize(640, 480);
+    QMainWindow window;
+    window.resize(1024, 768);
     window.show();
     return app.exec();
 }

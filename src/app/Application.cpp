@@ -9,8 +9,10 @@
 #include "app/AppDelegate.h"
 #include "app/ImageProvider.h"
 #include "app/Startup.h"
+#include "app/WindowControllers.h"
 #include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
+#include "platform/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/QuitSignals.h"
 #include "platform/SysLog.h"
@@ -39,8 +41,11 @@ WindowController* launchStartupWindow(AppDelegate* delegate) {
     startup->setAttribute(Qt::WA_DeleteOnClose);
     startup->show();
     QTimer::singleShot(0, delegate, [delegate] {
-        // The cameras' libraries open beside the first window, not before it.
-        DeferredLibraries::openInBackground();
+        // The cameras' libraries open once the main window is on the screen, not before it.
+        afterFirstModeWindowPainted([] {
+            useOneOpenCVThread();
+            DeferredLibraries::openInBackground();
+        });
         delegate->applicationDidFinishLaunching();
     });
     return startup;
@@ -73,6 +78,9 @@ int ApplicationMain(int argc, char** argv, const std::function<void()>& register
     {
         AppDelegate delegate;
         launchStartupWindow(&delegate);
+        // Beside the main window's making, after the start-up window's, which
+        // would wait for them while its own plug-ins load.
+        loadImageFormatsInBackground();
         result = runApplication(delegate);
     }
     return result;

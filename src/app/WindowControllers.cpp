@@ -1,14 +1,40 @@
 #include "app/WindowControllers.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QWindow>
+
+#include <utility>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/GlobalVar.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SysLog.h"
+
+namespace {
+struct FirstPaint {
+    bool done = false;
+    std::vector<std::function<void()>> work;
+};
+FirstPaint& firstPaint() {
+    static FirstPaint f;
+    return f;
+}
+void firstModeWindowPainted() {
+    FirstPaint& f = firstPaint();
+    if (f.done) return;
+    f.done = true;
+    for (auto& work : std::exchange(f.work, {})) work();
+}
+}  // namespace
+
+void afterFirstModeWindowPainted(std::function<void()> work) {
+    if (firstPaint().done) work();
+    else firstPaint().work.push_back(std::move(work));
+}
 
 ModeWindowController::ModeWindowController(const ModeWindowEvents& events, QWidget* content, QWidget* parent)
     : QMainWindow(parent), events_(events) {
@@ -72,7 +98,17 @@ void ModeWindowController::showEvent(QShowEvent* e) {
     if (!screenHooked_ && windowHandle()) {
         screenHooked_ = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { windowDidChangeScreen(); });
+        if (!firstPaint().done) windowHandle()->installEventFilter(this);
     }
+}
+
+bool ModeWindowController::eventFilter(QObject* watched, QEvent* e) {
+    // An exposed window is painted and flushed before the next turn of the event loop.
+    if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { firstModeWindowPainted(); });
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void ModeWindowController::changeEvent(QEvent* e) {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 class QScreen;
@@ -22,6 +23,11 @@ struct ModeWindowEvents {
 // next mode window opens at: the size a window is given (its frame without the
 // desktop's decoration), so that opening at it does not grow by the title bar.
 void rememberModeWindowSize(const QWidget* window);
+
+// Runs `work` on the main thread once the first mode window has been painted
+// on the screen, or at once when one has been: what the first picture of the
+// application does not need waits until after it. Main thread only.
+void afterFirstModeWindowPainted(std::function<void()> work);
 
 class ModeWindowController : public QMainWindow {
     Q_OBJECT
@@ -44,6 +50,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     ModeWindowEvents events_;

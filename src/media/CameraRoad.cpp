@@ -1,7 +1,5 @@
 #include "media/CameraRoad.h"
 
-#include <opencv2/core/utility.hpp>
-
 #include "platform/Dispatch.h"
 
 namespace {
@@ -22,11 +20,7 @@ bool samePixels(const cv::Mat& a, const cv::Mat& b) { return a.data && a.data ==
 }  // namespace
 
 CameraRoad::CameraRoad(int pane, const std::string& renderQueueLabel)
-    : pane_(pane), pool_(2), queue_(std::make_unique<SerialQueue>(renderQueueLabel)) {
-    // Each road renders on its own serial queue: OpenCV's workers would only
-    // spin beside it, waiting for work split off one frame.
-    if (cv::getNumThreads() != 1) cv::setNumThreads(1);
-}
+    : pane_(pane), pool_(2), queue_(std::make_unique<SerialQueue>(renderQueueLabel)) {}
 
 CameraRoad::~CameraRoad() { close(); }
 
@@ -95,6 +89,9 @@ bool CameraRoad::noteWrongSize(cv::Size chosen) {
 
 void CameraRoad::renderNow() {
     std::lock_guard render(renderMutex_);
+    // Each road renders on its own serial queue: OpenCV's workers would only
+    // spin beside it, waiting for work split off one frame.
+    useOneOpenCVThread();
     Slot taken;
     Hooks hooks;
     {

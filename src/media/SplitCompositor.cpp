@@ -82,6 +82,7 @@ LayerRuns layerRuns(const QImage& premultiplied) {
     out.key = premultiplied.cacheKey();
     const cv::Mat m = matView(premultiplied);
     out.rowStart.reserve(size_t(m.rows) + 1);
+    out.sameAsAbove.reserve(size_t(m.rows));
     for (int y = 0; y < m.rows; ++y) {
         out.rowStart.push_back(uint32_t(out.runs.size()));
         const uint32_t* row = m.ptr<uint32_t>(y);
@@ -111,6 +112,8 @@ LayerRuns layerRuns(const QImage& premultiplied) {
             x += n;
         }
         endMixed(m.cols);
+        const auto here = out.runs.begin() + out.rowStart.back();
+        out.sameAsAbove.push_back(y && std::equal(here, out.runs.end(), out.runs.begin() + out.rowStart[size_t(y) - 1], here));
     }
     out.rowStart.push_back(uint32_t(out.runs.size()));
     return out;
@@ -318,6 +321,24 @@ __attribute__((target("avx2"))) inline __m256i scaled8(__m256i v, __m256i invers
                               _mm256_set1_epi16(257));
 }
 
+// Eight pixels under Count see-through colours (widened as below).
+template <int Count>
+__attribute__((target("avx2"), always_inline)) inline void blendEight(const __m256i* colour, const __m256i* inverse,
+                                                                      __m256i top, const uint8_t* from, uint8_t* to) {
+    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi16(0xff);
+    // Unpacking and packing both work within each 128-bit half, so the order holds.
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
+    for (int k = 0; k + 1 < Count; ++k) {
+        lo = _mm256_and_si256(_mm256_add_epi16(scaled8(lo, inverse[k]), colour[k]), low);
+        hi = _mm256_and_si256(_mm256_add_epi16(scaled8(hi, inverse[k]), colour[k]), low);
+    }
+    // The last colour is added to the bytes, as a byte addition keeps the sum.
+    const __m256i sum =
+        _mm256_add_epi8(_mm256_packus_epi16(scaled8(lo, inverse[Count - 1]), scaled8(hi, inverse[Count - 1])), top);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), sum);
+}
+
 // Eight pixels at a time where the processor has the wider steps: the same sums.
 template <int Count>
 __attribute__((target("avx2"))) void blendColoursRowWide(const uint32_t* colours, const uint8_t* from, uint8_t* to,
@@ -327,23 +348,16 @@ __attribute__((target("avx2"))) void blendColoursRowWide(const uint32_t* colours
         colour[k] = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(colours[k])), _mm256_setzero_si256());
         inverse[k] = _mm256_set1_epi16(short(255 - (colours[k] >> 24)));
     }
-    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi16(0xff);
     const __m256i top = _mm256_set1_epi32(int(colours[Count - 1]));
     int x = 0;
-    for (; x + 8 <= pixels; x += 8) {
-        // Unpacking and packing both work within each 128-bit half, so the order holds.
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + size_t(x) * 4));
-        __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-        for (int k = 0; k + 1 < Count; ++k) {
-            lo = _mm256_and_si256(_mm256_add_epi16(scaled8(lo, inverse[k]), colour[k]), low);
-            hi = _mm256_and_si256(_mm256_add_epi16(scaled8(hi, inverse[k]), colour[k]), low);
-        }
-        // The last colour is added to the bytes, as a byte addition keeps the sum.
-        const __m256i sum = _mm256_add_epi8(
-            _mm256_packus_epi16(scaled8(lo, inverse[Count - 1]), scaled8(hi, inverse[Count - 1])), top);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t(x) * 4), sum);
-    }
-    if (x < pixels) blendColoursRowOf<Count>(colours, from + size_t(x) * 4, to + size_t(x) * 4, pixels - x);
+    for (; x + 8 <= pixels; x += 8) blendEight<Count>(colour, inverse, top, from + size_t(x) * 4, to + size_t(x) * 4);
+    if (x == pixels) return;
+    // The last pixels in one more step over the eight that end the piece, read
+    // again from where they come from; in place they would be laid twice.
+    if (from != to && pixels >= 8)
+        blendEight<Count>(colour, inverse, top, from + size_t(pixels - 8) * 4, to + size_t(pixels - 8) * 4);
+    else
+        blendColoursRowOf<Count>(colours, from + size_t(x) * 4, to + size_t(x) * 4, pixels - x);
 }
 
 // A plain copy of pixels: glibc's copy is slow on some processors when the
@@ -369,21 +383,28 @@ void copyPixels(const uint8_t* from, uint8_t* to, int pixels) {
     std::memcpy(to, from, size_t(pixels) * 4);
 }
 
-void blendColoursRow(const uint32_t* colours, int count, const uint8_t* from, uint8_t* to, int pixels) {
+using ColourBlend = void (*)(const uint32_t* colours, const uint8_t* from, uint8_t* to, int pixels);
+
+// The blend of `count` (1 to 4) see-through colours over a piece of that many pixels.
+ColourBlend colourBlend(int count, int pixels) {
 #if defined(SPLIT_COMPOSITOR_AVX2)
     if (pixels >= 8 && wide()) {
         switch (count) {
-        case 1: return blendColoursRowWide<1>(colours, from, to, pixels);
-        case 2: return blendColoursRowWide<2>(colours, from, to, pixels);
+        case 1: return blendColoursRowWide<1>;
+        case 2: return blendColoursRowWide<2>;
         }
     }
 #endif
     switch (count) {
-    case 1: return blendColoursRowOf<1>(colours, from, to, pixels);
-    case 2: return blendColoursRowOf<2>(colours, from, to, pixels);
-    case 3: return blendColoursRowOf<3>(colours, from, to, pixels);
-    case 4: return blendColoursRowOf<4>(colours, from, to, pixels);
+    case 1: return blendColoursRowOf<1>;
+    case 2: return blendColoursRowOf<2>;
+    case 3: return blendColoursRowOf<3>;
+    default: return blendColoursRowOf<4>;
     }
+}
+
+void blendColoursRow(const uint32_t* colours, int count, const uint8_t* from, uint8_t* to, int pixels) {
+    if (count > 0) colourBlend(count, pixels)(colours, from, to, pixels);
 }
 
 // Black on one row wherever the opaque parts do not cover it, so no pixel is written twice.
@@ -429,6 +450,24 @@ struct LayerOnRow {
     const uint8_t* pixels; // the layer's pixel of frame column x0
 };
 
+// A row's plan: its pieces, each with its columns, its base and its layers'
+// kinds in order, made once for rows that have the same bases and runs.
+struct PlannedStep {
+    LayerRuns::Kind kind;
+    uint32_t colour;
+    uint32_t layer;  // an index into the row's layers
+};
+struct Piece {
+    int x, n;
+    uint32_t base;         // an index into the row's bases
+    uint32_t first, count; // its steps in the plan's steps
+    // The usual pieces: a pane alone, or under one or two see-through
+    // colours (a mask; a grid's line under it).
+    enum Way : uint8_t { Copy, Colours, Layers } way = Layers;
+    uint32_t colours[2] = {};
+    ColourBlend blend = nullptr;  // for Colours
+};
+
 struct Step {
     LayerRuns::Kind kind;
     uint32_t colour;
@@ -437,19 +476,9 @@ struct Step {
 
 // One piece of a row where the base and every layer's kind stay the same:
 // the pixels under the layers are read once and the piece written once
-// unless a layer's own pixels must be read.
+// unless a layer's own pixels must be read. (A piece of a pane alone or
+// under one or two see-through colours goes straight to its copy or blend.)
 void layPiece(const uint8_t* from, uint8_t* to, int n, const Step* steps, int count) {
-    // The usual pieces first: a pane alone, or under one or two see-through
-    // colours (a mask; a grid's line under it).
-    if (count == 0) {
-        if (from != to) copyPixels(from, to, n);
-        return;
-    }
-    if (count <= 2 && steps[0].kind == LayerRuns::OneColour && steps[count - 1].kind == LayerRuns::OneColour) {
-        const uint32_t colours[2] = {steps[0].colour, steps[count - 1].colour};
-        blendColoursRow(colours, count, from, to, n);
-        return;
-    }
     // From the last layer that covers the piece whole on, what lies under it does not matter.
     int first = 0;
     uint32_t constant = 0;
@@ -506,7 +535,9 @@ void compose(const Picture& picture, cv::Mat& frame) {
         const Placed p = place(frame, picture.canvas, 0, 0, src.size());
         if (p.inFrame.empty()) continue;
         const LayerRuns* runs = i < picture.layerRuns.size() ? picture.layerRuns[i].get() : nullptr;
-        if (runs && (runs->key != layer.cacheKey() || runs->rowStart.size() != size_t(src.rows) + 1)) runs = nullptr;
+        if (runs && (runs->key != layer.cacheKey() || runs->rowStart.size() != size_t(src.rows) + 1 ||
+                     runs->sameAsAbove.size() != size_t(src.rows)))
+            runs = nullptr;
         layers.push_back({src(p.inSource), p.inFrame, Drawn::Premultiplied, runs, p.inSource.tl()});
     }
     const std::vector<uint32_t> blackRow(size_t(frame.cols), 0xff000000u);
@@ -516,6 +547,11 @@ void compose(const Picture& picture, cv::Mat& frame) {
     onRow.reserve(layers.size());
     std::vector<Step> steps(layers.size());
     uint64_t basesFor = ~uint64_t(0);  // which parts lie on the row the bases were made for
+    // The pieces of the row before, kept while the next row has the same bases and runs.
+    std::vector<Piece> pieces;
+    std::vector<PlannedStep> planned;
+    bool planKept = false;
+    uint64_t layersOnPlan = 0;
     // Row by row: a row's pixels are read from the panes (or black) and
     // written once with every layer over them, piece by piece along the
     // layers' runs; a see-through pane is laid into the row first.
@@ -539,6 +575,7 @@ void compose(const Picture& picture, cv::Mat& frame) {
             }
             bases.assign(1, {0, frame.cols, kFrame});
             basesFor = ~uint64_t(0);
+            planKept = false;
         } else if (on != basesFor || drawn.size() > 64) {
             // Black, then each opaque part over what lies before it.
             bases.assign(1, {0, frame.cols, kBlack});
@@ -556,6 +593,7 @@ void compose(const Picture& picture, cv::Mat& frame) {
                 bases.swap(nextBases);
             }
             basesFor = on;
+            planKept = false;
         }
         auto baseAt = [&](const Base& e, int x) -> const uint8_t* {
             if (e.part == kFrame) return row + size_t(x) * 4;
@@ -565,8 +603,12 @@ void compose(const Picture& picture, cv::Mat& frame) {
         };
         // Reserved for every layer, so that a layer's `whole` run stays where its pointers say.
         onRow.clear();
-        for (const Drawn& d : layers) {
+        uint64_t layersOn = 0;
+        bool sameRuns = layers.size() <= 64;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            const Drawn& d = layers[i];
             if (y < d.inFrame.y || y >= d.inFrame.y + d.inFrame.height) continue;
+            layersOn |= uint64_t(1) << (i % 64);
             LayerOnRow& l = onRow.emplace_back();
             l.offset = d.inFrame.x - d.inSource.x;
             l.x0 = d.inFrame.x;
@@ -576,36 +618,78 @@ void compose(const Picture& picture, cv::Mat& frame) {
                 const int layerRow = y - d.inFrame.y + d.inSource.y;
                 l.run = d.runs->runs.data() + d.runs->rowStart[size_t(layerRow)];
                 l.end = d.runs->runs.data() + d.runs->rowStart[size_t(layerRow) + 1];
+                sameRuns = sameRuns && d.runs->sameAsAbove[size_t(layerRow)];
             } else {
                 l.whole = {d.inSource.x, d.inFrame.width, 0, LayerRuns::Blend};
                 l.run = &l.whole;
                 l.end = &l.whole + 1;
             }
         }
-        size_t b = 0;
-        for (int x = 0; x < frame.cols;) {
-            while (bases[b].x1 <= x) ++b;
-            int next = bases[b].x1;
-            int count = 0;
-            for (LayerOnRow& l : onRow) {
-                if (x < l.x0) {
-                    next = std::min(next, l.x0);
-                    continue;
+        // The row above's pieces serve when its bases, its layers and their runs are this row's.
+        if (!planKept || layersOn != layersOnPlan || !sameRuns) {
+            pieces.clear();
+            planned.clear();
+            size_t b = 0;
+            for (int x = 0; x < frame.cols;) {
+                while (bases[b].x1 <= x) ++b;
+                int next = bases[b].x1;
+                const uint32_t first = uint32_t(planned.size());
+                for (size_t li = 0; li < onRow.size(); ++li) {
+                    LayerOnRow& l = onRow[li];
+                    if (x < l.x0) {
+                        next = std::min(next, l.x0);
+                        continue;
+                    }
+                    if (x >= l.x1) continue;
+                    next = std::min(next, l.x1);
+                    const int lx = x - l.offset;
+                    while (l.run != l.end && l.run->x + l.run->width <= lx) ++l.run;
+                    if (l.run == l.end) continue;
+                    if (l.run->x > lx) {
+                        next = std::min(next, l.run->x + l.offset);
+                        continue;
+                    }
+                    next = std::min(next, l.run->x + l.run->width + l.offset);
+                    planned.push_back({l.run->kind, l.run->colour, uint32_t(li)});
                 }
-                if (x >= l.x1) continue;
-                next = std::min(next, l.x1);
-                const int lx = x - l.offset;
-                while (l.run != l.end && l.run->x + l.run->width <= lx) ++l.run;
-                if (l.run == l.end) continue;
-                if (l.run->x > lx) {
-                    next = std::min(next, l.run->x + l.offset);
-                    continue;
+                Piece& piece = pieces.emplace_back();
+                piece.x = x;
+                piece.n = next - x;
+                piece.base = uint32_t(b);
+                piece.first = first;
+                piece.count = uint32_t(planned.size()) - first;
+                const PlannedStep* s = planned.data() + first;
+                if (piece.count == 0) {
+                    piece.way = Piece::Copy;
+                } else if (piece.count <= 2 && s[0].kind == LayerRuns::OneColour &&
+                           s[piece.count - 1].kind == LayerRuns::OneColour) {
+                    piece.way = Piece::Colours;
+                    piece.colours[0] = s[0].colour;
+                    piece.colours[1] = s[piece.count - 1].colour;
+                    piece.blend = colourBlend(int(piece.count), piece.n);
                 }
-                next = std::min(next, l.run->x + l.run->width + l.offset);
-                steps[count++] = {l.run->kind, l.run->colour, l.pixels + size_t(x - l.x0) * 4};
+                x = next;
             }
-            layPiece(baseAt(bases[b], x), row + size_t(x) * 4, next - x, steps.data(), count);
-            x = next;
+            planKept = true;
+            layersOnPlan = layersOn;
+        }
+        for (const Piece& p : pieces) {
+            const uint8_t* from = baseAt(bases[p.base], p.x);
+            uint8_t* to = row + size_t(p.x) * 4;
+            if (p.way == Piece::Copy) {
+                if (from != to) copyPixels(from, to, p.n);
+                continue;
+            }
+            if (p.way == Piece::Colours) {
+                p.blend(p.colours, from, to, p.n);
+                continue;
+            }
+            for (uint32_t k = 0; k < p.count; ++k) {
+                const PlannedStep& s = planned[p.first + k];
+                const LayerOnRow& l = onRow[s.layer];
+                steps[k] = {s.kind, s.colour, l.pixels + size_t(p.x - l.x0) * 4};
+            }
+            layPiece(from, to, p.n, steps.data(), int(p.count));
         }
     }
 }

@@ -70,10 +70,12 @@ struct LayerRuns {
         int x = 0, width = 0;
         uint32_t colour = 0;  // Fill and OneColour: the premultiplied pixel as it lies in memory
         Kind kind = Blend;
+        bool operator==(const Run&) const = default;
     };
     qint64 key = 0;                 // the cacheKey() of the picture the runs were made from
     std::vector<Run> runs;          // row by row, clear runs left out
     std::vector<uint32_t> rowStart; // row y's runs are [rowStart[y], rowStart[y + 1])
+    std::vector<uint8_t> sameAsAbove;  // 1 where row y's runs are row y - 1's
 };
 LayerRuns layerRuns(const QImage& premultiplied);
 

@@ -1,7 +1,8 @@
 #pragma once
-// FFmpeg's libraries, and the eighty or so codec libraries they bring, are
-// opened at their first call instead of at start, so the first window does
-// not wait for them. The program links a jump for each of their functions
+// FFmpeg's libraries, and the eighty or so codec libraries they bring, and
+// libcurl, libnm and libsecret with the thirty or so they bring, are opened
+// at their first call instead of at start, so the main window does not wait
+// for them. The program links a jump for each of their functions
 // (made by cmake/DeferredLibraries.cmake) in place of the libraries; the
 // first call through any of them opens the libraries and goes on.
 
@@ -11,7 +12,7 @@ namespace DeferredLibraries {
 // meanwhile waits until they are open. A library that cannot be opened ends
 // the program as the dynamic loader would have at start.
 void open();
-// The same on a worker thread, for once the first window shows.
+// The same on a worker thread, for once the main window has been painted.
 void openInBackground();
 // Whether they are open (always, in a build that links them directly).
 bool isOpen();

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <pthread.h>
 
+#include <opencv2/core/utility.hpp>
+
 namespace {
 thread_local std::string t_threadName;
 thread_local const SerialQueue* t_currentQueue = nullptr;
@@ -197,4 +199,10 @@ bool pollUntil(const std::function<bool()>& pred, std::chrono::milliseconds inte
         if (std::chrono::steady_clock::now() >= deadline) return pred();
         std::this_thread::sleep_for(interval);
     }
+}
+
+void useOneOpenCVThread() {
+    static std::mutex lock;
+    std::lock_guard l(lock);
+    if (cv::getNumThreads() != 1) cv::setNumThreads(1);
 }

@@ -76,3 +76,9 @@ void runOnMainThread(const std::function<void()>& fn, bool wait = true);
 // Returns the last value of pred().
 bool pollUntil(const std::function<bool()>& pred, std::chrono::milliseconds interval,
                std::chrono::milliseconds timeout);
+
+// OpenCV works on its calling thread only: every picture is made on a serial
+// queue of its own, beside which OpenCV's workers would only spin. Setting
+// that up starts OpenCV's thread pool (some 10 ms), so it is done where a
+// picture is made and once the first window is painted, not at start.
+void useOneOpenCVThread();

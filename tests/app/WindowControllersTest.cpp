@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QWindow>
+#include <cstdlib>
 #include <vector>
 
 #include "app/GlobalVar.h"
@@ -67,4 +69,36 @@ TEST(ModeWindow, EndOfALiveResizeIsPostedOnceAfterTheResizesSettle) {
     for (int i = 0; i < 5; ++i) w.resize(1100 + i * 10, 800);
     pumpFor(ModeWindowController::kLiveResizeSettleMs + 100);
     EXPECT_EQ(rec.names, std::vector<std::string>{"MyMainViewWindowDidEndLiveResizeNotification"});
+}
+
+// Each runs in a fresh process, whose first mode window paint it sees.
+class ModeWindowFreshProcess : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// What waits for the first mode window's paint runs once the window is on the
+// screen, once; what asks after that runs at once.
+TEST_F(ModeWindowFreshProcess, WorkThatWaitsForTheFirstPaintRunsOnceTheWindowIsOnTheScreen) {
+    EXPECT_EXIT(
+        {
+            int ran = 0;
+            bool onScreen = false;
+            MainWindowController window(new QLabel("picture"));
+            afterFirstModeWindowPainted([&] {
+                ++ran;
+                onScreen = window.windowHandle() && window.windowHandle()->isExposed();
+            });
+            pumpFor(50);
+            if (ran) std::exit(1);  // made but not shown
+            window.show();
+            if (!pumpUntil([&] { return ran > 0; }) || !onScreen) std::exit(2);
+            afterFirstModeWindowPainted([&] { ran += 10; });
+            if (ran != 11) std::exit(3);
+            SplitScreenWindowController second(new QLabel("panes"));
+            second.show();
+            pumpFor(50);
+            std::exit(ran == 11 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

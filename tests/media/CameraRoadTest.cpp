@@ -382,7 +382,14 @@ TEST(CameraRoadFrames, APoolPictureIsKeptAsItIsAndACamerasBufferCopied) {
 // Each road renders on a queue of its own; OpenCV's workers would only spin beside it.
 TEST(CameraRoadFrames, OpenCVRunsNoWorkersBesideTheRenderQueues) {
     cv::setNumThreads(4);
-    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    CountingRoad r;
+    r.set([](CameraRoad::Params& p) {
+        p.chain.formatW = 64;
+        p.chain.formatH = 48;
+    });
+    ASSERT_TRUE(r.road.offer(patternOf(0, {64, 48})));
+    r.settle();
+    EXPECT_EQ(r.displays.load(), 1);
     EXPECT_EQ(cv::getNumThreads(), 1);
 }
 

@@ -281,6 +281,45 @@ TEST(SplitCompositor, LayerPixelsBlendByteForByteAsSourceOver) {
     }
 }
 
+// Rows whose layers' runs are those of the row above (a grid's between its
+// lines, a mask's between its edges) are laid by the pieces made for the row
+// above: every row still shows its own runs, where a grid line, a mask's hole,
+// a pane, an image pane or a layer shorter than the canvas begins and ends.
+TEST(SplitCompositor, RowsThatRepeatTheRowAboveBlendByteForByteAsSourceOver) {
+    Inputs in = noisyLayersInputs();
+    auto layer = [](int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = pixel(x, y);
+        return image;
+    };
+    // Objects: an opaque block and a row of see-through noise, on the bottom 30 rows only.
+    cv::RNG rng(9);
+    in.layers[0] = layer(120, 30, [&](int x, int y) -> uint32_t {
+        if (y >= 5 && y < 12 && x >= 20 && x < 90) return 0xff3060c0u;
+        if (y == 20) return uint32_t(rng.uniform(0, 100)) << 24;
+        return 0;
+    });
+    // Grid lines two pixels wide every 30 columns and 20 rows.
+    in.layers[2] = layer(201, 59, [](int x, int y) { return x % 30 < 2 || y % 20 < 2 ? 0xc8b4b4a0u : 0u; });
+    // A see-through mask with a hole, over the bottom 40 rows.
+    in.layers[3] = layer(203, 40, [](int x, int y) { return x >= 40 && x < 150 && y >= 10 && y < 35 ? 0u : 0xa0000000u; });
+    in.layers[1] = QImage();
+    for (const bool imagePane : {true, false}) {
+        SCOPED_TRACE(imagePane ? "with the image pane" : "without it");
+        Inputs each = in;
+        if (!imagePane) each.panes[1].kind = Empty;
+        const cv::Mat expected = sourceOverByPixel(describe(each));
+        EXPECT_EQ(cv::norm(compose(describe(each)), expected, cv::NORM_INF), 0);
+        each.layerCache = std::make_shared<LayerCache>();
+        for (int frame = 1; frame <= 2; ++frame) {
+            const Picture kept = describe(each);
+            for (const auto& runs : kept.layerRuns) EXPECT_EQ(runs != nullptr, frame > 1) << "frame " << frame;
+            EXPECT_EQ(cv::norm(compose(kept), expected, cv::NORM_INF), 0) << "frame " << frame;
+        }
+    }
+}
+
 TEST(SplitCompositor, ALayerChangedBetweenFramesIsLaidAsItIsNow) {
     struct Change {
         const char* name;
