@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 
+#include <chrono>
 #include <functional>
 #include <future>
 
@@ -19,6 +20,7 @@
 #include "fixtures/ScriptedRtsp.h"
 #include "fixtures/SimCameraHttp.h"
 #include "fixtures/SimCameraRtsp.h"
+#include "media/CameraRoad.h"
 #include "media/MovieRecorder.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
@@ -134,13 +136,15 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     g.setStrSettings_Recording_OutputFormat_Current("1");
     g.setStrSettings_Recording_VideoQuality_Current("1");
     g.setStrSettings_Recording_EnableMicrophone_Current("1");
+    const auto recordPressed = std::chrono::steady_clock::now();
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
     EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() >= "00:00:01"; }));
     // Stop once the recorder has written two and a half seconds of pictures, however fast they came.
     const auto written = [&] { return w.vc->recorder()->currentTime().seconds() - w.vc->recorder()->startTime().seconds(); };
     ASSERT_TRUE(pumpUntil([&] { return written() >= 2.5; }));
-    const double atStop = written();
+    // What the cameras sent between Record and Stop, however far the writer was behind then.
+    const double recordingRan = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordPressed).count();
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     pumpFor(50);
@@ -158,11 +162,11 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     EXPECT_EQ(video->width, canvas.width + canvas.width % 2);
     EXPECT_EQ(video->height, canvas.height + canvas.height % 2);
     EXPECT_GT(f.duration, 2.4);
-    EXPECT_LT(f.duration, atStop + 1.0) << "what was written, and the pictures on their way at Stop";
+    EXPECT_LT(f.duration, recordingRan + 0.5) << "nothing sent after Stop";
     const ProbedStream* audio = f.stream("audio");
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->codecName, "aac");
-    const cv::Mat frame = decodeMovieFrame(movie, 20, video->width, video->height);
+    const cv::Mat frame = decodeMovieFrame(movie, int(video->frames / 2), video->width, video->height);
     ASSERT_FALSE(frame.empty());
     cv::Mat bgr;
     cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
@@ -189,12 +193,18 @@ TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
     const auto written = [&] { return w.vc->recorder()->currentTime().seconds() - w.vc->recorder()->startTime().seconds(); };
-    ASSERT_TRUE(pumpUntil([&] { return written() >= 1; }));
+    // A second and six pictures each side of the hold, however slowly the machine renders them.
+    CameraRoad& paneOne = *w.vc->pane(1).road;
+    const auto wrote = [&](double seconds, int64_t since) {
+        return pumpUntil([&] { return written() >= seconds && paneOne.renderCount() >= since + 6; });
+    };
+    ASSERT_TRUE(wrote(1, paneOne.renderCount()));
     std::promise<void> release;
-    w.vc->pane(1).road->renderQueue()->async([held = release.get_future().share()] { held.wait(); });
+    paneOne.renderQueue()->async([held = release.get_future().share()] { held.wait(); });
     pumpFor(400);
+    const int64_t afterHold = paneOne.renderCount();
     release.set_value();
-    ASSERT_TRUE(pumpUntil([&] { return written() >= 2; }));
+    ASSERT_TRUE(wrote(2, afterHold));
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});

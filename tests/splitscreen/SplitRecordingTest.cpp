@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/GlobalVar.h"
+#include "media/CameraRoad.h"
 #include "media/MovieRecorder.h"
 #include "platform/Localized.h"
 #include "PaneFeed.h"
@@ -52,10 +53,14 @@ struct NetworkPanes {
         }
     }
     // `frames` pictures of pane 1 at 30 per second with their sound, pane 2 beside them.
+    // Each picture is rendered before the next comes, as on a machine that
+    // keeps up: a slower one would drop pictures replaced in the slot.
     void play(int frames, double videoStart = 10, double soundStart = 500) {
         std::vector<int16_t> tone(1600 * 2);
         for (size_t k = 0; k < 1600; ++k) tone[2 * k] = tone[2 * k + 1] = int16_t(4000 * std::sin(k * 0.06));
+        CameraRoad& paneOne = *w.vc->pane(1).road;
         for (int i = 0; i < frames; ++i) {
+            const int64_t rendered = paneOne.renderCount();
             std::thread t([&] {
                 auto* d = w.vc->videoDecoderDelegate().get();
                 NetVideoFrame f{makeTestPatternFrame(640, 360, i), MediaTime::make(int64_t((videoStart + i / 30.0) * 1e6), 1000000), {}, {}};
@@ -68,6 +73,7 @@ struct NetworkPanes {
             });
             t.join();
             pumpFor(30);  // a camera's pace: the panes show their pictures, the encoder keeps up
+            pumpUntil([&] { return paneOne.renderCount() > rendered; }, 2000);
         }
     }
     bool stop() {
