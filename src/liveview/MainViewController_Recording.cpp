@@ -188,7 +188,7 @@ void MainViewController::display_RecordingDuration(uint64_t seconds) {
 
 SampleBufferPtr MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const CameraRoad::Rendered& r) {
     if (!recorder_ || r.combined.empty()) return nullptr;
-    return recorder_->videoFrame([&](cv::Mat& buffer) { RenderChain::renderIntoBuffer(r.combined, buffer); },
+    return recorder_->videoFrame([&](cv::Mat& buffer) { RenderChain::renderFittedIntoBuffer(r.combined, buffer); },
                                  r.times.presentation, r.times.decode, r.times.duration);
 }
 

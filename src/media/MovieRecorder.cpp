@@ -192,6 +192,9 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
         if (rec->finishRequested) return;  // stopped meanwhile: dropped
     }
     if (!rec->isCanWrite && type == MediaType::Video) {
+        // A picture without a time cannot start the time line: every later
+        // one would be measured against nothing and left out.
+        if (!sample->presentationTimeStamp.isValid()) return;
         // The first picture starts the movie's time line.
         rec->writer->startSessionAtSourceTime(sample->presentationTimeStamp);
         rec->isCanWrite = true;

@@ -341,6 +341,20 @@ void renderIntoBuffer(const cv::Mat& picture, cv::Mat& buffer) {
     picture(cv::Rect(0, picture.rows - h, w, h)).copyTo(buffer(cv::Rect(0, buffer.rows - h, w, h)));
 }
 
+void renderFittedIntoBuffer(const cv::Mat& picture, cv::Mat& buffer) {
+    const int padW = buffer.cols - picture.cols, padH = buffer.rows - picture.rows;
+    if (picture.empty() || buffer.empty() || ((padW == 0 || padW == 1) && (padH == 0 || padH == 1))) {
+        renderIntoBuffer(picture, buffer);
+        return;
+    }
+    buffer.setTo(cv::Scalar(0, 0, 0, 255));
+    const double scale = std::min(double(buffer.cols) / picture.cols, double(buffer.rows) / picture.rows);
+    const int w = std::clamp(int(std::lround(picture.cols * scale)), 1, buffer.cols);
+    const int h = std::clamp(int(std::lround(picture.rows * scale)), 1, buffer.rows);
+    cv::Mat into = buffer(cv::Rect((buffer.cols - w) / 2, (buffer.rows - h) / 2, w, h));
+    cv::resize(picture, into, into.size(), 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+}
+
 DisplayGeometry displayGeometryFor(const Params& p, int Wr, int Hr) {
     if (!p.displaySize.empty()) return fixedDisplayGeometry(p.displaySize);
     if (p.paneFit) return paneDisplayGeometry(p.previewStatus, p.clipW, p.clipH, Wr, Hr);

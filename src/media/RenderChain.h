@@ -123,6 +123,10 @@ cv::Size recordingOutputSize(int formatW, int formatH, bool softwareRotate, int6
 // Renders `picture` into `buffer` with both origins at the bottom left, as
 // drawing into a pixel buffer does; what the picture does not cover is black.
 void renderIntoBuffer(const cv::Mat& picture, cv::Mat& buffer);
+// The same for a recording's pictures, except that a picture of another size
+// than the buffer (its padding row and column aside: a camera that changed
+// its resolution during the recording) is scaled to fit, centred, not cut.
+void renderFittedIntoBuffer(const cv::Mat& picture, cv::Mat& buffer);
 
 // --- the whole render block ---------------------------------------------------
 struct Params {

@@ -273,9 +273,9 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& sample) {
             if (s.status != AssetWriter::Status::Writing || s.finishing) return false;
         }
         if (!s.sessionStarted) {
-            // Without a session start the first picture starts the time line;
-            // sound before it is left out.
-            if (!video) return true;
+            // Without a session start the first picture with a time starts the
+            // time line; sound and untimed pictures before it are left out.
+            if (!video || !sample->presentationTimeStamp.isValid()) return true;
             s.sessionStarted = true;
             s.sessionStart = sample->presentationTimeStamp;
         }

@@ -199,6 +199,31 @@ TEST(MovieRecorder, StopBeforeAnyPictureLeavesNoFileAndTheNextRecordingWorks) {
     EXPECT_EQ(second.future.get().savedPath, f.out.filePath("Rec0000.mov"));
 }
 
+// A stream's first decoded picture can come without a time (a camera that
+// restarted its stream): the movie starts at the first picture that has one.
+TEST(MovieRecorder, APictureWithoutATimeDoesNotStartTheMovie) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    ASSERT_TRUE(r.start(settingsFor(f, 64, 48)));
+    const auto picture = [&](MediaTime pts) {
+        return r.videoFrame([](cv::Mat& b) { b.setTo(cv::Scalar(0, 200, 0, 255)); }, pts, pts, MediaTime::make(1, 30));
+    };
+    r.appendVideoSampleBuffer(picture(MediaTime::invalid()));
+    r.queue()->sync([] {});
+    for (int i = 0; i < 10; ++i) {
+        r.appendVideoSampleBuffer(picture(MediaTime::make(90 + i, 30)));
+        r.queue()->sync([] {});
+    }
+    r.finishRecording();
+    ASSERT_TRUE(r.waitUntilFinished(std::chrono::seconds(20)));
+    const QStringList out = f.outFiles();
+    ASSERT_EQ(out.size(), 1);
+    const ProbedStream* video = probeMedia(f.out.filePath(out[0])).stream("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->frames, 10);
+    EXPECT_EQ(r.startTime(), MediaTime::make(90, 30));
+}
+
 TEST(MovieRecorder, ATakenNameKeepsTheOldFile) {
     Folders f;
     MovieRecorder r("AssetWriterQueue");

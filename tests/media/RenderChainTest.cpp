@@ -193,6 +193,43 @@ TEST(RenderChainRecording, OutputSizeAndBottomLeftRender) {
     EXPECT_EQ(buffer.at<cv::Vec4b>(3, 2), kBlack);
 }
 
+// A camera that changed its resolution during a recording: its pictures
+// fill the recording's frames whole, neither cut nor in a corner.
+TEST(RenderChainRecording, APictureOfAnotherSizeIsFittedIntoTheRecordingFrame) {
+    // Four quarters of four colours.
+    const auto quarters = [](int w, int h) {
+        cv::Mat m = filled(w, h, kRed);
+        filled(w - w / 2, h / 2, kGreen).copyTo(m(cv::Rect(w / 2, 0, w - w / 2, h / 2)));
+        filled(w / 2, h - h / 2, kBlue).copyTo(m(cv::Rect(0, h / 2, w / 2, h - h / 2)));
+        filled(w - w / 2, h - h / 2, kWhite).copyTo(m(cv::Rect(w / 2, h / 2, w - w / 2, h - h / 2)));
+        return m;
+    };
+    struct Case {
+        cv::Size picture, buffer;
+        cv::Rect covered;  // where the picture lands, the rest black
+    } cases[] = {
+        {{384, 216}, {192, 108}, {0, 0, 192, 108}},  // twice the size
+        {{96, 54}, {192, 108}, {0, 0, 192, 108}},    // half the size
+        {{200, 200}, {192, 108}, {42, 0, 108, 108}},  // another shape: centred
+        {{191, 107}, {192, 108}, {0, 1, 191, 107}},  // the padding of an odd size: as drawn, bottom left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture << " into " << c.buffer);
+        cv::Mat buffer = filled(c.buffer.width, c.buffer.height, kRed);
+        renderFittedIntoBuffer(quarters(c.picture.width, c.picture.height), buffer);
+        const cv::Rect& r = c.covered;
+        const auto at = [&](double fx, double fy) {
+            return buffer.at<cv::Vec4b>(r.y + int(r.height * fy), r.x + int(r.width * fx));
+        };
+        EXPECT_EQ(at(0.25, 0.25), kRed);
+        EXPECT_EQ(at(0.75, 0.25), kGreen);
+        EXPECT_EQ(at(0.25, 0.75), kBlue);
+        EXPECT_EQ(at(0.75, 0.75), kWhite);
+        if (r.x > 0) EXPECT_EQ(buffer.at<cv::Vec4b>(r.height / 2, r.x / 2), kBlack);
+        if (r.y > 0) EXPECT_EQ(buffer.at<cv::Vec4b>(0, r.width / 2), kBlack);
+    }
+}
+
 class RenderBlockTest : public ::testing::Test {
 protected:
     Params params() const {
