@@ -218,7 +218,8 @@ TEST(MovieRecorder, APictureWithoutATimeDoesNotStartTheMovie) {
     ASSERT_TRUE(r.waitUntilFinished(std::chrono::seconds(20)));
     const QStringList out = f.outFiles();
     ASSERT_EQ(out.size(), 1);
-    const ProbedStream* video = probeMedia(f.out.filePath(out[0])).stream("video");
+    const ProbedFile probed = probeMedia(f.out.filePath(out[0]));
+    const ProbedStream* video = probed.stream("video");
     ASSERT_TRUE(video);
     EXPECT_EQ(video->frames, 10);
     EXPECT_EQ(r.startTime(), MediaTime::make(90, 30));
