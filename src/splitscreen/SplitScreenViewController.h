@@ -294,6 +294,8 @@ public:
     void appendVideoSampleBuffer(const SampleBufferPtr& sample);
     void appendAudioSampleBuffer(const SampleBufferPtr& sample);
     MovieRecorder* recorder() const { return recorder_.get(); }
+    // The camera's time of pane 1's newest decoded network picture (NaN before the first).
+    double newestNetPictureTime() const { return lastNetVideoTime_.load(); }
 
     // ---- state
     Ui::SplitScreenViewController* outlets() const { return ui.get(); }

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QLabel>
 
-#include <chrono>
 #include <functional>
 #include <future>
 
@@ -136,15 +135,15 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     g.setStrSettings_Recording_OutputFormat_Current("1");
     g.setStrSettings_Recording_VideoQuality_Current("1");
     g.setStrSettings_Recording_EnableMicrophone_Current("1");
-    const auto recordPressed = std::chrono::steady_clock::now();
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
     EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() >= "00:00:01"; }));
     // Stop once the recorder has written two and a half seconds of pictures, however fast they came.
     const auto written = [&] { return w.vc->recorder()->currentTime().seconds() - w.vc->recorder()->startTime().seconds(); };
     ASSERT_TRUE(pumpUntil([&] { return written() >= 2.5; }));
-    // What the cameras sent between Record and Stop, however far the writer was behind then.
-    const double recordingRan = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordPressed).count();
+    // What pane 1's camera had sent since the movie's first picture when Stop was pressed,
+    // however far the writer (or, on a busy machine, the whole road) was behind then.
+    const double sentAtStop = w.vc->newestNetPictureTime() - w.vc->recorder()->startTime().seconds();
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     pumpFor(50);
@@ -162,10 +161,14 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     EXPECT_EQ(video->width, canvas.width + canvas.width % 2);
     EXPECT_EQ(video->height, canvas.height + canvas.height % 2);
     EXPECT_GT(f.duration, 2.4);
-    EXPECT_LT(f.duration, recordingRan + 0.5) << "nothing sent after Stop";
     const ProbedStream* audio = f.stream("audio");
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->codecName, "aac");
+    // Nothing sent after Stop: the last picture's time, and the sound's end.
+    const std::vector<double> times = videoFrameTimes(movie);
+    ASSERT_FALSE(times.empty());
+    EXPECT_LT(times.back() - times.front(), sentAtStop + 0.1) << "a picture sent after Stop";
+    EXPECT_LT(audio->startTime + audio->duration, sentAtStop + 0.5) << "sound sent after Stop";
     const cv::Mat frame = decodeMovieFrame(movie, int(video->frames / 2), video->width, video->height);
     ASSERT_FALSE(frame.empty());
     cv::Mat bgr;
