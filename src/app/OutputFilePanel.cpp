@@ -447,7 +447,8 @@ void OutputFilePanel::menuNeedsUpdate(QMenu* menu, int clickedRow) {
 }
 
 void OutputFilePanel::showContextMenu(const QPoint& pos) {
-    QMenu menu(this);
+    // No parent: the panel going away while the menu is open must not delete it.
+    QMenu menu;
     menuNeedsUpdate(&menu, TableView_Output->rowAt(pos.y()));
     if (menu.isEmpty()) return;
     menu.exec(TableView_Output->viewport()->mapToGlobal(pos));

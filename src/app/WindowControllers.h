@@ -45,6 +45,8 @@ public:
 
     // A live resize counts as ended once no resize has come for this long.
     static constexpr int kLiveResizeSettleMs = 250;
+    // A resize came and its end is not posted yet.
+    bool liveResizeSettling() const { return resizeSettle_.isActive(); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -2,28 +2,21 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
-#include <algorithm>
-#include <vector>
-
+#include "platform/DialogRun.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/Replaceable.h"
 
 namespace {
 
-// The default presenter's boxes that wait for an answer (main thread).
-std::vector<QPointer<QMessageBox>>& openBoxes() {
-    static std::vector<QPointer<QMessageBox>> boxes;
-    return boxes;
-}
-
 class MessageBoxPresenter : public AlertPresenter {
 public:
     int present(const Alert& alert, QWidget* parent) override {
-        QMessageBox box(parent);
+        // Not the parent's child: a window that closes while the alert waits
+        // (a sheet that goes on with the connection) must not delete it.
+        QMessageBox box;
         box.setTextFormat(Qt::PlainText);  // names from cameras and files are never rich text
         box.setText(alert.messageText);
         box.setInformativeText(alert.informativeText);
@@ -37,9 +30,7 @@ public:
         for (int i = 0; i < titles.size(); ++i)
             buttons.append(box.addButton(titles[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-        openBoxes().emplace_back(&box);
-        box.exec();
-        std::erase_if(openBoxes(), [&](const QPointer<QMessageBox>& b) { return !b || b == &box; });
+        runDialogOver(box, parent);
         int idx = static_cast<int>(buttons.indexOf(box.clickedButton()));
         return idx < 0 ? static_cast<int>(titles.size()) - 1 : idx;
     }
@@ -64,8 +55,3 @@ int showMessage(const QString& message, const QString& informative, QWidget* par
 }
 
 void setAlertPresenter(std::shared_ptr<AlertPresenter> p) { g_presenter.set(std::move(p)); }
-
-void raiseOpenAlerts() {
-    for (const auto& box : openBoxes())
-        if (box && box->isVisible()) box->raise();
-}

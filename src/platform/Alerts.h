@@ -1,6 +1,6 @@
 #pragma once
 // Modal alerts go through one presenter, which tests replace to read and
-// answer them.
+// answer them. The default presenter waits through runDialogOver (DialogRun.h).
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +28,3 @@ int showAlert(const Alert& alert, QWidget* parent = nullptr);
 // The common "message + OK" alert.
 int showMessage(const QString& message, const QString& informative = {}, QWidget* parent = nullptr);
 void setAlertPresenter(std::shared_ptr<AlertPresenter> presenter);  // nullptr restores the default
-// Main thread: the alerts waiting for an answer come in front again. A window
-// shown while one waits (a sheet that opens meanwhile) must not hide it: the
-// alert holds the application until it is answered.
-void raiseOpenAlerts();

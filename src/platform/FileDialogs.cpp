@@ -11,6 +11,7 @@
 
 #include <utility>
 
+#include "platform/DialogRun.h"
 #include "platform/Dispatch.h"
 #include "platform/Replaceable.h"
 
@@ -35,7 +36,10 @@ QString nameWithoutType(const QString& name, const QStringList& types) {
 class QtFileDialogPresenter : public FileDialogPresenter {
 public:
     QStringList present(const FileDialogRequest& r, QWidget* parent) override {
-        QFileDialog dialog(parent, r.title, r.directory);
+        // Not the parent's child, and Qt's own panel, which runDialogOver can keep
+        // in front: a window that closes while the panel waits must not delete it.
+        QFileDialog dialog(nullptr, r.title, r.directory);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setOption(QFileDialog::ReadOnly, !r.canCreateDirectories);
         switch (r.kind) {
         case FileDialogRequest::Kind::OpenFiles:
@@ -61,7 +65,7 @@ public:
                 filters.prepend(nameFilter(r.allowedTypes));
             dialog.setNameFilters(filters);
         }
-        if (dialog.exec() != QDialog::Accepted) return {};
+        if (runDialogOver(dialog, parent) != QDialog::Accepted) return {};
         return dialog.selectedFiles();
     }
 

@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/Alerts.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -44,13 +43,16 @@ QWidget* Storyboard::performSegue(const QString& id, QWidget* sender) {
         if (auto* dlg = qobject_cast<QDialog*>(w)) {
             dlg->setWindowModality(sender ? Qt::WindowModal : Qt::ApplicationModal);
             dlg->open();
-            raiseOpenAlerts();
+            // A sheet takes the keyboard as it opens, so its default button
+            // answers Return; X11 hands a new window the focus only where a
+            // window manager does.
+            dlg->raise();
+            dlg->activateWindow();
             return w;
         }
         w->setWindowModality(Qt::WindowModal);
     }
     w->show();
-    raiseOpenAlerts();
     return w;
 }
 

@@ -51,12 +51,19 @@ TEST(ModeWindow, WhiteboardEventsPostTheirOwnNames) {
     EXPECT_EQ(rec.names, std::vector<std::string>{"MyWB_WindowWillMiniaturize"});
     EXPECT_TRUE(log.contains("WB_WindowController_windowWillMiniaturize"));
     rec.names.clear();
+    // The end of the resize that full screen makes may come between them, or not.
+    auto fullScreenNames = [&] {
+        std::vector<std::string> kept;
+        for (const auto& n : rec.names)
+            if (n != "MyWhiteboardWindow_WindowDidEndLiveResizeNotification") kept.push_back(n);
+        return kept;
+    };
     w.showFullScreen();
-    pumpFor(50);
+    EXPECT_TRUE(pumpUntil([&] { return fullScreenNames().size() >= 1; }));
     w.showNormal();
-    pumpFor(50);
-    EXPECT_EQ(rec.names, (std::vector<std::string>{"MyWhiteboardWindow_WindowWillEnterFullScreenNotification",
-                                                   "MyWhiteboardWindow_WindowWillExitFullScreenNotification"}));
+    EXPECT_TRUE(pumpUntil([&] { return fullScreenNames().size() >= 2; }));
+    EXPECT_EQ(fullScreenNames(), (std::vector<std::string>{"MyWhiteboardWindow_WindowWillEnterFullScreenNotification",
+                                                           "MyWhiteboardWindow_WindowWillExitFullScreenNotification"}));
 }
 
 TEST(ModeWindow, EndOfALiveResizeIsPostedOnceAfterTheResizesSettle) {
@@ -64,9 +71,12 @@ TEST(ModeWindow, EndOfALiveResizeIsPostedOnceAfterTheResizesSettle) {
     rec.listen({"MyMainViewWindowDidEndLiveResizeNotification"});
     MainWindowController w(new QLabel("live"));
     w.show();
-    pumpFor(ModeWindowController::kLiveResizeSettleMs + 50);
+    // Whatever resize came with the show has posted its end before the test's own.
+    ASSERT_TRUE(pumpUntil([&] { return w.isVisible() && !w.liveResizeSettling(); }));
     rec.names.clear();
     for (int i = 0; i < 5; ++i) w.resize(1100 + i * 10, 800);
+    ASSERT_TRUE(pumpUntil([&] { return !rec.names.empty(); }));
+    // Once: no second end follows the first.
     pumpFor(ModeWindowController::kLiveResizeSettleMs + 100);
     EXPECT_EQ(rec.names, std::vector<std::string>{"MyMainViewWindowDidEndLiveResizeNotification"});
 }

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -148,18 +157,64 @@ TEST(FileDialogs, AModelessSavePanelTakesTheKeyboardWhenItOpens) {
     EXPECT_TRUE(pumpUntil([&] { return answered; }));
 }
 
-// An alert that waits for its answer while a sheet opens over the same window
-// stays in front: it holds the application, and under the sheet it could be
-// neither seen nor answered (a camera lost during a recording opens the search
-// sheet and says where the movie went).
-TEST(Alerts, AnAlertStaysInFrontOfASheetThatOpensWhileItWaits) {
-    if (!onPrivateXDisplay("Alerts.AnAlertStaysInFrontOfASheetThatOpensWhileItWaits")) return;
-    setAlertPresenter(nullptr);
-    QWidget window;
-    window.resize(600, 400);
-    window.show();
+namespace {
+
+// Steps run one after the other while an alert waits (inside its event loop):
+// each is asked again every 20 ms until it says it is done. Past the time
+// limit the alert still open is dismissed, so a failing check ends the test.
+class WhileTheAlertWaits : public QObject {
+public:
+    WhileTheAlertWaits(std::vector<std::function<bool()>> steps, int limitMs = int(scaledDeadline(std::chrono::milliseconds(10000)).count()))
+        : steps_(std::move(steps)) {
+        deadline_.start();
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this, limitMs] {
+            while (next_ < steps_.size() && steps_[next_]()) ++next_;
+            if (deadline_.elapsed() <= limitMs) return;
+            timer_.stop();
+            if (next_ < steps_.size()) ADD_FAILURE() << "step " << next_ << " of " << steps_.size() << " did not happen";
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* open = qobject_cast<QDialog*>(w);
+                if (!open || !open->isVisible() || !open->isModal()) continue;
+                ADD_FAILURE() << "still open: " << open->metaObject()->className();
+                open->reject();
+            }
+        });
+        timer_.start();
+    }
+    bool allDone() const { return next_ >= steps_.size(); }
+
+private:
+    std::vector<std::function<bool()>> steps_;
+    size_t next_ = 0;
+    QTimer timer_;
+    QElapsedTimer deadline_;
+};
+
+QMessageBox* openAlert() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+Alert okOrCancel(const QString& text) {
+    Alert a;
+    a.messageText = text;
+    a.buttons = {"OK", "Cancel"};  // OK is the default; an alert closed any other way gives Cancel
+    return a;
+}
+
+// The answer as a user gives it: Return, or a click on the alert's first button.
+enum class Answer { Return, ClickOnOK };
+
+bool answerAsAUser(QMessageBox* alert, Answer how) {
+    if (!alert) return false;
+    if (how == Answer::Return) return xdotool({"key", "Return"});
+    QAbstractButton* ok = alert->buttons().isEmpty() ? nullptr : alert->buttons().first();
+    for (QAbstractButton* b : alert->buttons())
+        if (b->text() == "OK") ok = b;
+    return ok && xdotool(xdotoolPointerTo(ok->mapToGlobal(ok->rect().center()))) && xdotool({"click", "1"});
+}
+
+QWidget* sheetOver(QWidget* window) {
     Storyboard::registerSegue(
-        "AlertOverSheetTest_Segue",
+        "AlertTest_Segue",
         [](QWidget* sender) -> QWidget* {
             auto* sheet = new QDialog(sender);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -167,36 +222,166 @@ TEST(Alerts, AnAlertStaysInFrontOfASheetThatOpensWhileItWaits) {
             return sheet;
         },
         Storyboard::Presentation::Sheet);
+    return Storyboard::performSegue("AlertTest_Segue", window);
+}
+
+// Bottom to top, the X server's order of two windows: true when `upper` lies above `lower`.
+bool liesAbove(QWidget* upper, QWidget* lower) {
+    if (!upper || !lower) return false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    int upperAt = -1, lowerAt = -1;
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (children[i] == xcb_window_t(upper->winId())) upperAt = i;
+            if (children[i] == xcb_window_t(lower->winId())) lowerAt = i;
+        }
+    }
+    free(tree);
+    xcb_disconnect(c);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+// A sheet opens over the window while the alert waits (a camera lost during a
+// recording opens the search sheet and says where the movie went): the alert
+// stays in front of it, and it is the alert that takes the keyboard and the mouse.
+void alertInFrontOfASheetThatOpensWhileItWaits(Answer how) {
+    setAlertPresenter(nullptr);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
     QPointer<QWidget> sheet;
     QPointer<QMessageBox> alert;
-    bool sawAlert = false, alertAbove = false;
-    // Runs while the alert waits: the sheet opens, then the windows' order is read and the alert answered.
-    QTimer::singleShot(300, &window, [&] {
-        alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        sawAlert = alert;
-        sheet = Storyboard::performSegue("AlertOverSheetTest_Segue", &window);
-        QTimer::singleShot(500, &window, [&] {
-            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
-            int alertAt = -1, sheetAt = -1;
-            if (tree && alert && sheet) {
-                const xcb_window_t* children = xcb_query_tree_children(tree);
-                // Bottom to top.
-                for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-                    if (children[i] == xcb_window_t(alert->winId())) alertAt = i;
-                    if (children[i] == xcb_window_t(sheet->winId())) sheetAt = i;
-                }
-            }
-            free(tree);
-            xcb_disconnect(c);
-            alertAbove = alertAt >= 0 && sheetAt >= 0 && alertAt > sheetAt;
-            if (alert) alert->accept();
-        });
+    bool above = false, active = false;
+    WhileTheAlertWaits steps({
+        [&] { return (alert = openAlert()) && QApplication::activeWindow() == alert; },
+        [&] { return (sheet = sheetOver(&window)) != nullptr; },
+        [&] {
+            above = alert && liesAbove(alert, sheet);
+            active = alert && QApplication::activeWindow() == alert;
+            return sheet->isVisible() && above && active;
+        },
+        [&] { return answerAsAUser(alert, how); },
     });
-    showMessage("The recording ended.", "where the movie is", &window);
-    EXPECT_TRUE(sawAlert) << "the alert was shown";
-    EXPECT_TRUE(sheet) << "the sheet opened";
-    EXPECT_TRUE(alertAbove) << "the alert lies under the sheet";
+    const int answer = showAlert(okOrCancel("The recording ended."), &window);
+    EXPECT_TRUE(steps.allDone());
+    EXPECT_TRUE(above) << "the alert lies under the sheet";
+    EXPECT_TRUE(active) << "the keyboard is not the alert's";
+    EXPECT_EQ(answer, 0) << "the user's answer did not reach the alert";
+    EXPECT_TRUE(sheet && sheet->isVisible()) << "the sheet stays open behind the answered alert";
     if (sheet) sheet->close();
+}
+
+}  // namespace
+
+TEST(Alerts, AnAlertInFrontOfASheetThatOpensWhileItWaitsIsAnsweredByReturn) {
+    if (!onPrivateXDisplay("Alerts.AnAlertInFrontOfASheetThatOpensWhileItWaitsIsAnsweredByReturn")) return;
+    alertInFrontOfASheetThatOpensWhileItWaits(Answer::Return);
+}
+
+TEST(Alerts, AnAlertInFrontOfASheetThatOpensWhileItWaitsIsAnsweredByAClick) {
+    if (!onPrivateXDisplay("Alerts.AnAlertInFrontOfASheetThatOpensWhileItWaitsIsAnsweredByAClick")) return;
+    alertInFrontOfASheetThatOpensWhileItWaits(Answer::ClickOnOK);
+}
+
+// The alert was asked over a sheet that closes itself while the alert waits
+// (the login's "password cannot be remembered" over the search sheet): the sheet's
+// going frees nothing of the alert, which stays in front of the window under the
+// sheet and returns the user's answer.
+TEST(Alerts, AnAlertOverASheetThatClosesWhileItWaitsLivesOnInFrontOfTheWindow) {
+    if (!onPrivateXDisplay("Alerts.AnAlertOverASheetThatClosesWhileItWaitsLivesOnInFrontOfTheWindow")) return;
+    setAlertPresenter(nullptr);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QPointer<QWidget> sheet = sheetOver(&window);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
+    QPointer<QMessageBox> alert;
+    bool overTheWindow = false, above = false;
+    WhileTheAlertWaits steps({
+        [&] { return (alert = openAlert()) && alert->isVisible(); },
+        [&] { return sheet->close(); },  // deleted on close, by the alert's own event loop
+        [&] { return sheet.isNull(); },
+        [&] {
+            overTheWindow = alert && alert->isVisible() && alert->windowHandle()->transientParent() == window.windowHandle();
+            return true;
+        },
+        [&] { return alert && QApplication::activeWindow() == alert; },
+        [&] {
+            above = liesAbove(alert, &window);
+            return answerAsAUser(alert, Answer::Return);
+        },
+    });
+    const int answer = showAlert(okOrCancel("The password cannot be remembered."), sheet);
+    EXPECT_TRUE(steps.allDone());
+    EXPECT_TRUE(overTheWindow) << "the alert no longer stands over the window under the sheet";
+    EXPECT_TRUE(above) << "the alert lies under the window";
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(alert.isNull()) << "the alert is freed once, by its presenter";
+}
+
+// The window itself goes away while its alert waits: the alert lives on over
+// the window the user still sees, and a click answers it.
+TEST(Alerts, AnAlertOverAWindowThatGoesAwayIsAnsweredByAClick) {
+    if (!onPrivateXDisplay("Alerts.AnAlertOverAWindowThatGoesAwayIsAnsweredByAClick")) return;
+    setAlertPresenter(nullptr);
+    QWidget stays;
+    stays.resize(700, 500);
+    stays.show();
+    QPointer<QWidget> goes = new QWidget;
+    goes->setAttribute(Qt::WA_DeleteOnClose);
+    goes->resize(400, 300);
+    goes->show();
+    ASSERT_TRUE(pumpUntil([&] { return goes->isVisible(); }));
+    QPointer<QMessageBox> alert;
+    bool overTheOther = false;
+    WhileTheAlertWaits steps({
+        [&] { return (alert = openAlert()) && alert->isVisible(); },
+        [&] { return goes->close(); },
+        [&] { return goes.isNull(); },
+        [&] {
+            overTheOther = alert && alert->windowHandle()->transientParent() == stays.windowHandle();
+            return QApplication::activeWindow() == alert;
+        },
+        [&] { return answerAsAUser(alert, Answer::ClickOnOK); },
+    });
+    const int answer = showAlert(okOrCancel("The camera was lost."), goes);
+    EXPECT_TRUE(steps.allDone());
+    EXPECT_TRUE(overTheOther);
+    EXPECT_EQ(answer, 0);
+}
+
+// An open panel waits the same way: its window closing neither frees it nor
+// loses the answer.
+TEST(FileDialogs, APanelOverAWindowThatGoesAwayStillAnswers) {
+    setFileDialogPresenter(nullptr);
+    QWidget stays;
+    stays.show();
+    QPointer<QWidget> goes = new QWidget;
+    goes->setAttribute(Qt::WA_DeleteOnClose);
+    goes->show();
+    QTemporaryDir dir;
+    QFile(dir.filePath("picture.png")).open(QIODevice::WriteOnly);
+    QPointer<QFileDialog> panel;
+    bool livedOn = false;
+    WhileTheAlertWaits steps({
+        [&] { return (panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+        [&] { return goes->close(); },
+        [&] { return goes.isNull(); },
+        [&] {
+            livedOn = panel && panel->isVisible();
+            auto* name = panel ? panel->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!name) return false;
+            name->setText("picture.png");  // typed, then Return: the panel's Open
+            QTest::keyClick(name, Qt::Key_Return);
+            return true;
+        },
+    });
+    const QStringList chosen = chooseFilesToOpen("Open", dir.path(), {"png"}, false, goes);
+    EXPECT_TRUE(steps.allDone());
+    EXPECT_TRUE(livedOn);
+    EXPECT_EQ(chosen, QStringList{dir.filePath("picture.png")});
 }
