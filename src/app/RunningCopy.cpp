@@ -1,6 +1,7 @@
 #include "app/RunningCopy.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>

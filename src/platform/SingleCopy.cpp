@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -124,34 +125,56 @@ void SingleCopy::acceptConnections() {
     }
 }
 
-void SingleCopy::serve(int fd) {
-    // The connection's state goes with its notifier.
-    auto* readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    auto* line = new QByteArray;
-    auto finish = [readable, line, fd] {
-        readable->setEnabled(false);
-        readable->deleteLater();
-        delete line;
-        ::close(fd);
-    };
-    auto* idle = new QTimer(readable);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, readable, finish);
-    idle->start(kIdleConnectionMs);
-    connect(readable, &QSocketNotifier::activated, this, [this, fd, line, idle, finish] {
+namespace {
+// One later start's connection: its request line, then the answer. Goes with
+// its socket when the exchange ends, after a time of silence, or with the copy.
+class Connection : public QObject {
+public:
+    Connection(int fd, QObject* parent) : QObject(parent), fd_(fd), readable_(fd, QSocketNotifier::Read, this) {
+        idle_.setSingleShot(true);
+        idle_.start(kIdleConnectionMs);
+        connect(&idle_, &QTimer::timeout, this, &Connection::finish);
+    }
+    ~Connection() override { ::close(fd_); }
+    QSocketNotifier& readable() { return readable_; }
+    // The request line once it is whole (or too long); nothing while it is not.
+    std::optional<QByteArray> read() {
         char buffer[kLongestLine];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n > 0) line->append(buffer, n);
-        if (n > 0 && !line->contains('\n') && line->size() <= kLongestLine) return;
-        idle->stop();
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return std::nullopt;
+        if (n > 0) line_.append(buffer, n);
+        if (n > 0 && !line_.contains('\n') && line_.size() <= kLongestLine) return std::nullopt;
+        return line_;
+    }
+    void answer() {
+        if (::write(fd_, kAnswer, sizeof kAnswer - 1) < 0) {
+            // The later start has gone; nothing waits for the answer.
+        }
+    }
+    void finish() {
+        readable_.setEnabled(false);
+        idle_.stop();
+        deleteLater();
+    }
+
+private:
+    int fd_;
+    QSocketNotifier readable_;
+    QTimer idle_;
+    QByteArray line_;
+};
+}  // namespace
+
+void SingleCopy::serve(int fd) {
+    auto* connection = new Connection(fd, this);
+    connect(&connection->readable(), &QSocketNotifier::activated, this, [this, connection] {
+        const std::optional<QByteArray> line = connection->read();
+        if (!line) return;
         if (*line == kRequest) {
             emit anotherStart();
-            if (::write(fd, kAnswer, sizeof kAnswer - 1) < 0) {
-                // The later start has gone; nothing waits for the answer.
-            }
+            connection->answer();
         }
-        finish();
+        connection->finish();
     });
 }
 
