@@ -1,10 +1,11 @@
 #include "app/RunningCopy.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "platform/SingleCopy.h"
 #include "platform/SysLog.h"
