@@ -1,9 +1,11 @@
-# Overhead: `make run` builds and starts the application, `make test` runs every test.
+# Overhead: `make run` builds and starts the application, `make test` runs every test,
+# `make package` makes a Debian package in this folder, `make install` installs into
+# /usr/local (PREFIX=... for another place; DESTDIR is honoured).
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps configure build run test sanitize sanitize-asan sanitize-tsan fuzz bench clean
+.PHONY: all deps configure build run test package install sanitize sanitize-asan sanitize-tsan fuzz bench clean
 
 all: build
 
@@ -21,6 +23,15 @@ run: build
 
 test: build
 	@bash scripts/run-tests $(BUILD) $(JOBS)
+
+package: build
+	@rm -rf $(BUILD)/package
+	@cpack --config $(BUILD)/CPackConfig.cmake -B $(abspath $(BUILD))/package
+	@cp $(BUILD)/package/*.deb .
+	@cd $(BUILD)/package && ls -1 *.deb
+
+install: build
+	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 # The same suites under AddressSanitizer + UndefinedBehaviorSanitizer, then
 # ThreadSanitizer. The system libraries are not built with ThreadSanitizer:

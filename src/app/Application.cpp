@@ -7,7 +7,10 @@
 #include <chrono>
 
 #include "app/AppDelegate.h"
+#include "app/AppIdentity.h"
+#include "app/CommandLine.h"
 #include "app/ImageProvider.h"
+#include "app/RunningCopy.h"
 #include "app/Startup.h"
 #include "app/WindowControllers.h"
 #include "platform/DeferredLibraries.h"
@@ -15,6 +18,7 @@
 #include "platform/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/QuitSignals.h"
+#include "platform/SingleCopy.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -23,7 +27,9 @@ constexpr std::chrono::milliseconds kWorkerShutdownWait{10000};
 }
 
 void prepareApplication(const std::function<void()>& registerWindows) {
-    QCoreApplication::setApplicationName("Overhead");
+    QCoreApplication::setApplicationName(applicationName());
+    // Ties the windows to the desktop entry (the Wayland app id).
+    QGuiApplication::setDesktopFileName(applicationId());
     installTranslations();
     installIconTheme();
     if (registerWindows) registerWindows();
@@ -45,6 +51,8 @@ WindowController* launchStartupWindow(AppDelegate* delegate) {
         afterFirstModeWindowPainted([] {
             useOneOpenCVThread();
             DeferredLibraries::openInBackground();
+            // Reading the icon's pictures took longer than the rest of the start.
+            QGuiApplication::setWindowIcon(applicationIcon());
         });
         delegate->applicationDidFinishLaunching();
     });
@@ -72,8 +80,18 @@ int runApplication(AppDelegate& delegate) {
 }
 
 int ApplicationMain(int argc, char** argv, const std::function<void()>& registerWindows) {
+    // Help and the version need no display: answered before it is opened.
+    if (argc > 1) {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        if (const auto answered = answerHelpOrVersion(arguments)) return *answered;
+    }
     QApplication app(argc, argv);
+    if (const auto refused = refuseUnknownArguments(QCoreApplication::arguments())) return *refused;
     prepareApplication(registerWindows);
+    // A later start hands over to the running copy and ends here.
+    SingleCopy copy(applicationId());
+    if (const auto handedOver = becomeRunningCopy(copy)) return *handedOver;
     int result = 0;
     {
         AppDelegate delegate;

@@ -1,0 +1,41 @@
+#include "app/AppIdentity.h"
+
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+
+#ifndef OVERHEAD_APP_NAME
+#define OVERHEAD_APP_NAME "Overhead"
+#endif
+#ifndef OVERHEAD_VERSION
+#define OVERHEAD_VERSION "1.0"
+#endif
+#ifndef OVERHEAD_BUILD_NUMBER
+#define OVERHEAD_BUILD_NUMBER "1"
+#endif
+#ifndef OVERHEAD_APP_ID
+#define OVERHEAD_APP_ID "org.overhead.Overhead"
+#endif
+
+QString applicationName() { return QStringLiteral(OVERHEAD_APP_NAME); }
+
+QString applicationVersionText() {
+    return QStringLiteral(OVERHEAD_APP_NAME " V" OVERHEAD_VERSION " (" OVERHEAD_BUILD_NUMBER ")");
+}
+
+QString applicationId() { return QStringLiteral(OVERHEAD_APP_ID); }
+
+QIcon applicationIcon() {
+    // The PNG sizes installed into the hicolor theme, built into the program.
+    // Read as PNG by name: finding out the format would load every image
+    // plug-in to ask it, which takes longer than the rest of the start.
+    QIcon icon;
+    const QString folder = QStringLiteral(":/icons/app/");
+    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QImageReader reader(folder + f, "png");
+        QImage image;
+        if (reader.read(&image)) icon.addPixmap(QPixmap::fromImage(std::move(image)));
+    }
+    return icon;
+}
