@@ -44,10 +44,13 @@ QWidget* Storyboard::performSegue(const QString& id, QWidget* sender) {
             dlg->setWindowModality(sender ? Qt::WindowModal : Qt::ApplicationModal);
             dlg->open();
             // A sheet takes the keyboard as it opens, so its default button
-            // answers Return; X11 hands a new window the focus only where a
-            // window manager does.
-            dlg->raise();
-            dlg->activateWindow();
+            // answers Return (X11 hands a new window the focus only where a
+            // window manager does), but only from a window of ours that has
+            // it: a sheet never takes it from another program.
+            if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+                dlg->raise();
+                dlg->activateWindow();
+            }
             return w;
         }
         w->setWindowModality(Qt::WindowModal);
