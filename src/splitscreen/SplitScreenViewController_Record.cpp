@@ -4,12 +4,13 @@
 
 #include <QLabel>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "app/GlobalVar.h"
 #include "media/RecordingSettings.h"
+#include "media/CameraRoad.h"
 #include "media/MovieRecorder.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -20,8 +21,6 @@
 #include "ui_SplitScreenViewController.h"
 
 namespace {
-// The set-up thread is looked at on this beat.
-constexpr auto kSetUpPoll = std::chrono::milliseconds(500);
 // Sound settings for a quality outside 0..2.
 const AudioOutputSettings kOtherQuality{44100, 2, 128000};
 }  // namespace
@@ -63,19 +62,31 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
     if (!recorder_ || recorder_->isRecording()) return false;
     auto& g = gv();
     const MovieRecorder::Settings settings = recordingSettings();
-    // The writer and its inputs are made on their own thread; the window looks every half second.
+    // The writer and its inputs are made on their own thread, waited for until
+    // it is done and no longer: the movie starts with the first picture after
+    // Record, and pane 1's road waits for the main thread meanwhile.
     struct SetUp {
-        std::atomic<bool> done{false};
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
         bool started = false;
         QString reason;
     };
     auto setUp = std::make_shared<SetUp>();
     MovieRecorder* recorder = recorder_.get();
     startNamedThread("threadName_SetVideoCompression", [setUp, recorder, settings] {
-        setUp->started = recorder->start(settings, &setUp->reason);
+        QString reason;
+        const bool started = recorder->start(settings, &reason);
+        std::lock_guard l(setUp->mutex);
+        setUp->started = started;
+        setUp->reason = reason;
         setUp->done = true;
+        setUp->cv.notify_all();
     });
-    while (!setUp->done) std::this_thread::sleep_for(kSetUpPoll);
+    {
+        std::unique_lock l(setUp->mutex);
+        setUp->cv.wait(l, [&] { return setUp->done; });
+    }
     if (!setUp->started) {
         // Nothing records: the state is that of a stopped recording and the user hears why.
         writeState = WriteState_Finishing;
@@ -84,6 +95,7 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
         return false;
     }
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
+    replacedAtRecordStart_ = pane(1).road ? pane(1).road->replacedCount() : 0;
     netAudioTimeOffset_ = std::nan("");
     isCanWrite = false;
     writeState = WriteState_Recording;
@@ -96,7 +108,11 @@ bool SplitScreenViewController::initWifiAssetWriterInputAndOutput() { return ini
 void SplitScreenViewController::finishRecording(MovieRecorder::EndCause cause) {
     writeState = WriteState_Finishing;
     gv().setIsSSVideoRecording(false);
-    if (recorder_) recorder_->finishRecording(cause);
+    if (!recorder_) return;
+    // Pane 1's frames a newer one replaced before they were rendered never reached the recorder.
+    if (recorder_->isRecording() && pane(1).road)
+        recorder_->notePicturesLeftOut(pane(1).road->replacedCount() - replacedAtRecordStart_);
+    recorder_->finishRecording(cause);
 }
 
 void SplitScreenViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {

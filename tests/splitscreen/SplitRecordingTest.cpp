@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLabel>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -157,6 +159,55 @@ TEST(SplitRecording, ThreeSecondsOfTwoPanesWithPaneOnesSound) {
         const cv::Vec4b c = frame.at<cv::Vec4b>(int(cell.top() + cell.height() * 0.4), int(cell.left() + cell.width() * 0.5));
         EXPECT_GT(int(c[0]) + c[1] + c[2], 100) << "pane " << n << " is not black";
     }
+}
+
+// Record starts the movie with the picture of its moment and the sound from
+// the same moment: the writer's set-up is waited for as long as it takes and
+// no longer, so no picture from before it is held over the first ones.
+TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPressed) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    NetworkPanes panes(w, 1);
+    recordingSettings("1");
+    auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    // Pane 1's camera sends 30 pictures a second and their sound, stamped by the clock.
+    std::atomic<bool> stop{false};
+    std::thread camera([&] {
+        std::vector<int16_t> tone(1600 * 2);
+        for (size_t k = 0; k < 1600; ++k) tone[2 * k] = tone[2 * k + 1] = int16_t(4000 * std::sin(k * 0.06));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; !stop; ++i) {
+            const double t = now();
+            NetVideoFrame f{makeTestPatternFrame(640, 360, i), MediaTime::make(int64_t(t * 1e6), 1000000), {}, {}};
+            f.decodeTimeStamp = f.presentationTimeStamp;
+            w.vc->videoDecoderDelegate()->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(1, "127.0.0.1", 1, f);
+            w.vc->audioDecoderDelegate()->getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+                1, "127.0.0.1", 1, reinterpret_cast<const uint8_t*>(tone.data()), int32_t(tone.size() * 2), 0, i == 0, t);
+            std::this_thread::sleep_until(start + std::chrono::microseconds((i + 1) * 1000000 / 30));
+        }
+    });
+    CameraRoad& paneOne = *w.vc->pane(1).road;
+    const bool showing = pumpUntil([&] { return paneOne.renderCount() > 10; });
+    const double pressed = now();
+    const bool started = showing && w.vc->initWifiAssetWriterInputAndOutput();
+    const bool twoSeconds = started && pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 2; }, 60000);
+    stop = true;
+    camera.join();
+    ASSERT_TRUE(showing);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(twoSeconds);
+    ASSERT_TRUE(panes.stop());
+    const double firstPicture = w.vc->recorder()->startTime().seconds();
+    EXPECT_NEAR(firstPicture, pressed, 0.1) << "the movie's first picture is of the moment Record was pressed";
+    const QStringList movies = moviesIn(gv().stringOfPath_Output());
+    ASSERT_EQ(movies.size(), 1);
+    const QString movie = gv().stringOfPath_Output() + "/" + movies[0];
+    const std::vector<double> times = videoFrameTimes(movie);
+    ASSERT_GT(times.size(), 20u);
+    EXPECT_LT(times[1] - times[0], 0.1) << "the first picture is not held";
+    const SoundSilence sound = soundSilence(movie);
+    ASSERT_TRUE(sound.read);
+    EXPECT_LT(sound.leadingSilence, 0.1) << "the sound starts with the picture";
 }
 
 TEST(SplitRecording, APaneRecordsTheImageDroppedOnItNotTheOneClosedBefore) {
