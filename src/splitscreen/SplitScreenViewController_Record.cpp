@@ -2,11 +2,12 @@
 // 1's sound, through the one recorder every mode uses, and the badge with
 // the elapsed time.
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 #include "app/GlobalVar.h"
 #include "media/RecordingSettings.h"
@@ -62,31 +63,26 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
     if (!recorder_ || recorder_->isRecording()) return false;
     auto& g = gv();
     const MovieRecorder::Settings settings = recordingSettings();
-    // The writer and its inputs are made on their own thread, waited for until
-    // it is done and no longer: the movie starts with the first picture after
-    // Record, and pane 1's road waits for the main thread meanwhile.
+    // The writer and its inputs are made on their own thread. The window waits
+    // for it as long as it takes and no longer, with its events flowing: the
+    // panes go on showing their pictures meanwhile, so the movie starts with
+    // the picture of the moment the writer is ready and the sound beside it,
+    // not with a picture held from the moment Record was pressed.
     struct SetUp {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
+        std::atomic<bool> done{false};
         bool started = false;
         QString reason;
     };
     auto setUp = std::make_shared<SetUp>();
     MovieRecorder* recorder = recorder_.get();
     startNamedThread("threadName_SetVideoCompression", [setUp, recorder, settings] {
-        QString reason;
-        const bool started = recorder->start(settings, &reason);
-        std::lock_guard l(setUp->mutex);
-        setUp->started = started;
-        setUp->reason = reason;
+        setUp->started = recorder->start(settings, &setUp->reason);
         setUp->done = true;
-        setUp->cv.notify_all();
+        // Wakes the wait below.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
-    {
-        std::unique_lock l(setUp->mutex);
-        setUp->cv.wait(l, [&] { return setUp->done; });
-    }
+    while (!setUp->done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     if (!setUp->started) {
         // Nothing records: the state is that of a stopped recording and the user hears why.
         writeState = WriteState_Finishing;

@@ -457,12 +457,12 @@ TEST(MovieRecorder, AVideoFrameIsDrawnIntoAFreeBufferWithTheTimesGiven) {
     LogCapture log;
     for (int i = 0; i < kFrameBuffers; ++i) {
         const MediaTime pts = MediaTime::make(i, 30), dts = MediaTime::make(i + 100, 30);
-        const SampleBufferPtr s = r.videoFrame([i](cv::Mat& b) { b.setTo(cv::Scalar(40 * i, 20, 30, 255)); }, pts,
+        const SampleBufferPtr s = r.videoFrame([i](cv::Mat& b) { b.setTo(cv::Scalar(30 * i, 20, 30, 255)); }, pts,
                                                dts, MediaTime::make(1, 30));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->mediaType, MediaType::Video);
         ASSERT_EQ(s->image.size(), cv::Size(64, 48));
-        EXPECT_EQ(s->image.at<cv::Vec4b>(47, 63), cv::Vec4b(uchar(40 * i), 20, 30, 255));
+        EXPECT_EQ(s->image.at<cv::Vec4b>(47, 63), cv::Vec4b(uchar(30 * i), 20, 30, 255));
         EXPECT_EQ(s->presentationTimeStamp, pts);
         EXPECT_EQ(s->decodeTimeStamp, dts);
         EXPECT_EQ(s->duration, MediaTime::make(1, 30));
