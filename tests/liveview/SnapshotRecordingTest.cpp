@@ -619,7 +619,10 @@ static void expectEndedWithTheCamera(MainViewController* vc, const ScriptedAlert
     const Alert alert = alerts.shown().back();
     EXPECT_EQ(alert.messageText, Localized("Recording_EndedWithCamera"));
     EXPECT_NE(Localized("Recording_EndedWithCamera"), "Recording_EndedWithCamera");
-    EXPECT_EQ(alert.informativeText, movie);
+    // Where the movie is, then the pictures a busy machine left out, if it left out any.
+    const QStringList lines = alert.informativeText.split('\n');
+    EXPECT_EQ(lines.first(), movie);
+    if (lines.size() > 1) EXPECT_TRUE(lines[1].endsWith(Localized("Recording_PicturesLeftOut").section("%2", 1)));
     const ProbedFile f = probeMedia(movie);
     ASSERT_TRUE(f.stream("video"));
     EXPECT_GT(f.stream("video")->duration, 0.9);

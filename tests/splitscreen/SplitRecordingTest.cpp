@@ -211,7 +211,8 @@ TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPres
     const QString movie = gv().stringOfPath_Output() + "/" + movies[0];
     const std::vector<double> times = videoFrameTimes(movie);
     ASSERT_GT(times.size(), 20u);
-    EXPECT_LT(times[1] - times[0], 0.1) << "the first picture is not held";
+    // Not held over the set-up (which the picture of the press was, half a second).
+    EXPECT_LT(times[1] - times[0], 0.2) << "the first picture is not held";
     const SoundSilence sound = soundSilence(movie);
     ASSERT_TRUE(sound.read);
     EXPECT_LT(sound.leadingSilence, 0.1) << "the sound starts with the picture";
@@ -333,6 +334,8 @@ TEST(SplitRecording, PaneOnesCameraUnpluggedMidRecordingLeavesAPlayableMovie) {
     // The user hears that the recording ended with the camera, and where the movie is.
     ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }));
     EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).messageText, Localized("Recording_EndedWithCamera"));
-    EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).informativeText, gv().stringOfPath_Output() + "/" + movies[0]);
+    // Where the movie is, on the first line (pictures the recording left out may follow).
+    EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).informativeText.section('\n', 0, 0),
+              gv().stringOfPath_Output() + "/" + movies[0]);
     cam.reset();
 }
