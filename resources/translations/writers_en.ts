@@ -8,6 +8,7 @@
     <message><source>Recording_CannotStart</source><translation>The recording could not be started.</translation></message>
     <message><source>Recording_StoppedByFailure</source><translation>The recording stopped: the movie could not be written further. What was recorded so far is here:</translation></message>
     <message><source>Recording_EndedWithCamera</source><translation>The recording ended: the camera stopped sending pictures. What was recorded is here:</translation></message>
+    <message><source>Recording_PicturesLeftOut</source><translation>%1 of the %2 pictures were left out: the computer was too busy to record them all.</translation></message>
     <message><source>Recording_KeptInTemp</source><translation>The recording could not be moved into the output folder. It is kept here:</translation></message>
 </context>
 </TS>

@@ -418,6 +418,7 @@ public:
     NetworkRoad& networkRoad();
     // The newest decoded picture's time and the recording's sound-to-picture offset (NaN: none yet).
     std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
+    std::atomic<int64_t> replacedAtRecordStart_{0};  // the main road's replaced frames when the recording began
     struct HandOffLink;
     std::shared_ptr<HandOffLink> handOff_;  // what the discovery threads reach the view through
     std::shared_ptr<HandOffLink> handOffLink();

@@ -159,6 +159,7 @@ bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) 
     lastRecordingError_.clear();
     netAudioTimeOffset_ = std::nan("");  // measured anew at the recording's first sound block
     if (!recorder_->start(settings, &lastRecordingError_)) return false;
+    replacedAtRecordStart_ = mainRoad_ ? mainRoad_->replacedCount() : 0;
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
     gv().setIsVideoRecording(true);
     NotificationCenter::defaultCenter().post("event_disableMenuVBtn");
@@ -169,6 +170,9 @@ void MainViewController::finishRecording(MovieRecorder::EndCause cause) {
     if (!recorder_) return;
     auto& g = gv();
     const bool wasRecording = recorder_->isRecording() || g.isVideoRecording();
+    // Frames a newer one replaced before they were rendered never reached the recorder.
+    if (recorder_->isRecording() && mainRoad_)
+        recorder_->notePicturesLeftOut(mainRoad_->replacedCount() - replacedAtRecordStart_);
     recorder_->finishRecording(cause);
     if (!wasRecording) return;
     g.setIsVideoRecording(false);

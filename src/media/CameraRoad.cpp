@@ -44,6 +44,7 @@ void CameraRoad::put(cv::Mat copy, bool still, const Times& times) {
     {
         std::lock_guard l(mutex_);
         if (closed_ || copy.empty()) return;
+        if (!slot_.frame.empty() && !slot_.still) ++replacedCount_;
         replaced = std::move(slot_.frame);
         slot_ = {std::move(copy), still, generation_.load(), times};
         queue_->async([this] { renderNow(); });

@@ -138,6 +138,8 @@ public:
     // taken in, and stays clear.
     void dropPicturesTakenSoFar();
     int64_t renderCount() const { return renderCount_.load(); }
+    // Camera frames a newer one replaced in the slot before they were rendered.
+    int64_t replacedCount() const { return replacedCount_.load(); }
     bool slotIsEmpty() const;
 
     void close();
@@ -175,6 +177,7 @@ private:
     // Under renderMutex_: true when the owner should hear of it now.
     bool noteWrongSize(cv::Size chosen);
     std::atomic<int64_t> renderCount_{0};
+    std::atomic<int64_t> replacedCount_{0};
     std::atomic<uint64_t> generation_{0};  // grows with each dropPicturesTakenSoFar
     MainThreadGate gate_;
     std::unique_ptr<SerialQueue> queue_;  // last: its tasks end before the members they use

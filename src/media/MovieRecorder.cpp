@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -17,8 +18,17 @@
 
 namespace {
 
-// Pictures that may wait on the queue at once; a further one is dropped.
-constexpr size_t kMaxFrameBuffers = 3;
+// Pictures that may wait on the queue at once; a further one is dropped. The
+// queue converts each for the encoder; on a busy machine it is now and then
+// not run for a few pictures' time, which these must cover: a quarter of a
+// second of 1080p, at least three pictures of any size.
+constexpr size_t kMaxFrameBuffers = 8;
+constexpr size_t kMinFrameBuffers = 3;
+constexpr size_t kFrameBufferBytes = size_t(kMaxFrameBuffers) * 1920 * 1080 * 4;
+// Sound that came before the first picture is held this long: a picture
+// takes longer than sound to reach the queue, and the sound of its moment
+// must not be lost for that.
+constexpr double kEarlySoundSeconds = 2.0;
 // How long a recorder that goes away waits for its movie to be placed.
 constexpr std::chrono::seconds kShutDownWait{20};
 
@@ -35,13 +45,19 @@ struct MovieRecorder::Take {
     std::shared_ptr<AssetWriterInput> video, audio;
     cv::Size size;
     FramePool pool{kMaxFrameBuffers};  // under the core's mutex
+    size_t maxFrameBuffers = kMinFrameBuffers;
     bool finishRequested = false;  // under the core's mutex
     bool stoppedByFailure = false;  // under the core's mutex: a failed append ended it
     bool sourceLost = false;        // under the core's mutex: it ended with its camera
+    // Under the core's mutex: pictures handed in, and those left out because a
+    // newer one replaced them before they were rendered, because no frame
+    // buffer was free, or because the writer was behind.
+    int64_t picturesOffered = 0, replaced = 0, noBuffer = 0, writerBehind = 0;
 
     // The recorder's queue only (and the writer's completion, after it).
     bool isCanWrite = false;
     double dbStartTime = 0, dbCurrentTime = 0;
+    std::vector<SampleBufferPtr> earlySound;  // before the first picture, newest last
     // Read by others: under the core's mutex.
     MediaTime cmTime_Start, cmTime_Current;
     uint64_t nDurationTime = 0;
@@ -58,6 +74,7 @@ struct MovieRecorder::Core {
 
     void appendOnQueue(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec,
                        const SampleBufferPtr& sample, MediaType type);
+    void noteWritten(const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample);
     void finish(const std::shared_ptr<Core>& self, SerialQueue* queue);
     void placeMovie(const std::shared_ptr<Take>& rec, AssetWriter::Status status, const QString& error);
 };
@@ -98,6 +115,9 @@ bool MovieRecorder::start(const Settings& s, QString* reason) {
     rec->settings = s;
     rec->name.emplace(s.outputFolder, s.prefix, s.namedBy, ext);
     rec->size = cv::Size(s.width, s.height);
+    if (!rec->size.empty())
+        rec->maxFrameBuffers = std::clamp(kFrameBufferBytes / (size_t(s.width) * size_t(s.height) * 4),
+                                          kMinFrameBuffers, kMaxFrameBuffers);
     // The temporary movie is named by the local time, made anew at each start.
     const OutputFileName temp(s.tempFolder, QString(), 1, ext);
     const AssetFileType type = s.container == 0 ? AssetFileType::QuickTimeMovie : AssetFileType::MPEG4;
@@ -141,7 +161,7 @@ cv::Mat MovieRecorder::frameBuffer() {
     const auto& rec = core_->current;
     if (core_->state != Recording || !rec || rec->size.empty()) return {};
     // A buffer comes back once the picture in it was written.
-    if (rec->pool.inUse() >= kMaxFrameBuffers) return {};
+    if (rec->pool.inUse() >= rec->maxFrameBuffers) return {};
     return rec->pool.take(rec->size, CV_8UC4);
 }
 
@@ -149,6 +169,12 @@ SampleBufferPtr MovieRecorder::videoFrame(const std::function<void(cv::Mat&)>& d
                                           MediaTime duration, bool logDrop) {
     cv::Mat buffer = frameBuffer();
     if (buffer.empty()) {
+        {
+            std::lock_guard l(core_->mutex);
+            if (core_->state != Recording || !core_->current || !core_->current->video) return nullptr;
+            ++core_->current->picturesOffered;
+            ++core_->current->noBuffer;
+        }
         if (logDrop) SysLogf(core_->texts.inputNotReady.c_str(), mediaTypeText(MediaType::Video));
         return nullptr;
     }
@@ -159,6 +185,13 @@ SampleBufferPtr MovieRecorder::videoFrame(const std::function<void(cv::Mat&)>& d
 cv::Size MovieRecorder::frameSize() const {
     std::lock_guard l(core_->mutex);
     return core_->current && core_->state == Recording ? core_->current->size : cv::Size();
+}
+
+void MovieRecorder::notePicturesLeftOut(int64_t count) {
+    std::lock_guard l(core_->mutex);
+    if (core_->state != Recording || !core_->current || count <= 0) return;
+    core_->current->picturesOffered += count;
+    core_->current->replaced += count;
 }
 
 void MovieRecorder::appendVideoSampleBuffer(const SampleBufferPtr& sample) {
@@ -178,6 +211,7 @@ void MovieRecorder::appendSampleBufferOfMediaType(const SampleBufferPtr& sample,
             return;
         }
         rec = core_->current;
+        if (sample && type == MediaType::Video && rec->video) ++rec->picturesOffered;
     }
     if (!sample) return;
     SerialQueue* q = queue_.get();
@@ -189,20 +223,53 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
                                         MediaType type) {
     {
         std::lock_guard l(mutex);
-        if (rec->finishRequested) return;  // stopped meanwhile: dropped
+        if (rec->finishRequested) {
+            // Stopped meanwhile: dropped, and not counted as a picture of the recording.
+            if (type == MediaType::Video && rec->video) --rec->picturesOffered;
+            return;
+        }
     }
+    auto leftOut = [&] {
+        if (type != MediaType::Video) return;
+        std::lock_guard l(mutex);
+        ++rec->writerBehind;
+    };
     if (!rec->isCanWrite && type == MediaType::Video) {
         // A picture without a time cannot start the time line: every later
         // one would be measured against nothing and left out.
-        if (!sample->presentationTimeStamp.isValid()) return;
+        if (!sample->presentationTimeStamp.isValid()) {
+            std::lock_guard l(mutex);
+            if (rec->video) --rec->picturesOffered;
+            return;
+        }
         // The first picture starts the movie's time line.
         rec->writer->startSessionAtSourceTime(sample->presentationTimeStamp);
         rec->isCanWrite = true;
         rec->dbStartTime = sample->presentationTimeStamp.seconds();
-        std::lock_guard l(mutex);
-        rec->cmTime_Start = sample->presentationTimeStamp;
+        {
+            std::lock_guard l(mutex);
+            rec->cmTime_Start = sample->presentationTimeStamp;
+        }
+        // Sound that came first but belongs to this picture's moment or later
+        // is kept (the writer leaves out what lies before).
+        if (rec->audio)
+            for (const auto& early : rec->earlySound) rec->audio->appendSampleBuffer(early);
+        rec->earlySound.clear();
     }
-    if (!rec->isCanWrite) return;  // sound before the first picture
+    if (!rec->isCanWrite) {
+        // Sound before the first picture: held a while for the picture that is on its way.
+        if (type == MediaType::Audio && rec->audio && sample->presentationTimeStamp.isValid()) {
+            auto& held = rec->earlySound;
+            held.push_back(sample);
+            const double newest = sample->presentationTimeStamp.seconds();
+            held.erase(std::remove_if(held.begin(), held.end(),
+                                      [&](const SampleBufferPtr& b) {
+                                          return newest - b->presentationTimeStamp.seconds() > kEarlySoundSeconds;
+                                      }),
+                       held.end());
+        }
+        return;
+    }
     const auto& input = type == MediaType::Video ? rec->video : rec->audio;
     if (!input) return;
     // A writer that failed (a full disk) takes no more: never ready, so the
@@ -210,9 +277,11 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
     const bool writerFailed = rec->writer->status() == AssetWriter::Status::Failed;
     if (!writerFailed && !input->isReadyForMoreMediaData()) {
         SysLogf(texts.inputNotReady.c_str(), mediaTypeText(type));
+        leftOut();
         return;
     }
     if (writerFailed || !input->appendSampleBuffer(sample)) {
+        leftOut();
         SysLogf(texts.inputFail.c_str(), rec->writer->error().toUtf8().constData());
         // What was written is kept: the recording ends as if stopped.
         std::function<void()> stopped;
@@ -227,7 +296,10 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
         if (stopped) stopped();
         return;
     }
-    if (type != MediaType::Video) return;
+    if (type == MediaType::Video) noteWritten(rec, sample);
+}
+
+void MovieRecorder::Core::noteWritten(const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample) {
     rec->dbCurrentTime = sample->presentationTimeStamp.seconds();
     const double elapsed = rec->dbCurrentTime - rec->dbStartTime;
     const uint64_t seconds = elapsed > 0 ? uint64_t(elapsed) : 0;
@@ -290,9 +362,18 @@ void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWrit
         std::lock_guard l(mutex);
         o.stoppedByFailure = rec->stoppedByFailure;
         o.endedWithSource = rec->sourceLost;
+        // The writer drops what its queue has no room for as well.
+        rec->writerBehind += rec->video ? rec->video->droppedSampleCount() : 0;
+        o.picturesOffered = rec->picturesOffered;
+        o.picturesLeftOut = std::min(rec->picturesOffered, rec->replaced + rec->noBuffer + rec->writerBehind);
         rec->pool.clear();  // the frame buffers live as long as their recording
         finished = events.finished;
     }
+    if (o.wroteMovie)
+        SysLogf("<* Recording: %lld of %lld pictures left out (%lld replaced before they were rendered, %lld "
+                "without a free frame buffer, %lld with the writer behind) *>",
+                (long long)o.picturesLeftOut, (long long)o.picturesOffered, (long long)rec->replaced,
+                (long long)rec->noBuffer, (long long)rec->writerBehind);
     if (finished) finished(o);
     std::lock_guard l(mutex);
     --unfinished;

@@ -62,6 +62,9 @@ public:
         QString error;            // what went wrong, empty when nothing did
         bool stoppedByFailure = false;  // the writer failed mid-way and ended the recording
         bool endedWithSource = false;   // the camera went away and the recording ended with it
+        // Pictures handed in while it recorded, and those of them not in the
+        // movie (the machine was too busy to write them all).
+        int64_t picturesOffered = 0, picturesLeftOut = 0;
     };
 
     // Why a recording is finished.
@@ -106,6 +109,10 @@ public:
     // `logDrop` the dropped picture is logged as a busy video input.
     SampleBufferPtr videoFrame(const std::function<void(cv::Mat& buffer)>& draw, MediaTime pts, MediaTime dts,
                                MediaTime duration, bool logDrop = true);
+
+    // A picture the mode had for the recording but could not hand in (a newer
+    // one took its place before it was rendered): counted with the left out.
+    void notePicturesLeftOut(int64_t count);
 
     void appendVideoSampleBuffer(const SampleBufferPtr& sample);
     void appendAudioSampleBuffer(const SampleBufferPtr& sample);

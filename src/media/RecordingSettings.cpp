@@ -23,12 +23,21 @@ void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* pare
                             const std::function<void()>& refreshOutputs) {
     if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
     if (!outcome.savedPath.isEmpty() && refreshOutputs) refreshOutputs();
+    // Where an alert is shown anyway it also says how many pictures the movie lacks.
+    auto withLeftOut = [&](QString text) {
+        if (outcome.picturesLeftOut > 0)
+            text += "\n" + Localized("Recording_PicturesLeftOut")
+                                .arg(outcome.picturesLeftOut)
+                                .arg(outcome.picturesOffered);
+        return text;
+    };
     if (outcome.stoppedByFailure || outcome.endedWithSource) {
         // The user did not press Stop: say why it ended, and where what was recorded went.
         const QString where = outcome.savedPath.isEmpty() ? outcome.keptPath : outcome.savedPath;
         showMessage(Localized(outcome.stoppedByFailure ? "Recording_StoppedByFailure" : "Recording_EndedWithCamera"),
-                    outcome.error.isEmpty() ? where : QString("%1\n%2").arg(where, outcome.error), parent);
+                    withLeftOut(outcome.error.isEmpty() ? where : QString("%1\n%2").arg(where, outcome.error)), parent);
     } else if (!outcome.keptPath.isEmpty()) {
-        showMessage(Localized("Recording_KeptInTemp"), QString("%1\n%2").arg(outcome.keptPath, outcome.error), parent);
+        showMessage(Localized("Recording_KeptInTemp"), withLeftOut(QString("%1\n%2").arg(outcome.keptPath, outcome.error)),
+                    parent);
     }
 }

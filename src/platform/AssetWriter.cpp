@@ -44,6 +44,11 @@ constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr size_t kRealTimeVideoQueueCapacity = 30;
 constexpr size_t kVideoQueueCapacity = 8;
 constexpr size_t kAudioQueueCapacity = 64;
+// Sound is never dropped for pictures: a block costs next to nothing to keep
+// and to encode, and the pictures' queue bounds how far the writer falls
+// behind. Only a writer that stopped altogether (a hung disk) meets this
+// bound, which is more than half a minute of sound in blocks of any size.
+constexpr size_t kRealTimeAudioQueueCapacity = 4096;
 // Converted pictures' buffers kept for the next ones: as many as the queue
 // holds while the encoder keeps up.
 constexpr size_t kKeptConvertedFrames = 4;
@@ -77,6 +82,20 @@ QString avErrorText(int err) {
 }
 
 int even(int v) { return v + (v & 1); }
+
+struct WriterHold {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool held = false;
+    void waitWhileHeld() {
+        std::unique_lock l(mutex);
+        cv.wait(l, [&] { return !held; });
+    }
+};
+WriterHold& writerHold() {
+    static WriterHold h;
+    return h;
+}
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -212,6 +231,7 @@ struct AssetWriterInput::Shared {
 
     // Under the mutex.
     size_t videoCapacity() const { return videoRealTime ? kRealTimeVideoQueueCapacity : kVideoQueueCapacity; }
+    size_t audioCapacity() const { return audioRealTime ? kRealTimeAudioQueueCapacity : kAudioQueueCapacity; }
     int audioDelay() const { return aenc ? std::max(0, aenc->initial_padding) : 0; }
     bool open();
     void run();
@@ -244,7 +264,7 @@ bool AssetWriterInput::isReadyForMoreMediaData() const {
     const Shared& s = *shared_;
     std::lock_guard l(s.mutex);
     if (s.status != AssetWriter::Status::Writing || s.finishing) return false;
-    return type_ == MediaType::Video ? s.queuedVideo < s.videoCapacity() : s.queuedAudio < kAudioQueueCapacity;
+    return type_ == MediaType::Video ? s.queuedVideo < s.videoCapacity() : s.queuedAudio < s.audioCapacity();
 }
 
 int64_t AssetWriterInput::droppedSampleCount() const {
@@ -258,7 +278,7 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& sample) {
     if (!sample || (video ? sample->image.empty() : sample->samples.empty())) return true;
     {
         std::unique_lock l(s.mutex);
-        const size_t capacity = video ? s.videoCapacity() : kAudioQueueCapacity;
+        const size_t capacity = video ? s.videoCapacity() : s.audioCapacity();
         auto& queued = video ? s.queuedVideo : s.queuedAudio;
         const bool realTime = video ? s.videoRealTime : s.audioRealTime;
         if (s.status != AssetWriter::Status::Writing || s.finishing) return false;
@@ -759,6 +779,7 @@ void AssetWriterInput::Shared::finish(AssetWriter::Completion completion) {
 void AssetWriterInput::Shared::run() {
     setCurrentThreadName("AssetWriter");
     for (;;) {
+        writerHold().waitWhileHeld();
         Item item;
         {
             std::unique_lock l(mutex);
@@ -942,6 +963,13 @@ bool AssetWriter::isBeingWritten(const QString& path) {
     const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return taken;
+}
+
+void AssetWriter::holdWritersForTesting(bool held) {
+    WriterHold& h = writerHold();
+    std::lock_guard l(h.mutex);
+    h.held = held;
+    h.cv.notify_all();
 }
 
 bool AssetWriter::holdsMediaData(const QString& path) {

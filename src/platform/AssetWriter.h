@@ -105,6 +105,10 @@ public:
     // Whether a movie file holds any picture or sound a player can read.
     static bool holdsMediaData(const QString& path);
 
+    // Tests: while held, every writer stops before its next queued picture or
+    // sound block, as one does that a busy machine leaves behind.
+    static void holdWritersForTesting(bool held);
+
 private:
     AssetWriter() = default;
     std::shared_ptr<AssetWriterInput::Shared> shared_;

@@ -450,6 +450,7 @@ private:
     std::atomic<bool> isSnapshotRunning_{false};
     // Pane 1's network sound is placed on its pictures' time line.
     std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
+    std::atomic<int64_t> replacedAtRecordStart_{0};  // pane 1's replaced frames when the recording began
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
     QColor colorWell_{255, 0, 0};

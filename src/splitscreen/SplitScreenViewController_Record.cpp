@@ -2,14 +2,16 @@
 // 1's sound, through the one recorder every mode uses, and the badge with
 // the elapsed time.
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "app/GlobalVar.h"
 #include "media/RecordingSettings.h"
+#include "media/CameraRoad.h"
 #include "media/MovieRecorder.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -20,8 +22,6 @@
 #include "ui_SplitScreenViewController.h"
 
 namespace {
-// The set-up thread is looked at on this beat.
-constexpr auto kSetUpPoll = std::chrono::milliseconds(500);
 // Sound settings for a quality outside 0..2.
 const AudioOutputSettings kOtherQuality{44100, 2, 128000};
 }  // namespace
@@ -63,7 +63,11 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
     if (!recorder_ || recorder_->isRecording()) return false;
     auto& g = gv();
     const MovieRecorder::Settings settings = recordingSettings();
-    // The writer and its inputs are made on their own thread; the window looks every half second.
+    // The writer and its inputs are made on their own thread. The window waits
+    // for it as long as it takes and no longer, with its events flowing: the
+    // panes go on showing their pictures meanwhile, so the movie starts with
+    // the picture of the moment the writer is ready and the sound beside it,
+    // not with a picture held from the moment Record was pressed.
     struct SetUp {
         std::atomic<bool> done{false};
         bool started = false;
@@ -74,8 +78,11 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
     startNamedThread("threadName_SetVideoCompression", [setUp, recorder, settings] {
         setUp->started = recorder->start(settings, &setUp->reason);
         setUp->done = true;
+        // Wakes the wait below.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
-    while (!setUp->done) std::this_thread::sleep_for(kSetUpPoll);
+    while (!setUp->done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     if (!setUp->started) {
         // Nothing records: the state is that of a stopped recording and the user hears why.
         writeState = WriteState_Finishing;
@@ -84,6 +91,7 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
         return false;
     }
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
+    replacedAtRecordStart_ = pane(1).road ? pane(1).road->replacedCount() : 0;
     netAudioTimeOffset_ = std::nan("");
     isCanWrite = false;
     writeState = WriteState_Recording;
@@ -96,7 +104,11 @@ bool SplitScreenViewController::initWifiAssetWriterInputAndOutput() { return ini
 void SplitScreenViewController::finishRecording(MovieRecorder::EndCause cause) {
     writeState = WriteState_Finishing;
     gv().setIsSSVideoRecording(false);
-    if (recorder_) recorder_->finishRecording(cause);
+    if (!recorder_) return;
+    // Pane 1's frames a newer one replaced before they were rendered never reached the recorder.
+    if (recorder_->isRecording() && pane(1).road)
+        recorder_->notePicturesLeftOut(pane(1).road->replacedCount() - replacedAtRecordStart_);
+    recorder_->finishRecording(cause);
 }
 
 void SplitScreenViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {

@@ -619,7 +619,10 @@ static void expectEndedWithTheCamera(MainViewController* vc, const ScriptedAlert
     const Alert alert = alerts.shown().back();
     EXPECT_EQ(alert.messageText, Localized("Recording_EndedWithCamera"));
     EXPECT_NE(Localized("Recording_EndedWithCamera"), "Recording_EndedWithCamera");
-    EXPECT_EQ(alert.informativeText, movie);
+    // Where the movie is, then the pictures a busy machine left out, if it left out any.
+    const QStringList lines = alert.informativeText.split('\n');
+    EXPECT_EQ(lines.first(), movie);
+    if (lines.size() > 1) EXPECT_TRUE(lines[1].endsWith(Localized("Recording_PicturesLeftOut").section("%2", 1)));
     const ProbedFile f = probeMedia(movie);
     ASSERT_TRUE(f.stream("video"));
     EXPECT_GT(f.stream("video")->duration, 0.9);
@@ -726,17 +729,25 @@ TEST(LiveViewRecording, AUsbCamerasFramesAreRecordedWithTheirOwnPictures) {
     UsbView lv(640, 360);
     ASSERT_TRUE(lv.vc);
     setRecordingSettings(1, 2, 0, false);
+    // The camera's stream outlives the test: it sends by itself again however the test ends.
+    struct Automatic {
+        std::shared_ptr<VideoStream> stream;
+        ~Automatic() { stream->setAutomatic(true); }
+    } automatic{lv.stream()};
     lv.stream()->setAutomatic(false);
+    // A frame the stream sent before is rendered before Record, not taken for the first of ours.
+    std::atomic<bool> drained{false};
+    lv.vc->renderQueue()->async([&] { drained = true; });
+    ASSERT_TRUE(pumpUntil([&] { return drained.load(); }));
     lv.vc->Button_Record_click();
     ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
     constexpr int kFed = 8;
     auto greyOf = [](int i) { return 30 + 25 * i; };
     for (int i = 0; i < kFed; ++i) {
-        const int64_t before = lv.vc->previewRenderCount();
-        ASSERT_TRUE(lv.stream()->deliverFrame(cv::Mat(360, 640, CV_8UC4, cv::Scalar::all(greyOf(i))), hostTimeNow()));
-        ASSERT_TRUE(pumpUntil([&] { return lv.vc->previewRenderCount() > before; }));
-        lv.vc->m_WritingQueue->sync([] {});
-        pumpFor(40);
+        const MediaTime at = hostTimeNow();
+        ASSERT_TRUE(lv.stream()->deliverFrame(cv::Mat(360, 640, CV_8UC4, cv::Scalar::all(greyOf(i))), at));
+        // Written: the recorder's newest picture is this frame's, before the next comes.
+        ASSERT_TRUE(pumpUntil([&] { return lv.vc->recorder()->currentTime() == at; })) << "picture " << i;
     }
     lv.vc->Button_StopRecord_click();
     ASSERT_TRUE(waitForMovie(lv.vc));
@@ -745,7 +756,6 @@ TEST(LiveViewRecording, AUsbCamerasFramesAreRecordedWithTheirOwnPictures) {
                                   [&](const cv::Mat& f) { greys.push_back(int(cv::mean(f)[1] + 0.5)); }));
     ASSERT_EQ(int(greys.size()), kFed);
     for (int i = 0; i < kFed; ++i) EXPECT_NEAR(greys[size_t(i)], greyOf(i), 6) << "picture " << i;
-    lv.stream()->setAutomatic(true);
 }
 
 TEST(LiveViewRecording, ARecordingThatCannotBeSetUpSaysSoAndRecordComesBack) {
@@ -804,7 +814,10 @@ TEST(LiveViewRecording, TheWindowGoingAwayFinishesTheRecordingIntoTheOutputFolde
     lv->vc->Button_Record_click();
     ASSERT_EQ(lv->vc->writeState(), WriteState_Recording);
     EXPECT_EQ(lv->vc->recordingFrameSize(), cv::Size(600, 800)) << "any size records, turned in software";
-    pumpFor(800);
+    // Some pictures are written before the window goes.
+    ASSERT_TRUE(pumpUntil([&] { return lv->vc->recorder()->currentTime().isValid(); }));
+    const MediaTime first = lv->vc->recorder()->currentTime();
+    ASSERT_TRUE(pumpUntil([&] { return lv->vc->recorder()->currentTime().seconds() - first.seconds() > 0.3; }));
     const QString out = gv().stringOfPath_Output();
     lv->window->close();
     ASSERT_TRUE(pumpUntil([&] { return lv->window.isNull(); }, 30000));

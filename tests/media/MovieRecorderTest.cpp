@@ -85,6 +85,9 @@ void feed(MovieRecorder& r, int frames, int w, int h, int64_t baseNs = 100000000
     r.queue()->sync([] {});
 }
 
+// The frame buffers of a small picture's recording: pictures that may wait for the writer at once.
+constexpr int kFrameBuffers = 8;
+
 // Pictures the real-time input had no room for (a busy machine) are logged and dropped.
 long long droppedPictures(const LogCapture& log) {
     return (long long)log.count("<* vide input not ready for more media data, dropping buffer *>");
@@ -318,6 +321,69 @@ TEST(MovieRecorder, AWriterThatFailsMidwayEndsTheRecordingAndSaysWhereTheMovieIs
     EXPECT_TRUE(log.containsText("<* Input fail with error: "));
 }
 
+// A recording on a busy machine: its picture comes to the queue after the
+// sound of its moment, and the writer falls behind for over two seconds
+// (held back here). Every sound block from the first picture on is in the
+// movie; the pictures left out are counted, logged and reported.
+TEST(MovieRecorder, AWriterThatIsBehindKeepsEverySoundBlockAndCountsThePicturesLeftOut) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished done;
+    done.attach(r);
+    LogCapture log;
+    ASSERT_TRUE(r.start(settingsFor(f, 320, 240)));
+    constexpr int64_t kBaseNs = 1000000000;
+    const double block = 1024.0 / 48000;
+    int b = 0;
+    auto soundUpTo = [&](double seconds) {  // from 0.2 s before the first picture
+        for (; b * block - 0.2 < seconds; ++b) {
+            auto a = std::make_shared<SampleBuffer>();
+            a->mediaType = MediaType::Audio;
+            a->sampleRate = 48000;
+            a->channels = 2;
+            a->samples.assign(2048, 0);
+            for (int k = 0; k < 1024; ++k)
+                a->samples[size_t(2 * k)] = a->samples[size_t(2 * k + 1)] =
+                    int16_t(5000 * std::sin(2 * M_PI * 440 * (b * 1024 + k) / 48000.0));
+            a->presentationTimeStamp = MediaTime::make(kBaseNs + int64_t((b * block - 0.2) * 1e9), 1000000000);
+            r.appendAudioSampleBuffer(a);
+        }
+    };
+    // The first picture is late: the sound of its first 0.15 s came before it.
+    soundUpTo(0.15);
+    constexpr int kPictures = 150;
+    for (int i = 0; i < kPictures; ++i) {
+        if (i == 20) AssetWriter::holdWritersForTesting(true);
+        if (i == 100) AssetWriter::holdWritersForTesting(false);
+        const SampleBufferPtr s = r.videoFrame([i](cv::Mat& buffer) { makeTestPatternFrame(320, 240, i).copyTo(buffer); },
+                                               MediaTime::make(kBaseNs + int64_t(i) * 1000000000 / 30, 1000000000),
+                                               MediaTime(), MediaTime::make(1, 30));
+        if (s) r.appendVideoSampleBuffer(s);
+        soundUpTo((i + 1) / 30.0);
+        // Outside the hold the writer keeps up, as on a quiet machine.
+        if (i < 20 || i >= 100) r.queue()->sync([] {});
+    }
+    r.queue()->sync([] {});
+    r.finishRecording();
+    const MovieRecorder::Outcome o = done.future.get();
+    ASSERT_TRUE(o.wroteMovie);
+    const ProbedFile p = probeMedia(o.savedPath);
+    const ProbedStream* v = p.stream("video");
+    ASSERT_TRUE(v && p.stream("audio"));
+    EXPECT_EQ(o.picturesOffered, kPictures);
+    EXPECT_GT(o.picturesLeftOut, 30) << "the held writer took about a second of pictures";
+    EXPECT_EQ(o.picturesLeftOut, kPictures - v->frames);
+    EXPECT_TRUE(log.containsText(QString("<* Recording: %1 of %2 pictures left out (")
+                                     .arg(o.picturesLeftOut)
+                                     .arg(kPictures)
+                                     .toStdString()));
+    const SoundSilence sound = soundSilence(o.savedPath);
+    ASSERT_TRUE(sound.read);
+    EXPECT_NEAR(sound.length, v->startTime + v->duration, 2 * 1024.0 / 44100);
+    EXPECT_LT(sound.longestSilence, 0.05) << "sound was left out";
+    EXPECT_LT(sound.leadingSilence, 0.03) << "the sound that came before the first picture is its sound";
+}
+
 TEST(MovieRecorder, ARecordingThatCannotBeSetUpDoesNotClaimToRecord) {
     Folders f;
     MovieRecorder r("AssetWriterQueue");
@@ -346,7 +412,7 @@ TEST(MovieRecorder, AQueuedPictureIsNeverOverwrittenBeforeItIsWritten) {
     std::shared_future<void> held = release.get_future().share();
     r.queue()->async([held] { held.wait(); });
     std::vector<cv::Mat> taken;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kFrameBuffers; ++i) {
         cv::Mat b = r.frameBuffer();
         ASSERT_FALSE(b.empty());
         for (const cv::Mat& t : taken) EXPECT_NE(b.data, t.data) << "a buffer handed out twice";
@@ -367,7 +433,7 @@ TEST(MovieRecorder, AQueuedPictureIsNeverOverwrittenBeforeItIsWritten) {
     ASSERT_TRUE(r.waitUntilFinished(std::chrono::seconds(20)));
     const QStringList out = f.outFiles();
     ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, 3);
+    EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, kFrameBuffers);
 }
 
 // The picture a mode hands the recorder: drawn into a free buffer and
@@ -389,23 +455,23 @@ TEST(MovieRecorder, AVideoFrameIsDrawnIntoAFreeBufferWithTheTimesGiven) {
     std::shared_future<void> held = release.get_future().share();
     r.queue()->async([held] { held.wait(); });
     LogCapture log;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kFrameBuffers; ++i) {
         const MediaTime pts = MediaTime::make(i, 30), dts = MediaTime::make(i + 100, 30);
-        const SampleBufferPtr s = r.videoFrame([i](cv::Mat& b) { b.setTo(cv::Scalar(40 * i, 20, 30, 255)); }, pts,
+        const SampleBufferPtr s = r.videoFrame([i](cv::Mat& b) { b.setTo(cv::Scalar(30 * i, 20, 30, 255)); }, pts,
                                                dts, MediaTime::make(1, 30));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->mediaType, MediaType::Video);
         ASSERT_EQ(s->image.size(), cv::Size(64, 48));
-        EXPECT_EQ(s->image.at<cv::Vec4b>(47, 63), cv::Vec4b(uchar(40 * i), 20, 30, 255));
+        EXPECT_EQ(s->image.at<cv::Vec4b>(47, 63), cv::Vec4b(uchar(30 * i), 20, 30, 255));
         EXPECT_EQ(s->presentationTimeStamp, pts);
         EXPECT_EQ(s->decodeTimeStamp, dts);
         EXPECT_EQ(s->duration, MediaTime::make(1, 30));
         r.appendVideoSampleBuffer(s);
     }
     const auto draw = [](cv::Mat& b) { b.setTo(cv::Scalar(0, 0, 255, 255)); };
-    EXPECT_EQ(r.videoFrame(draw, MediaTime::make(3, 30), MediaTime::make(3, 30), MediaTime::make(1, 30), false), nullptr);
+    EXPECT_EQ(r.videoFrame(draw, MediaTime::make(kFrameBuffers, 30), MediaTime::make(kFrameBuffers, 30), MediaTime::make(1, 30), false), nullptr);
     EXPECT_EQ(log.count(dropped), 0u);
-    EXPECT_EQ(r.videoFrame(draw, MediaTime::make(3, 30), MediaTime::make(3, 30), MediaTime::make(1, 30)), nullptr);
+    EXPECT_EQ(r.videoFrame(draw, MediaTime::make(kFrameBuffers, 30), MediaTime::make(kFrameBuffers, 30), MediaTime::make(1, 30)), nullptr);
     EXPECT_EQ(log.count(dropped), 1u);
     release.set_value();
     r.queue()->sync([] {});
@@ -413,5 +479,5 @@ TEST(MovieRecorder, AVideoFrameIsDrawnIntoAFreeBufferWithTheTimesGiven) {
     ASSERT_TRUE(r.waitUntilFinished(std::chrono::seconds(20)));
     const QStringList out = f.outFiles();
     ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, 3);
+    EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, kFrameBuffers);
 }

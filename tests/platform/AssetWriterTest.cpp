@@ -277,6 +277,45 @@ TEST(AssetWriter, ARealTimeInputDropsWhatItCannotTakeAndOneThatIsNotWaits) {
     }
 }
 
+// A writer that falls behind (held back here for over two seconds, as a busy
+// machine holds it) drops pictures it has no room for, counted, but never
+// sound: the movie's sound is as long as the pictures, without a gap.
+TEST(AssetWriter, AWriterThatIsBehindDropsPicturesButKeepsEverySoundBlock) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("behind.mp4");
+    Writer w(path, AssetFileType::MPEG4, 320, 240, true, true, 48000);
+    const double block = 1024.0 / 48000;
+    int b = 0, notReady = 0;
+    for (int i = 0; i < 150; ++i) {
+        if (i == 20) AssetWriter::holdWritersForTesting(true);
+        if (i == 100) AssetWriter::holdWritersForTesting(false);
+        // Before and after the hold the writer keeps up, as it does on a quiet machine.
+        if (i < 20 || i >= 100)
+            pollUntil([&] { return w.video->isReadyForMoreMediaData(); }, std::chrono::milliseconds(2),
+                      scaledDeadline(std::chrono::milliseconds(20000)));
+        if (!w.video->isReadyForMoreMediaData()) ++notReady;
+        ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(320, 240, i)));
+        for (; b * block < (i + 1) / 30.0; ++b) {
+            EXPECT_TRUE(w.audio->isReadyForMoreMediaData()) << "block " << b;
+            ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(b * block)));
+        }
+    }
+    const int64_t dropped = w.video->droppedSampleCount();
+    EXPECT_GT(dropped, 30) << "the held writer took about a second of pictures";
+    EXPECT_LE(dropped, notReady);
+    EXPECT_EQ(w.audio->droppedSampleCount(), 0);
+    ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+    const ProbedFile f = probeMedia(path);
+    const ProbedStream* v = f.stream("video");
+    ASSERT_TRUE(v && f.stream("audio"));
+    EXPECT_EQ(v->frames, 150 - dropped);
+    EXPECT_NEAR(v->startTime + v->duration, 5.0, 0.01);
+    const SoundSilence sound = soundSilence(path);
+    ASSERT_TRUE(sound.read);
+    EXPECT_NEAR(sound.length, 5.0, 2 * block);
+    EXPECT_LT(sound.longestSilence, 0.05) << "sound was left out";
+}
+
 TEST(AssetWriter, NeverReplacesAFileAndRefusesWhatItCannotWrite) {
     QTemporaryDir dir;
     const QString taken = dir.filePath("taken.mov");

@@ -324,8 +324,10 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     EXPECT_EQ(ended.messageText, Localized("Recording_EndedWithCamera"));
     const QStringList both = filesIn(g.stringOfPath_Output(), {"*.mp4"});
     ASSERT_EQ(both.size(), 2);
-    EXPECT_EQ(ended.informativeText, g.stringOfPath_Output() + "/" + both.last());
-    EXPECT_TRUE(probeMedia(ended.informativeText).stream("video"));
+    // Where the movie is, on the first line (pictures the recording left out may follow).
+    const QString where = ended.informativeText.section('\n', 0, 0);
+    EXPECT_EQ(where, g.stringOfPath_Output() + "/" + both.last());
+    EXPECT_TRUE(probeMedia(where).stream("video"));
     // Pane 1's mark lies clear of the left tool panel over the pane.
     QWidget* panel = w.vc->findChild<QWidget*>("ViewLSide");
     ASSERT_TRUE(panel);

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QLabel>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "app/GlobalVar.h"
@@ -159,6 +162,62 @@ TEST(SplitRecording, ThreeSecondsOfTwoPanesWithPaneOnesSound) {
     }
 }
 
+// Record starts the movie with the picture of its moment and the sound from
+// the same moment: the writer's set-up is waited for as long as it takes and
+// no longer, so no picture from before it is held over the first ones.
+TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPressed) {
+    SplitWindow w;
+    ASSERT_TRUE(w.vc);
+    NetworkPanes panes(w, 1);
+    recordingSettings("1");
+    auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    // Pane 1's camera sends 30 pictures a second and their sound, stamped by the clock.
+    std::atomic<bool> stop{false};
+    std::thread camera([&] {
+        std::vector<int16_t> tone(1600 * 2);
+        for (size_t k = 0; k < 1600; ++k) tone[2 * k] = tone[2 * k + 1] = int16_t(4000 * std::sin(k * 0.06));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; !stop; ++i) {
+            const double t = now();
+            NetVideoFrame f{makeTestPatternFrame(640, 360, i), MediaTime::make(int64_t(t * 1e6), 1000000), {}, {}};
+            f.decodeTimeStamp = f.presentationTimeStamp;
+            w.vc->videoDecoderDelegate()->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(1, "127.0.0.1", 1, f);
+            w.vc->audioDecoderDelegate()->getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+                1, "127.0.0.1", 1, reinterpret_cast<const uint8_t*>(tone.data()), int32_t(tone.size() * 2), 0, i == 0, t);
+            std::this_thread::sleep_until(start + std::chrono::microseconds((i + 1) * 1000000 / 30));
+        }
+    });
+    CameraRoad& paneOne = *w.vc->pane(1).road;
+    const bool showing = pumpUntil([&] { return paneOne.renderCount() > 10; });
+    const double pressed = now();
+    const bool started = showing && w.vc->initWifiAssetWriterInputAndOutput();
+    const double ready = now();
+    const bool twoSeconds = started && pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 2; }, 60000);
+    stop = true;
+    camera.join();
+    ASSERT_TRUE(showing);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(twoSeconds);
+    ASSERT_TRUE(panes.stop());
+    const double firstPicture = w.vc->recorder()->startTime().seconds();
+    // The first picture is one that came after Record, at the latest the one
+    // after the writer was ready (a busy machine takes longer to set it up).
+    std::printf("set-up %.0f ms, first picture %.0f ms after Record\n", (ready - pressed) * 1000,
+                (firstPicture - pressed) * 1000);
+    EXPECT_GE(firstPicture, pressed - 1 / 30.0);
+    EXPECT_LE(firstPicture, std::max(ready, pressed + 0.05) + 0.05);
+    const QStringList movies = moviesIn(gv().stringOfPath_Output());
+    ASSERT_EQ(movies.size(), 1);
+    const QString movie = gv().stringOfPath_Output() + "/" + movies[0];
+    const std::vector<double> times = videoFrameTimes(movie);
+    ASSERT_GT(times.size(), 20u);
+    // Not held over the set-up (which the picture of the press was, half a second).
+    EXPECT_LT(times[1] - times[0], 0.2) << "the first picture is not held";
+    const SoundSilence sound = soundSilence(movie);
+    ASSERT_TRUE(sound.read);
+    EXPECT_LT(sound.leadingSilence, 0.1) << "the sound starts with the picture";
+}
+
 TEST(SplitRecording, APaneRecordsTheImageDroppedOnItNotTheOneClosedBefore) {
     SplitWindow w;
     ASSERT_TRUE(w.vc);
@@ -275,6 +334,8 @@ TEST(SplitRecording, PaneOnesCameraUnpluggedMidRecordingLeavesAPlayableMovie) {
     // The user hears that the recording ended with the camera, and where the movie is.
     ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }));
     EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).messageText, Localized("Recording_EndedWithCamera"));
-    EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).informativeText, gv().stringOfPath_Output() + "/" + movies[0]);
+    // Where the movie is, on the first line (pictures the recording left out may follow).
+    EXPECT_EQ(w.alerts->at(w.alerts->count() - 1).informativeText.section('\n', 0, 0),
+              gv().stringOfPath_Output() + "/" + movies[0]);
     cam.reset();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cstdlib>
 
 #include "support/TestUtil.h"
 
@@ -130,4 +131,35 @@ long long h264TargetKbps(const QString& path) {
     bool ok = false;
     const long long kbps = bytes.mid(at + 9, end - at - 9).toLongLong(&ok);
     return ok ? kbps : -1;
+}
+
+SoundSilence soundSilence(const QString& path) {
+    SoundSilence r;
+    constexpr int kRate = 48000;
+    QByteArray raw;
+    if (!runProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-af", "aresample=48000", "-ac", "1", "-f",
+                     "s16le", "-"},
+                    raw))
+        return r;
+    const auto* samples = reinterpret_cast<const int16_t*>(raw.constData());
+    const size_t count = size_t(raw.size()) / 2;
+    r.read = true;
+    r.length = double(count) / kRate;
+    const size_t window = kRate / 200;
+    double run = 0;
+    bool leading = true;
+    for (size_t at = 0; at < count; at += window) {
+        const size_t end = std::min(count, at + window);
+        bool silent = true;
+        for (size_t i = at; i < end && silent; ++i) silent = std::abs(int(samples[i])) <= 8;
+        if (silent) {
+            run += double(end - at) / kRate;
+            r.longestSilence = std::max(r.longestSilence, run);
+            if (leading) r.leadingSilence = run;
+        } else {
+            run = 0;
+            leading = false;
+        }
+    }
+    return r;
 }

@@ -36,6 +36,17 @@ ProbedFile probeMedia(const QString& path);
 // The presentation times (seconds) of a movie's video frames, in order.
 std::vector<double> videoFrameTimes(const QString& path);
 
+// A movie's sound as heard: how long it plays (from the movie's time 0) and
+// the longest stretch of it that is digital silence (all its samples within
+// a few steps of zero), found in 5 ms windows of the first channel.
+struct SoundSilence {
+    bool read = false;
+    double length = 0;          // seconds of sound decoded
+    double longestSilence = 0;  // seconds
+    double leadingSilence = 0;  // seconds of silence it starts with
+};
+SoundSilence soundSilence(const QString& path);
+
 // The frame at `index` of a movie's video, decoded by ffmpeg, as BGRA.
 cv::Mat decodeMovieFrame(const QString& path, int index, int width, int height);
 // Every frame of a movie's video in order, decoded by ffmpeg and scaled to
