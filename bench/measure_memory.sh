@@ -51,11 +51,33 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hwm_mb() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# The movies go to the home's Documents folder; the click lands on the Record
-# button, bottom centre of the live view's window (the bottom bar's middle button).
-record_button() {
+# The live view asks the camera for its stored resolution (1080p on a first
+# run) and tells the user with an alert when the camera sends another; the
+# user closes it with its OK button (bottom right of the alert, a window of
+# the application between the sheet's size and the main window's).
+dismiss_alert() {
+    local w geo
+    for _ in $(seq 40); do
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+            geo=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+            eval "$geo"
+            if [ "$WIDTH" -gt 300 ] && [ "$WIDTH" -lt 700 ] && [ "$HEIGHT" -lt 300 ]; then
+                xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 24)) click 1
+                return 0
+            fi
+        done
+        sleep 0.5
+    done
+    return 1
+}
+
+# Record: the bottom bar's expand button (right of its middle) opens the
+# choice of Snapshot or Record, Record takes the bar's button, and that
+# button starts and stops the recording.
+click_at() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
+bottom_bar() {
     read -r x y w h < <(largest_window "$1")
-    echo $((x + w / 2)) $((y + h - 30))
+    bar_y=$((y + h - 33)) mid_x=$((x + w / 2))
 }
 
 : >"$work/live.mb"
@@ -69,23 +91,25 @@ for round in $(seq "$rounds"); do
     app_pid=$!
     pids+=($app_pid)
     station_connect "$app_pid" "$work/app.log" || exit 1
+    dismiss_alert "$app_pid" || echo "no resolution alert" >&2
+    sleep 3
     t0=$(ticks "$app_pid")
     sleep "$seconds"
     t1=$(ticks "$app_pid")
     live=$(hwm_mb "$app_pid")
     read -r _ _ win_w win_h < <(largest_window "$app_pid")
-    read -r bx by < <(record_button "$app_pid")
-    xdotool mousemove "$bx" "$by" click 1
-    for _ in $(seq 50); do ls "$HOME"/.local/share/Overhead/*/Temp/*.mp4 "$HOME"/.local/share/*/Temp/*.mp4 \
-        >/dev/null 2>&1 && break; grep -q -i "startWriting\|Recording: start" "$work/app.log" && break; sleep 0.2; done
+    bottom_bar "$app_pid"
+    click_at $((mid_x + 51)) "$bar_y"
+    click_at $((mid_x + 90)) $((bar_y - 65))
+    click_at $((mid_x - 1)) "$bar_y"
     sleep "$seconds"
     [ -n "${SHOT:-}" ] && import -window root "$SHOT"
     recording=$(hwm_mb "$app_pid")
-    xdotool mousemove "$bx" "$by" click 1
+    click_at $((mid_x - 1)) "$bar_y"
     sleep 2
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
-    movies=$(find "$HOME" -name '*.mp4' -o -name '*.mov' | wc -l)
+    movies=$(find "$HOME" \( -name '*.mp4' -o -name '*.mov' \) -size +100k | wc -l)
     echo "$live" >>"$work/live.mb"
     echo "$recording" >>"$work/record.mb"
 

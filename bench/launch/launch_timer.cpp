@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
     free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
 
     const auto start = std::chrono::steady_clock::now();
+    if (std::getenv("LAUNCH_TIMER_VERBOSE"))
+        std::fprintf(stderr, "TRACE %.1f fork\n", std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[arg], argv + arg);
