@@ -249,6 +249,10 @@ void CameraRoad::close() {
     }
     // Queued tasks find the road closed; a running one is let go by the gate.
     queue_->sync([] {});
+    {
+        std::lock_guard render(renderMutex_);
+        state_ = RenderChain::State{};  // the kept frame goes back to its source's pool
+    }
     std::lock_guard l(mutex_);
     last_.release();
     pool_.clear();
