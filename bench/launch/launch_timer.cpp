@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     if (std::getenv("LAUNCH_TIMER_VERBOSE"))
-        std::fprintf(stderr, "TRACE %.1f fork\n", std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
+        std::fprintf(stderr, "started at %.1f ms (steady clock)\n", std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[arg], argv + arg);
