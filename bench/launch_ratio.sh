@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Start-up time: the application's launch to its main window painted beside
+# Start-up time: the application's launch to its main window finished beside
 # an empty Qt main window's, started in turns on one display, and their ratio.
 #
 #   bash bench/launch_ratio.sh [build-dir] [rounds]
 #
 # Each round starts the application once and the empty main window once (in
 # turns, so a change of the machine's load falls on both), timed from the
-# fork to the first drawing into a top-level window of the main window's
-# size, 1024 x 768 (bench/launch/launch_timer --paint): past the small
-# start-up window, to the live view as the user first sees it. The empty
-# window (bench/launch/empty_window.cpp) is a QMainWindow of the same size.
-# One start of each beforehand fills the file cache and makes the
-# application's settings of a first run. Prints each program's median and
-# the ratio of the medians.
+# fork to the screen as it stands finished once a top-level window of the
+# main window's size, 1024 x 768, is mapped: the last drawing into the main
+# window or a sheet over it (the device search sheet of a first run) before
+# a quiet second, a spinner's turning aside (bench/launch/launch_timer
+# --finished). That is what the user waits for; the first stroke of paint
+# (MODE=paint, launch_timer --paint) comes before the window is drawn. The
+# empty window (bench/launch/empty_window.cpp) is a QMainWindow of the same
+# size, measured the same way. One start of each beforehand fills the file
+# cache and makes the application's settings of a first run. Prints each
+# program's median and the ratio of the medians.
 #
 # A third row starts the empty main window in a program linked like the
 # application (bench/launch/empty_window_linked.cpp): the same libraries
@@ -20,7 +23,8 @@
 # least the application's can be while it links what it links.
 #
 # Environment: DISPLAY_NUM (default 46), ADDRESS (discovery and the access
-# point, default 127.0.0.46), CORES (the cores both are pinned to, default 0,1).
+# point, default 127.0.0.46), CORES (the cores both are pinned to, default 0,1),
+# MODE (finished, the default, or paint).
 set -euo pipefail
 
 build=${1:-build}
@@ -28,6 +32,8 @@ rounds=${2:-20}
 display_num=${DISPLAY_NUM:-46}
 address=${ADDRESS:-127.0.0.46}
 cores=${CORES:-0,1}
+mode=${MODE:-finished}
+case "$mode" in finished | paint) ;; *) echo "MODE is finished or paint" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 app="$here/$build/overhead"
 empty="$here/$build/bench/launch_empty_window"
@@ -59,7 +65,7 @@ export OVERHEAD_DISCOVERY_ADDRESS="$address" OVERHEAD_AP_ADDRESS="$address"
 export QT_QPA_PLATFORM=xcb
 
 # The main window's size: the start-up window and the device sheet are smaller.
-start() { taskset -c "$cores" "$timer" --paint 1024x768 "$@" 2>>"$work/errors.log"; }
+start() { taskset -c "$cores" "$timer" "--$mode" 1024x768 "$@" 2>>"$work/errors.log"; }
 start "$app" >/dev/null
 start "$empty" >/dev/null
 start "$linked" >/dev/null
@@ -77,8 +83,8 @@ median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2
 app_ms=$(median "$work/app.ms")
 empty_ms=$(median "$work/empty.ms")
 linked_ms=$(median "$work/linked.ms")
-printf "%-30s median %7.1f ms  (%s)\n" "overhead main window painted" "$app_ms" "$(sort -n "$work/app.ms" | tr '\n' ' ')"
-printf "%-30s median %7.1f ms  (%s)\n" "empty main window painted" "$empty_ms" "$(sort -n "$work/empty.ms" | tr '\n' ' ')"
+printf "%-30s median %7.1f ms  (%s)\n" "overhead main window $mode" "$app_ms" "$(sort -n "$work/app.ms" | tr '\n' ' ')"
+printf "%-30s median %7.1f ms  (%s)\n" "empty main window $mode" "$empty_ms" "$(sort -n "$work/empty.ms" | tr '\n' ' ')"
 printf "%-30s median %7.1f ms  (%s)\n" "empty, linked like it" "$linked_ms" "$(sort -n "$work/linked.ms" | tr '\n' ' ')"
 awk -v l="$linked_ms" -v e="$empty_ms" 'BEGIN {printf "linked empty main window ratio %.2f\n", l / e}'
-awk -v a="$app_ms" -v e="$empty_ms" 'BEGIN {printf "main window painted: %.1f ms beside an empty main window %.1f ms: %.2f x (goal: at most 2; %d rounds, load %s)\n", a, e, a / e, '"$rounds"', "'"$(cut -d' ' -f1 /proc/loadavg)"'"}'
+awk -v a="$app_ms" -v e="$empty_ms" -v m="$mode" 'BEGIN {printf "main window %s: %.1f ms beside an empty main window %.1f ms: %.2f x (goal: at most 2; %d rounds, load %s)\n", m, a, e, a / e, '"$rounds"', "'"$(cut -d' ' -f1 /proc/loadavg)"'"}'

@@ -64,8 +64,13 @@ taskset -c "$viewer_cores" ffplay -loglevel error -rtsp_transport tcp $viewer_op
     -left "$viewer_x" -top 0 -an "rtsp://$camera/video1.sdp" >"$work/ffplay.log" 2>&1 &
 ff_pid=$!
 pids+=($ff_pid)
-sleep 5
-read -r ff_x ff_y ff_w ff_h < <(largest_window "$ff_pid")
+# Its window shows once the stream has opened (seconds on a busy machine).
+for _ in $(seq 60); do
+    sleep 0.5
+    read -r ff_x ff_y ff_w ff_h < <(largest_window "$ff_pid")
+    [ "$ff_w" -gt 0 ] && break
+done
+sleep 3
 echo "viewer window ${ff_w}x${ff_h} at $ff_x,$ff_y (ffplay $viewer_opts)"
 [ -n "${SHOT:-}" ] && import -window root "$SHOT"
 

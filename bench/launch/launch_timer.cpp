@@ -2,13 +2,20 @@
 // top-level window on the X display, then ends it. The time includes the
 // start of the process itself (loading its libraries), as a user waits it.
 //
-//   launch_timer [--paint WxH] <program> [arguments...]
+//   launch_timer [--paint WxH | --finished WxH] <program> [arguments...]
 //
 // With --paint it waits instead for the first drawing into a mapped
 // top-level window of at least W x H: the first paint of the main window,
 // past any smaller window shown before it. Drawing is seen through the
 // DAMAGE extension on the root window, which reports what any client draws
 // on the screen; it is in place before the program starts.
+//
+// With --finished it waits for the screen to stand finished once such a
+// window is mapped: the time printed is that of the last drawing into any
+// mapped top-level window (the main window, a sheet over it) before a quiet
+// second. A spinner's step (a small area drawn again exactly where it was
+// drawn before) is animation, not drawing still to come; its first drawing
+// counts.
 //
 // The display has no window manager, so top-level windows are children of
 // the root and their mapping shows as MapNotify on it.
@@ -23,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
+#include <tuple>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +39,10 @@
 namespace {
 
 constexpr int kTimeoutMs = 60000;
+// How long the screen stays unchanged before it counts as finished.
+constexpr int kQuietMs = 1000;
+// The largest area redrawn in place that is taken for an animation's step.
+constexpr int kAnimationSide = 96;
 
 void end(pid_t child) {
     kill(child, SIGTERM);
@@ -51,13 +64,14 @@ struct Placed {
 int main(int argc, char** argv) {
     int arg = 1;
     int minWidth = 0, minHeight = 0;
-    const bool paint = argc > 2 && std::strcmp(argv[1], "--paint") == 0;
+    const bool finished = argc > 2 && std::strcmp(argv[1], "--finished") == 0;
+    const bool paint = finished || (argc > 2 && std::strcmp(argv[1], "--paint") == 0);
     if (paint) {
         if (std::sscanf(argv[2], "%dx%d", &minWidth, &minHeight) != 2) argc = 0;
         arg = 3;
     }
     if (argc <= arg) {
-        std::fprintf(stderr, "usage: %s [--paint WxH] <program> [arguments...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--paint WxH | --finished WxH] <program> [arguments...]\n", argv[0]);
         return 2;
     }
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
@@ -84,6 +98,8 @@ int main(int argc, char** argv) {
     free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
 
     const auto start = std::chrono::steady_clock::now();
+    if (std::getenv("LAUNCH_TIMER_VERBOSE"))
+        std::fprintf(stderr, "started at %.1f ms (steady clock)\n", std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[arg], argv + arg);
@@ -91,8 +107,13 @@ int main(int argc, char** argv) {
     }
     if (child < 0) return 2;
     std::map<xcb_window_t, Placed> windows;  // top-level windows, in root coordinates
-    auto done = [&] {
-        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    // --finished: the main window has been drawn into, the last drawing's time, the small areas drawn so far.
+    bool mainDrawn = false;
+    const bool verbose = std::getenv("LAUNCH_TIMER_VERBOSE") != nullptr;  // each drawing on stderr
+    auto lastDrawing = start;
+    std::set<std::tuple<int, int, int, int>> smallAreas;
+    auto done = [&](std::chrono::steady_clock::time_point at) {
+        const auto ms = std::chrono::duration<double, std::milli>(at - start);
         std::printf("%.1f\n", ms.count());
         std::fflush(stdout);
         end(child);
@@ -104,8 +125,10 @@ int main(int argc, char** argv) {
         const auto waited = std::chrono::steady_clock::now() - start;
         const int left = kTimeoutMs - int(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
         if (left <= 0 || waitpid(child, nullptr, WNOHANG) == child) break;
+        if (mainDrawn && std::chrono::steady_clock::now() - lastDrawing >= std::chrono::milliseconds(kQuietMs))
+            return done(lastDrawing);
         pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, std::min(left, 100));
+        poll(&p, 1, std::min(left, 50));
         while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
             const uint8_t type = e->response_type & 0x7f;
             if (type == XCB_CREATE_NOTIFY) {
@@ -124,17 +147,33 @@ int main(int argc, char** argv) {
                 if (w != windows.end()) w->second.mapped = true;
                 if (!paint && !m->override_redirect) {
                     free(e);
-                    return done();
+                    return done(std::chrono::steady_clock::now());
                 }
             } else if (paint && type == damageEvent) {
                 // A drawing inside a mapped main window (the area is in root coordinates).
                 const xcb_rectangle_t a = reinterpret_cast<xcb_damage_notify_event_t*>(e)->area;
+                const auto now = std::chrono::steady_clock::now();
+                bool inMain = false, inWindow = false;
                 for (const auto& [id, w] : windows)
-                    if (w.mapped && w.width >= minWidth && w.height >= minHeight && a.x >= w.x && a.y >= w.y &&
-                        a.x + a.width <= w.x + w.width && a.y + a.height <= w.y + w.height) {
-                        free(e);
-                        return done();
+                    if (w.mapped && a.x >= w.x && a.y >= w.y && a.x + a.width <= w.x + w.width &&
+                        a.y + a.height <= w.y + w.height) {
+                        inWindow = true;
+                        if (w.width >= minWidth && w.height >= minHeight) inMain = true;
                     }
+                if (inMain && !finished) {
+                    free(e);
+                    return done(now);
+                }
+                if (finished && (inMain || (mainDrawn && inWindow))) {
+                    const bool small = a.width <= kAnimationSide && a.height <= kAnimationSide;
+                    const bool step = small && !smallAreas.insert({a.x, a.y, a.width, a.height}).second;
+                    if (!step) lastDrawing = now;
+                    mainDrawn = true;
+                    if (verbose)
+                        std::fprintf(stderr, "%8.1f ms  %4dx%-4d at %d,%d%s\n",
+                                     std::chrono::duration<double, std::milli>(now - start).count(), a.width, a.height,
+                                     a.x, a.y, step ? "  (animation)" : "");
+                }
             }
             free(e);
         }

@@ -2,6 +2,8 @@
 
 #include "platform/Dispatch.h"
 
+#include <utility>
+
 namespace {
 
 // A BGRA picture as a QImage sharing its pixels (ARGB32 is BGRA in memory).
@@ -119,6 +121,17 @@ void CameraRoad::renderNow() {
     state_.clipWBackup = params.clipWBackup;
     state_.clipHBackup = params.clipHBackup;
     state_.firstRender = false;
+    // The frame becomes the kept one as its render starts, and the one kept
+    // before goes back to its pool now: the road never holds three pictures.
+    if (!params.chain.freeze && RenderChain::acceptsFrame(taken.frame, params.chain)) {
+        cv::Mat previous = std::exchange(state_.stream, taken.frame);
+        {
+            std::lock_guard l(mutex_);
+            last_ = state_.stream;
+            lastParams_ = params.chain;
+        }
+        if (!samePixels(previous, state_.stream)) recycle(std::move(previous));
+    }
     cv::Mat previous = state_.stream;
     RenderChain::Result result;
     const auto outcome = RenderChain::renderFrame(taken.frame, params.chain, state_, result);
@@ -237,6 +250,10 @@ void CameraRoad::close() {
     }
     // Queued tasks find the road closed; a running one is let go by the gate.
     queue_->sync([] {});
+    {
+        std::lock_guard render(renderMutex_);
+        state_ = RenderChain::State{};  // the kept frame goes back to its source's pool
+    }
     std::lock_guard l(mutex_);
     last_.release();
     pool_.clear();

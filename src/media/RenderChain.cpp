@@ -361,11 +361,14 @@ DisplayGeometry displayGeometryFor(const Params& p, int Wr, int Hr) {
     return displayGeometry(p.previewStatus, int(p.clipW), int(p.clipH), Wr, Hr);
 }
 
-Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
-    const int W = frame.cols, H = frame.rows;
+bool acceptsFrame(const cv::Mat& frame, const Params& p) {
     // Frames still arriving in the old size after a format change, and every
     // frame while no format is chosen.
-    if (!p.anySize && (W != p.formatW || H != p.formatH || W <= 0 || H <= 0)) return Outcome::DroppedWrongSize;
+    return p.anySize || (frame.cols == p.formatW && frame.rows == p.formatH && frame.cols > 0 && frame.rows > 0);
+}
+
+Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
+    if (!acceptsFrame(frame, p)) return Outcome::DroppedWrongSize;
 
     if (p.rotateIndex != s.rotateBackup) {
         s.rotateBackup = p.rotateIndex;

@@ -96,6 +96,8 @@ void NetFFmpegVideoDecoder::initDecoder() {
     // The index of an input without video points at another kind of stream.
     if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
 
+    // A stream from the network (or a device), not from a file: it comes at its own pace.
+    m_isLive = m_formatContext->iformat && (m_formatContext->iformat->flags & AVFMT_NOFILE);
     m_timeBase = stream->time_base;
     m_frameRate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     m_codecParameters = avcodec_parameters_alloc();
@@ -125,9 +127,11 @@ AVCodecContext* NetFFmpegVideoDecoder::openCodecContext(bool tryHardware) {
         ctx->get_format = chooseFormat;
     } else if (const int threads = pictureThreads(ctx->width, ctx->height); threads > 1) {
         // A picture past 1080p takes one core longer than a frame's time: its
-        // slices, else its frames (a frame's delay each), go to several threads.
+        // slices go to several threads. A file's frames may too; a camera's
+        // may not, since each frame thread holds a picture of its own and
+        // adds a frame's delay.
         ctx->thread_count = threads;
-        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        ctx->thread_type = m_isLive ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
@@ -175,13 +179,11 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
         if (av_hwframe_transfer_data(m_transferFrame, frame, 0) < 0) return;  // frame skipped
         picture = m_transferFrame;
     }
-    // A picture comes back to the pool once every receiver has let go of it.
-    m_image.release();
-    m_image = scaleToBGRA(&m_sws, picture, &m_imagePool, pictureThreads(picture->width, picture->height));
-    if (m_image.empty()) return;
-
+    // A picture comes back to the pool once every receiver has let go of it:
+    // the decoder keeps none of its own between frames.
     NetVideoFrame out;
-    out.image = m_image;
+    out.image = scaleToBGRA(&m_sws, picture, &m_imagePool, pictureThreads(picture->width, picture->height));
+    if (out.image.empty()) return;
     // Frames without a pts carry the decoder's best-effort time stamp; one
     // without either follows the previous frame by one frame interval.
     // Times never stand still or run back: a camera's clock that does (an
@@ -225,6 +227,5 @@ void NetFFmpegVideoDecoder::freeAllResources(bool drain) {
         sws_freeContext(m_sws);
         m_sws = nullptr;
     }
-    m_image.release();
     m_isHardware = false;
 }

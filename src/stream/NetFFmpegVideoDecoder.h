@@ -67,7 +67,7 @@ private:
     bool m_isHardware = false;
     SwsContext* m_sws = nullptr;
     FramePool m_imagePool{2};
-    cv::Mat m_image;
+    bool m_isLive = false;
 
     mutable std::mutex m_propertyMutex;
     QString m_stringOfDeviceIP;

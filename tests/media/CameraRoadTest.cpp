@@ -379,6 +379,44 @@ TEST(CameraRoadFrames, APoolPictureIsKeptAsItIsAndACamerasBufferCopied) {
     EXPECT_EQ(copy.at<cv::Vec4b>(0, 0), colourOf(2, TL));
 }
 
+// A decoder's pictures go back to its pool as soon as the road is done with
+// them (a 4K picture is 33 MB): the kept frame once the next one renders, and
+// the last one when the road closes, not when it is destroyed.
+TEST(CameraRoadFrames, ADecodersPicturesGoBackOnceTheRoadIsDoneWithThem) {
+    FramePool decoderPool(2);
+    auto decoded = [&](int camera) {
+        cv::Mat m = decoderPool.take({64, 48}, CV_8UC4);
+        patternOf(camera, {64, 48}).copyTo(m);
+        return m;
+    };
+    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    std::atomic<int> heldWhileRendering{-1};
+    std::atomic<int> renders{0};
+    CameraRoad::Hooks hooks;
+    hooks.params = [](cv::Size, CameraRoad::Params& p) {
+        p.chain.formatW = 64;
+        p.chain.formatH = 48;
+        p.chain.clipW = 32;
+        p.chain.clipH = 24;
+        return true;
+    };
+    hooks.rendered = [&](const CameraRoad::Rendered&) {
+        heldWhileRendering = int(decoderPool.inUse());
+        ++renders;
+    };
+    road.setHooks(std::move(hooks));
+
+    ASSERT_TRUE(road.offer(decoded(1)));  // the decoder keeps no reference of its own
+    pumpUntil([&] { return renders.load() == 1; });
+    EXPECT_EQ(decoderPool.inUse(), 1u) << "the shown frame is kept";
+    ASSERT_TRUE(road.offer(decoded(2)));
+    pumpUntil([&] { return renders.load() == 2; });
+    EXPECT_EQ(heldWhileRendering.load(), 1) << "the frame before was still held while the next one rendered";
+    EXPECT_EQ(road.lastFrame().at<cv::Vec4b>(0, 0), colourOf(2, TL));
+    road.close();
+    EXPECT_EQ(decoderPool.inUse(), 0u) << "a closed road still holds its last frame";
+}
+
 // Each road renders on a queue of its own; OpenCV's workers would only spin beside it.
 TEST(CameraRoadFrames, OpenCVRunsNoWorkersBesideTheRenderQueues) {
     cv::setNumThreads(4);

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Peak memory of the live view showing a 2160p30 network camera in station
+# mode beside a plain GStreamer viewer (gst-launch-1.0: RTSP, H.264 decoder,
+# conversion and scaling to the window's size, an X11 window) showing the
+# same stream at the same window size; then the application's peak while it
+# records that stream.
+#
+#   unshare -n bash -c 'ip link set lo up; bash bench/measure_memory.sh [build-dir] [seconds] [rounds]'
+#
+# (a network namespace of its own, or any loopback: the simulated camera
+# listens on 127.0.0.47 and discovery is pointed at it).
+#
+# Each round starts the application anew: it connects, shows the stream for
+# the window (peak resident size, VmHWM, and the CPU it took), then its
+# Record button is clicked and it records for the window (VmHWM again: the
+# whole process, picture road and writer). Then the viewer shows the stream
+# for the window. The application and the viewer are pinned to the same
+# cores, the camera to others. Prints each round and the medians: the live
+# view against the viewer (goal: at most 1.5 x) and the recording's peak
+# (goal: under 1 GB), with the machine's load.
+#
+# Environment: DISPLAY_NUM (default 47), CAMERA (default 127.0.0.47), SIZE
+# (the camera's, default 3840x2160), CORES (default 0,1,2,3), OTHER_CORES (the
+# camera's, default 4-7), SHOT (a file for a screenshot of the recording).
+set -euo pipefail
+
+build=${1:-build}
+seconds=${2:-20}
+rounds=${3:-3}
+display_num=${DISPLAY_NUM:-47}
+camera=${CAMERA:-127.0.0.47}
+size=${SIZE:-3840x2160}
+cores=${CORES:-0,1,2,3}
+other_cores=${OTHER_CORES:-4-7}
+here=$(cd "$(dirname "$0")/.." && pwd)
+app=${APP:-"$here/$build/overhead"}
+sim=${SIM:-"$here/$build/tests/fixtures/sim_camera"}
+for p in "$app" "$sim"; do [ -x "$p" ] || { echo "no $p (build first)" >&2; exit 1; }; done
+command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (scripts/install-deps)" >&2; exit 1; }
+
+. "$here/bench/station_app.sh"
+bench_start overhead-memory "$display_num" 1600x1000x24
+
+taskset -c "$other_cores" "$sim" --address "$camera" --http --rtsp --rtsp-size "$size" --rtsp-fps 30 \
+    >"$work/sim.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+hz=$(getconf CLK_TCK)
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hwm_mb() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+load() { cut -d' ' -f1 /proc/loadavg; }
+
+# The live view asks the camera for its stored resolution (1080p on a first
+# run) and tells the user with an alert when the camera sends another; the
+# user closes it with its OK button (bottom right of the alert, a window of
+# the application between the sheet's size and the main window's).
+dismiss_alert() {
+    local w geo
+    for _ in $(seq 40); do
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+            geo=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+            eval "$geo"
+            if [ "$WIDTH" -gt 300 ] && [ "$WIDTH" -lt 700 ] && [ "$HEIGHT" -lt 300 ]; then
+                xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 24)) click 1
+                return 0
+            fi
+        done
+        sleep 0.5
+    done
+    return 1
+}
+
+# Record: the bottom bar's expand button (right of its middle) opens the
+# choice of Snapshot or Record, Record takes the bar's button, and that
+# button starts and stops the recording.
+click_at() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
+bottom_bar() {
+    read -r x y w h < <(largest_window "$1")
+    bar_y=$((y + h - 33)) mid_x=$((x + w / 2))
+}
+
+: >"$work/live.mb"
+: >"$work/record.mb"
+: >"$work/viewer.mb"
+for round in $(seq "$rounds"); do
+    rm -rf "$work/home"
+    station_home "$work" "$camera"
+    load0=$(load)
+    taskset -c "$cores" "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    station_connect "$app_pid" "$work/app.log" || exit 1
+    dismiss_alert "$app_pid" || echo "no resolution alert" >&2
+    sleep 3
+    t0=$(ticks "$app_pid")
+    sleep "$seconds"
+    t1=$(ticks "$app_pid")
+    live=$(hwm_mb "$app_pid")
+    read -r _ _ win_w win_h < <(largest_window "$app_pid")
+    bottom_bar "$app_pid"
+    click_at $((mid_x + 51)) "$bar_y"
+    click_at $((mid_x + 90)) $((bar_y - 65))
+    click_at $((mid_x - 1)) "$bar_y"
+    sleep "$seconds"
+    [ -n "${SHOT:-}" ] && import -window root "$SHOT"
+    recording=$(hwm_mb "$app_pid")
+    click_at $((mid_x - 1)) "$bar_y"
+    sleep 2
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    movies=$(find "$HOME" \( -name '*.mp4' -o -name '*.mov' \) -size +100k | wc -l)
+    echo "$live" >>"$work/live.mb"
+    echo "$recording" >>"$work/record.mb"
+
+    taskset -c "$cores" gst-launch-1.0 -q rtspsrc location="rtsp://$camera/video1.sdp" protocols=tcp latency=0 \
+        ! rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! videoscale \
+        ! "video/x-raw,width=$win_w,height=$win_h" ! ximagesink sync=false >"$work/gst.log" 2>&1 &
+    gst_pid=$!
+    pids+=($gst_pid)
+    sleep 3
+    g0=$(ticks "$gst_pid")
+    sleep "$seconds"
+    g1=$(ticks "$gst_pid")
+    viewer=$(hwm_mb "$gst_pid")
+    kill "$gst_pid" 2>/dev/null || true
+    wait "$gst_pid" 2>/dev/null || true
+    echo "$viewer" >>"$work/viewer.mb"
+    awk -v r="$round" -v l="$live" -v v="$viewer" -v rec="$recording" -v m="$movies" -v w="${win_w}x$win_h" \
+        -v ac="$(( t1 - t0 ))" -v gc="$(( g1 - g0 ))" -v hz="$hz" -v s="$seconds" -v l0="$load0" -v l1="$(load)" \
+        'BEGIN {printf "round %d: live view %d MB (cpu %.0f%%), viewer %d MB (cpu %.0f%%): %.2f x; recording %d MB (%d movie); window %s; load %s -> %s\n",
+                r, l, 100 * ac / hz / s, v, 100 * gc / hz / s, l / v, rec, m, w, l0, l1}'
+done
+
+median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+live=$(median "$work/live.mb")
+viewer=$(median "$work/viewer.mb")
+recording=$(median "$work/record.mb")
+awk -v l="$live" -v v="$viewer" -v r="$recording" -v n="$rounds" -v s="$size" \
+    'BEGIN {printf "%s live view peak %d MB beside the GStreamer viewer %d MB: %.2f x (goal: at most 1.5); recording peak %d MB (goal: under 1024); medians of %d rounds\n",
+            s, l, v, l / v, r, n}'
