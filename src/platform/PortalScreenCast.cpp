@@ -374,6 +374,8 @@ public:
         QObject::connect(&closeTimer_, &QTimer::timeout, this, [this] {
             if (users_ == 0) closeSession(State::Idle);
         });
+        // The desktop's "sharing the screen" sign goes with the program.
+        if (qApp) QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { closeSession(State::Idle); });
     }
     ~PortalScreenCast() override { closeSession(State::Idle); }
 
@@ -469,7 +471,7 @@ private:
             frames = std::move(frames_);
         }
         frames.reset();
-        if (!session_.isEmpty()) {
+        if (!session_.isEmpty() && QCoreApplication::instance()) {
             QDBusMessage m = QDBusMessage::createMethodCall(kPortalService, session_, kSession, QStringLiteral("Close"));
             QDBusConnection::sessionBus().call(m, QDBus::NoBlock);
             session_.clear();
@@ -509,6 +511,7 @@ void onMain(std::function<void()> fn) {
 PortalScreenSource::PortalScreenSource() : cast_(std::make_shared<PortalScreenCast>()) {
     // The session's signals and timers live on the main thread.
     if (qApp && !isMainThread()) cast_->moveToThread(qApp->thread());
+    if (isMainThread()) screens();
 }
 
 PortalScreenSource::~PortalScreenSource() {
@@ -522,13 +525,24 @@ std::vector<ScreenInfo> PortalScreenSource::screens() const {
     const auto list = QGuiApplication::screens();
     for (int i = 0; i < list.size(); ++i)
         out.push_back({uint32_t(i + 1), list[i]->geometry(), list[i]->devicePixelRatio()});
+    if (isMainThread()) {
+        std::lock_guard l(screensMutex_);
+        screens_ = out;
+    }
     return out;
 }
 
 cv::Mat PortalScreenSource::grab(uint32_t number) {
     cv::Mat frame = cast_->newest();
     if (frame.empty()) return {};
-    for (const ScreenInfo& s : screens()) {
+    // The toolkit's screens are the main thread's: the frames run on the capture's thread.
+    std::vector<ScreenInfo> known;
+    {
+        std::lock_guard l(screensMutex_);
+        known = screens_;
+    }
+    if (known.empty()) return frame;
+    for (const ScreenInfo& s : known) {
         if (s.number != number) continue;
         const cv::Size size = s.pixelSize();
         if (size.empty() || frame.size() == size) return frame;

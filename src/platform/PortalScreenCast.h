@@ -44,4 +44,6 @@ public:
 
 private:
     std::shared_ptr<PortalScreenCast> cast_;
+    mutable std::mutex screensMutex_;
+    mutable std::vector<ScreenInfo> screens_;  // as the main thread last saw them
 };
