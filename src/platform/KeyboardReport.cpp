@@ -112,7 +112,23 @@ void KeyboardListener::stop() {
     if (qApp) qApp->removeEventFilter(this);
     if (activeListener == this) activeListener = nullptr;
     held_.clear();
+    controlHeld_ = {};
+    controlSeen_ = false;
     listening_ = false;
+}
+
+void KeyboardListener::noteControlKey(const QKeyEvent& key, bool down) {
+    // The key's symbol (XKB's Control_L, Control_R), else its evdev code plus 8.
+    constexpr quint32 kSymLeft = 0xffe3, kSymRight = 0xffe4, kCodeLeft = 37, kCodeRight = 105;
+    const quint32 sym = key.nativeVirtualKey(), code = key.nativeScanCode();
+    bool* side = nullptr;
+    if (sym == kSymLeft || (sym == 0 && code == kCodeLeft))
+        side = &controlHeld_.left;
+    else if (sym == kSymRight || (sym == 0 && code == kCodeRight))
+        side = &controlHeld_.right;
+    if (!side) return;
+    *side = down;
+    controlSeen_ = true;
 }
 
 bool KeyboardListener::eventFilter(QObject* watched, QEvent* e) {
@@ -120,6 +136,7 @@ bool KeyboardListener::eventFilter(QObject* watched, QEvent* e) {
     // A key event reaches the window first and then its widgets: take it once, at the window.
     if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWindowType()) {
         auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Control && !key->isAutoRepeat()) noteControlKey(*key, t == QEvent::KeyPress);
         if (isModifierKey(key->key())) return false;
         const uint16_t usage = KeyboardReport::usageOfQtKey(key->key());
         if (t == QEvent::KeyRelease) {
@@ -131,7 +148,12 @@ bool KeyboardListener::eventFilter(QObject* watched, QEvent* e) {
         // A held key repeats; a keyboard reports it once.
         if (key->isAutoRepeat()) return kept;
         uint8_t report[KeyboardReport::kReportSize];
-        const auto control = (key->modifiers() & Qt::ControlModifier) ? x11ControlKeysHeld() : std::nullopt;
+        std::optional<KeyboardReport::ControlSides> control;
+        if (key->modifiers() & Qt::ControlModifier) {
+            control = x11ControlKeysHeld();
+            // Without the X server's keyboard (Wayland), the Control keys' own events tell the side.
+            if (!control && controlSeen_) control = controlHeld_;
+        }
         KeyboardReport::reportOfKeyPress(*key, held_, report, control);
         held_.insert(usage);
         if (route != Route::Ignore && handler_) handler_(report, sizeof report, *key);
@@ -139,6 +161,8 @@ bool KeyboardListener::eventFilter(QObject* watched, QEvent* e) {
     } else if (t == QEvent::ApplicationDeactivate) {
         // Releases made while another application has the keyboard never arrive.
         held_.clear();
+        controlHeld_ = {};
+        controlSeen_ = false;
     }
     return false;
 }

@@ -56,7 +56,9 @@ void reportOfKeyPress(const QKeyEvent& press, const std::set<uint16_t>& othersHe
 }  // namespace KeyboardReport
 
 // The keyboard of our own windows: one application-wide Qt event filter that
-// hands every key press to its handler as a boot report. One listener per
+// hands every key press to its handler as a boot report; which Control key is
+// held comes from the X server where there is one, else from the Control
+// keys' own events. One listener per
 // process: a newer one takes over from an older one. Auto-repeat reaches no
 // handler.
 class KeyboardListener : public QObject {
@@ -84,8 +86,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The Control keys as their own press and release events tell them.
+    void noteControlKey(const QKeyEvent& key, bool down);
     Handler handler_;
     Router router_;
     std::set<uint16_t> held_;
+    KeyboardReport::ControlSides controlHeld_;
+    bool controlSeen_ = false;
     bool listening_ = false;
 };

@@ -10,6 +10,7 @@
 #include <condition_variable>
 
 #include "platform/Dispatch.h"
+#include "platform/PortalScreenCast.h"
 #include "platform/SysLog.h"
 #include "platform/X11ScreenGrab.h"
 
@@ -122,8 +123,8 @@ cv::Mat QtScreenSource::grabRegion(uint32_t number, const QRect& region) {
 }
 
 bool QtScreenSource::canCapture() const {
-    // Wayland hands no client the pixels of other windows.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
+    // Wayland hands no client the pixels of other windows (the portal's source does).
+    if (ScreenCapture::onWayland()) return false;
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen && !screen->grabWindow(0, 0, 0, 1, 1).isNull();
 }
@@ -210,7 +211,12 @@ void ScreenCaptureSource::set(std::shared_ptr<ScreenSource> source) {
 
 std::shared_ptr<ScreenSource> ScreenCaptureSource::current() {
     std::lock_guard l(sourceMutex());
-    if (!installedSource()) installedSource() = std::make_shared<QtScreenSource>();
+    if (!installedSource()) {
+        if (ScreenCapture::onWayland())
+            installedSource() = std::make_shared<PortalScreenSource>();
+        else
+            installedSource() = std::make_shared<QtScreenSource>();
+    }
     return installedSource();
 }
 
@@ -261,6 +267,8 @@ void ScreenCapture::start(FrameHandler handler) {
         shared_->handler = std::move(handler);
     }
     running_ = true;
+    startedSource_ = ScreenCaptureSource::current();
+    startedSource_->captureStarted();
     thread_ = std::thread([this, generation] { run(generation); });
 }
 
@@ -281,6 +289,7 @@ void ScreenCapture::stop() {
     // A frame being handed over on another thread finishes before stop returns.
     std::lock_guard wait(shared_->deliveryMutex);
     running_ = false;
+    if (auto source = std::move(startedSource_)) source->captureStopped();
 }
 
 namespace {
@@ -357,6 +366,12 @@ bool ScreenCapture::screenInfo(uint32_t number, ScreenInfo* info) {
     return false;
 }
 
-cv::Mat ScreenCapture::still(uint32_t number) { return ScreenCaptureSource::current()->grab(number); }
+cv::Mat ScreenCapture::still(uint32_t number) { return ScreenCaptureSource::current()->still(number); }
+
+void ScreenCapture::requestAccess(std::function<void(bool)> answer) {
+    ScreenCaptureSource::current()->requestAccess(std::move(answer));
+}
+
+bool ScreenCapture::onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 bool ScreenCapture::canCapture() { return ScreenCaptureSource::current()->canCapture(); }

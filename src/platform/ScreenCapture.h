@@ -4,8 +4,9 @@
 // monotonic clock, and single stills. The pixels come from the display server:
 // a region of an X11 display through a shared-memory segment kept between
 // frames (a plain XGetImage where the server has none), everything else through
-// QScreen::grabWindow(0, ...); a Wayland session gives no client the pixels of
-// other windows, so nothing is captured there.
+// QScreen::grabWindow(0, ...). A Wayland session gives no client the pixels of
+// other windows: there the desktop portal's screen cast and screenshot give
+// them, once the user has agreed (PortalScreenCast.h).
 // Tests install a fake source (a moving pattern on displays they describe).
 //
 // Display numbers count from 1 in the order of QGuiApplication::screens().
@@ -65,8 +66,17 @@ public:
     // must hold the display's pixels; the rest may stay black. A source that
     // cannot fetch a part alone gives the whole display.
     virtual cv::Mat grabRegion(uint32_t number, const QRect& region);
+    // A still of the whole display; a source whose running frames and stills
+    // come different ways gives it its own way.
+    virtual cv::Mat still(uint32_t number) { return grab(number); }
     // Whether the display server hands out pictures at all.
     virtual bool canCapture() const = 0;
+    // Asks for the user's consent where the desktop asks for it; `answer`
+    // hears whether pictures may be taken (on the main thread, or at once).
+    virtual void requestAccess(std::function<void(bool granted)> answer) { answer(canCapture()); }
+    // A running capture begins and ends (a source may keep a stream open in between).
+    virtual void captureStarted() {}
+    virtual void captureStopped() {}
     // Grabs that must run on the main thread (the toolkit's screens live there).
     virtual bool grabsOnMainThread() const { return false; }
 };
@@ -143,6 +153,11 @@ public:
     static cv::Mat still(uint32_t number);
     // Whether the display server lets this program capture the screen.
     static bool canCapture();
+    // Asks the desktop for the user's consent where it asks (the portal's dialog
+    // on Wayland); elsewhere answers canCapture() at once.
+    static void requestAccess(std::function<void(bool granted)> answer);
+    // Whether the program shows on a Wayland display (pictures come through the portal).
+    static bool onWayland();
 
     struct Shared;  // with the frame hand-over
 
@@ -152,6 +167,7 @@ private:
     const uint32_t number_;
     std::atomic<int64_t> frameNanos_;
     std::shared_ptr<Shared> shared_;
+    std::shared_ptr<ScreenSource> startedSource_;  // told when this capture ends
     std::atomic<bool> running_{false};
     std::thread thread_;
 };

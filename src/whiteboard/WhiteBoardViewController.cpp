@@ -173,16 +173,9 @@ void WhiteBoardViewController::viewDidLoad() {
     inkTimer_.start();
     // 8. Screen-recording permission.
     const bool canRecord = canRecordScreen();
+    screenRecordingAllowedAtLoad_ = canRecord;
     SysLogf("< canRecordScreen:%d >", canRecord ? 1 : 0);
-    if (!canRecord) {
-        auto gate = mainGate_;
-        QPointer<WhiteBoardViewController> self(this);
-        startNamedThread("threadName_OpenScreenCapturePrivacy", [gate, self] {
-            gate->runAndWait([self] {
-                if (self) self->threadFunc_OpenScreenCapturePrivacy();
-            });
-        });
-    }
+    if (!canRecord) startOpenScreenCapturePrivacy();
     // 9. Keys.
     startKeyboardListener();
     // 10. Microphones.

@@ -294,6 +294,7 @@ public:
     void initializeDispatchQueue();
     bool canRecordScreen() const;
     void requestScreenCaptureAccess();
+    void startOpenScreenCapturePrivacy();
     void startRunning_AVFoundation4WB();
     void setCaptureSession_ScreenInput();
     void setCaptureSession_AudioDeviceInput(const std::shared_ptr<MyAudio2>& audio);
@@ -426,6 +427,7 @@ private:
     std::shared_ptr<MainThreadGate> mainGate_;
     std::shared_ptr<CaptureState> capture_;
     bool loaded_ = false;
+    bool screenRecordingAllowedAtLoad_ = false;  // the answer of canRecordScreen when the view loaded
     bool shutDown_ = false;
     bool recordingStarting_ = false;
     uint64_t recordingGeneration_ = 0;  // a stop's late badge hide leaves a newer recording alone

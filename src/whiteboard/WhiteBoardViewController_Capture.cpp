@@ -442,12 +442,29 @@ void WhiteBoardViewController::notify_WBCaptureSessionRuntimeError(const Notific
 // ---- screen-capture permission --------------------------------------------------------------
 
 bool WhiteBoardViewController::canRecordScreen() const {
-    // The display server lets us capture when a probe grab gives a picture (never on Wayland).
+    // X11: a probe grab gives a picture. Wayland: the desktop portal is there and
+    // the user has not refused it; the portal asks when the access is requested.
     return ScreenCapture::canCapture();
 }
 
 void WhiteBoardViewController::requestScreenCaptureAccess() {
-    SysLogf("< RequestScreenCaptureAccess:%d >", canRecordScreen() ? 1 : 0);
+    QPointer<WhiteBoardViewController> self(this);
+    ScreenCapture::requestAccess([self](bool granted) {
+        SysLogf("< RequestScreenCaptureAccess:%d >", granted ? 1 : 0);
+        // A refusal in the portal's dialog is told as a missing permission is at load.
+        if (!granted && self && self->screenRecordingAllowedAtLoad_ && !self->shutDown_)
+            self->startOpenScreenCapturePrivacy();
+    });
+}
+
+void WhiteBoardViewController::startOpenScreenCapturePrivacy() {
+    auto gate = mainGate_;
+    QPointer<WhiteBoardViewController> self(this);
+    startNamedThread("threadName_OpenScreenCapturePrivacy", [gate, self] {
+        gate->runAndWait([self] {
+            if (self) self->threadFunc_OpenScreenCapturePrivacy();
+        });
+    });
 }
 
 void WhiteBoardViewController::threadFunc_OpenScreenCapturePrivacy() {

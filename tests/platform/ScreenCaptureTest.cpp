@@ -8,14 +8,20 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <QRegularExpression>
+
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
+#include "platform/PortalScreenCast.h"
 #include "platform/ScreenCapture.h"
+#include "platform/UserDefaults.h"
 #include "support/TestUtil.h"
+#include "support/WaylandPortalSession.h"
 
 namespace {
 
@@ -195,4 +201,81 @@ TEST(ScreenCapture, WithoutSharedMemoryARegionGrabFetchesTheSamePixelsWithAPlain
                            {"-extension", "MIT-SHM"}))
         return;
     checkRegionGrabsOfTheRealDisplay(false);
+}
+
+// On a Wayland display the pictures come through the desktop portal: the
+// running capture from its screen-cast stream (PipeWire), the still from its
+// screenshot; the user's consent is asked once and its restore token kept in
+// the user defaults for the next session; a closed dialog is a refusal.
+namespace {
+struct CollectedFrames {
+    std::mutex mutex;
+    cv::Mat last;
+    int count = 0;
+    void take(const SampleBufferPtr& s) {
+        std::lock_guard l(mutex);
+        last = s->image;
+        ++count;
+    }
+    int frames() {
+        std::lock_guard l(mutex);
+        return count;
+    }
+};
+}  // namespace
+
+TEST(ScreenCapture, OnWaylandTheCaptureAndTheStillComeThroughTheDesktopPortal) {
+    if (!inWaylandPortalSession("ScreenCapture.OnWaylandTheCaptureAndTheStillComeThroughTheDesktopPortal")) return;
+    TempHome home;
+    UserDefaults::standard().reload();
+    ASSERT_TRUE(ScreenCapture::onWayland());
+    EXPECT_TRUE(ScreenCapture::canCapture()) << "the portal is there and nobody refused it";
+    const QRect whole(0, 0, kPortalDisplayWidth, kPortalDisplayHeight);
+    {
+        CollectedFrames frames;
+        ScreenCapture capture(1);
+        capture.start([&](const SampleBufferPtr& s) { frames.take(s); });
+        ASSERT_TRUE(pumpUntil([&] { return frames.frames() >= 3; })) << portalCalls().join(" | ").toStdString();
+        capture.stop();
+        std::lock_guard l(frames.mutex);
+        ASSERT_EQ(frames.last.size(), cv::Size(kPortalDisplayWidth, kPortalDisplayHeight));
+        std::string why;
+        EXPECT_TRUE(showsColourBars(frames.last, whole, &why)) << why;
+    }
+    EXPECT_EQ(UserDefaults::standard().stringForKey(kScreenCastRestoreTokenKey), "overhead-test-restore-token");
+    // The still, while the cast is still open, from the screenshot call.
+    const cv::Mat still = ScreenCapture::still(1);
+    ASSERT_EQ(still.size(), cv::Size(kPortalDisplayWidth, kPortalDisplayHeight));
+    std::string why;
+    EXPECT_TRUE(showsColourBars(still, whole, &why)) << why;
+    // Once no capture runs the session closes; the next one offers the kept token.
+    ASSERT_TRUE(pumpUntil([] { return portalCalls().contains("Close"); }));
+    {
+        CollectedFrames frames;
+        ScreenCapture capture(1);
+        capture.start([&](const SampleBufferPtr& s) { frames.take(s); });
+        ASSERT_TRUE(pumpUntil([&] { return frames.frames() >= 1; }));
+        capture.stop();
+    }
+    const QStringList calls = portalCalls();
+    const QStringList selects = calls.filter(QRegularExpression("^SelectSources"));
+    ASSERT_EQ(selects.size(), 2) << calls.join(" | ").toStdString();
+    EXPECT_EQ(selects[0], "SelectSources cursor_mode=2 multiple=false persist_mode=2 types=1");
+    EXPECT_EQ(selects[1],
+              "SelectSources cursor_mode=2 multiple=false persist_mode=2 restore_token=overhead-test-restore-token types=1");
+    EXPECT_EQ(calls.filter("Screenshot").size(), 1);
+}
+
+TEST(ScreenCapture, OnWaylandAClosedPortalDialogIsARefusal) {
+    if (!inWaylandPortalSession("ScreenCapture.OnWaylandAClosedPortalDialogIsARefusal", {.refuseCast = true})) return;
+    TempHome home;
+    UserDefaults::standard().reload();
+    EXPECT_TRUE(ScreenCapture::canCapture()) << "not asked yet";
+    std::optional<bool> answer;
+    ScreenCapture::requestAccess([&](bool granted) { answer = granted; });
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(ScreenCapture::canCapture());
+    EXPECT_FALSE(portalCalls().contains("OpenPipeWireRemote")) << "no stream without consent";
+    EXPECT_TRUE(UserDefaults::standard().stringForKey(kScreenCastRestoreTokenKey).isEmpty());
 }

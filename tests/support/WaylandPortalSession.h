@@ -1,0 +1,39 @@
+#pragma once
+// A Wayland desktop of the test's own, for the screen pictures that only the
+// desktop portal gives there: a private session bus, a PipeWire daemon with
+// its session manager, a GStreamer colour-bar stream into PipeWire, the
+// portal stand-in (tests/fixtures/screen_portal_main.cpp) that answers with
+// that stream, and a headless compositor. Everything is stopped with the test.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+struct WaylandPortalOptions {
+    bool refuseCast = false;  // the user closes the screen-cast dialog
+};
+
+// The display of the session, and the size of the stream and of the screenshot.
+inline constexpr int kPortalDisplayWidth = 1024, kPortalDisplayHeight = 768;
+
+// In the test's own process: starts the session, runs the test named by
+// `gtestFilter` again in a child on its display (platform wayland), reports
+// the child's result as this test's and gives false. In that child: true, and
+// the test goes on. Skips, saying why, where one of the pieces cannot run here.
+bool inWaylandPortalSession(const QString& gtestFilter, const WaylandPortalOptions& options = {});
+
+// In the child: the portal stand-in's record of the calls it answered, one a line.
+QStringList portalCalls();
+
+// The colour of bar `index` (0 to 6) of the stream's colour bars, BGRA: white,
+// yellow, cyan, green, magenta, red, blue.
+cv::Vec4b colourBar(int index);
+// Whether `picture` (BGRA) shows the stream's colour bars where it shows the
+// part `shown` of the stream's picture (stream pixels, scaled to the
+// picture's size), each pixel within `tolerance`; at least three bars must be
+// in view. `why` tells the first pixel that is not.
+bool showsColourBars(const cv::Mat& picture, const QRect& shown, std::string* why = nullptr, int tolerance = 24);
