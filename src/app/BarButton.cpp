@@ -135,7 +135,7 @@ void BarButton::paintEvent(QPaintEvent*) {
         p.setPen(appliedTitle_.isValid() ? appliedTitle_ : palette().color(QPalette::ButtonText));
         p.drawText(content, (defaultImage_.isNull() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, text());
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         // The keyboard's place: a frame in the focus colour inside the edge.
         p.setOpacity(1.0);
         p.setPen(QPen(kFocusFrameColor, kFocusFrameWidth));
@@ -151,7 +151,9 @@ void BarButton::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
-    if (e->isAutoRepeat() || !isEnabled()) return;
+    // Only a button the keyboard was seen to reach: the focus a window gives
+    // its first control when it opens is no place to press.
+    if (e->isAutoRepeat() || !isEnabled() || !keyboardFocus_) return;
     keyPressed_ = true;
     if (!selected_) setButtonState(2);
 }
@@ -168,11 +170,17 @@ void BarButton::keyReleaseEvent(QKeyEvent* e) {
 
 void BarButton::focusInEvent(QFocusEvent* e) {
     QPushButton::focusInEvent(e);
+    // Shown when the keyboard brought the focus, and again when the window it
+    // left comes back; not for the first control of a window just opened.
+    const Qt::FocusReason r = e->reason();
+    keyboardFocus_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
+                     (r == Qt::ActiveWindowFocusReason && keyboardFocus_);
     update();
 }
 
 void BarButton::focusOutEvent(QFocusEvent* e) {
     QPushButton::focusOutEvent(e);
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) keyboardFocus_ = false;
     if (std::exchange(keyPressed_, false) && !selected_) setButtonState(hover_ ? 1 : 0);
     update();
 }

@@ -83,6 +83,7 @@ private:
     static int idx(int s) { return s < 0 ? 0 : (s > 3 ? 3 : s); }
     void commonInitialize();
     bool keyPressed_ = false;
+    bool keyboardFocus_ = false;  // the focus came from the keyboard: framed, and its keys click
 
     uint64_t buttonState_ = 0;
     bool canSelected_ = true;

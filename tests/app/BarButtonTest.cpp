@@ -192,4 +192,16 @@ TEST(BarButton, TabReachesItWithAFrameAndSpaceOrReturnClicksIt) {
     QTest::keyClick(pen, Qt::Key_Space);
     pumpFor(20);
     EXPECT_EQ(seen.size(), 3u) << "a disabled button does nothing";
+
+    // The focus a window hands its first control, not brought by the keyboard:
+    // no frame, and Space there presses nothing.
+    pen->setEnabled(true);
+    field->setFocus();
+    pen->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(pen->hasFocus());
+    pen->setButtonState(0);
+    EXPECT_EQ(pen->grab().toImage().pixelColor(2, 20), unfocused.pixelColor(2, 20));
+    QTest::keyClick(pen, Qt::Key_Space);
+    pumpFor(20);
+    EXPECT_EQ(seen.size(), 3u);
 }
