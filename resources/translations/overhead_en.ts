@@ -14,6 +14,7 @@
     <message><source>Menu_Minimize</source><translation>Minimize</translation></message>
     <message><source>Menu_Zoom</source><translation>Zoom</translation></message>
     <message><source>Menu_BringAllToFront</source><translation>Bring All to Front</translation></message>
+    <message><source>Menu_FullScreen</source><translation>Full Screen</translation></message>
     <message><source>Menu_Help</source><translation>Help</translation></message>
     <message><source>OK</source><translation>OK</translation></message>
     <message><source>Cancel</source><translation>Cancel</translation></message>

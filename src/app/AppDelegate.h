@@ -40,6 +40,8 @@ public:
     QPointer<QMenu> menuItem_App, menuItem_View, menuItem_Window, menuItem_Help;
     QPointer<QAction> menuItem_AboutApp, menuItem_HideApp, menuItem_HideOthers, menuItem_ShowAll, menuItem_QuitApp,
         menuItem_Minimize, menuItem_Zoom, menuItem_BringAllToFront;
+    // Where the menus would stay empty: Full Screen in View, About in Help.
+    QPointer<QAction> menuItem_FullScreen, menuItem_HelpAbout;
 
 protected:
     // Ctrl+Q from any window: a sheet blocks the menu of the window under it.

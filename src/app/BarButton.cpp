@@ -1,10 +1,13 @@
 #include "app/BarButton.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+
+#include <utility>
 
 QColor colorWithRGB(uint32_t rgb) {
     auto channel = [](uint32_t v) { return static_cast<float>(static_cast<double>(v & 0xFF) / 255.0); };
@@ -27,7 +30,9 @@ void BarButton::commonInitialize() {
     }
     canSelected_ = true;
     setFlat(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never by a click: a click leaves the keyboard where it was
+    // (a text being written on the page keeps it).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, false);
     appliedTitle_ = titleColors_[0];
     updateButtonApperaceWithState(buttonState_);
@@ -130,6 +135,67 @@ void BarButton::paintEvent(QPaintEvent*) {
         p.setPen(appliedTitle_.isValid() ? appliedTitle_ : palette().color(QPalette::ButtonText));
         p.drawText(content, (defaultImage_.isNull() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, text());
     }
+    if (hasFocus() && keyboardFocus_) {
+        // The keyboard's place: a frame in the focus colour inside the edge.
+        p.setOpacity(1.0);
+        p.setPen(QPen(kFocusFrameColor, kFocusFrameWidth));
+        p.setBrush(Qt::NoBrush);
+        const double inset = kFocusFrameWidth / 2 + 1;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), appliedCorner_, appliedCorner_);
+    }
+}
+
+void BarButton::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (k != Qt::Key_Space && k != Qt::Key_Return && k != Qt::Key_Enter) {
+        e->ignore();
+        return;
+    }
+    // Only a button the keyboard was seen to reach: the focus a window gives
+    // its first control when it opens is no place to press.
+    if (e->isAutoRepeat() || !isEnabled() || !keyboardFocus_) return;
+    keyPressed_ = true;
+    if (!selected_) setButtonState(2);
+}
+
+void BarButton::keyReleaseEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (k != Qt::Key_Space && k != Qt::Key_Return && k != Qt::Key_Enter) {
+        e->ignore();
+        return;
+    }
+    if (e->isAutoRepeat() || !std::exchange(keyPressed_, false)) return;
+    performClick();
+}
+
+void BarButton::focusInEvent(QFocusEvent* e) {
+    QPushButton::focusInEvent(e);
+    // Shown when the keyboard brought the focus, and again when the window it
+    // left comes back; not for the first control of a window just opened.
+    const Qt::FocusReason r = e->reason();
+    keyboardFocus_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
+                     (r == Qt::ActiveWindowFocusReason && keyboardFocus_);
+    update();
+}
+
+void BarButton::focusOutEvent(QFocusEvent* e) {
+    QPushButton::focusOutEvent(e);
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) keyboardFocus_ = false;
+    if (std::exchange(keyPressed_, false) && !selected_) setButtonState(hover_ ? 1 : 0);
+    update();
+}
+
+void BarButton::performClick() {
+    if (!isEnabled()) return;
+    if (canSelected_) {
+        setButtonState(selected_ ? 0 : 3);
+    } else if (!selected_) {
+        setButtonState(hover_ ? 1 : 0);
+    }
+    QPointer<BarButton> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) emit self->action(self);
+    });
 }
 
 void BarButton::enterEvent(QEnterEvent*) {

@@ -48,6 +48,10 @@ public:
     QPixmap defaultImage() const { return defaultImage_; }
     int redrawCount() const { return redraws_; }
 
+    // What a completed click does (the toggle, then the action on the next
+    // turn), for the keyboard and the menus; nothing while disabled.
+    void performClick();
+
     void updateButtonApperaceWithState(uint64_t state);
     // A titled button with an image asks for the room of both.
     QSize sizeHint() const override;
@@ -64,15 +68,22 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override {}
-    void keyPressEvent(QKeyEvent*) override {}
-    void keyReleaseEvent(QKeyEvent*) override {}
+    // Space, Return and Enter on the focused button are a click.
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     static constexpr double kDefaultBorderWidth[4] = {1, 1, 1, 2};
     static constexpr int kImageTitleMargin = 6;
     static constexpr double kDisabledOpacity = 0.35;
+    static constexpr double kFocusFrameWidth = 2;
+    static inline const QColor kFocusFrameColor{0x30, 0x60, 0xE0};
     static int idx(int s) { return s < 0 ? 0 : (s > 3 ? 3 : s); }
     void commonInitialize();
+    bool keyPressed_ = false;
+    bool keyboardFocus_ = false;  // the focus came from the keyboard: framed, and its keys click
 
     uint64_t buttonState_ = 0;
     bool canSelected_ = true;

@@ -1,5 +1,7 @@
 #include "app/ImageProvider.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
@@ -205,12 +207,67 @@ const ImageRow* findRow(const QString& name) {
     return index.value(name, nullptr);
 }
 
+// The sized folders of the current theme, then of the fallback one
+// ("context/22" or "22x22/context"), listed once.
+struct SizedFolder {
+    QString path;
+    int size;
+    int themeRank;
+};
+const std::vector<SizedFolder>& sizedThemeFolders() {
+    static const std::vector<SizedFolder> folders = [] {
+        std::vector<SizedFolder> out;
+        const QStringList themes = {QIcon::themeName(), QIcon::fallbackThemeName()};
+        for (int rank = 0; rank < themes.size(); ++rank) {
+            if (themes[rank].isEmpty() || (rank == 1 && themes[1] == themes[0])) continue;
+            for (const QString& base : QIcon::themeSearchPaths()) {
+                const QDir root(base + QLatin1Char('/') + themes[rank]);
+                if (!root.exists()) continue;
+                for (const QString& first : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    const QDir outer(root.filePath(first));
+                    for (const QString& second : outer.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                        bool ok = false;
+                        int size = second.toInt(&ok);
+                        if (!ok) size = first.section(QLatin1Char('x'), 0, 0).toInt(&ok);
+                        if (ok && size > 0) out.push_back({outer.filePath(second), size, rank});
+                    }
+                }
+            }
+        }
+        return out;
+    }();
+    return folders;
+}
+
+// The theme's file of `name` drawn nearest to `side` points. A theme may draw
+// one icon in another style at another size (monochrome at 22, coloured at
+// 48): the choice by points keeps one look at every scale factor, where the
+// theme's own lookup goes by pixels.
+QString themeFileNearest(const QString& name, int side) {
+    QString best;
+    int bestRank = 0, bestDistance = 0, bestSize = 0;
+    for (const SizedFolder& f : sizedThemeFolders()) {
+        if (!best.isEmpty() && f.themeRank > bestRank) break;
+        const QString file = f.path + QLatin1Char('/') + name + QLatin1String(".svg");
+        if (!QFileInfo::exists(file)) continue;
+        const int distance = std::abs(f.size - side);
+        if (best.isEmpty() || distance < bestDistance || (distance == bestDistance && f.size < bestSize)) {
+            best = file;
+            bestRank = f.themeRank;
+            bestDistance = distance;
+            bestSize = f.size;
+        }
+    }
+    return best;
+}
+
 QIcon themeIconOf(const ImageRow& row) {
     installIconTheme();
     for (const char* n : row.theme) {
         const QString name = QString::fromLatin1(n);
         if (QIcon::hasThemeIcon(name)) {
-            QIcon icon = QIcon::fromTheme(name);
+            const QString file = themeFileNearest(name, std::min(row.size.width(), row.size.height()));
+            QIcon icon = file.isEmpty() ? QIcon::fromTheme(name) : QIcon(file);
             if (!icon.isNull()) return icon;
         }
     }
@@ -227,8 +284,7 @@ QColor inkOf(Look look) {
 
 qreal pixelRatio() { return qApp ? qApp->devicePixelRatio() : 1.0; }
 
-QPixmap render(const ImageRow& row, bool withTheme = true) {
-    const qreal dpr = pixelRatio();
+QPixmap render(const ImageRow& row, bool withTheme = true, qreal dpr = pixelRatio()) {
     const QSize pixels = (QSizeF(row.size) * dpr).toSize().expandedTo(QSize(1, 1));
     QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
@@ -303,6 +359,11 @@ QPixmap ownDrawingOf(const QString& name) {
     const ImageRow* row = findRow(name);
     if (!row || !row->draw) return {};
     return render(*row, false);
+}
+
+QPixmap namedImageAtScale(const QString& name, qreal scale) {
+    const ImageRow* row = findRow(name);
+    return row ? render(*row, true, scale) : QPixmap();
 }
 
 QSize namedImageSize(const QString& name) {

@@ -27,6 +27,8 @@ QPixmap namedImage(const QString& name);
 // Our own drawing of a name at the same size: what shows where no icon theme
 // has the name's standard icon. Null for an unknown name.
 QPixmap ownDrawingOf(const QString& name);
+// The name's image as a screen of that scale factor shows it (not cached).
+QPixmap namedImageAtScale(const QString& name, qreal scale);
 // Its size in points, or an empty size for an unknown name.
 QSize namedImageSize(const QString& name);
 bool hasNamedImage(const QString& name);

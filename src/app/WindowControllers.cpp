@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QWindow>
 
 #include <utility>
@@ -97,6 +98,9 @@ void ModeWindowController::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (!screenHooked_ && windowHandle()) {
         screenHooked_ = true;
+        // The scroll areas of a mode are frames around pictures and tool
+        // columns: Tab passes over them to the controls inside.
+        for (QScrollArea* area : findChildren<QScrollArea*>()) area->setFocusPolicy(Qt::NoFocus);
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { windowDidChangeScreen(); });
         if (!firstPaint().done) windowHandle()->installEventFilter(this);
     }

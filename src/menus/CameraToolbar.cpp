@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "app/Tooltips.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
 #include "devices/DeviceType.h"
@@ -379,12 +380,18 @@ const TooltipRow kTooltips[] = {
 
 void CameraToolbar::setupTooltips_Enable() {
     for (const TooltipRow& r : kTooltips)
-        if (!r.liveOnly || target().isLiveView()) (this->*r.button)->setToolTip(Localized(r.key));
+        if (!r.liveOnly || target().isLiveView()) {
+            (this->*r.button)->setToolTip(Localized(r.key));
+            nameIconButton(this->*r.button, r.key);
+        }
 }
 
 void CameraToolbar::setupTooltips_Disable() {
     for (const TooltipRow& r : kTooltips)
-        if (!r.liveOnly || target().isLiveView()) (this->*r.button)->setToolTip(QString());
+        if (!r.liveOnly || target().isLiveView()) {
+            (this->*r.button)->setToolTip(QString());
+            nameIconButton(this->*r.button, r.key);
+        }
 }
 
 void CameraToolbar::func_disableMenuVBtn() {

@@ -120,8 +120,10 @@ public:
             if (!name) return;
             // The typed stem stays, and the keyboard goes back to the name with
             // the cursor before the extension: a name typed next is the stem,
-            // not text after ".jpg".
-            name->setText(stem + QStringLiteral(".") + type);
+            // not text after ".jpg". An empty name stays empty (the default
+            // suffix names the type at OK): a bare ".jpg" took a click's cursor
+            // after it, and what was typed then became ".jpglesson".
+            name->setText(stem.isEmpty() ? QString() : stem + QStringLiteral(".") + type);
             name->setCursorPosition(int(stem.size()));
             name->setFocus(Qt::OtherFocusReason);
         });

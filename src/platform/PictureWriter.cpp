@@ -19,6 +19,11 @@ namespace {
 constexpr int kDefaultJpegQuality = 95;
 constexpr int kDefaultPngCompression = 1;
 
+// Qt's PNG writer takes its compression on a 0..100 scale and gives zlib
+// the level value * 9 / 91: the zlib levels 1..9 themselves all meant 0,
+// an uncompressed file. The least value that gives `zlibLevel`.
+int qtPngCompression(int zlibLevel) { return (zlibLevel * 91 + 8) / 9; }
+
 QByteArray encodeWithQt(const QImage& image, const char* format, int quality, int compression, QString* why) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -120,7 +125,9 @@ std::vector<unsigned char> encodePicture(const cv::Mat& bgra, const PictureEncod
         }
         case PictureFormat::Bmp: bytes = encodeWithQt(image, "bmp", -1, -1, &why); break;
         case PictureFormat::Png:
-            bytes = encodeWithQt(image, "png", -1, std::clamp(e.pngCompression.value_or(kDefaultPngCompression), 0, 9), &why);
+            bytes = encodeWithQt(image, "png", -1,
+                                 qtPngCompression(std::clamp(e.pngCompression.value_or(kDefaultPngCompression), 0, 9)),
+                                 &why);
             break;
         case PictureFormat::Tiff:
             // Qt's TIFF writer knows no compression (0) and LZW (1); LZW unless none is asked.

@@ -162,6 +162,8 @@ void SplitScreenViewController::func_Update_GeneralSetting_Output() { outputPane
 void SplitScreenViewController::initialize_ViewUSide() {
     setUpModeButtons(ui->Button_LiveViewMode, ui->Button_SplitScreenMode, ui->Button_WhiteboardMode, ui->Button_Settings,
                      gv().nMainMode());
+    // The box shows or hides the drawing over the panes: it says so.
+    ui->CheckBox_EnableDrawObjsLayer->setText(Localized("Show Drawing"));
 }
 
 void SplitScreenViewController::display_ViewUSide() {

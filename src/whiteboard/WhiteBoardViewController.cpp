@@ -405,10 +405,16 @@ void WhiteBoardViewController::setup_WM_Tooltips() {
 
 void WhiteBoardViewController::setup_WM_Tooltips_Enable() {
     for (const auto& [control, key] : tooltipTable())
-        if (QWidget* w = findChild<QWidget*>(control)) w->setToolTip(Localized(key));
+        if (QWidget* w = findChild<QWidget*>(control)) {
+            w->setToolTip(Localized(key));
+            nameIconButton(w, key);
+        }
 }
 
 void WhiteBoardViewController::setup_WM_Tooltips_Disable() {
     for (const auto& [control, key] : tooltipTable())
-        if (QWidget* w = findChild<QWidget*>(control)) w->setToolTip(QString());
+        if (QWidget* w = findChild<QWidget*>(control)) {
+            w->setToolTip(QString());
+            nameIconButton(w, key);
+        }
 }

@@ -2,7 +2,8 @@
 // of our windows and hands them to the whiteboard's rules; the controller
 // does the Tab search and the removal of the selected objects. In the
 // whiteboard's window the keys are a text's while it is being edited, the
-// whiteboard's otherwise, and Tab is never a focus move there.
+// whiteboard's otherwise; Tab is a focus move there only without the select
+// tool and outside a text.
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -47,9 +48,13 @@ void WhiteBoardViewController::startKeyboardListener() {
             if (win != static_cast<QObject*>(window()->windowHandle()))
                 return isTextInput(focus) ? Route::Ignore : Route::Report;
             if (isTab(press)) {
-                // Tab leaves the text being edited and is the object search.
-                if (editingTextField()) endTextEditing();
-                return Route::Keep;
+                // Tab leaves the text being edited; with the select tool it is the
+                // object search, otherwise it takes the keyboard to the next control.
+                if (editingTextField()) {
+                    endTextEditing();
+                    return Route::Keep;
+                }
+                return gv().isWB_BSideSelected_Select() ? Route::Keep : Route::Report;
             }
             if (editingTextField() || isTextInput(focus)) return Route::Ignore;
             return Route::Report;

@@ -39,6 +39,13 @@ MovieRecorder::Texts whiteboardTexts() {
     return t;
 }
 
+// The movie's side for a view side in points: its whole points, cut to even,
+// since H.264 at 4:2:0 holds no odd size and a padded row would not be the page.
+int recordedLength(double points) {
+    const int whole = int(points);
+    return whole - (whole & 1);
+}
+
 }  // namespace
 
 // What the recorder's and the set-up's threads reach the controller through;
@@ -136,8 +143,7 @@ void WhiteBoardViewController::Button_ScreenRecord_click() {
         showMessage(Localized("Need Screen Recording Privacy"), QString(), this);
         return;
     }
-    // The view's size in whole points; the writer pads an odd one.
-    MovieRecorder::Settings s = userRecordingSettings(int(g.fViewWidth()), int(g.fViewHeight()));
+    MovieRecorder::Settings s = userRecordingSettings(recordedLength(g.fViewWidth()), recordedLength(g.fViewHeight()));
     s.withAudio = true;  // sound reaches it only with the microphone setting on
     s.audioForOtherQuality = kOtherQualitySound;
 
@@ -237,8 +243,10 @@ SampleBufferPtr WhiteBoardViewController::CaptureState::convert_VideoDataOutput_
     // A buffer of its own: one still waiting for the writer is never drawn over.
     return recorder->videoFrame(
         [&](cv::Mat& buffer) {
-            if (picture.size() == buffer.size())
-                picture.copyTo(buffer);
+            // A view of odd size is recorded without its last row or column.
+            const int dw = picture.cols - buffer.cols, dh = picture.rows - buffer.rows;
+            if (dw >= 0 && dw <= 1 && dh >= 0 && dh <= 1)
+                picture(cv::Rect(0, 0, buffer.cols, buffer.rows)).copyTo(buffer);
             else
                 cv::resize(picture, buffer, buffer.size(), 0, 0, cv::INTER_AREA);
         },

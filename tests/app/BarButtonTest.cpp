@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "app/BarButton.h"
 #include "support/TestUtil.h"
@@ -143,4 +145,63 @@ TEST(BarButton, DisabledButtonShowsItsImageFaded) {
     EXPECT_GT(faded.lightness(), 120) << "the black image shows through at a fraction of its strength";
     b.setEnabled(true);
     EXPECT_EQ(centre(), shown);
+}
+
+// The keyboard reaches a button by Tab alone (a click leaves the focus where
+// it was), shows where it is with a frame, and Space, Return or Enter there is
+// a click: the toggle, then the action on the next turn. Other keys pass on.
+TEST(BarButton, TabReachesItWithAFrameAndSpaceOrReturnClicksIt) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* pen = new BarButton(&window);
+    pen->setGeometry(10, 40, 40, 40);
+    pen->setHasBorder(false);
+    window.resize(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
+    QTest::mouseClick(pen, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(field->hasFocus()) << "a click keeps the keyboard where it was";
+    pumpFor(20);
+    pen->setButtonState(0);
+
+    const QImage unfocused = pen->grab().toImage();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(pumpUntil([&] { return pen->hasFocus(); })) << "Tab reaches the button";
+    const QImage focused = pen->grab().toImage();
+    // The frame: the edge ring changes, the middle does not.
+    EXPECT_NE(focused.pixelColor(2, 20), unfocused.pixelColor(2, 20));
+    EXPECT_NE(focused.pixelColor(20, 2), unfocused.pixelColor(20, 2));
+    EXPECT_EQ(focused.pixelColor(20, 20), unfocused.pixelColor(20, 20));
+
+    std::vector<uint64_t> seen;
+    QObject::connect(pen, &BarButton::action, [&](BarButton* s) { seen.push_back(s->buttonState()); });
+    QTest::keyClick(pen, Qt::Key_Space);
+    EXPECT_TRUE(seen.empty()) << "sent on the next turn";
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    QTest::keyClick(pen, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
+    QTest::keyClick(pen, Qt::Key_Enter);
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (std::vector<uint64_t>{3, 0, 3}));
+    QTest::keyClick(pen, Qt::Key_A);
+    pumpFor(20);
+    EXPECT_EQ(seen.size(), 3u) << "another key is no click";
+    pen->setEnabled(false);
+    QTest::keyClick(pen, Qt::Key_Space);
+    pumpFor(20);
+    EXPECT_EQ(seen.size(), 3u) << "a disabled button does nothing";
+
+    // The focus a window hands its first control, not brought by the keyboard:
+    // no frame, and Space there presses nothing.
+    pen->setEnabled(true);
+    field->setFocus();
+    pen->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(pen->hasFocus());
+    pen->setButtonState(0);
+    EXPECT_EQ(pen->grab().toImage().pixelColor(2, 20), unfocused.pixelColor(2, 20));
+    QTest::keyClick(pen, Qt::Key_Space);
+    pumpFor(20);
+    EXPECT_EQ(seen.size(), 3u);
 }

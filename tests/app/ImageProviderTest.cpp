@@ -77,6 +77,39 @@ TEST(ImageProvider, StandardIconsComeFromTheIconTheme) {
     for (const char* name : {"Shape_Triangle", "Mask_Normal", "GridLines_3x3", "Black_1x1"}) EXPECT_TRUE(isOwnDrawing(name)) << name;
 }
 
+// A screen of scale factor 2 shows the same pictures, only sharper: the theme
+// draws some icons in colour at the larger sizes, and a scale factor must not
+// bring those in (the pen turned from grey to colours).
+TEST(ImageProvider, AScaleFactorOfTwoShowsTheSamePictures) {
+    auto meanInk = [](const QImage& image) {
+        const QImage a = image.convertToFormat(QImage::Format_ARGB32);
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                if (qAlpha(p) < 128) continue;
+                sum[0] += qRed(p);
+                sum[1] += qGreen(p);
+                sum[2] += qBlue(p);
+                ++n;
+            }
+        return n ? QColor(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)) : QColor();
+    };
+    for (const QString& name : namedImageNames()) {
+        if (isOwnDrawing(name)) continue;
+        SCOPED_TRACE(name.toStdString());
+        const QPixmap one = namedImageAtScale(name, 1.0), two = namedImageAtScale(name, 2.0);
+        ASSERT_FALSE(one.isNull() || two.isNull());
+        EXPECT_EQ(two.size(), one.size() * 2);
+        EXPECT_EQ(two.deviceIndependentSize(), one.deviceIndependentSize());
+        const QColor a = meanInk(one.toImage()), b = meanInk(two.toImage());
+        ASSERT_TRUE(a.isValid() && b.isValid());
+        EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 60)
+            << a.name().toStdString() << " at 1, " << b.name().toStdString() << " at 2";
+    }
+}
+
 TEST(ImageProvider, ABarButtonShowsItsImageInEveryLook) {
     BarButton b;
     b.resize(40, 40);

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <map>
+
+#include "app/AppDelegate.h"
 
 #include "app/BarButton.h"
 #include "app/ImageProvider.h"
@@ -111,4 +120,92 @@ TEST(ModeWindows, EachOpensAtTheSizeTheUserGaveTheLast) {
     EXPECT_EQ(again.window->size(), QSize(1000, 700));
     gv().setFWindowWidth(0);
     gv().setFWindowHeight(0);
+}
+
+// A screen reader names every button that shows only a picture by its
+// tooltip's text, also once tooltips are switched off.
+TEST(ModeWindows, EveryPictureButtonIsNamedByItsTooltip) {
+    auto check = [](QWidget* root, int atLeast, const std::function<void()>& tooltipsOff) {
+        ASSERT_TRUE(root);
+        std::map<BarButton*, QString> named;
+        for (BarButton* b : root->findChildren<BarButton*>())
+            if (b->title().isEmpty() && !b->toolTip().isEmpty()) {
+                EXPECT_EQ(b->accessibleName(), b->toolTip()) << b->objectName().toStdString();
+                named[b] = b->toolTip();
+            }
+        EXPECT_GE(int(named.size()), atLeast);
+        tooltipsOff();
+        for (const auto& [b, name] : named) {
+            EXPECT_TRUE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+            EXPECT_EQ(b->accessibleName(), name) << b->objectName().toStdString();
+        }
+    };
+    gv().setStrSettings_General_ShowTooltip_Current("1");
+    {
+        LiveViewTestWindow w;
+        w.vc->setupTooltips_Enable();
+        check(w.vc, 20, [&] { w.vc->setupTooltips_Disable(); });
+    }
+    {
+        SplitWindow w;
+        w.vc->setup_SS_Tooltips_Enable();
+        check(w.vc, 20, [&] { w.vc->setup_SS_Tooltips_Disable(); });
+    }
+    {
+        WhiteboardTestWindow w;
+        w.vc->setup_WM_Tooltips_Enable();
+        check(w.vc, 20, [&] { w.vc->setup_WM_Tooltips_Disable(); });
+    }
+}
+
+// The menus of a mode window open from the keyboard: F10 opens the first,
+// Alt and a title's first letter that menu; View holds Full Screen (which
+// turns the window to full screen and back) and the three modes, Help an
+// About entry.
+TEST(ModeWindows, TheMenusOpenFromTheKeyboardAndViewAndHelpHoldTheirEntries) {
+    AppDelegate delegate;
+    WhiteboardTestWindow w;
+    auto* window = qobject_cast<QMainWindow*>(w.window.data());
+    ASSERT_TRUE(window);
+    QMenuBar* bar = window->menuBar();
+    QStringList titles;
+    for (QAction* a : bar->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&Overhead", "&View", "&Window", "&Help"}));
+    auto entries = [](QMenu* m) {
+        QStringList out;
+        for (QAction* a : m->actions())
+            if (!a->isSeparator()) out << a->text();
+        return out;
+    };
+    ASSERT_TRUE(delegate.menuItem_View && delegate.menuItem_Help);
+    EXPECT_EQ(entries(delegate.menuItem_View), QStringList({"Full Screen", "Live View", "Split Screen", "Whiteboard"}));
+    EXPECT_EQ(entries(delegate.menuItem_Help), QStringList({"About Overhead"}));
+    EXPECT_FALSE(delegate.menuItem_FullScreen->shortcut().isEmpty());
+
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F10);
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activePopupWidget() != nullptr; })) << "F10 opens a menu";
+    EXPECT_EQ(QApplication::activePopupWidget(), delegate.menuItem_App.data());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    QTest::keyClick(window, Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activePopupWidget() != nullptr; })) << "Alt+V opens View";
+    EXPECT_EQ(QApplication::activePopupWidget(), delegate.menuItem_View.data());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);  // its one entry
+    ASSERT_TRUE(pumpUntil([&] { return window->isFullScreen(); })) << "Full Screen from the keyboard";
+    delegate.menuItem_FullScreen->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return !window->isFullScreen(); }));
+
+    // A mode entry is the top bar's button as a click makes it (the window's own mode here).
+    auto* own = window->findChild<BarButton*>("Button_WhiteboardMode");
+    ASSERT_TRUE(own);
+    int actions = 0;
+    QObject::connect(own, &BarButton::action, [&](BarButton*) { ++actions; });
+    for (QAction* a : delegate.menuItem_View->actions())
+        if (a->text() == "Whiteboard") a->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return actions == 1; })) << "the entry clicks the button";
+    EXPECT_EQ(own->buttonState(), 3u) << "the mode stays chosen";
 }

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <opencv2/imgproc.hpp>
 
 #include "platform/PictureWriter.h"
@@ -103,6 +105,36 @@ TEST(PictureWriter, EncoderParametersShowInTheFiles) {
     EXPECT_GT(meanAbsDiff(readPictureFile(dir.filePath("q50.jpg")), bgr),
               meanAbsDiff(readPictureFile(dir.filePath("q100.jpg")), bgr));
     EXPECT_EQ(jpegQualityFromFraction(0.95), 95);
+}
+
+// A camera's 1080p colour bars as the snapshot writes them (through a JPEG
+// first): every zlib level but 0 compresses them to a small part of the raw
+// 6 MB, higher levels never bigger; level 0 alone stores them as they are.
+TEST(PictureWriter, PngLevelsCompressAsZlibNamesThem) {
+    QTemporaryDir dir;
+    cv::Mat bars(1080, 1920, CV_8UC4);
+    const cv::Vec4b colours[] = {{255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {0, 255, 0, 255},
+                                 {255, 0, 255, 255},   {0, 0, 255, 255},   {255, 0, 0, 255}};
+    for (int x = 0; x < bars.cols; ++x) bars.col(x).setTo(colours[x * 7 / bars.cols]);
+    const qint64 raw = qint64(bars.cols) * bars.rows * 3;
+    std::map<int, qint64> sizeByLevel;
+    for (int level : {-1, 0, 1, 5, 9}) {
+        PictureEncoding e;
+        e.format = PictureFormat::Png;
+        e.viaJpegQuality = 95;
+        if (level >= 0) e.pngCompression = level;
+        const QString path = dir.filePath(QString("bars%1.png").arg(level));
+        ASSERT_TRUE(writePicture(bars, path, e));
+        sizeByLevel[level] = QFileInfo(path).size();
+        const cv::Mat back = readPictureFile(path);
+        EXPECT_EQ(back.cols, 1920);
+        EXPECT_EQ(back.rows, 1080);
+    }
+    EXPECT_GT(sizeByLevel[0], raw) << "level 0 stores";
+    for (int level : {-1, 1, 5, 9}) EXPECT_LT(sizeByLevel[level], 1000 * 1000) << "level " << level;
+    EXPECT_EQ(sizeByLevel[-1], sizeByLevel[1]) << "level 1 unless another is named";
+    EXPECT_LE(sizeByLevel[5], sizeByLevel[1]);
+    EXPECT_LE(sizeByLevel[9], sizeByLevel[5]);
 }
 
 TEST(PictureWriter, AlphaIsKeptOnlyWhenAsked) {

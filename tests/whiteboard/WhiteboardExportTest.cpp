@@ -202,21 +202,25 @@ TEST(WhiteboardExport, SaveAsJpgWritesOneFilePerPageWithThreeDigitsAndKeepsThePa
 }
 
 // The real panel as the user fills it in: it opens in the output folder; JPG
-// chosen first makes the name ".jpg" and gives it the keyboard with the cursor
-// before the extension, so the name typed next names the files; a format
-// chosen after a name keeps that name.
+// chosen first leaves an empty name empty and gives it the keyboard, so the
+// name typed next names the files, also after a click into the field or as a
+// whole path; a format chosen after a name keeps that name, with the cursor
+// before the extension.
 TEST(WhiteboardExport, TheNameTypedInThePanelNamesTheFilesWhateverFormatWasChosenFirst) {
     FixedClock clock;
     struct Case {
         const char* before;  // typed before the format is chosen
         int format;          // chosen in the pop-up, from PDF
-        const char* after;   // typed after
-        const char* first;   // the first file written
+        bool click;          // a click at the right end of the name field before typing on
+        const char* after;   // typed after; a leading "@" stands for the output folder
+        const char* first;   // the first file written, in the output folder
     } cases[] = {
-        {"", 1, "BoardJPG", "BoardJPG_20240303_140509_p000.jpg"},
-        {"Board", 1, "", "Board_20240303_140509_p000.jpg"},
-        {"Board", 1, "JPG", "BoardJPG_20240303_140509_p000.jpg"},
-        {"Board.pdf", 1, "", "Board_20240303_140509_p000.jpg"},
+        {"", 1, false, "BoardJPG", "BoardJPG_20240303_140509_p000.jpg"},
+        {"", 1, true, "lesson", "lesson_20240303_140509_p000.jpg"},
+        {"", 1, true, "@/sub/lesson", "sub/lesson_20240303_140509_p000.jpg"},
+        {"Board", 1, false, "", "Board_20240303_140509_p000.jpg"},
+        {"Board", 1, false, "JPG", "BoardJPG_20240303_140509_p000.jpg"},
+        {"Board.pdf", 1, false, "", "Board_20240303_140509_p000.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.before) + "|" + c.after);
@@ -238,12 +242,19 @@ TEST(WhiteboardExport, TheNameTypedInThePanelNamesTheFilesWhateverFormatWasChose
         for (int i = 0; i < c.format; ++i) QTest::keyClick(formats, Qt::Key_Down);
         ASSERT_EQ(formats->currentIndex(), c.format);
         ASSERT_TRUE(pumpUntil([&] { return name->hasFocus(); })) << "the name has the keyboard again";
-        QTest::keyClicks(name, c.after);
+        if (c.click) QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(name->width() - 4, name->height() / 2));
+        QString after = QString::fromUtf8(c.after);
+        if (after.startsWith('@')) {
+            after = wb.home.documents() + after.mid(1);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(after).path()));
+        }
+        QTest::keyClicks(name, after);
         QTest::keyClick(name, Qt::Key_Return);
         ASSERT_TRUE(pumpUntil([&] { return allSaved(); })) << name->text().toStdString();
-        const QStringList files = filesIn(wb.home.documents()).filter(".jpg");
+        const QString first = wb.home.documents() + "/" + c.first;
+        const QStringList files = filesIn(QFileInfo(first).path()).filter(".jpg");
         ASSERT_EQ(files.size(), 2) << files.join(",").toStdString();
-        EXPECT_EQ(files.first(), c.first);
+        EXPECT_EQ(files.first(), QFileInfo(first).fileName());
     }
 }
 

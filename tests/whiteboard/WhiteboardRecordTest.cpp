@@ -27,7 +27,7 @@
 
 namespace {
 
-// The colours at the view's right and bottom edges: what an odd size must keep.
+// The colours at the view's right and bottom edges.
 const cv::Scalar kRightBand(0, 0, 255, 255), kBottomBand(0, 255, 0, 255);
 constexpr int kBand = 8;
 
@@ -163,22 +163,28 @@ TEST(WhiteboardRecord, EachQualityAndContainerWritesTheViewWithItsSound) {
         const ProbedStream* a = p.stream("audio");
         ASSERT_TRUE(v && a);
         EXPECT_EQ(v->codecName, "h264");
-        EXPECT_EQ(v->width, (c.w + 1) / 2 * 2);
-        EXPECT_EQ(v->height, (c.h + 1) / 2 * 2);
+        // An odd view is recorded without its last column or row, never with a padded one.
+        EXPECT_EQ(v->width, c.w / 2 * 2);
+        EXPECT_EQ(v->height, c.h / 2 * 2);
         EXPECT_EQ(v->frames, written);
         EXPECT_NEAR(v->duration, span + 1.0 / 30, 0.15);
         // The encoder was asked for the quality's rate (what two seconds of a display
         // grabbed at the machine's pace come to depends on that pace).
-        const long long asked = static_cast<long long>(c.factor) * c.w * c.h;
+        const long long asked = static_cast<long long>(c.factor) * v->width * v->height;
         EXPECT_EQ(h264TargetKbps(path), asked / 1000);
         EXPECT_EQ(a->codecName, "aac");
         EXPECT_EQ(a->channels, 2);
         EXPECT_EQ(a->sampleRate, c.sampleRate);
         EXPECT_GT(a->duration, 1.0);
 
-        // Every pixel of the view is in the movie: the bands at its last column and row.
+        // The movie is the view up to its edges: the bands at its last column and row,
+        // and at the movie's own.
         const cv::Mat frame = decodeMovieFrame(path, int(written / 2), v->width, v->height);
         ASSERT_FALSE(frame.empty());
+        EXPECT_TRUE(near(meanOf(frame, cv::Rect(v->width - 1, 20, 1, v->height - 60)), kRightBand, 60))
+            << meanOf(frame, cv::Rect(v->width - 1, 20, 1, v->height - 60));
+        EXPECT_TRUE(near(meanOf(frame, cv::Rect(20, v->height - 1, v->width - 60, 1)), kBottomBand, 60))
+            << meanOf(frame, cv::Rect(20, v->height - 1, v->width - 60, 1));
         EXPECT_TRUE(near(meanOf(frame, cv::Rect(c.w - 3, 20, 2, c.h - 60)), kRightBand, 60))
             << meanOf(frame, cv::Rect(c.w - 3, 20, 2, c.h - 60));
         EXPECT_TRUE(near(meanOf(frame, cv::Rect(20, c.h - 3, c.w - 60, 2)), kBottomBand, 60))
