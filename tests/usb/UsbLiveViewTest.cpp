@@ -4,9 +4,15 @@
 #include "UsbRig.h"
 
 #include <QImage>
+#include <QLabel>
 
 #include "liveview/LiveViewTestWindow.h"
+#include "platform/Localized.h"
+#include "platform/Storyboard.h"
 #include "platform/UvcTransport.h"
+#include "support/MediaProbe.h"
+#include "support/RecordedIndexes.h"
+#include "support/TestSeams.h"
 
 using namespace usbtest;
 
@@ -50,6 +56,99 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
     EXPECT_TRUE(nearColour(shown.pixel(m, h - 1 - m), 0, 0, 255)) << "bottom left";
     EXPECT_TRUE(nearColour(shown.pixel(w - 1 - m, h - 1 - m), 255, 255, 255)) << "bottom right";
     FakeCaptureBackend::setFakesOnly(true);
+}
+
+// The live view showing an emulated camera in `w` x `h`, ready to record.
+struct UsbLiveView {
+    uvcfx::Camera camera;
+    LiveViewTestWindow lv;
+    SeamScope seams;
+    UsbLiveView(int w, int h) : camera(spec(0, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}})) {
+        if (!lv.vc) return;
+        setUvcBackend(nullptr);
+        FakeCaptureBackend::setFakesOnly(false);
+        const auto dev = listed(camera.nodePath());
+        if (!dev) return;
+        selectCamera(cameraRecord(dev, "Invalid"));
+        gv().setStrApp_LiveView_Resolution(QString("%1 x %2").arg(w).arg(h));
+        lv.vc->hasVideo = true;
+        lv.vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+        pumpUntil([&] { return lv.vc->previewRenderCount() >= 3; }, 15000);
+    }
+    ~UsbLiveView() { FakeCaptureBackend::setFakesOnly(true); }
+    bool ready() const { return lv.vc && lv.vc->previewRenderCount() >= 3; }
+};
+
+void setRecordingSettings() {
+    auto& g = gv();
+    g.setStrSettings_Recording_OutputFormat_Current("1");  // MP4
+    g.setStrSettings_Recording_VideoQuality_Current("1");
+    g.setStrSettings_Recording_FileNameSettings_Prefix_Current("Record_");
+    g.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
+    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+}
+
+TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
+    REQUIRE_USB_CAMERAS();
+    UsbLiveView v(1280, 720);
+    ASSERT_TRUE(v.ready());
+    setRecordingSettings();
+    v.lv.vc->Button_Record_click();
+    ASSERT_EQ(v.lv.vc->writeState(), WriteState_Recording);
+    ASSERT_TRUE(pumpUntil([&] { return v.lv.vc->recorder()->durationSeconds() >= 3; }, 60000));
+    v.lv.vc->Button_StopRecord_click();
+    ASSERT_TRUE(v.lv.vc->recorder()->waitUntilFinished(std::chrono::seconds(60)));
+    pumpUntil([] { return true; });
+    const RecordedIndexes r = recordedIndexes(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(640, 360));
+    ASSERT_TRUE(r.read);
+    EXPECT_EQ(r.unreadable, 0);
+    ASSERT_GT(r.indexes.size(), 60u);
+    EXPECT_EQ(r.repeated(), 0) << "a picture was written twice";
+    EXPECT_EQ(r.backwards(), 0);
+    // The render road may leave out a picture a slow machine could not render in time (a
+    // newer one takes its place), never many: the capture side loses none.
+    const int span = int(r.indexes.back() - r.indexes.front()) + 1;
+    EXPECT_LE(r.skipped(), span / 10) << r.skipped() << " of " << span << " pictures left out";
+    EXPECT_EQ(v.camera.picturesWithoutBuffer(), 0u) << "the camera found no free buffer";
+    EXPECT_EQ(v.seams.alerts->shown().size(), 0u);
+}
+
+TEST(UsbLiveView, UnpluggedWhileRecordingTheMovieIsKeptAndTheUserToldAndThePlugBackIsFound) {
+    REQUIRE_USB_CAMERAS();
+    UsbLiveView v(640, 480);
+    ASSERT_TRUE(v.ready());
+    // The device search the unplug opens is a stand-in here.
+    Storyboard::registerSegue(
+        "FindDevices_Segue",
+        [](QWidget* sender) -> QWidget* {
+            auto* w = new QWidget(sender ? sender->window() : nullptr, Qt::Window);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return w;
+        },
+        Storyboard::Presentation::Sheet);
+    setRecordingSettings();
+    auto* vc = v.lv.vc.data();
+    vc->Button_Record_click();
+    ASSERT_EQ(vc->writeState(), WriteState_Recording);
+    ASSERT_TRUE(pumpUntil([&] { return vc->recorder()->durationSeconds() >= 1; }, 60000));
+    v.camera.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return vc->writeState() != WriteState_Recording; }));
+    ASSERT_TRUE(vc->recorder()->waitUntilFinished(std::chrono::seconds(60)));
+    ASSERT_TRUE(pumpUntil([&] { return !v.seams.alerts->shown().empty(); }));
+    const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
+    EXPECT_EQ(v.seams.alerts->shown().back().messageText, Localized("Recording_EndedWithCamera"));
+    EXPECT_EQ(v.seams.alerts->shown().back().informativeText, movie);
+    const ProbedFile f = probeMedia(movie);
+    ASSERT_TRUE(f.stream("video"));
+    EXPECT_GT(f.stream("video")->duration, 0.9);
+    EXPECT_FALSE(listed(v.camera.nodePath()));
+    // Plugged back, the camera is listed and streams again.
+    v.camera.plug();
+    const auto again = listed(v.camera.nodePath());
+    ASSERT_TRUE(again);
+    VideoRig rig(again);
+    rig.session->startRunning();
+    EXPECT_TRUE(rig.collector.waitFor(3));
 }
 
 }  // namespace
