@@ -88,14 +88,24 @@ void setRecordingSettings() {
     g.setStrSettings_Recording_EnableMicrophone_Current("0");
 }
 
+// bench/usb_recording.sh runs it longer, larger and beside busy loops.
+int envNumber(const char* name, int fallback) {
+    const QByteArray v = qgetenv(name);
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok && n > 0 ? n : fallback;
+}
+
 TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     REQUIRE_USB_CAMERAS();
-    UsbLiveView v(1280, 720);
+    const int seconds = envNumber("OVERHEAD_USB_RECORD_SECONDS", 3);
+    const int width = envNumber("OVERHEAD_USB_RECORD_WIDTH", 1280), height = width * 9 / 16;
+    UsbLiveView v(width, height);
     ASSERT_TRUE(v.ready());
     setRecordingSettings();
     v.lv.vc->Button_Record_click();
     ASSERT_EQ(v.lv.vc->writeState(), WriteState_Recording);
-    ASSERT_TRUE(pumpUntil([&] { return v.lv.vc->recorder()->durationSeconds() >= 3; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return v.lv.vc->recorder()->durationSeconds() >= seconds; }, 60000 + seconds * 2000));
     v.lv.vc->Button_StopRecord_click();
     ASSERT_TRUE(v.lv.vc->recorder()->waitUntilFinished(std::chrono::seconds(60)));
     pumpUntil([] { return true; });
@@ -108,6 +118,8 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     // The render road may leave out a picture a slow machine could not render in time (a
     // newer one takes its place), never many: the capture side loses none.
     const int span = int(r.indexes.back() - r.indexes.front()) + 1;
+    std::fprintf(stderr, "recording %dx%d: %zu pictures, %d repeated, %d skipped, %d backwards, of %d the camera sent between\n",
+                 width, height, r.indexes.size(), r.repeated(), r.skipped(), r.backwards(), span);
     EXPECT_LE(r.skipped(), span / 10) << r.skipped() << " of " << span << " pictures left out";
     EXPECT_EQ(v.camera.picturesWithoutBuffer(), 0u) << "the camera found no free buffer";
     EXPECT_EQ(v.seams.alerts->shown().size(), 0u);
