@@ -602,8 +602,13 @@ void VideoStream::runV4L2(uint64_t gen) {
     // Each picture is copied out of the driver's buffer and the buffer given
     // back at once: the camera never waits for a decode, and a picture is
     // only lost when the decoder is behind by a whole queue.
-    CaptureDecoder decoder([this](const SampleBufferPtr& sample) { deliver(sample); }, pixfmt, width, height,
-                           bytesPerLine, fd.isValid() && fd.value > 0 ? fd : kDefaultFrameDuration, node);
+    // A picture decoded after its session ended (a stop, a new format) is not handed on.
+    const MediaTime duration = fd.isValid() && fd.value > 0 ? fd : kDefaultFrameDuration;
+    CaptureDecoder decoder(
+        [this, gen](const SampleBufferPtr& sample) {
+            if (shouldRun(gen)) deliver(sample);
+        },
+        pixfmt, width, height, bytesPerLine, duration, node);
     failStep = [&](const char* step) {
         decoder.stop();
         return failWith(step);
