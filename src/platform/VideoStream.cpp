@@ -95,7 +95,10 @@ bool decodeJpegToBGRA(const uint8_t* data, size_t bytes, cv::Mat& out) {
     if (tjDecompressHeader3(h, data, (unsigned long)bytes, &w, &hgt, &subsampling, &colourspace) != 0) return false;
     if (w <= 0 || hgt <= 0 || int64_t(w) * int64_t(hgt) > kMaxImageFilePixels) return false;
     out.create(hgt, w, CV_8UC4);
-    if (tjDecompress2(h, data, (unsigned long)bytes, out.data, w, int(out.step), hgt, TJPF_BGRA, 0) != 0 &&
+    // The fast inverse DCT and plain upsampling, as GStreamer's decoder does by default: a
+    // 4K camera at 30 fps decodes in less time for no difference to see.
+    if (tjDecompress2(h, data, (unsigned long)bytes, out.data, w, int(out.step), hgt, TJPF_BGRA,
+                      TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) != 0 &&
         tjGetErrorCode(h) != TJERR_WARNING) {
         out.release();
         return false;
