@@ -45,7 +45,7 @@ bool isDeviceGone(int err) { return err == ENODEV || err == ENXIO || err == EIO;
 constexpr int kMaxIoErrorsInARow = 30;
 // Pictures copied out of the driver's buffers wait at most this long a queue
 // (in pictures, and in bytes for the large uncompressed ones) for the decoder.
-constexpr size_t kMaxQueuedPictures = 30;
+constexpr size_t kMaxQueuedPictures = 60;
 constexpr size_t kMaxQueuedBytes = size_t(128) << 20;
 
 std::mutex& registryMutex() {
