@@ -30,8 +30,8 @@ probe="$here/$build/bench/usb_capture_probe"
 for p in "$launcher" "$probe"; do [ -x "$p" ] || { echo "no $p (build first)" >&2; exit 1; }; done
 command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (gstreamer1.0-tools)" >&2; exit 1; }
 
-cams=(--camera "node=0,name=Overhead A-R5N,formats=MJPG:3840x2160@30,cycle=30"
-      --camera "node=1,name=Overhead C-R5B,vid=2f72,pid=5301,port=3,formats=MJPG:1920x1080@30,cycle=30")
+cams=(--camera "node=0,formats=MJPG:3840x2160@30,cycle=30"
+      --camera "node=1,name=Overhead R5K,pid=5202,port=3,formats=MJPG:1920x1080@30,cycle=30")
 busy_pids=()
 cleanup() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT

@@ -31,8 +31,8 @@ TEST_F(UsbCapture, ListsOneAndTwoCamerasWithTheirFormatsAndUsbModel) {
         const auto& d = devices.front();
         EXPECT_EQ(d->nodePath, "/dev/video0");
         EXPECT_EQ(d->uniqueID, "/dev/video0");
-        EXPECT_EQ(d->localizedName, "Overhead A-R5N");
-        EXPECT_EQ(d->modelID, QString("UVC Camera VendorID_%1 ProductID_%2").arg(0x2F70).arg(0x5101));
+        EXPECT_EQ(d->localizedName, "Overhead R5N");
+        EXPECT_EQ(d->modelID, QString("UVC Camera VendorID_%1 ProductID_%2").arg(0x2F71).arg(0x5201));
         EXPECT_FALSE(d->builtIn);
         EXPECT_TRUE(d->hasFocusAuto);
         ASSERT_EQ(d->formats.size(), 4u);
