@@ -58,12 +58,22 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
     FakeCaptureBackend::setFakesOnly(true);
 }
 
+// A camera outside this build's model table: the live view's own device search, which
+// runs while the test does, leaves it to the test.
+uvcfx::CameraSpec otherCamera(int w, int h) {
+    uvcfx::CameraSpec s = spec(0, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}});
+    s.name = "Other Camera";
+    s.vendorID = 0x1234;
+    s.productID = 0x5678;
+    return s;
+}
+
 // The live view showing an emulated camera in `w` x `h`, ready to record.
 struct UsbLiveView {
     uvcfx::Camera camera;
     LiveViewTestWindow lv;
     SeamScope seams;
-    UsbLiveView(int w, int h) : camera(spec(0, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}})) {
+    UsbLiveView(int w, int h) : camera(otherCamera(w, h)) {
         if (!lv.vc) return;
         setUvcBackend(nullptr);
         FakeCaptureBackend::setFakesOnly(false);
