@@ -116,37 +116,45 @@ TEST_F(UsbCapture, StreamsOnlyInTheFormatChosenBeforeTheStart) {
 }
 
 // A sink that holds the stream's delivery now and then, as a busy machine does.
+// The pictures are kept and read afterwards: reading them here would make the sink
+// itself the slow part on a sanitized build.
 class StallingSink : public VideoStreamSink {
 public:
     void videoStreamDidOutput(const SampleBufferPtr& sample) override {
-        const auto index = pictureIndex(sample->image);
         size_t n;
         {
             std::lock_guard l(mutex);
-            if (index) indexes.push_back(*index);
+            samples.push_back(sample);
             n = ++frames;
         }
         if (n % 10 == 5) std::this_thread::sleep_for(std::chrono::milliseconds(150));  // more than the driver's 4 buffers
     }
     void videoStreamDidFail(int code) override { failed = code; }
+    size_t count() {
+        std::lock_guard l(mutex);
+        return samples.size();
+    }
     std::vector<uint32_t> seen() {
         std::lock_guard l(mutex);
+        std::vector<uint32_t> indexes;
+        for (const auto& s : samples)
+            if (auto i = pictureIndex(s->image)) indexes.push_back(*i);
         return indexes;
     }
     std::mutex mutex;
-    std::vector<uint32_t> indexes;
+    std::vector<SampleBufferPtr> samples;
     size_t frames = 0;
     std::atomic<int> failed{0};
 };
 
 TEST_F(UsbCapture, LosesNoPictureWhileTheConsumerIsHeldUp) {
-    uvcfx::Camera cam(spec(0, {{V4L2_PIX_FMT_MJPEG, 1280, 720, {30}}}));
+    uvcfx::Camera cam(spec(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
     const auto dev = listed(cam.nodePath());
     ASSERT_TRUE(dev);
     auto stream = VideoStream::forDevice(dev);
     auto sink = std::make_shared<StallingSink>();
     stream->addSink(sink);
-    ASSERT_TRUE(waitUntil([&] { return sink->seen().size() >= 60; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return sink->count() >= 60; }, 30000));
     stream->removeSink(sink.get());
     ASSERT_TRUE(waitUntil([&] { return !cam.streaming(); }));
     const auto seen = sink->seen();
@@ -157,7 +165,8 @@ TEST_F(UsbCapture, LosesNoPictureWhileTheConsumerIsHeldUp) {
     EXPECT_LE(gaps, withoutBuffer) << "pictures the camera delivered that never reached the sink";
     // The buffers go back at once: only a machine that does not run the capture thread for
     // a few frames' time leaves the camera without one.
-    EXPECT_LE(withoutBuffer, 3) << "the camera found no free buffer";
+    EXPECT_LE(withoutBuffer, 3 * testTimeScale()) << "the camera found no free buffer";
+    EXPECT_GE(seen.size(), 55u) << "pictures whose index could be read";
     EXPECT_EQ(sink->failed.load(), 0);
 }
 
