@@ -289,8 +289,8 @@ void MainViewController::Button_LSide_PIP_click(BarButton* b) {
             const auto format = g.mySelectedVideoFormat_LiveViewPIP();
             bool running = m_CaptureSession_LiveViewPIP->isRunning();
             if (!running && video && format) {
-                m_CaptureSession_LiveViewPIP->startRunning();
                 changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(video->device, format);
+                m_CaptureSession_LiveViewPIP->startRunning();
                 running = m_CaptureSession_LiveViewPIP->isRunning();
             }
             // On only once its camera, its format and its session are there.

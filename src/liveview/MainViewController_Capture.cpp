@@ -164,8 +164,9 @@ void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
     auto device = video->device;
     m_CaptureSessionQueue_LiveView->async([this, session, device] {
         if (session->isRunning()) return;
-        session->startRunning();
+        // The format first: a camera started in its old format would stream once for nothing.
         changeDeviceFormatWith_LiveViewWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveView());
+        session->startRunning();
     });
 
     // Picture-in-picture: prepared here, started by its button.

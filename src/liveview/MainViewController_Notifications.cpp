@@ -112,8 +112,8 @@ void startMainSession(MainViewController* vc) {
     auto device = video->device;
     vc->m_CaptureSessionQueue_LiveView->async([vc, session, device] {
         if (session->isRunning()) return;
-        session->startRunning();
         vc->changeDeviceFormatWith_LiveViewWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveView());
+        session->startRunning();
         vc->is1stRenderPreview = true;
     });
 }
@@ -307,8 +307,8 @@ void MainViewController::rebuildSession_LiveViewPIP(const CaptureDevicePtr& devi
         auto session = m_CaptureSession_LiveViewPIP;
         m_CaptureSessionQueue_LiveViewPIP->async([this, session, device] {
             if (session->isRunning()) return;
-            session->startRunning();
             changeDeviceFormatWith_LiveViewPIPWithMyCameraFormat(device, gv().mySelectedVideoFormat_LiveViewPIP());
+            session->startRunning();
         });
     }
 }

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -39,6 +41,12 @@ int xioctl(int fd, unsigned long request, void* arg) {
 }
 
 bool isDeviceGone(int err) { return err == ENODEV || err == ENXIO || err == EIO; }
+// DQBUF failing with EIO this many times in a row ends the stream.
+constexpr int kMaxIoErrorsInARow = 30;
+// Pictures copied out of the driver's buffers wait at most this long a queue
+// (in pictures, and in bytes for the large uncompressed ones) for the decoder.
+constexpr size_t kMaxQueuedPictures = 60;
+constexpr size_t kMaxQueuedBytes = size_t(128) << 20;
 
 std::mutex& registryMutex() {
     static std::mutex m;
@@ -87,13 +95,109 @@ bool decodeJpegToBGRA(const uint8_t* data, size_t bytes, cv::Mat& out) {
     if (tjDecompressHeader3(h, data, (unsigned long)bytes, &w, &hgt, &subsampling, &colourspace) != 0) return false;
     if (w <= 0 || hgt <= 0 || int64_t(w) * int64_t(hgt) > kMaxImageFilePixels) return false;
     out.create(hgt, w, CV_8UC4);
-    if (tjDecompress2(h, data, (unsigned long)bytes, out.data, w, int(out.step), hgt, TJPF_BGRA, 0) != 0 &&
+    // The fast inverse DCT and plain upsampling, as GStreamer's decoder does by default: a
+    // 4K camera at 30 fps decodes in less time for no difference to see.
+    if (tjDecompress2(h, data, (unsigned long)bytes, out.data, w, int(out.step), hgt, TJPF_BGRA,
+                      TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) != 0 &&
         tjGetErrorCode(h) != TJERR_WARNING) {
         out.release();
         return false;
     }
     return true;
 }
+
+// Decodes the pictures copied out of a V4L2 stream's buffers on a thread of
+// its own, in the order they came, and hands them on.
+class CaptureDecoder {
+public:
+    using Output = std::function<void(const SampleBufferPtr&)>;
+    CaptureDecoder(Output out, uint32_t pixfmt, int width, int height, int bytesPerLine, MediaTime duration,
+                   QString node)
+        : out_(std::move(out)), pixfmt_(pixfmt), width_(width), height_(height), bytesPerLine_(bytesPerLine),
+          duration_(duration), node_(std::move(node)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CaptureDecoder() { stop(); }
+
+    // Copies the picture of a dequeued buffer; the buffer may go back at once.
+    void push(const uint8_t* data, size_t bytes, const v4l2_buffer& b) {
+        Picture pic;
+        {
+            std::lock_guard l(mutex_);
+            if (!spare_.empty()) {
+                pic.bytes = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        pic.bytes.assign(data, data + bytes);
+        // uvcvideo stamps buffers with the monotonic clock; a driver that
+        // does not gets the time of arrival on the same clock.
+        const bool monotonic = (b.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+        if (monotonic && (b.timestamp.tv_sec != 0 || b.timestamp.tv_usec != 0))
+            pic.pts = MediaTime::make(int64_t(b.timestamp.tv_sec) * 1000000 + b.timestamp.tv_usec, 1000000);
+        else
+            pic.pts = hostTimeNow();
+        std::lock_guard l(mutex_);
+        queuedBytes_ += pic.bytes.size();
+        queue_.push_back(std::move(pic));
+        // A decoder behind by a whole queue loses the oldest picture, not the camera's buffers.
+        while (queue_.size() > 1 && (queue_.size() > kMaxQueuedPictures || queuedBytes_ > kMaxQueuedBytes)) {
+            queuedBytes_ -= queue_.front().bytes.size();
+            queue_.pop_front();
+            if (dropped_++ % 30 == 0)
+                SysLogf("<* capture: decoding of %s is behind, %lld pictures dropped *>", node_.toLocal8Bit().constData(),
+                        (long long)dropped_);
+        }
+        wake_.notify_one();
+    }
+
+    void stop() {
+        {
+            std::lock_guard l(mutex_);
+            stopping_ = true;
+            wake_.notify_one();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Picture {
+        std::vector<uint8_t> bytes;
+        MediaTime pts;
+    };
+
+    void run() {
+        setCurrentThreadName("CaptureDecode_V4L2");
+        std::unique_lock l(mutex_);
+        for (;;) {
+            wake_.wait(l, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            Picture pic = std::move(queue_.front());
+            queue_.pop_front();
+            queuedBytes_ -= pic.bytes.size();
+            l.unlock();
+            cv::Mat bgra;
+            if (decodeFrameToBGRA(pixfmt_, pic.bytes.data(), pic.bytes.size(), width_, height_, bytesPerLine_, bgra))
+                out_(makeVideoSample(std::move(bgra), pic.pts, pic.pts, duration_));
+            l.lock();
+            if (spare_.size() < 4) spare_.push_back(std::move(pic.bytes));
+        }
+    }
+
+    Output out_;
+    const uint32_t pixfmt_;
+    const int width_, height_, bytesPerLine_;
+    const MediaTime duration_;
+    const QString node_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Picture> queue_;
+    std::vector<std::vector<uint8_t>> spare_;
+    size_t queuedBytes_ = 0;
+    int64_t dropped_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -446,6 +550,7 @@ void VideoStream::runV4L2(uint64_t gen) {
         xioctl(fd4l, VIDIOC_REQBUFS, &req);
         ::close(fd4l);
     };
+    std::function<void(const char*)> failStep;
     auto failWith = [&](const char* step) {
         const int err = errno;
         SysLogf("<* capture: %s failed on %s (%s) *>", step, node.toLocal8Bit().constData(), strerror(err));
@@ -497,7 +602,22 @@ void VideoStream::runV4L2(uint64_t gen) {
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (xioctl(fd4l, VIDIOC_STREAMON, &type) < 0) return failWith("VIDIOC_STREAMON");
 
-    int64_t index = 0;
+    // Each picture is copied out of the driver's buffer and the buffer given
+    // back at once: the camera never waits for a decode, and a picture is
+    // only lost when the decoder is behind by a whole queue.
+    // A picture decoded after its session ended (a stop, a new format) is not handed on.
+    const MediaTime duration = fd.isValid() && fd.value > 0 ? fd : kDefaultFrameDuration;
+    CaptureDecoder decoder(
+        [this, gen](const SampleBufferPtr& sample) {
+            if (shouldRun(gen)) deliver(sample);
+        },
+        pixfmt, width, height, bytesPerLine, duration, node);
+    failStep = [&](const char* step) {
+        decoder.stop();
+        return failWith(step);
+    };
+    int ioErrors = 0;
+    bool badIndexSeen = false, badBytesSeen = false;
     while (shouldRun(gen)) {
         struct pollfd p[2] = {{fd4l, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         const int r = ::poll(p, 2, kV4L2PollIntervalMs);
@@ -507,7 +627,7 @@ void VideoStream::runV4L2(uint64_t gen) {
         if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
             if (!dev->isConnected() || access(node.toLocal8Bit().constData(), F_OK) != 0) errno = ENODEV;
             else errno = EIO;
-            return failWith("poll");
+            return failStep("poll");
         }
         if (!(p[0].revents & POLLIN)) continue;
         v4l2_buffer b{};
@@ -515,39 +635,28 @@ void VideoStream::runV4L2(uint64_t gen) {
         b.memory = V4L2_MEMORY_MMAP;
         if (xioctl(fd4l, VIDIOC_DQBUF, &b) < 0) {
             if (errno == EAGAIN) continue;
-            return failWith("VIDIOC_DQBUF");
+            // EIO is a transfer that went wrong; only a run of them means the camera is gone.
+            if (errno == EIO && ++ioErrors < kMaxIoErrorsInARow && access(node.toLocal8Bit().constData(), F_OK) == 0)
+                continue;
+            return failStep("VIDIOC_DQBUF");
         }
-        // Late frames are discarded: when more buffers are ready, only the newest is decoded.
-        for (;;) {
-            v4l2_buffer newer{};
-            newer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            newer.memory = V4L2_MEMORY_MMAP;
-            if (xioctl(fd4l, VIDIOC_DQBUF, &newer) < 0) break;
-            xioctl(fd4l, VIDIOC_QBUF, &b);
-            b = newer;
+        ioErrors = 0;
+        if (b.index >= buffers.size()) {
+            // Not a buffer of ours: nothing to read and nothing to give back.
+            if (!badIndexSeen) SysLogf("<* capture: %s returned buffer %u of %zu *>", node.toLocal8Bit().constData(), b.index, buffers.size());
+            badIndexSeen = true;
+            continue;
         }
-        cv::Mat bgra;
-        const bool ok = !(b.flags & V4L2_BUF_FLAG_ERROR) &&
-                        decodeFrameToBGRA(pixfmt, static_cast<const uint8_t*>(buffers[b.index].start), b.bytesused,
-                                          width, height, bytesPerLine, bgra);
-        if (xioctl(fd4l, VIDIOC_QBUF, &b) < 0 && isDeviceGone(errno)) return failWith("VIDIOC_QBUF");
-        if (!ok) continue;
-        auto sample = std::make_shared<SampleBuffer>();
-        sample->image = std::move(bgra);
-        const MediaTime dur = fd.isValid() && fd.value > 0 ? fd : kDefaultFrameDuration;
-        // uvcvideo stamps buffers with the monotonic clock; a driver that
-        // does not gets the time of arrival on the same clock.
-        const bool monotonic = (b.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
-        if (monotonic && (b.timestamp.tv_sec != 0 || b.timestamp.tv_usec != 0))
-            sample->presentationTimeStamp =
-                MediaTime::make(int64_t(b.timestamp.tv_sec) * 1000000 + b.timestamp.tv_usec, 1000000);
-        else
-            sample->presentationTimeStamp = hostTimeNow();
-        sample->decodeTimeStamp = sample->presentationTimeStamp;
-        sample->duration = dur;
-        ++index;
-        deliver(sample);
+        const bool usable = !(b.flags & V4L2_BUF_FLAG_ERROR) && b.bytesused > 0 && b.bytesused <= buffers[b.index].length;
+        if (!usable && (b.bytesused > buffers[b.index].length) && !badBytesSeen) {
+            SysLogf("<* capture: %s filled %u bytes into a buffer of %zu *>", node.toLocal8Bit().constData(), b.bytesused,
+                    buffers[b.index].length);
+            badBytesSeen = true;
+        }
+        if (usable) decoder.push(static_cast<const uint8_t*>(buffers[b.index].start), b.bytesused, b);
+        if (xioctl(fd4l, VIDIOC_QBUF, &b) < 0 && isDeviceGone(errno)) return failStep("VIDIOC_QBUF");
     }
+    decoder.stop();
     cleanup();
 }
 

@@ -109,14 +109,14 @@ void SplitScreenViewController::changeDeviceFormat_SS(int n, const CaptureDevice
 }
 
 namespace {
-// The start task: a stopped session starts, then takes the pane's format,
+// The start task: a stopped session takes the pane's format, then starts,
 // and the pane streams. A running session is left as it is.
 void queueStartTask(const std::shared_ptr<VC::Link>& link, SplitScreenPane& p, const CaptureDevicePtr& device) {
     const int n = p.n;
     p.m_CaptureSessionQueue->async([link, session = p.m_CaptureSession, device, n] {
         if (!session || session->isRunning()) return;
-        session->startRunning();
         changeDeviceFormat(session.get(), device, gv().paneVars(n).mySelectedSSVideoFormat());
+        session->startRunning();
         link->onMain([n](VC& vc) { vc.pane(n).setStatus(PreviewStatus_Streaming); });
     });
 }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A live-view recording of an emulated USB camera, its pictures read back
+# from the movie: how many the camera sent were repeated or left out.
+#
+#   bash bench/usb_recording.sh [build-dir] [rounds]
+#
+# Runs the USB suite's recording test (the real live view, capture, render
+# road and movie writer) at WIDTH (default 1920, 16:9) for RECORD_SECONDS (default
+# 10), pinned to CORES (default 0,1), beside BUSY busy loops on the other
+# cores (default 4), and prints the test's count of each round.
+set -euo pipefail
+build=${1:-build}
+rounds=${2:-3}
+cores=${CORES:-0,1}
+busy=${BUSY:-4}
+here=$(cd "$(dirname "$0")/.." && pwd)
+suite="$here/$build/tests/test_usb"
+[ -x "$suite" ] || { echo "no $suite (build first)" >&2; exit 1; }
+busy_pids=()
+home=$(mktemp -d /tmp/overhead-usb-recording.XXXXXX)
+cleanup() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+others=()
+for c in $(seq 0 $(($(nproc) - 1))); do [[ ",$cores," == *",$c,"* ]] || others+=("$c"); done
+for ((i = 0; i < busy; i++)); do
+  taskset -c "${others[$((i % ${#others[@]}))]:-0}" sh -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+for ((r = 1; r <= rounds; r++)); do
+  HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \
+  OVERHEAD_USB_RECORD_SECONDS=${RECORD_SECONDS:-10} OVERHEAD_USB_RECORD_WIDTH=${WIDTH:-1920} \
+    taskset -c "$cores" "$suite" --gtest_filter='UsbLiveView.ARecordingHolds*' 2>&1 |
+    grep -E '^recording |FAILED|SKIPPED' | sed "s/^/round $r: /"
+done
