@@ -20,8 +20,12 @@
 
 QString applicationName() { return QStringLiteral(OVERHEAD_APP_NAME); }
 
+QString applicationVersion() { return QStringLiteral(OVERHEAD_VERSION); }
+
+QString applicationBuildNumber() { return QStringLiteral(OVERHEAD_BUILD_NUMBER); }
+
 QString applicationVersionText() {
-    return QStringLiteral(OVERHEAD_APP_NAME " V" OVERHEAD_VERSION " (" OVERHEAD_BUILD_NUMBER ")");
+    return QStringLiteral("%1 V%2 (%3)").arg(applicationName(), applicationVersion(), applicationBuildNumber());
 }
 
 QString applicationId() { return QStringLiteral(OVERHEAD_APP_ID); }

@@ -7,6 +7,8 @@
 #include <QString>
 
 QString applicationName();
+QString applicationVersion();      // "1.0"
+QString applicationBuildNumber();  // "1"
 // The name and the About tab's version line: "Overhead V1.0 (1)".
 QString applicationVersionText();
 // The name of the desktop entry, the icon and the metadata, and of the files

@@ -5,17 +5,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/AppIdentity.h"
 #include "platform/Localized.h"
 
-#ifndef OVERHEAD_APP_NAME
-#define OVERHEAD_APP_NAME "Overhead"
-#endif
-#ifndef OVERHEAD_VERSION
-#define OVERHEAD_VERSION "1.0"
-#endif
-#ifndef OVERHEAD_BUILD_NUMBER
-#define OVERHEAD_BUILD_NUMBER "1"
-#endif
 #ifndef OVERHEAD_COPYRIGHT
 #define OVERHEAD_COPYRIGHT "Copyright (c) 2026 the Overhead developers"
 #endif
@@ -66,8 +58,8 @@ QString AboutSettingViewController::versionLine(const QString& shortVersion, con
 
 void AboutSettingViewController::viewDidLoad() {
     // The application's own values, fixed when it is built.
-    Label_AppName->setText(QStringLiteral(OVERHEAD_APP_NAME));
-    Label_AppVersion->setText(versionLine(QStringLiteral(OVERHEAD_VERSION), QStringLiteral(OVERHEAD_BUILD_NUMBER)));
+    Label_AppName->setText(applicationName());
+    Label_AppVersion->setText(versionLine(applicationVersion(), applicationBuildNumber()));
     Label_AppCopyright->setText(QStringLiteral(OVERHEAD_COPYRIGHT));
     for (size_t i = 0; i < deviceLines.size(); ++i) {
         deviceLines[i].caption->setText(QStringLiteral("%1 : ").arg(Localized(kDeviceKeys[i])));

@@ -33,37 +33,11 @@ constexpr char kCameForward[] = "<* another start: the windows come to the front
 
 // `args` of the real program in a process of its own, its standard output and
 // error in `logPath`; `env` sets variables, or unsets those with a null value.
-// A plain fork and exec: everything is made before the fork.
 pid_t startProgram(const QStringList& args, const QString& logPath,
                    const std::vector<std::pair<const char*, QByteArray>>& env = {}) {
-    std::vector<QByteArray> owned{QByteArray(OVERHEAD_PROGRAM)};
-    for (const QString& a : args) owned.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : env) {
-        if (value.isNull())
-            vars.remove(QString::fromLatin1(name));
-        else
-            vars.insert(QString::fromLatin1(name), QString::fromLocal8Bit(value));
-    }
-    std::vector<QByteArray> ownedEnv;
-    for (const QString& line : vars.toStringList()) ownedEnv.push_back(line.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& e : ownedEnv) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int fd = open(logPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(fd);
-    return pid;
+    std::vector<std::pair<QByteArray, QByteArray>> vars;
+    for (const auto& [name, value] : env) vars.emplace_back(QByteArray(name), value);
+    return startLoggedProcess(QStringLiteral(OVERHEAD_PROGRAM), args, logPath, vars);
 }
 
 QString readText(const QString& path) {

@@ -63,34 +63,9 @@ std::string signalLine(int signo, int unsaved) {
 
 // ---- processes ---------------------------------------------------------------------------
 
-// `program` with `args` in a process of its own, its standard output and error in `logPath`,
-// with these variables set. A plain fork and exec (see support/MediaProbe.cpp on why not QProcess);
-// everything is made before the fork, since the child of a threaded process may only exec.
 pid_t startProcess(const QString& program, const QStringList& args, const QString& logPath,
                    const std::vector<std::pair<QByteArray, QByteArray>>& env) {
-    std::vector<QByteArray> owned{program.toLocal8Bit()};
-    for (const QString& a : args) owned.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : env) vars.insert(QString::fromLocal8Bit(name), QString::fromLocal8Bit(value));
-    std::vector<QByteArray> ownedEnv;
-    for (const QString& line : vars.toStringList()) ownedEnv.push_back(line.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& e : ownedEnv) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int fd = open(logPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(fd);
-    return pid;
+    return startLoggedProcess(program, args, logPath, env);
 }
 
 // The wait status of the process once it ended; one that has not ended by a

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include "platform/SysLog.h"
@@ -287,4 +288,36 @@ QString plistValueOnDisk(const QString& file, const QStringList& keyPath) {
     QByteArray out;
     if (!runProgram(args, out)) return {};
     return QString::fromUtf8(out);
+}
+
+int startLoggedProcess(const QString& program, const QStringList& args, const QString& logPath,
+                       const std::vector<std::pair<QByteArray, QByteArray>>& env) {
+    std::vector<QByteArray> owned{program.toLocal8Bit()};
+    for (const QString& a : args) owned.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : env) {
+        if (value.isNull())
+            vars.remove(QString::fromLocal8Bit(name));
+        else
+            vars.insert(QString::fromLocal8Bit(name), QString::fromLocal8Bit(value));
+    }
+    std::vector<QByteArray> ownedEnv;
+    for (const QString& line : vars.toStringList()) ownedEnv.push_back(line.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : ownedEnv) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int fd = open(logPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fd);
+    return pid;
 }

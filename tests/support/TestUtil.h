@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // How many times slower than a plain build this build runs its tests (the
@@ -48,6 +49,12 @@ void pumpFor(int ms);
 // A plain fork and exec: the thread sanitizer follows it, while a child that
 // shares the parent's memory (as QProcess starts one) confuses its records
 // and shows races that are not there in every later test of the process.
+// `program` with `args` in a process of its own, its standard output and error in
+// `logPath`; `env` sets variables, or unsets those with a null value. A plain fork
+// and exec: everything is made before the fork, since the child of a threaded
+// process may only exec. -1 when it could not start.
+int startLoggedProcess(const QString& program, const QStringList& args, const QString& logPath,
+                       const std::vector<std::pair<QByteArray, QByteArray>>& env = {});
 bool runProgram(const QStringList& args, QByteArray& out);
 // The same, handing the output on as it comes, for output too large to keep.
 bool runProgram(const QStringList& args, const std::function<void(const char* data, size_t size)>& onOutput);
