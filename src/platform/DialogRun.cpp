@@ -124,8 +124,7 @@ protected:
             return false;
         }
         if (!opensInFront(w)) return false;
-        // After the show is done: the opened window is then a modal window
-        // (when it is one) and comes first, and the dialog goes before it.
+        // Once the show is done, so the dialog is raised above the shown window.
         QPointer<QWidget> opened(w);
         QMetaObject::invokeMethod(
             this,

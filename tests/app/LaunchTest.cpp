@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -292,9 +293,15 @@ TEST(Launch, ALaterStartBringsTheRunningCopysWindowsToTheFrontAndEnds) {
     cover.setGeometry(0, 0, 1600, 1000);
     cover.show();
     const xcb_window_t coverId = xcb_window_t(cover.winId());
+    // The user turns to the other program: it takes the keyboard and lies on
+    // top (a sheet the running copy opened meanwhile, while it had the keyboard,
+    // came above it; once it has not, nothing of it does).
     ASSERT_TRUE(pumpUntil([&] {
         const std::vector<XWindow> stack = mappedWindowsBottomFirst();
-        return !stack.empty() && stack.back().id == coverId;
+        if (!stack.empty() && stack.back().id == coverId && QApplication::activeWindow() == &cover) return true;
+        cover.raise();
+        cover.activateWindow();
+        return false;
     })) << "the cover is on top";
     EXPECT_FALSE(windowsOfAbove(first, coverId));
 

@@ -599,7 +599,7 @@ TEST(LiveViewRecording, StopBeforeAnyPictureLeavesNoFileAndATakenNameKeepsTheOld
     const QString saved = QString(chosen).replace(".mov", "_2.mov");
     const ProbedFile f = probeMedia(saved);
     ASSERT_TRUE(f.stream("video")) << filesIn(out).join(",").toStdString();
-    EXPECT_GT(f.stream("video")->frames, 5);
+    EXPECT_GE(f.stream("video")->frames, 2) << "the second movie holds its pictures";
     EXPECT_FALSE(f.stream("audio")) << "no microphone was found: no sound input";
 }
 

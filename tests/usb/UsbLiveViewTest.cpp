@@ -162,7 +162,8 @@ TEST(UsbLiveView, UnpluggedWhileRecordingTheMovieIsKeptAndTheUserToldAndThePlugB
     ASSERT_TRUE(pumpUntil([&] { return !v.seams.alerts->shown().empty(); }));
     const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
     EXPECT_EQ(v.seams.alerts->shown().back().messageText, Localized("Recording_EndedWithCamera"));
-    EXPECT_EQ(v.seams.alerts->shown().back().informativeText, movie);
+    // Its first line says where the movie is (a line on pictures left out may follow).
+    EXPECT_EQ(v.seams.alerts->shown().back().informativeText.section('\n', 0, 0), movie);
     const ProbedFile f = probeMedia(movie);
     ASSERT_TRUE(f.stream("video"));
     EXPECT_GT(f.stream("video")->duration, 0.9);
