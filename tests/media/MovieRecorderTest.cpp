@@ -41,6 +41,20 @@ MovieRecorder::Settings settingsFor(const Folders& f, int w, int h, long long qu
     return s;
 }
 
+// Block `n` of a 440 Hz tone, 1024 stereo samples at 48 kHz, stamped at `ptsNs`.
+std::shared_ptr<SampleBuffer> toneBlock(int n, int64_t ptsNs) {
+    auto a = std::make_shared<SampleBuffer>();
+    a->mediaType = MediaType::Audio;
+    a->sampleRate = 48000;
+    a->channels = 2;
+    a->samples.assign(2048, 0);
+    for (int k = 0; k < 1024; ++k)
+        a->samples[size_t(2 * k)] = a->samples[size_t(2 * k + 1)] =
+            int16_t(5000 * std::sin(2 * M_PI * 440 * (n * 1024 + k) / 48000.0));
+    a->presentationTimeStamp = MediaTime::make(ptsNs, 1000000000);
+    return a;
+}
+
 // Feeds `frames` pictures at 30 per second (a moving pattern with a camera's
 // noise, so the encoder has work a bit rate can be measured on) and the
 // sound of the same time.
@@ -67,16 +81,7 @@ void feed(MovieRecorder& r, int frames, int w, int h, int64_t baseNs = 100000000
         s->duration = MediaTime::make(1, 30);
         r.appendVideoSampleBuffer(s);
         while (sound && block * 1024.0 / 48000 < (i + 1) / 30.0) {
-            auto a = std::make_shared<SampleBuffer>();
-            a->mediaType = MediaType::Audio;
-            a->sampleRate = 48000;
-            a->channels = 2;
-            a->samples.assign(2048, 0);
-            for (int k = 0; k < 1024; ++k)
-                a->samples[size_t(2 * k)] = a->samples[size_t(2 * k + 1)] =
-                    int16_t(5000 * std::sin(2 * M_PI * 440 * (block * 1024 + k) / 48000.0));
-            a->presentationTimeStamp = MediaTime::make(baseNs + int64_t(block * 1024.0 / 48000 * 1e9), 1000000000);
-            r.appendAudioSampleBuffer(a);
+            r.appendAudioSampleBuffer(toneBlock(block, baseNs + int64_t(block * 1024.0 / 48000 * 1e9)));
             ++block;
         }
         // Real time: the picture after this one comes a frame later.
@@ -337,16 +342,7 @@ TEST(MovieRecorder, AWriterThatIsBehindKeepsEverySoundBlockAndCountsThePicturesL
     int b = 0;
     auto soundUpTo = [&](double seconds) {  // from 0.2 s before the first picture
         for (; b * block - 0.2 < seconds; ++b) {
-            auto a = std::make_shared<SampleBuffer>();
-            a->mediaType = MediaType::Audio;
-            a->sampleRate = 48000;
-            a->channels = 2;
-            a->samples.assign(2048, 0);
-            for (int k = 0; k < 1024; ++k)
-                a->samples[size_t(2 * k)] = a->samples[size_t(2 * k + 1)] =
-                    int16_t(5000 * std::sin(2 * M_PI * 440 * (b * 1024 + k) / 48000.0));
-            a->presentationTimeStamp = MediaTime::make(kBaseNs + int64_t((b * block - 0.2) * 1e9), 1000000000);
-            r.appendAudioSampleBuffer(a);
+            r.appendAudioSampleBuffer(toneBlock(b, kBaseNs + int64_t((b * block - 0.2) * 1e9)));
         }
     };
     // The first picture is late: the sound of its first 0.15 s came before it.
