@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(UsbCapture, ListsOneAndTwoCamerasWithTheirFormatsAndUsbModel) {
-    auto first = std::make_unique<uvcfx::Camera>(spec(0));
+    auto first = std::make_unique<uvcfx::Camera>(setup(0));
     {
         const auto devices = CaptureDevice::devicesWithMediaType(MediaType::Video);
         ASSERT_EQ(devices.size(), 1u);
@@ -41,7 +41,7 @@ TEST_F(UsbCapture, ListsOneAndTwoCamerasWithTheirFormatsAndUsbModel) {
         EXPECT_TRUE(formatOf(d, "yuvs", 640, 480));
         EXPECT_EQ(d->formats.front()->minFrameDuration(), MediaTime::make(1, 30));
     }
-    uvcfx::CameraSpec second = spec(2, {{V4L2_PIX_FMT_MJPEG, 3840, 2160, {30}}});
+    uvcfx::CameraSetup second = setup(2, {{V4L2_PIX_FMT_MJPEG, 3840, 2160, {30}}});
     second.name = "Overhead C-R5B";
     second.productID = 0x5301;
     second.vendorID = 0x2F72;
@@ -67,7 +67,7 @@ struct FormatCase {
 TEST_F(UsbCapture, ShowsEveryPictureInOrderWithItsCornersInPlace) {
     for (const FormatCase c : {FormatCase{"dmb1", 1280, 720}, FormatCase{"yuvs", 640, 480}}) {
         SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.width));
-        uvcfx::Camera cam(spec(0));
+        uvcfx::Camera cam(setup(0));
         const auto dev = listed(cam.nodePath());
         ASSERT_TRUE(dev);
         const auto format = formatOf(dev, c.code, c.width, c.height);
@@ -95,7 +95,7 @@ TEST_F(UsbCapture, ShowsEveryPictureInOrderWithItsCornersInPlace) {
 }
 
 TEST_F(UsbCapture, StreamsOnlyInTheFormatChosenBeforeTheStart) {
-    uvcfx::CameraSpec s = spec(0, {{V4L2_PIX_FMT_MJPEG, 1920, 1080, {30}}, {V4L2_PIX_FMT_MJPEG, 640, 480, {30}}});
+    uvcfx::CameraSetup s = setup(0, {{V4L2_PIX_FMT_MJPEG, 1920, 1080, {30}}, {V4L2_PIX_FMT_MJPEG, 640, 480, {30}}});
     uvcfx::Camera cam(s);
     const auto dev = listed(cam.nodePath());
     ASSERT_TRUE(dev);
@@ -148,7 +148,7 @@ public:
 };
 
 TEST_F(UsbCapture, LosesNoPictureWhileTheConsumerIsHeldUp) {
-    uvcfx::Camera cam(spec(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
+    uvcfx::Camera cam(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
     const auto dev = listed(cam.nodePath());
     ASSERT_TRUE(dev);
     auto stream = VideoStream::forDevice(dev);
@@ -182,7 +182,7 @@ TEST_F(UsbCapture, BadBytesFromTheCameraAreSkippedAndTheStreamGoesOn) {
         {uvcfx::Fault::DequeueEIO, "EIO from DQBUF"},
     };
     for (const char* code : {"dmb1", "yuvs"}) {
-        uvcfx::Camera cam(spec(0));
+        uvcfx::Camera cam(setup(0));
         const auto dev = listed(cam.nodePath());
         ASSERT_TRUE(dev);
         chooseFormat(dev, formatOf(dev, code, 640, 480));
@@ -213,7 +213,7 @@ TEST_F(UsbCapture, BadBytesFromTheCameraAreSkippedAndTheStreamGoesOn) {
 }
 
 TEST_F(UsbCapture, UnpluggedMidStreamTheSessionIsToldAndThePluggedBackCameraStreamsAgain) {
-    uvcfx::Camera cam(spec(0));
+    uvcfx::Camera cam(setup(0));
     auto dev = listed(cam.nodePath());
     ASSERT_TRUE(dev);
     std::mutex m;
@@ -252,8 +252,8 @@ TEST_F(UsbCapture, UnpluggedMidStreamTheSessionIsToldAndThePluggedBackCameraStre
 }
 
 TEST_F(UsbCapture, OneCameraFeedsTwoSessionsAndTwoCamerasStreamSideBySide) {
-    uvcfx::Camera a(spec(0));
-    uvcfx::Camera b(spec(1, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
+    uvcfx::Camera a(setup(0));
+    uvcfx::Camera b(setup(1, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
     const auto da = listed(a.nodePath()), db = listed(b.nodePath());
     ASSERT_TRUE(da && db);
     chooseFormat(da, formatOf(da, "dmb1", 1280, 720));

@@ -19,7 +19,7 @@ protected:
 };
 
 TEST_F(UsbControl, ControllerRequestsReachTheCamera) {
-    uvcfx::Camera cam(spec(0));
+    uvcfx::Camera cam(setup(0));
     auto uvc = UVCController::initWithDeviceIDString(cam.nodePath());
     ASSERT_TRUE(uvc);
     ASSERT_TRUE(uvc->hasInterface());
@@ -45,7 +45,7 @@ TEST_F(UsbControl, ControllerRequestsReachTheCamera) {
 }
 
 TEST_F(UsbControl, ExtensionUnitReadsSelectThenReadTheCamerasAnswer) {
-    uvcfx::Camera cam(spec(0));
+    uvcfx::Camera cam(setup(0));
     // The camera answers a read-select block (0, 0, command, 0) with the value in byte 2.
     cam.setExtensionReply([](int, const std::vector<uint8_t>& last) {
         std::vector<uint8_t> r(4, 0);
@@ -63,7 +63,7 @@ TEST_F(UsbControl, ExtensionUnitReadsSelectThenReadTheCamerasAnswer) {
 }
 
 TEST_F(UsbControl, ControllerOfAnUnpluggedCameraFailsWithoutHarm) {
-    auto cam = std::make_unique<uvcfx::Camera>(spec(0));
+    auto cam = std::make_unique<uvcfx::Camera>(setup(0));
     auto uvc = UVCController::initWithDeviceIDString(cam->nodePath());
     ASSERT_TRUE(uvc && uvc->hasInterface());
     cam->unplug();

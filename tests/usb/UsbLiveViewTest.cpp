@@ -26,7 +26,7 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
     REQUIRE_USB_CAMERAS();
     setUvcBackend(nullptr);
     // The camera's current format is its first, 1920 x 1080; the live view asks for 640 x 480.
-    uvcfx::Camera cam(spec(0, {{V4L2_PIX_FMT_MJPEG, 1920, 1080, {30}}, {V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
+    uvcfx::Camera cam(setup(0, {{V4L2_PIX_FMT_MJPEG, 1920, 1080, {30}}, {V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
     LiveViewTestWindow lv;
     ASSERT_TRUE(lv.vc);
     FakeCaptureBackend::setFakesOnly(false);
@@ -60,8 +60,8 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
 
 // A camera outside this build's model table: the live view's own device search, which
 // runs while the test does, leaves it to the test.
-uvcfx::CameraSpec otherCamera(int w, int h) {
-    uvcfx::CameraSpec s = spec(0, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}});
+uvcfx::CameraSetup otherCamera(int w, int h) {
+    uvcfx::CameraSetup s = setup(0, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}});
     s.name = "Other Camera";
     s.vendorID = 0x1234;
     s.productID = 0x5678;

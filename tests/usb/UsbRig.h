@@ -33,8 +33,8 @@
 
 namespace usbtest {
 
-inline uvcfx::CameraSpec spec(int node, std::vector<uvcfx::Format> formats = {}) {
-    uvcfx::CameraSpec s;
+inline uvcfx::CameraSetup setup(int node, std::vector<uvcfx::Format> formats = {}) {
+    uvcfx::CameraSetup s;
     s.node = node;
     s.formats = std::move(formats);
     return s;
