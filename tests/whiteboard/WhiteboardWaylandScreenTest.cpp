@@ -34,11 +34,6 @@ QRect cropOfView(WhiteBoardViewController* vc) {
 }  // namespace
 
 TEST(WhiteboardWaylandScreen, TheRecordingShowsTheCastScreenUnderTheView) {
-    // Known fault, open: on this machine the recorded movie shows the white page where
-    // the cast screen's colour bars are (the shown picture has them). Set
-    // OVERHEAD_TEST_WAYLAND_RECORDING=1 to run it while it is mended.
-    if (qEnvironmentVariable("OVERHEAD_TEST_WAYLAND_RECORDING") != "1")
-        GTEST_SKIP() << "known fault: the Wayland screen recording's movie shows the page, not the cast screen";
     if (!inWaylandPortalSession("WhiteboardWaylandScreen.TheRecordingShowsTheCastScreenUnderTheView")) return;
     auto& g = gv();
     g.setStrSettings_Recording_OutputFormat_Current("1");
@@ -71,6 +66,8 @@ TEST(WhiteboardWaylandScreen, TheRecordingShowsTheCastScreenUnderTheView) {
         ASSERT_TRUE(v);
         const cv::Mat frame = decodeMovieFrame(path, int(v->frames / 2), v->width, v->height);
         ASSERT_FALSE(frame.empty());
+        // The view stood still while it recorded, so the movie's crop is the one checked above.
+        ASSERT_EQ(cropOfView(wb.vc), shown);
         // The movie's picture is the view at its size in points: the crop scaled to it.
         EXPECT_TRUE(showsColourBars(frame(cv::Rect(0, 0, wb.vc->width(), wb.vc->height())), shown, &why, 40)) << why;
         // The user was asked once; the token for the next time is kept.
