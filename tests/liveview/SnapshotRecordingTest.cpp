@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -825,4 +828,60 @@ TEST(LiveViewRecording, TheWindowGoingAwayFinishesTheRecordingIntoTheOutputFolde
     ASSERT_TRUE(f.stream("video")) << filesIn(out).join(",").toStdString();
     EXPECT_EQ(f.stream("video")->width, 600);
     EXPECT_EQ(f.stream("video")->height, 800);
+}
+
+// ---- from the keyboard alone ------------------------------------------------------------------
+
+// Tab takes the keyboard to Snapshot, to Record through the bar's choices, and to Stop; Space presses
+// the one it is on, and the files are what a click makes.
+TEST(LiveViewKeyboard, SnapshotRecordAndStopFromTheKeyboardAlone) {
+    // No search sheet over the window: the user has answered it.
+    registerApplicationStoryboard();
+    Storyboard::registerSegue("FindDevices_Segue", [](QWidget*) -> QWidget* { return nullptr; });
+    UsbView lv(1280, 720);
+    ASSERT_TRUE(lv.vc);
+    setSnapshotSettings(0, 1);
+    setRecordingSettings(1, 0, 0, false);
+    lv.window->show();
+    lv.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lv.window));
+    QWindow* window = lv.window->windowHandle();
+    auto tabTo = [&](QWidget* target) {
+        for (int i = 0; i < 300 && !target->hasFocus(); ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            pumpFor(1);
+        }
+        return target->hasFocus();
+    };
+    Ui::MainViewController* ui = lv.vc->outlets();
+    const QString out = gv().stringOfPath_Output();
+
+    ASSERT_TRUE(tabTo(ui->Button_Snapshot));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return !QDir(out).entryList({"Snapshot_*.jpg"}, QDir::Files).isEmpty(); }, 20000))
+        << filesIn(out).join(",").toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !lv.vc->isSnapshotRunning.load() && ui->Button_Record->isEnabled(); }));
+
+    // Record is the bar's other function: chosen through the expand button.
+    ASSERT_TRUE(tabTo(ui->Button_BSideExpand));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return ui->Button_FuncExpand_Record->isVisible(); }));
+    ASSERT_TRUE(tabTo(ui->Button_FuncExpand_Record));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return ui->Button_Record->isVisible(); }));
+    ASSERT_TRUE(tabTo(ui->Button_Record));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->writeState() == WriteState_Recording; }));
+    const int64_t rendered = lv.vc->previewRenderCount();
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->previewRenderCount() >= rendered + 10; }, 20000));
+    ASSERT_TRUE(tabTo(ui->Button_StopRecord));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return !gv().isVideoRecording(); }));
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    const QString movie = out + "/Record_0000.mp4";
+    ASSERT_TRUE(QFile::exists(movie)) << filesIn(out).join(",").toStdString();
+    const ProbedFile probed = probeMedia(movie);
+    const ProbedStream* v = probed.stream("video");
+    ASSERT_TRUE(v);
+    EXPECT_GT(v->frames, 0);
 }
