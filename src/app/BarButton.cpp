@@ -210,9 +210,6 @@ void BarButton::leaveEvent(QEvent*) {
 
 void BarButton::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    // A press on the button says the pointer is over it, also where the entry
-    // was never told: Qt tells none to a window a closing sheet still blocked.
-    if (rect().contains(e->position().toPoint())) hover_ = true;
     if (isEnabled() && !selected_) setButtonState(2);
 }
 

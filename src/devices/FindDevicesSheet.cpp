@@ -663,19 +663,26 @@ void FindDevicesSheet::Button_USB_Close_click() {
         gv().setIndexOfSelectedVideo_LiveView(-1);
         gv().setIndexOfSelectedAudio(-1);
     }
-    gv().setIsFindDevicesFinish(true);
+    giveUp();
 }
 
 void FindDevicesSheet::Button_AP_Close_click() {
     registry()->clearDetectWiFiDevices();
     setOwnIndex(-1);
-    gv().setIsFindDevicesFinish(true);
+    giveUp();
 }
 
 void FindDevicesSheet::Button_STA_Close_click() {
     gv().setIndexOfSelectedSSWiFiDetect(-1);
     setOwnIndex(-1);
+    giveUp();
+}
+
+// The sheet goes with the click: the discovery thread would close it only once
+// its pass and pause are over, and till then the window under it takes no click.
+void FindDevicesSheet::giveUp() {
     gv().setIsFindDevicesFinish(true);
+    closeFindDevices2();
 }
 
 void FindDevicesSheet::Button_Refresh_click() {

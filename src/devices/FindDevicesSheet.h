@@ -116,6 +116,7 @@ public slots:
     void Button_USB_Close_click();
     void Button_AP_Close_click();
     void Button_STA_Close_click();
+    void giveUp();  // Close of any panel: the search ends and the sheet goes
     void Button_AP_Connect_click();
     void Button_Refresh_click();
     void Button_STA_Connect_click();

@@ -64,22 +64,6 @@ TEST(BarButton, ReleaseAfterExitNeitherTogglesNorActs) {
     EXPECT_EQ(actions, 0);
 }
 
-// The pointer came onto the button while a sheet over the window still blocked
-// it, so no entry was told: the first click on it still acts.
-TEST(BarButton, AClickWithoutAToldEntryActs) {
-    BarButton b("Whiteboard");
-    b.resize(40, 40);
-    b.setCanSelected(false);
-    int actions = 0;
-    QObject::connect(&b, &BarButton::action, [&](BarButton*) { ++actions; });
-    press(b);
-    EXPECT_EQ(b.buttonState(), 2u);
-    release(b);
-    pumpFor(20);
-    EXPECT_EQ(actions, 1);
-    EXPECT_EQ(b.buttonState(), 0u);
-}
-
 TEST(BarButton, PlainButtonReturnsToNormalAndDisabledButtonNeverActs) {
     BarButton b("Record");
     b.setCanSelected(false);

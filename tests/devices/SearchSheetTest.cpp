@@ -224,6 +224,7 @@ TEST_P(Search, UsbWithoutSupportedCameraKeepsSearchingUntilClose) {
 
     sheet->Button_USB_Close->click();
     EXPECT_TRUE(gv().isFindDevicesFinish());
+    EXPECT_FALSE(sheet->isVisible()) << "the sheet goes with the click, not after the pass under way";
     ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     if (live()) {
         // The live view forgets its USB camera and microphone.
@@ -328,6 +329,7 @@ TEST_P(Search, AccessPointWithoutJoinedNetworkCloseEmptiesTheCameraList) {
     EXPECT_EQ(gv().indexOfSelectedScanAPResults(), -1);
 
     sheet->Button_AP_Close->click();
+    EXPECT_FALSE(sheet->isVisible()) << "the sheet goes with the click, not after the pass under way";
     ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(listCount(reg_->arrayDetectWiFiDevices()), 0u);
     EXPECT_EQ(gv().indexOfSelectedWiFiDev_LiveView(), live() ? -1 : 7);
@@ -385,6 +387,7 @@ TEST_P(Search, StationModeListsBothCamerasAndCloseResetsTheChoice) {
 
     selectRow(t, 0);
     sheet->Button_STA_Close->click();
+    EXPECT_FALSE(sheet->isVisible()) << "the sheet goes with the click, not after the pass under way";
     ASSERT_TRUE(pumpUntil([&] { return sheet.isNull(); }));
     EXPECT_TRUE(gv().isFindDevicesFinish());
     EXPECT_EQ(gv().indexOfSelectedSSWiFiDetect(), -1);
