@@ -42,6 +42,7 @@ void CaptureDataOutput::deliver(const SampleBufferPtr& sample) {
     if (!delegate_ || !queue_) return;
     if (coalesces()) {
         // A frame the delegate has not taken yet is replaced by the newer one.
+        if (pending_) ++discarded_;
         pending_ = sample;
         if (scheduled_) return;
         scheduled_ = true;

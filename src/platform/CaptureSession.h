@@ -69,6 +69,8 @@ public:
     void setSampleBufferDelegate(CaptureOutputSampleBufferDelegate* delegate, SerialQueue* queue);
     // Internal: a sample from the session's input.
     void deliver(const SampleBufferPtr& sample);
+    // Samples replaced by a newer one before the delegate took them (late frames discarded).
+    int64_t discardedSampleCount() const { return discarded_.load(); }
 
 protected:
     explicit CaptureDataOutput(MediaType type) : CaptureOutput(type) {}
@@ -81,6 +83,7 @@ private:
     SerialQueue* queue_ = nullptr;
     SampleBufferPtr pending_;  // the newest undelivered frame when coalescing
     bool scheduled_ = false;
+    std::atomic<int64_t> discarded_{0};
 };
 
 class CaptureVideoDataOutput : public CaptureDataOutput {
