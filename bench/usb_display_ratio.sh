@@ -37,7 +37,7 @@ command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (gstreamer1.0-
 command -v xdotool >/dev/null || { echo "no xdotool" >&2; exit 1; }
 
 . "$here/bench/station_app.sh"
-bench_start overhead-usb-display "${DISPLAY_NUM:-57}" 3840x2400x24
+bench_start overhead-usb-display "${DISPLAY_NUM:-57}" 3840x3300x24
 if [ -n "${KEEP:-}" ]; then trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; echo "work: $work"' EXIT; fi
 
 main_cam="node=0,formats=MJPG:3840x2160@30,cycle=30"
@@ -61,7 +61,7 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # Measures a running process: "<cpu seconds> <share %> <pictures/s> <inset pictures/s>".
 # The pictures are those of its largest window: at least half its size, the inset a sixteenth.
 measure() {
-  local pid=$1 name=$2 t0 t1 geo x y w h counts
+  local pid=$1 name=$2 t0 t1 x y w h counts
   read -r x y w h < <(largest_window "$pid")
   t0=$(ticks "$pid")
   counts=$("$rate" "$seconds" "$((w / 2))x$((h / 2))" "$((w / 16))x$((h / 16))")
@@ -70,7 +70,7 @@ measure() {
   [ -n "${KEEP:-}" ] && import -window root "$work/$name.png" 2>/dev/null || true
   # The largest window's line (GStreamer draws one window per camera).
   local pics inset
-  pics=$(echo "$counts" | awk -v W="$w" -v H="$h" '$2 == W "x" H ":" || $2 ~ "^" W "x" H "\\+" {gsub(",", "", $4); print $4}' | head -1)
+  pics=$(echo "$counts" | awk -v W="$w" -v H="$h" '$2 ~ "^" W "x" H "\\+" {gsub(",", "", $4); print $4}' | head -1)
   inset=$(echo "$counts" | awk -v W="$w" -v H="$h" '$2 ~ "^" W "x" H "\\+" {gsub(",", "", $6); print $6}' | head -1)
   awk -v c="$((t1 - t0))" -v hz="$hz" -v s="$seconds" -v p="${pics:-0}" -v i="${inset:-0}" \
     'BEGIN {printf "%.2f %.0f %.1f %.1f\n", c / hz, 100 * c / hz / s, p / s, i / s}'
@@ -86,7 +86,8 @@ wait_window() {  # waits for a window of the process at least W wide; false when
   return 1
 }
 
-# The program on the cameras: started as a user starts it, left to find them and show the picture.
+# The program on the cameras: started as a user starts it, left to find them and show the
+# picture; its process in `started`.
 run_app() {
   local pip=$1 name=$2 log="$work/$2.log" pid
   rm -rf "$HOME"; mkdir -p "$XDG_RUNTIME_DIR" "$HOME/Documents"; chmod 700 "$XDG_RUNTIME_DIR"
@@ -99,9 +100,9 @@ run_app() {
   # The search sheet closes by itself once it has found the cameras; the picture follows.
   for _ in $(seq 100); do grep -q "STREAMON" "$work/$name.uvc" 2>/dev/null && break; sleep 0.2; done
   grep -q "STREAMON" "$work/$name.uvc" || { echo "$name: the camera never streamed" >&2; tail -20 "$log" >&2; return 1; }
-  [ "$pip" = 1 ] && { pip_on "$pid" "$work/$name.uvc" || return 1; }
+  if [ "$pip" = 1 ]; then pip_on "$pid" "$work/$name.uvc" || return 1; fi
   sleep 5
-  echo "$pid"
+  started=$pid
 }
 
 # Settings -> PIP: the second camera; then the PIP button. The places are this build's.
@@ -114,6 +115,7 @@ pip_on() {
   return 1
 }
 
+# GStreamer on the same cameras; its process in `started`.
 run_gst() {
   local pip=$1 name=$2 pipe=() n
   local scale=()
@@ -128,8 +130,18 @@ run_gst() {
   local pid=$!
   pids+=($pid)
   wait_window "$pid" 100 || { echo "$name: no window" >&2; tail -20 "$work/$name.log" >&2; return 1; }
-  sleep 5
-  echo "$pid"
+  sleep 3
+  # The second camera's window beside the first, where it is drawn.
+  if [ "$pip" = 1 ]; then
+    local w geo
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+      geo=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+      eval "$geo"
+      [ "${HEIGHT:-0}" -lt 2160 ] && xdotool windowmove "$w" 0 2200
+    done
+  fi
+  sleep 2
+  started=$pid
 }
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
@@ -138,10 +150,12 @@ declare -A ours theirs
 for ((r = 1; r <= rounds; r++)); do
   for c in $cases; do
     pip=0; [ "$c" = pip ] && pip=1
-    pid=$(run_app "$pip" "app-$c-$r") || exit 1
+    run_app "$pip" "app-$c-$r" || exit 1
+    pid=$started
     read -r ocpu oshare ofps oinset < <(measure "$pid" "app-$c-$r")
     stop "$pid"
-    pid=$(run_gst "$pip" "gst-$c-$r") || exit 1
+    run_gst "$pip" "gst-$c-$r" || exit 1
+    pid=$started
     read -r gcpu gshare gfps _ < <(measure "$pid" "gst-$c-$r")
     gfps2=""
     [ "$pip" = 1 ] && gfps2=$(awk -v s="$seconds" '/^window 1920x1080/ {gsub(",", "", $4); printf "%.1f", $4 / s}' "$work/gst-$c-$r.paint")

@@ -241,14 +241,16 @@ bool decodeFrameToBGRA(uint32_t pf, const uint8_t* data, size_t bytes, int width
         case V4L2_PIX_FMT_YUYV:
         case V4L2_PIX_FMT_UYVY: {
             const int stride = bytesPerLine > 0 ? bytesPerLine : width * 2;
-            if (bytes < size_t(stride) * height) return false;
+            // Pixels come in pairs sharing their colour: the converter reads whole pairs, so an
+            // odd width would read past each row's end (and past the picture on its last).
+            if ((width & 1) || stride < width * 2 || bytes < size_t(stride) * height) return false;
             const cv::Mat packed(height, width, CV_8UC2, const_cast<uint8_t*>(data), size_t(stride));
             cv::cvtColor(packed, out, pf == V4L2_PIX_FMT_YUYV ? cv::COLOR_YUV2BGRA_YUY2 : cv::COLOR_YUV2BGRA_UYVY);
             return true;
         }
         case V4L2_PIX_FMT_NV12: {
             const int stride = bytesPerLine > 0 ? bytesPerLine : width;
-            if ((width & 1) || (height & 1) || bytes < size_t(stride) * height * 3 / 2) return false;
+            if ((width & 1) || (height & 1) || stride < width || bytes < size_t(stride) * height * 3 / 2) return false;
             const cv::Mat planes(height * 3 / 2, width, CV_8UC1, const_cast<uint8_t*>(data), size_t(stride));
             cv::cvtColor(planes, out, cv::COLOR_YUV2BGRA_NV12);
             return true;

@@ -60,7 +60,9 @@ TEST_P(UsbSplitScreen, EachPaneShowsItsCamerasPictureTheRightWayUp) {
     if (GetParam().twoCameras) b.emplace(second);
     const uvcfx::Camera& paneTwoCamera = b ? *b : a;
 
-    SplitWindow w(SplitWindowSetup{ConnectionType_USB});
+    SplitWindowSetup usb;
+    usb.connectionType = ConnectionType_USB;
+    SplitWindow w(usb);
     ASSERT_TRUE(w.vc);
     setUvcBackend(nullptr);
     FakeCaptureBackend::setFakesOnly(false);
@@ -124,7 +126,9 @@ TEST_P(UsbSplitScreen, EachPaneShowsItsCamerasPictureTheRightWayUp) {
     const int64_t before = p1.road->renderCount();
     EXPECT_TRUE(pumpUntil([&] { return p1.road->renderCount() >= before + 3; }));
     EXPECT_TRUE(a.streaming());
-    if (b) EXPECT_TRUE(pumpUntil([&] { return !b->streaming(); })) << joined(b->requests());
+    if (b) {
+        EXPECT_TRUE(pumpUntil([&] { return !b->streaming(); })) << joined(b->requests());
+    }
 
     for (int n : {1, 2}) w.vc->pane(n).m_CaptureSessionQueue->sync([s = w.vc->pane(n).m_CaptureSession] { s->stopRunning(); });
     FindMyDevice2::sharedInstance()->clearDetectUSBDevices();
