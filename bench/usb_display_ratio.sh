@@ -62,6 +62,7 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # The pictures are those of its largest window: at least half its size, the inset a sixteenth.
 measure() {
   local pid=$1 name=$2 t0 t1 x y w h counts
+  [ -r "/proc/$pid/stat" ] || { echo "$name: the program ended before it was measured" >&2; tail -20 "$work/$name.log" >&2; return 1; }
   read -r x y w h < <(largest_window "$pid")
   t0=$(ticks "$pid")
   counts=$("$rate" "$seconds" "$((w / 2))x$((h / 2))" "$((w / 16))x$((h / 16))")
@@ -98,7 +99,7 @@ run_app() {
   pids+=($pid)
   wait_window "$pid" 800 || { echo "$name: no window" >&2; tail -20 "$log" >&2; return 1; }
   # The search sheet closes by itself once it has found the cameras; the picture follows.
-  for _ in $(seq 100); do grep -q "STREAMON" "$work/$name.uvc" 2>/dev/null && break; sleep 0.2; done
+  for _ in $(seq 300); do grep -q "STREAMON" "$work/$name.uvc" 2>/dev/null && break; sleep 0.2; done
   grep -q "STREAMON" "$work/$name.uvc" || { echo "$name: the camera never streamed" >&2; tail -20 "$log" >&2; return 1; }
   if [ "$pip" = 1 ]; then pip_on "$pid" "$work/$name.uvc" || return 1; fi
   sleep 5
@@ -160,9 +161,12 @@ for ((r = 1; r <= rounds; r++)); do
     gfps2=""
     [ "$pip" = 1 ] && gfps2=$(awk -v s="$seconds" '/^window 1920x1080/ {gsub(",", "", $4); printf "%.1f", $4 / s}' "$work/gst-$c-$r.paint")
     stop "$pid"
-    printf 'round %d %-3s: ours %ss CPU (%s%% of a core), %s pictures/s%s; gstreamer %ss CPU (%s%%), %s pictures/s%s; load %s\n' \
-      "$r" "$c" "$ocpu" "$oshare" "$ofps" "$([ "$pip" = 1 ] && echo ", inset $oinset/s")" "$gcpu" "$gshare" "$gfps" \
-      "$([ "$pip" = 1 ] && echo ", second window ${gfps2:-0}/s")" "$(cut -d' ' -f1 /proc/loadavg)"
+    # CPU per main picture shown: a side that shows fewer pictures spends less.
+    oper=$(awk -v c="$ocpu" -v f="$ofps" -v s="$seconds" 'BEGIN {printf "%.1f", (f > 0 ? 1000 * c / (f * s) : 0)}')
+    gper=$(awk -v c="$gcpu" -v f="$gfps" -v s="$seconds" 'BEGIN {printf "%.1f", (f > 0 ? 1000 * c / (f * s) : 0)}')
+    printf 'round %d %-3s: ours %ss CPU (%s%% of a core), %s pictures/s%s, %s ms a picture; gstreamer %ss CPU (%s%%), %s pictures/s%s, %s ms a picture; load %s\n' \
+      "$r" "$c" "$ocpu" "$oshare" "$ofps" "$([ "$pip" = 1 ] && echo ", inset $oinset/s")" "$oper" "$gcpu" "$gshare" "$gfps" \
+      "$([ "$pip" = 1 ] && echo ", second window ${gfps2:-0}/s")" "$gper" "$(cut -d' ' -f1 /proc/loadavg)"
     ours[$c]="${ours[$c]:-} $ocpu" theirs[$c]="${theirs[$c]:-} $gcpu"
   done
 done

@@ -16,14 +16,20 @@ settings_window() {
   done
   return 1
 }
-# The top bar shows under the pointer; Settings is at its right end.
-xdotool mousemove $((x + 500)) $((y + 40)); sleep 0.5
-xdotool mousemove $((x + 924)) $((y + 40)) click 1
-for _ in $(seq 30); do s=$(settings_window) && break; sleep 0.2; done
-[ -n "${s:-}" ] || { echo "no settings window" >&2; exit 1; }
+# The top bar shows under the pointer; Settings is at its right end. A busy machine
+# may show the bar late: the click is tried again.
+s=""
+for _ in 1 2 3 4 5; do
+  xdotool mousemove $((x + 500)) $((y + 300)); sleep 0.3
+  xdotool mousemove $((x + 500)) $((y + 40)); sleep 1
+  xdotool mousemove $((x + 924)) $((y + 40)) click 1
+  for _ in $(seq 15); do s=$(settings_window) && break; sleep 0.2; done
+  [ -n "$s" ] && break
+done
+[ -n "$s" ] || { echo "no settings window" >&2; exit 1; }
 read -r sx sy <<<"$s"
-xdotool mousemove $((sx + 93)) $((sy + 13)) click 1; sleep 0.8     # the PIP tab
-xdotool mousemove $((sx + 595)) $((sy + 45)) click 1; sleep 0.8    # Device
-xdotool key Down Return; sleep 0.8                                 # the second camera
-xdotool mousemove $((sx + 749)) $((sy + 577)) click 1; sleep 0.8   # Close
+xdotool mousemove $((sx + 93)) $((sy + 13)) click 1; sleep 1.5     # the PIP tab
+xdotool mousemove $((sx + 595)) $((sy + 45)) click 1; sleep 1.5    # Device
+xdotool key Down Return; sleep 1.5                                 # the second camera
+xdotool mousemove $((sx + 749)) $((sy + 577)) click 1; sleep 1.5   # Close
 xdotool mousemove $((x + 28)) $((y + 183)) click 1                 # PIP
