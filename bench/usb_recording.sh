@@ -30,5 +30,5 @@ for ((r = 1; r <= rounds; r++)); do
   HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \
   OVERHEAD_USB_RECORD_SECONDS=${RECORD_SECONDS:-10} OVERHEAD_USB_RECORD_WIDTH=${WIDTH:-1920} \
     taskset -c "$cores" "$suite" --gtest_filter='UsbLiveView.ARecordingHolds*' 2>&1 |
-    grep -E '^recording |FAILED|SKIPPED' | sed "s/^/round $r: /"
+    grep -E '^(recording|capture side|recorder):? |FAILED|SKIPPED' | sed "s/^/round $r: /"
 done

@@ -33,7 +33,10 @@ void CaptureDataOutput::setSampleBufferDelegate(CaptureOutputSampleBufferDelegat
     std::lock_guard l(mutex_);
     delegate_ = delegate;
     queue_ = delegate ? queue : nullptr;
-    if (!delegate_) pending_.reset();
+    if (delegate_) return;
+    // A drain still queued finds nothing; the next delegate's first frame schedules its own.
+    waiting_.clear();
+    scheduled_ = false;
 }
 
 void CaptureDataOutput::deliver(const SampleBufferPtr& sample) {
@@ -41,8 +44,12 @@ void CaptureDataOutput::deliver(const SampleBufferPtr& sample) {
     std::lock_guard l(mutex_);
     if (!delegate_ || !queue_) return;
     if (coalesces()) {
-        // A frame the delegate has not taken yet is replaced by the newer one.
-        pending_ = sample;
+        // Frames wait in order; one later than that makes the oldest waiting frame go.
+        waiting_.push_back(sample);
+        while (waiting_.size() > kLateVideoFrames) {
+            waiting_.pop_front();
+            ++discarded_;
+        }
         if (scheduled_) return;
         scheduled_ = true;
         queue_->async([weak] {
@@ -64,18 +71,34 @@ void CaptureDataOutput::deliver(const SampleBufferPtr& sample) {
     });
 }
 
+// One frame a run, so that whatever else the delegate's queue has to do comes between frames.
 void CaptureDataOutput::drain() {
     SampleBufferPtr sample;
     CaptureOutputSampleBufferDelegate* delegate;
+    bool more = false;
     {
         std::lock_guard l(mutex_);
-        scheduled_ = false;
-        sample = std::move(pending_);
-        pending_.reset();
         delegate = delegate_;
+        if (!waiting_.empty() && delegate) {
+            sample = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        more = sample && !waiting_.empty();
+        if (!more) scheduled_ = false;
     }
-    if (sample && delegate)
+    if (sample)
         delegate->captureOutputDidOutputSampleBufferFromConnection(this, sample, connectionWithMediaType(mediaType()));
+    if (!more) return;
+    std::weak_ptr<CaptureOutput> weak = weak_from_this();
+    std::lock_guard l(mutex_);
+    if (!queue_ || !delegate_) {
+        waiting_.clear();
+        scheduled_ = false;
+        return;
+    }
+    queue_->async([weak] {
+        if (auto self = std::static_pointer_cast<CaptureDataOutput>(weak.lock())) self->drain();
+    });
 }
 
 std::shared_ptr<CaptureVideoDataOutput> CaptureVideoDataOutput::make() {

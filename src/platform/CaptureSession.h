@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,8 @@ public:
     void setSampleBufferDelegate(CaptureOutputSampleBufferDelegate* delegate, SerialQueue* queue);
     // Internal: a sample from the session's input.
     void deliver(const SampleBufferPtr& sample);
+    // Samples replaced by a newer one before the delegate took them (late frames discarded).
+    int64_t discardedSampleCount() const { return discarded_.load(); }
 
 protected:
     explicit CaptureDataOutput(MediaType type) : CaptureOutput(type) {}
@@ -79,15 +82,22 @@ private:
     std::mutex mutex_;
     CaptureOutputSampleBufferDelegate* delegate_ = nullptr;
     SerialQueue* queue_ = nullptr;
-    SampleBufferPtr pending_;  // the newest undelivered frame when coalescing
+    std::deque<SampleBufferPtr> waiting_;  // undelivered frames when coalescing, oldest first
     bool scheduled_ = false;
+    std::atomic<int64_t> discarded_{0};
 };
+
+// How many frames may wait for the delegate before the oldest is discarded: about
+// a tenth of a second of a 30 fps camera.
+inline constexpr size_t kLateVideoFrames = 3;
 
 class CaptureVideoDataOutput : public CaptureDataOutput {
 public:
     static std::shared_ptr<CaptureVideoDataOutput> make();
     MediaType mediaType() const override { return MediaType::Video; }
-    // With late frames discarded only the newest frame waits for the delegate.
+    // With late frames discarded a few frames wait for a delegate that is busy or whose
+    // queue has not run yet (kLateVideoFrames); a frame later than that makes the oldest
+    // waiting one go. A short hold-up of the delegate's queue on a busy machine loses none.
     void setAlwaysDiscardsLateVideoFrames(bool discard) { discardLate_ = discard; }
     bool alwaysDiscardsLateVideoFrames() const { return discardLate_; }
     // Frames are always 32-bit BGRA; the setting is kept for callers that ask.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
@@ -112,9 +113,9 @@ class CaptureDecoder {
 public:
     using Output = std::function<void(const SampleBufferPtr&)>;
     CaptureDecoder(Output out, uint32_t pixfmt, int width, int height, int bytesPerLine, MediaTime duration,
-                   QString node)
+                   QString node, std::atomic<int64_t>& behind, std::atomic<int64_t>& undecodable)
         : out_(std::move(out)), pixfmt_(pixfmt), width_(width), height_(height), bytesPerLine_(bytesPerLine),
-          duration_(duration), node_(std::move(node)) {
+          duration_(duration), node_(std::move(node)), behind_(behind), undecodable_(undecodable) {
         thread_ = std::thread([this] { run(); });
     }
     ~CaptureDecoder() { stop(); }
@@ -144,6 +145,7 @@ public:
         while (queue_.size() > 1 && (queue_.size() > kMaxQueuedPictures || queuedBytes_ > kMaxQueuedBytes)) {
             queuedBytes_ -= queue_.front().bytes.size();
             queue_.pop_front();
+            ++behind_;
             if (dropped_++ % 30 == 0)
                 SysLogf("<* capture: decoding of %s is behind, %lld pictures dropped *>", node_.toLocal8Bit().constData(),
                         (long long)dropped_);
@@ -176,19 +178,47 @@ private:
             queue_.pop_front();
             queuedBytes_ -= pic.bytes.size();
             l.unlock();
-            cv::Mat bgra;
-            if (decodeFrameToBGRA(pixfmt_, pic.bytes.data(), pic.bytes.size(), width_, height_, bytesPerLine_, bgra))
+            cv::Mat bgra = reusablePicture();
+            if (decodeFrameToBGRA(pixfmt_, pic.bytes.data(), pic.bytes.size(), width_, height_, bytesPerLine_, bgra)) {
+                keepPicture(bgra);
                 out_(makeVideoSample(std::move(bgra), pic.pts, pic.pts, duration_));
+            } else {
+                ++undecodable_;
+            }
             l.lock();
             if (spare_.size() < 4) spare_.push_back(std::move(pic.bytes));
         }
     }
+
+    // Decoded pictures are decoded into again once nobody holds them: a new
+    // picture each time costs its allocation and the zeroed pages behind it
+    // (33 MB at 3840 x 2160). Only this thread touches the list.
+    static bool heldElsewhere(const cv::Mat& m) { return !m.u || __atomic_load_n(&m.u->refcount, __ATOMIC_ACQUIRE) > 1; }
+    cv::Mat reusablePicture() {
+        for (const cv::Mat& m : pictures_)
+            if (!heldElsewhere(m)) return m;
+        return cv::Mat();
+    }
+    void keepPicture(const cv::Mat& m) {
+        for (const cv::Mat& p : pictures_)
+            if (p.u == m.u) return;
+        for (cv::Mat& p : pictures_)
+            if (!heldElsewhere(p) || p.size() != m.size()) {
+                p = m;
+                return;
+            }
+        if (pictures_.size() < kKeptPictures) pictures_.push_back(m);
+    }
+    static constexpr size_t kKeptPictures = 3;
+    std::vector<cv::Mat> pictures_;
 
     Output out_;
     const uint32_t pixfmt_;
     const int width_, height_, bytesPerLine_;
     const MediaTime duration_;
     const QString node_;
+    std::atomic<int64_t>& behind_;
+    std::atomic<int64_t>& undecodable_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Picture> queue_;
@@ -211,14 +241,16 @@ bool decodeFrameToBGRA(uint32_t pf, const uint8_t* data, size_t bytes, int width
         case V4L2_PIX_FMT_YUYV:
         case V4L2_PIX_FMT_UYVY: {
             const int stride = bytesPerLine > 0 ? bytesPerLine : width * 2;
-            if (bytes < size_t(stride) * height) return false;
+            // Pixels come in pairs sharing their colour: the converter reads whole pairs, so an
+            // odd width would read past each row's end (and past the picture on its last).
+            if ((width & 1) || stride < width * 2 || bytes < size_t(stride) * height) return false;
             const cv::Mat packed(height, width, CV_8UC2, const_cast<uint8_t*>(data), size_t(stride));
             cv::cvtColor(packed, out, pf == V4L2_PIX_FMT_YUYV ? cv::COLOR_YUV2BGRA_YUY2 : cv::COLOR_YUV2BGRA_UYVY);
             return true;
         }
         case V4L2_PIX_FMT_NV12: {
             const int stride = bytesPerLine > 0 ? bytesPerLine : width;
-            if ((width & 1) || (height & 1) || bytes < size_t(stride) * height * 3 / 2) return false;
+            if ((width & 1) || (height & 1) || stride < width || bytes < size_t(stride) * height * 3 / 2) return false;
             const cv::Mat planes(height * 3 / 2, width, CV_8UC1, const_cast<uint8_t*>(data), size_t(stride));
             cv::cvtColor(planes, out, cv::COLOR_YUV2BGRA_NV12);
             return true;
@@ -611,13 +643,16 @@ void VideoStream::runV4L2(uint64_t gen) {
         [this, gen](const SampleBufferPtr& sample) {
             if (shouldRun(gen)) deliver(sample);
         },
-        pixfmt, width, height, bytesPerLine, duration, node);
+        pixfmt, width, height, bytesPerLine, duration, node, decoderBehind_, undecodable_);
     failStep = [&](const char* step) {
         decoder.stop();
         return failWith(step);
     };
     int ioErrors = 0;
     bool badIndexSeen = false, badBytesSeen = false;
+    // The driver numbers every picture, also those it had no free buffer for.
+    std::optional<uint32_t> lastSequence;
+    int64_t withoutBuffer = 0;
     while (shouldRun(gen)) {
         struct pollfd p[2] = {{fd4l, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         const int r = ::poll(p, 2, kV4L2PollIntervalMs);
@@ -647,6 +682,11 @@ void VideoStream::runV4L2(uint64_t gen) {
             badIndexSeen = true;
             continue;
         }
+        if (lastSequence && b.sequence > *lastSequence + 1) {
+            withoutBuffer += b.sequence - *lastSequence - 1;
+            withoutBuffer_ += b.sequence - *lastSequence - 1;
+        }
+        if (!lastSequence || b.sequence > *lastSequence) lastSequence = b.sequence;
         const bool usable = !(b.flags & V4L2_BUF_FLAG_ERROR) && b.bytesused > 0 && b.bytesused <= buffers[b.index].length;
         if (!usable && (b.bytesused > buffers[b.index].length) && !badBytesSeen) {
             SysLogf("<* capture: %s filled %u bytes into a buffer of %zu *>", node.toLocal8Bit().constData(), b.bytesused,
@@ -658,6 +698,13 @@ void VideoStream::runV4L2(uint64_t gen) {
     }
     decoder.stop();
     cleanup();
+    if (withoutBuffer > 0)
+        SysLogf("<* capture: %s had no free buffer for %lld pictures *>", node.toLocal8Bit().constData(),
+                (long long)withoutBuffer);
+}
+
+VideoStream::Losses VideoStream::losses() const {
+    return {withoutBuffer_.load(), decoderBehind_.load(), undecodable_.load()};
 }
 
 std::shared_ptr<VideoStream> FakeVideoFeed::streamOf(const QString& fakeID) {

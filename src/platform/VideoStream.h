@@ -103,6 +103,14 @@ public:
     // Called when a device goes away (fake removal, or ENODEV seen).
     void reportDeviceLost();
 
+    // Pictures of a V4L2 camera lost before any sink saw them, since the stream was made:
+    // those the driver had no free buffer for (gaps in its sequence numbers), those
+    // dropped while the decoder was a whole queue behind, and those it could not decode.
+    struct Losses {
+        int64_t withoutBuffer = 0, decoderBehind = 0, undecodable = 0;
+    };
+    Losses losses() const;
+
 private:
     explicit VideoStream(CaptureDevicePtr device);
     void ownerLoop();
@@ -133,6 +141,7 @@ private:
     std::mutex automaticMutex_;  // held while an automatic frame goes out
     bool automatic_ = true;      // under automaticMutex_
     std::atomic<int64_t> delivered_{0};
+    std::atomic<int64_t> withoutBuffer_{0}, decoderBehind_{0}, undecodable_{0};
     std::recursive_mutex configLock_;
     int wakeFd_ = -1;  // wakes the thread's waits on the device or the frame clock
 };

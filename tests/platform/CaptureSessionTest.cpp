@@ -187,9 +187,13 @@ TEST(CaptureSession, LateFramesAreDiscardedKeepingTheNewest) {
         ASSERT_TRUE(stream->deliverFrame(m));
     }
     release.set_value();
+    // A few frames wait for a held-up queue; the older ones beyond them were discarded.
+    ASSERT_TRUE(rig.collector.waitFor(kLateVideoFrames));
     rig.queue.sync([] {});
-    ASSERT_EQ(rig.collector.count(), 1u);
-    EXPECT_EQ(rig.collector.last()->image.at<cv::Vec4b>(0, 0)[0], 4);
+    ASSERT_EQ(rig.collector.count(), kLateVideoFrames);
+    for (size_t i = 0; i < kLateVideoFrames; ++i)
+        EXPECT_EQ(int(rig.collector.samples[i]->image.at<cv::Vec4b>(0, 0)[0]), int(5 - kLateVideoFrames + i)) << "the newest, in order";
+    EXPECT_EQ(rig.output->discardedSampleCount(), int64_t(5 - kLateVideoFrames));
     stream->setAutomatic(true);
 }
 

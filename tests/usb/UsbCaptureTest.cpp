@@ -270,3 +270,98 @@ TEST_F(UsbCapture, OneCameraFeedsTwoSessionsAndTwoCamerasStreamSideBySide) {
 }
 
 }  // namespace
+
+namespace {
+
+// A delegate that stops in its call for the frames the test holds, and says when it is in it.
+class HeldDelegate : public CaptureOutputSampleBufferDelegate {
+public:
+    void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput*, const SampleBufferPtr& sb,
+                                                          CaptureConnection*) override {
+        std::unique_lock l(mutex);
+        taken.push_back(int(sb->presentationTimeStamp.value));
+        inCall = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return !hold; });
+        inCall = false;
+    }
+    bool waitInCall() {
+        std::unique_lock l(mutex);
+        return cv.wait_for(l, scaledDeadline(std::chrono::milliseconds(10000)), [&] { return inCall; });
+    }
+    void release() {
+        std::lock_guard l(mutex);
+        hold = false;
+        cv.notify_all();
+    }
+    void holdNext() {
+        std::lock_guard l(mutex);
+        hold = true;
+    }
+    std::vector<int> takenSoFar() {
+        std::lock_guard l(mutex);
+        return taken;
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool hold = true, inCall = false;
+    std::vector<int> taken;
+};
+
+SampleBufferPtr numbered(int n) {
+    return makeVideoSample(cv::Mat(2, 2, CV_8UC4, cv::Scalar::all(0)), MediaTime::make(n, 30), MediaTime::make(n, 30),
+                           MediaTime::make(1, 30));
+}
+
+}  // namespace
+
+// A busy machine may hold up the delegate's queue for a frame or two: those frames wait
+// in order. Only once more than a few wait does the oldest make way for the newest.
+TEST(UsbCaptureOutput, FramesWaitInOrderForAHeldUpDelegateUntilTooManyWait) {
+    auto output = CaptureVideoDataOutput::make();
+    output->setAlwaysDiscardsLateVideoFrames(true);
+    SerialQueue queue{"VideoDataOutputQueue_LateFrames"};
+    HeldDelegate delegate;
+    output->setSampleBufferDelegate(&delegate, &queue);
+
+    // Held in its first frame while as many frames come as may wait: none goes.
+    output->deliver(numbered(1));
+    ASSERT_TRUE(delegate.waitInCall());
+    std::vector<int> expected{1};
+    for (int n = 2; n <= 1 + int(kLateVideoFrames); ++n) {
+        output->deliver(numbered(n));
+        expected.push_back(n);
+    }
+    EXPECT_EQ(output->discardedSampleCount(), 0);
+    delegate.release();
+    ASSERT_TRUE(pumpUntil([&] { return delegate.takenSoFar().size() >= expected.size(); }));
+    queue.sync([] {});
+    EXPECT_EQ(delegate.takenSoFar(), expected) << "each waiting frame, in order";
+
+    // Held again, with two frames more than may wait: the two oldest waiting ones go.
+    delegate.holdNext();
+    output->deliver(numbered(10));
+    ASSERT_TRUE(delegate.waitInCall());
+    for (int n = 11; n <= 12 + int(kLateVideoFrames); ++n) output->deliver(numbered(n));
+    EXPECT_EQ(output->discardedSampleCount(), 2);
+    delegate.release();
+    expected.push_back(10);
+    for (int n = 13; n <= 12 + int(kLateVideoFrames); ++n) expected.push_back(n);
+    ASSERT_TRUE(pumpUntil([&] { return delegate.takenSoFar().size() >= expected.size(); }));
+    queue.sync([] {});
+    EXPECT_EQ(delegate.takenSoFar(), expected) << "the newest frames, in order";
+    output->setSampleBufferDelegate(nullptr, nullptr);
+}
+
+// Packed 4:2:2 pixels come in pairs: a camera that reports an odd width gets no picture
+// (the converter would read past each row and past the end of the buffer).
+TEST(UsbCaptureDecode, APackedPictureOfAnOddWidthIsRefused) {
+    for (uint32_t format : {uint32_t(V4L2_PIX_FMT_YUYV), uint32_t(V4L2_PIX_FMT_UYVY)}) {
+        std::vector<uint8_t> bytes(size_t(641) * 2 * 8, 0x80);
+        cv::Mat out;
+        EXPECT_FALSE(decodeFrameToBGRA(format, bytes.data(), bytes.size(), 641, 8, 0, out)) << format;
+        EXPECT_FALSE(decodeFrameToBGRA(format, bytes.data(), bytes.size(), 640, 8, 1000, out)) << "a line shorter than its pixels";
+        EXPECT_TRUE(decodeFrameToBGRA(format, bytes.data(), bytes.size(), 640, 8, 0, out)) << format;
+        EXPECT_EQ(out.size(), cv::Size(640, 8));
+    }
+}

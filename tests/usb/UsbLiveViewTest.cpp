@@ -10,9 +10,11 @@
 #include "platform/Localized.h"
 #include "platform/Storyboard.h"
 #include "platform/UvcTransport.h"
+#include "platform/VideoStream.h"
 #include "support/MediaProbe.h"
 #include "support/RecordedIndexes.h"
 #include "support/TestSeams.h"
+#include "ui_MainViewController.h"
 
 using namespace usbtest;
 
@@ -60,12 +62,94 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
 
 // A camera outside this build's model table: the live view's own device search, which
 // runs while the test does, leaves it to the test.
-uvcfx::CameraSetup otherCamera(int w, int h) {
-    uvcfx::CameraSetup s = setup(0, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}});
-    s.name = "Other Camera";
+uvcfx::CameraSetup otherCamera(int w, int h, int node = 0) {
+    uvcfx::CameraSetup s = setup(node, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}});
+    s.name = node == 0 ? "Other Camera" : "Other Camera " + std::to_string(node + 1);
     s.vendorID = 0x1234;
-    s.productID = 0x5678;
+    s.productID = uint16_t(0x5678 + node);
     return s;
+}
+
+// Which corners of a shown picture are not the camera's (red, green, blue, white
+// clockwise from the top left); empty when all four are in place.
+std::string wrongCorners(const QImage& shown) {
+    const int w = shown.width(), h = shown.height(), m = std::max(2, h / 16);
+    std::string wrong;
+    if (!nearColour(shown.pixel(m, m), 255, 0, 0)) wrong += " top-left";
+    if (!nearColour(shown.pixel(w - 1 - m, m), 0, 255, 0)) wrong += " top-right";
+    if (!nearColour(shown.pixel(m, h - 1 - m), 0, 0, 255)) wrong += " bottom-left";
+    if (!nearColour(shown.pixel(w - 1 - m, h - 1 - m), 255, 255, 255)) wrong += " bottom-right";
+    return wrong;
+}
+
+TEST(UsbLiveView, ASecondCameraShowsAsPictureInPictureTheRightWayUpUntilSwitchedOff) {
+    REQUIRE_USB_CAMERAS();
+    setUvcBackend(nullptr);
+    // A 16:9 main camera and a 4:3 inset camera, so each picture tells its camera.
+    uvcfx::Camera mainCam(otherCamera(1280, 720, 0));
+    uvcfx::Camera insetCam(otherCamera(640, 480, 1));
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    MainViewController* vc = lv.vc;
+    auto* ui = vc->outlets();
+    FakeCaptureBackend::setFakesOnly(false);
+    const auto mainDev = listed(mainCam.nodePath()), insetDev = listed(insetCam.nodePath());
+    ASSERT_TRUE(mainDev && insetDev);
+    // Settings -> PIP has picked the second camera.
+    auto main = cameraRecord(mainDev), inset = cameraRecord(insetDev);
+    auto& g = gv();
+    g.setArrayVideo_LiveView(makeList<MyVideo2>({main, inset}));
+    g.setIndexOfSelectedVideo_LiveView(0);
+    g.setMySelectedVideo_LiveView(main);
+    g.setArrayVideo_LiveViewPIP(makeList<MyVideo2>({main, inset}));
+    g.setIndexOfSelectedVideo_LiveViewPIP(1);
+    g.setMySelectedVideo_LiveViewPIP(inset);
+    g.setStrApp_LiveView_Resolution("1280 x 720");
+    lv.window->resize(1280, 800);
+    vc->hasVideo = true;
+    vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    ASSERT_TRUE(pumpUntil([&] { return vc->previewRenderCount() >= 3; }, 15000));
+    EXPECT_TRUE(requestsStarting(insetCam, "STREAMON").empty()) << "the inset camera streams only once asked";
+
+    // The start made the inset's session and chose its camera's format.
+    ASSERT_TRUE(pumpUntil([&] { return vc->m_CaptureSession_LiveViewPIP && g.mySelectedVideoFormat_LiveViewPIP(); }));
+    // The picture-in-picture button.
+    BarButton* button = ui->Button_PIP;
+    button->setButtonState(3);
+    vc->Button_LSide_PIP_click(button);
+    vc->m_CaptureSessionQueue_LiveViewPIP->sync([] {});
+    ASSERT_TRUE(vc->isLiveViewPIP_ON);
+    ASSERT_TRUE(pumpUntil([&] { return vc->pipRenderCount() >= 3 && !vc->nsImage_LiveViewPIP.isNull(); }, 15000));
+    pumpFor(50);
+    {
+        std::lock_guard l(vc->lock());
+        EXPECT_EQ(vc->ciImageVPIP_Stream.size(), cv::Size(640, 480)) << "the inset shows the second camera";
+    }
+    EXPECT_EQ(requestsStarting(insetCam, "S_FMT"), std::vector<std::string>{"S_FMT MJPG 640x480"}) << joined(insetCam.requests());
+    EXPECT_EQ(requestsStarting(insetCam, "STREAMON").size(), 1u) << joined(insetCam.requests());
+
+    // What the window shows: the main picture and, over it, the inset, each the right way up.
+    const QImage shownMain = vc->displayedPreview();
+    ASSERT_FALSE(shownMain.isNull());
+    EXPECT_EQ(wrongCorners(shownMain), "") << "main picture";
+    EXPECT_NEAR(double(shownMain.width()) / shownMain.height(), 16.0 / 9.0, 0.03);
+    QLabel* view = ui->ImageView_LiveViewPIP;
+    ASSERT_FALSE(view->isHidden());
+    EXPECT_NEAR(double(view->width()) / view->height(), 4.0 / 3.0, 0.05);
+    // The inset's view as it draws itself (the top bar, shown under the pointer, may lie over it).
+    EXPECT_EQ(wrongCorners(view->grab().toImage()), "") << "inset as shown";
+    const QPoint insetAt = view->mapTo(vc, QPoint(0, 0));
+    EXPECT_TRUE(vc->rect().contains(QRect(insetAt, view->size()))) << "the inset lies inside the window";
+
+    // Switched off: the inset goes, and its camera stops streaming.
+    button->setButtonState(0);
+    vc->Button_LSide_PIP_click(button);
+    vc->m_CaptureSessionQueue_LiveViewPIP->sync([] {});
+    EXPECT_FALSE(vc->isLiveViewPIP_ON);
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_TRUE(pumpUntil([&] { return !insetCam.streaming(); })) << joined(insetCam.requests());
+    EXPECT_TRUE(mainCam.streaming());
+    FakeCaptureBackend::setFakesOnly(true);
 }
 
 // The live view showing an emulated camera in `w` x `h`, ready to record.
@@ -113,9 +197,20 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     UsbLiveView v(width, height);
     ASSERT_TRUE(v.ready());
     setRecordingSettings();
+    // The capture side's losses while the recording runs (printed below).
+    const auto stream = VideoStream::forDevice(listed(v.camera.nodePath()));
+    const auto output = v.lv.vc->m_VideoDataOutput_LiveView;
+    ASSERT_TRUE(stream && output);
+    const uint32_t noBufferBefore = v.camera.picturesWithoutBuffer();
+    const VideoStream::Losses lostBefore = stream->losses();
+    const int64_t lateBefore = output->discardedSampleCount();
+    LogCapture log;
     v.lv.vc->Button_Record_click();
     ASSERT_EQ(v.lv.vc->writeState(), WriteState_Recording);
     ASSERT_TRUE(pumpUntil([&] { return v.lv.vc->recorder()->durationSeconds() >= uint64_t(seconds); }, 60000 + seconds * 2000));
+    const uint32_t noBuffer = v.camera.picturesWithoutBuffer() - noBufferBefore;
+    const VideoStream::Losses lostAfter = stream->losses();
+    const int64_t late = output->discardedSampleCount() - lateBefore;
     v.lv.vc->Button_StopRecord_click();
     ASSERT_TRUE(v.lv.vc->recorder()->waitUntilFinished(std::chrono::seconds(60)));
     pumpUntil([] { return true; });
@@ -131,6 +226,17 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     const int span = int(r.indexes.back() - r.indexes.front()) + 1;
     std::fprintf(stderr, "recording %dx%d: %zu pictures, %d repeated, %d skipped, %d backwards, of %d the camera sent between\n",
                  width, height, r.indexes.size(), r.repeated(), r.skipped(), r.backwards(), span);
+    // Where pictures were lost on the capture side while it ran: the camera without a free
+    // buffer (its own count, and the sequence gaps the stream saw), the decoder behind, and
+    // the video output's late pictures replaced before the live view took them; then the
+    // recorder's own count of those left out after the capture side.
+    std::fprintf(stderr, "capture side: camera without buffer %u (stream saw %lld), decoder behind %lld, undecodable %lld, "
+                 "late at the video output %lld\n",
+                 noBuffer, (long long)(lostAfter.withoutBuffer - lostBefore.withoutBuffer),
+                 (long long)(lostAfter.decoderBehind - lostBefore.decoderBehind),
+                 (long long)(lostAfter.undecodable - lostBefore.undecodable), (long long)late);
+    for (const std::string& line : log.lines())
+        if (line.find("<* Recording: ") != std::string::npos) std::fprintf(stderr, "recorder: %s\n", line.c_str());
     // Neither the camera nor the start failed (a writer too slow for a sanitized build may say so).
     for (const Alert& a : v.seams.alerts->shown()) {
         EXPECT_NE(a.messageText, Localized("Recording_EndedWithCamera")) << a.informativeText.toStdString();

@@ -1,0 +1,142 @@
+// The split screen on emulated USB cameras: the window's own search lists
+// them, each pane's device menu starts its camera, and each pane shows its
+// camera's picture the right way up.
+
+#include "UsbRig.h"
+
+#include <QImage>
+
+#include "devices/FindMyDevice2.h"
+#include "devices/MyVideo2.h"
+#include "platform/UvcTransport.h"
+#include "splitscreen/SplitScreenPane.h"
+#include "splitscreen/DropImageView.h"
+#include "splitscreen/SplitScreenTestWindow.h"
+
+using namespace usbtest;
+
+namespace {
+
+// Which of the four corners of a shown picture are not the camera's colours
+// (red top left, green top right, blue bottom left, white bottom right); empty when all are.
+std::string wrongCorners(const QImage& shown) {
+    const int w = shown.width(), h = shown.height(), m = std::max(2, h / 16);
+    auto near = [&](int x, int y, int r, int g, int b) {
+        const QRgb c = shown.pixel(x, y);
+        return std::abs(qRed(c) - r) < 70 && std::abs(qGreen(c) - g) < 70 && std::abs(qBlue(c) - b) < 70;
+    };
+    std::string wrong;
+    if (!near(m, m, 255, 0, 0)) wrong += " top-left";
+    if (!near(w - 1 - m, m, 0, 255, 0)) wrong += " top-right";
+    if (!near(m, h - 1 - m, 0, 0, 255)) wrong += " bottom-left";
+    if (!near(w - 1 - m, h - 1 - m, 255, 255, 255)) wrong += " bottom-right";
+    return wrong;
+}
+
+// The panes' device menus count from 1 ("Select device" is 0).
+int64_t menuIndexOf(const uvcfx::Camera& cam) {
+    const auto list = listItems(gv().ssSources().videoDevices);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && list[i]->device && list[i]->device->nodePath.toStdString() == cam.nodePath()) return int64_t(i) + 1;
+    return -1;
+}
+
+struct Case {
+    const char* what;
+    bool twoCameras;
+};
+
+class UsbSplitScreen : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UsbSplitScreen, EachPaneShowsItsCamerasPictureTheRightWayUp) {
+    REQUIRE_USB_CAMERAS();
+    // A 4:3 and a 16:9 camera, so a pane's picture tells which one it shows.
+    uvcfx::Camera a(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
+    uvcfx::CameraSetup second = setup(1, {{V4L2_PIX_FMT_MJPEG, 1280, 720, {30}}});
+    second.name = "Overhead R5K";
+    second.productID = 0x5202;
+    second.port = 3;
+    std::optional<uvcfx::Camera> b;
+    if (GetParam().twoCameras) b.emplace(second);
+    const uvcfx::Camera& paneTwoCamera = b ? *b : a;
+
+    SplitWindowSetup usb;
+    usb.connectionType = ConnectionType_USB;
+    SplitWindow w(usb);
+    ASSERT_TRUE(w.vc);
+    setUvcBackend(nullptr);
+    FakeCaptureBackend::setFakesOnly(false);
+    auto& g = gv();
+    g.setNSplitMode(SplitMode_2Side);
+    w.window->resize(1280, 600);
+    w.vc->update_UI_components_position();
+    // The search the window's hand-off runs, and the panes' lists made from it.
+    FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
+    const auto choice = SplitScreenViewController::generateSSDevicesList_fromFindMyDevice2();
+    EXPECT_TRUE(choice.isSupportBuiltInUVC) << "the model table knows the camera";
+    w.vc->isSupportBuiltInUVC = choice.isSupportBuiltInUVC;
+    const int64_t one = menuIndexOf(a), two = menuIndexOf(paneTwoCamera);
+    ASSERT_GT(one, 0);
+    ASSERT_GT(two, 0);
+    a.clearRequests();
+    if (b) b->clearRequests();
+
+    // Each pane's device menu: the camera chosen, the pane starts it.
+    g.paneVars(1).setIndexOfSelectedSSDevice(one);
+    w.vc->func_ChangeSSDevice(1);
+    g.paneVars(2).setIndexOfSelectedSSDevice(two);
+    w.vc->func_ChangeSSDevice(2);
+    SplitScreenPane& p1 = w.vc->pane(1);
+    SplitScreenPane& p2 = w.vc->pane(2);
+    ASSERT_TRUE(pumpUntil([&] {
+        return g.nStatus_Preview1() == PreviewStatus_Streaming && g.nStatus_Preview2() == PreviewStatus_Streaming &&
+               p1.road->renderCount() >= 3 && p2.road->renderCount() >= 3 && !p1.ImageView_Preview->image().isNull() &&
+               !p2.ImageView_Preview->image().isNull();
+    }, 20000)) << "pane 1 status " << g.nStatus_Preview1() << ", pane 2 status " << g.nStatus_Preview2();
+
+    struct Shown {
+        int pane;
+        QImage image;
+        double aspect;
+    };
+    const double aspectTwo = GetParam().twoCameras ? 16.0 / 9.0 : 4.0 / 3.0;
+    for (const Shown& s : {Shown{1, p1.ImageView_Preview->image(), 4.0 / 3.0},
+                           Shown{2, p2.ImageView_Preview->image(), aspectTwo}}) {
+        SCOPED_TRACE("pane " + std::to_string(s.pane));
+        ASSERT_FALSE(s.image.isNull());
+        EXPECT_EQ(wrongCorners(s.image), "");
+        EXPECT_NEAR(double(s.image.width()) / s.image.height(), s.aspect, 0.03)
+            << s.image.width() << "x" << s.image.height() << ": the other camera's picture";
+    }
+
+    // Each camera streams once, in its own format; two panes on one camera share its stream.
+    EXPECT_EQ(requestsStarting(a, "S_FMT"), std::vector<std::string>{"S_FMT MJPG 640x480"}) << joined(a.requests());
+    EXPECT_EQ(requestsStarting(a, "STREAMON").size(), 1u) << joined(a.requests());
+    EXPECT_TRUE(a.streaming());
+    if (b) {
+        EXPECT_EQ(requestsStarting(*b, "S_FMT"), std::vector<std::string>{"S_FMT MJPG 1280x720"}) << joined(b->requests());
+        EXPECT_EQ(requestsStarting(*b, "STREAMON").size(), 1u) << joined(b->requests());
+        EXPECT_TRUE(b->streaming());
+    }
+
+    // Pane 2 emptied from its menu: pane 1 goes on, and a camera no pane shows stops streaming.
+    g.paneVars(2).setIndexOfSelectedSSDevice(0);
+    w.vc->func_ChangeSSDevice(2);
+    ASSERT_TRUE(pumpUntil([&] { return g.nStatus_Preview2() == PreviewStatus_Empty && !p2.m_CaptureSession->isRunning(); }));
+    const int64_t before = p1.road->renderCount();
+    EXPECT_TRUE(pumpUntil([&] { return p1.road->renderCount() >= before + 3; }));
+    EXPECT_TRUE(a.streaming());
+    if (b) {
+        EXPECT_TRUE(pumpUntil([&] { return !b->streaming(); })) << joined(b->requests());
+    }
+
+    for (int n : {1, 2}) w.vc->pane(n).m_CaptureSessionQueue->sync([s = w.vc->pane(n).m_CaptureSession] { s->stopRunning(); });
+    FindMyDevice2::sharedInstance()->clearDetectUSBDevices();
+    FakeCaptureBackend::setFakesOnly(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, UsbSplitScreen,
+                         ::testing::Values(Case{"OnOneCamera", false}, Case{"OnTwoCameras", true}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+
+}  // namespace
