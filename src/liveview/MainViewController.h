@@ -617,8 +617,6 @@ private:
     mutable std::recursive_mutex lock_;
     // The picture roads: the main camera (USB or network) and the picture-in-picture camera.
     std::unique_ptr<CameraRoad> mainRoad_, pipRoad_;
-    // A camera frame into a road: copied (a failed copy is logged and dropped), then stored.
-    static void offerCameraFrame(CameraRoad* road, const SampleBufferPtr& sample);
     void wirePictureRoads();
     void wirePictureRoad_LiveViewPIP();
     bool mainRoadParams(cv::Size frameSize, CameraRoad::Params& params);

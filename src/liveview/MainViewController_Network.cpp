@@ -15,6 +15,7 @@
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "liveview/MainViewController.h"
+#include "media/FrameEntry.h"
 #include "media/NetAudioSample.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -260,10 +261,7 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
 }
 
 void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
-    // The same road as a USB frame: a failed copy drops the picture.
-    cv::Mat copy = copyWithPixelBuffer(frame.image);
-    if (copy.empty()) return;
-    outputPreviewPixelBuffer(copy, {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
+    enterNetFrame(mainRoad_.get(), frame);
 }
 
 void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(

@@ -16,6 +16,7 @@
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
+#include "media/FrameEntry.h"
 #include "media/MovieRecorder.h"
 #include "media/NetAudioSample.h"
 #include "media/PreviewScroll.h"
@@ -200,18 +201,13 @@ void SplitScreenViewController::captureOutputDidOutputSampleBufferFromConnection
 
 cv::Mat SplitScreenViewController::copyWithPixelBuffer(int n, const cv::Mat& frame) {
     CameraRoad* road = validPane(n) ? pane(n).road.get() : nullptr;
-    cv::Mat copy = road ? road->copyWithPixelBuffer(frame) : cv::Mat();
-    if (copy.empty()) SysLog("RawBufferCopyWithPixelBuffer failed.");
-    return copy;
+    return road ? road->copyWithPixelBuffer(frame) : cv::Mat();
 }
 
 void SplitScreenViewController::renderVideoSampleBuffer(int n, const SampleBufferPtr& sampleBuffer) {
     if (!validPane(n) || !pane(n).road || !sampleBuffer) return;
     pane(n).roadIsNetwork = false;
-    cv::Mat copy = copyWithPixelBuffer(n, sampleBuffer->image);
-    if (!copy.empty())
-        pane(n).road->store(std::move(copy), {sampleBuffer->presentationTimeStamp, sampleBuffer->decodeTimeStamp,
-                                              sampleBuffer->duration});
+    enterSampleBuffer(pane(n).road.get(), sampleBuffer);
 }
 
 // ---- network frames
@@ -232,9 +228,7 @@ void SplitScreenViewController::getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAr
 void SplitScreenViewController::renderWiFiSampleBuffer(int n, const NetVideoFrame& frame) {
     if (!validPane(n) || !pane(n).road) return;
     pane(n).roadIsNetwork = true;
-    cv::Mat copy = copyWithPixelBuffer(n, frame.image);
-    if (!copy.empty())
-        pane(n).road->store(std::move(copy), {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
+    enterNetFrame(pane(n).road.get(), frame);
 }
 
 void SplitScreenViewController::getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
