@@ -48,6 +48,7 @@ class KeyboardListener;
 class MyVideoFormat2;
 class QLabel;
 class QScrollArea;
+#include "media/CaptureRig.h"
 class QAbstractButton;
 class QProgressBar;
 class QPropertyAnimation;
@@ -401,12 +402,8 @@ public:
         m_AudioDataOutputQueue_LiveView, m_CaptureSessionQueue_LiveViewPIP, m_VideoDataOutputQueue_LiveViewPIP;
     SerialQueue* m_WritingQueue = nullptr;  // "AssetWriterQueue", the recorder's
     std::shared_ptr<CaptureSession> m_CaptureSession_LiveView, m_CaptureSession_LiveViewPIP;
-    std::shared_ptr<CaptureDeviceInput> m_VideoDeviceInput_LiveView, m_AudioDeviceInput_LiveView,
-        m_VideoDeviceInput_LiveViewPIP;
-    std::shared_ptr<CaptureVideoDataOutput> m_VideoDataOutput_LiveView, m_VideoDataOutput_LiveViewPIP;
-    std::shared_ptr<CaptureAudioDataOutput> m_AudioDataOutput_LiveView;
-    std::shared_ptr<CaptureVideoPreviewLayer> m_VideoPreviewLayer_LiveView, m_VideoPreviewLayer_LiveViewPIP;
-    std::shared_ptr<CapturePhotoOutput> m_CapturePhotoOutput_LiveView, m_CapturePhotoOutput_LiveViewPIP;
+    // Each session's inputs, outputs and hidden preview (main thread).
+    CaptureRig mainCapture_, pipCapture_;
     // The attached data outputs, for the capture callback to tell them apart.
     std::atomic<CaptureOutput*> mainVideoOutput_{nullptr}, pipVideoOutput_{nullptr}, mainAudioOutput_{nullptr};
     std::atomic<bool> isSupportSWRotate_LiveView{false};
