@@ -50,6 +50,7 @@ class QLabel;
 class QScrollArea;
 #include "media/CaptureRig.h"
 class QAbstractButton;
+#include "media/NetSoundClock.h"
 class QProgressBar;
 class QPropertyAnimation;
 class OutputFilePanel;
@@ -413,8 +414,10 @@ public:
     struct NetworkRoad;
     std::shared_ptr<NetworkRoad> network_;  // the stream objects and their receiver
     NetworkRoad& networkRoad();
-    // The newest decoded picture's time and the recording's sound-to-picture offset (NaN: none yet).
-    std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
+    // Places the network camera's sound beside its pictures in a recording;
+    // a recording's start restarts it (assigning NaN) by the offset's name.
+    NetSoundClock netSoundClock_;
+    NetSoundClock& netAudioTimeOffset_ = netSoundClock_;
     std::atomic<int64_t> replacedAtRecordStart_{0};  // the main road's replaced frames when the recording began
     struct HandOffLink;
     std::shared_ptr<HandOffLink> handOff_;  // what the discovery threads reach the view through

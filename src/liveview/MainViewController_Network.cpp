@@ -257,7 +257,7 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
     const auto dev = gv().mySelectedWiFiDev_LiveView();
     // A recording takes the picture from the render queue, once it is made (wirePictureRoads).
     if (previewArea == 1 && dev && deviceIP == dev->str_ip_address) renderWifiVideoSampleBuffer(frame);
-    if (frame.presentationTimeStamp.isValid()) lastNetVideoTime_ = frame.presentationTimeStamp.seconds();
+    netSoundClock_.pictureArrived(frame.presentationTimeStamp);
 }
 
 void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
@@ -268,15 +268,9 @@ void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaData
     const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
     if (writeState() != WriteState_Recording) return;
     if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
-    // A stream's sound and picture times need not share an origin (a camera
-    // that sends no sender reports): the first block of a recording is placed
-    // beside the picture that arrived with it, the rest follow on its clock.
-    if (std::isnan(netAudioTimeOffset_)) {
-        if (std::isnan(lastNetVideoTime_.load())) return;
-        netAudioTimeOffset_ = lastNetVideoTime_.load() - currentTime;
-    }
-    if (auto sample = convert_AudioSamples_withCurrentTime(data, size, currentTime + netAudioTimeOffset_.load()))
-        appendAudioSampleBuffer(sample);
+    const auto placed = netSoundClock_.placeSound(currentTime);
+    if (!placed) return;
+    if (auto sample = convert_AudioSamples_withCurrentTime(data, size, *placed)) appendAudioSampleBuffer(sample);
 }
 
 SampleBufferPtr MainViewController::convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size,

@@ -46,6 +46,7 @@
 #include "splitscreen/SplitScreenPane.h"
 #include "stream/NetFFmpegAudioDecoderDelegate.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
+#include "media/NetSoundClock.h"
 
 namespace Ui { class SplitScreenViewController; }
 struct ConnectionIndicator;
@@ -295,7 +296,7 @@ public:
     void appendAudioSampleBuffer(const SampleBufferPtr& sample);
     MovieRecorder* recorder() const { return recorder_.get(); }
     // The camera's time of pane 1's newest decoded network picture (NaN before the first).
-    double newestNetPictureTime() const { return lastNetVideoTime_.load(); }
+    double newestNetPictureTime() const { return netSoundClock_.newestPictureTime(); }
 
     // ---- state
     Ui::SplitScreenViewController* outlets() const { return ui.get(); }
@@ -448,8 +449,10 @@ private:
     // The layers' premultiplied form and runs, kept from frame to frame.
     std::shared_ptr<SplitCompositor::LayerCache> layerCache_ = std::make_shared<SplitCompositor::LayerCache>();
     std::atomic<bool> isSnapshotRunning_{false};
-    // Pane 1's network sound is placed on its pictures' time line.
-    std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
+    // Places pane 1's network sound beside its pictures in a recording;
+    // a recording's start restarts it (assigning NaN) by the offset's name.
+    NetSoundClock netSoundClock_;
+    NetSoundClock& netAudioTimeOffset_ = netSoundClock_;
     std::atomic<int64_t> replacedAtRecordStart_{0};  // pane 1's replaced frames when the recording began
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
