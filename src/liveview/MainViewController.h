@@ -40,6 +40,7 @@
 #include "platform/MediaTime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PictureWriter.h"
+#include "annotation/StrokeGesture.h"
 
 namespace Ui { class MainViewController; }
 struct ConnectionIndicator;
@@ -536,6 +537,8 @@ public:
     QColor drawingColor() const { return colorWell_; }
     void setDrawingColor(const QColor& c);  // changedColor: the well and the two colour fields
 
+    // The stroke and shape rules over the paint and ink lists and their views.
+    StrokeGesture::Recogniser drawingGestures();
     // ---- annotation: tool buttons (MainViewController_Annotation.cpp)
     void wireLSideButtons();
     void switchOffSweep(std::initializer_list<int> steps);

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "annotation/StrokeGesture.h"
 #include <array>
 #include <cmath>
 #include <atomic>
@@ -407,6 +408,8 @@ public:
     void mouseUp(const QPointF& global);
     Point rootPoint(const QPointF& global) const;
     // Every region's frame taken into the y-up root space, hidden views empty.
+    // The stroke and shape rules over the paint and ink lists and their views.
+    StrokeGesture::Recogniser drawingGestures();
     SplitHoverFrames hoverFrames() const;
     Rect rootFrame(const QWidget* w) const;
 
