@@ -1,14 +1,28 @@
 #pragma once
 // The live-view window's controller: one camera shown, annotated and
-// recorded. Its operations live in several files by role:
-//   MainViewController.cpp           loading, appearing, disappearing, resize, log
-//   MainViewController_Capture.cpp   USB capture sessions, queues, format choice
-//   MainViewController_Render.cpp    capture callback, the two picture roads' parameters and display
-//   MainViewController_Annotation.cpp  the annotation services the live view calls
-//   MainViewController_Outputs.cpp   the output services (panels, stop motion)
-//   MainViewController_Snapshot.cpp  snapshots of a USB or a network camera
-//   MainViewController_Recording.cpp recordings: set-up, the frames and sound handed in, the finish
-//   MainViewController_Handlers.cpp  notification handlers and the discovery hand-off
+// recorded. Its operations live in one file per role (a facet); the
+// engines they call are in media/ and annotation/:
+//   MainViewController.cpp                  loading, appearing, disappearing, resize, close, log
+//   MainViewController_HandOff.cpp          the discovery hand-off at load: search sheet, camera pick, first start
+//   MainViewController_Notifications.cpp    the notification handlers (menus, dialogs, chooser, capture errors)
+//   MainViewController_Capture.cpp          USB capture: queues, the two sessions' rigs, family settings, format
+//   MainViewController_Render.cpp           capture callback, the main road's entry points, parameters, display
+//   MainViewController_PIP.cpp              the picture-in-picture road and its inset view
+//   MainViewController_Network.cpp          network camera: HTTP preparation, RTSP stream, pictures and sound in
+//   MainViewController_Snapshot.cpp         snapshots of a USB or a network camera
+//   MainViewController_Recording.cpp        recordings: set-up, the frames and sound handed in, the finish
+//   MainViewController_StopMotion.cpp       stop motion: panel, captures, counter, onion skin, thumbnail strip
+//   MainViewController_StopMotionExport.cpp the stop-motion movie export and its progress panel
+//   MainViewController_TopBar.cpp           the top bar: mode buttons, settings, its slide, tooltips
+//   MainViewController_BottomBar.cpp        the bottom bar: snapshot / stop motion / record choice and its locks
+//   MainViewController_Outputs.cpp          the right panel with the output-file list
+//   MainViewController_Annotation.cpp       the left tool bar: layout, enabled sets, tool buttons, colour panel
+//   MainViewController_Pointer.cpp          every pointer event's frame: positions, regions, tool order, cursors
+//   MainViewController_Draw.cpp             pen, shape, select and eraser gestures, the ink fade
+//   MainViewController_Overlays.cpp         mask, spotlight and grid-line overlays and their gestures
+//   MainViewController_Remap.cpp            drawings kept on the picture through turns, flips and resizes
+//   MainViewController_Keyboard.cpp         the keyboard listener feeding the live view's key rules
+//   MainViewController_Images.cpp           the buttons' and image views' images by name
 
 #include <QImage>
 #include <QPointer>
@@ -26,6 +40,7 @@
 #include <opencv2/core.hpp>
 
 #include "annotation/AnnotationTools.h"
+#include "annotation/StrokeGesture.h"
 #include "app/AnnotationForward.h"
 #include "app/ModeWindows.h"
 #include "app/SavedEnabledStates.h"
@@ -33,14 +48,15 @@
 #include "liveview/StopMotionFrameStore.h"
 #include "platform/MainThreadGate.h"
 #include "media/CameraRoad.h"
+#include "media/CaptureRig.h"
 #include "media/MovieRecorder.h"
+#include "media/NetSoundClock.h"
 #include "media/RenderChain.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
 #include "platform/MediaTime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PictureWriter.h"
-#include "annotation/StrokeGesture.h"
 
 namespace Ui { class MainViewController; }
 struct ConnectionIndicator;
@@ -49,9 +65,7 @@ class KeyboardListener;
 class MyVideoFormat2;
 class QLabel;
 class QScrollArea;
-#include "media/CaptureRig.h"
 class QAbstractButton;
-#include "media/NetSoundClock.h"
 class QProgressBar;
 class QPropertyAnimation;
 class OutputFilePanel;
@@ -523,6 +537,8 @@ public:
     void penDrag(Point doc);
     void shapeRelease();
     void penRelease();
+    // The stroke and shape rules over the paint and ink lists and their views.
+    StrokeGesture::Recogniser drawingGestures();
     void selectPress(Point doc);
     void selectDrag(Point doc);
     void selectRelease();
@@ -537,8 +553,6 @@ public:
     QColor drawingColor() const { return colorWell_; }
     void setDrawingColor(const QColor& c);  // changedColor: the well and the two colour fields
 
-    // The stroke and shape rules over the paint and ink lists and their views.
-    StrokeGesture::Recogniser drawingGestures();
     // ---- annotation: tool buttons (MainViewController_Annotation.cpp)
     void wireLSideButtons();
     void switchOffSweep(std::initializer_list<int> steps);

@@ -1,18 +1,27 @@
 #pragma once
 // The split-screen window's controller: two to four panes in six layouts,
 // pane 1 filled from device discovery, the others from their menus. Its
-// operations live in several files by role:
+// operations live in one file per role (a facet); the engines they call are
+// in media/ and annotation/, the pane's own state in SplitScreenPane:
 //   SplitScreenViewController.cpp             loading, appearing, disappearing, resize, log, microphone
-//   SplitScreenViewController_HandOff.cpp     the discovery hand-off to pane 1
+//   SplitScreenViewController_HandOff.cpp     the discovery hand-off to pane 1 and the device lists
 //   SplitScreenViewController_Connection.cpp  device loss and connection switches
-//   SplitScreenViewController_Panes.cpp       layouts, selection mark, pane buttons
-//   SplitScreenViewController_Close.cpp       pane close buttons and overlay adjust buttons
-//   SplitScreenViewController_Services.cpp    the panel and annotation services
-//   SplitScreenViewController_Sources.cpp     USB pane cameras, device and resolution changes
-//   SplitScreenViewController_Network.cpp     network pane cameras
-//   SplitScreenViewController_Images.cpp      pane scale and image files
-//   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, the recorder feed
+//   SplitScreenViewController_Panes.cpp       layouts, selection mark, pane buttons, spinners
+//   SplitScreenViewController_Close.cpp       emptying a pane; the overlay's three adjust buttons
+//   SplitScreenViewController_Sources.cpp     USB pane cameras: session rigs, starter, device and resolution changes
+//   SplitScreenViewController_Network.cpp     network pane cameras: HTTP preparation, RTSP stream, stop
+//   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, pane 1's sound
+//   SplitScreenViewController_Images.cpp      pane scale and image files opened or dropped into a pane
+//   SplitScreenViewController_Snapshot.cpp    the snapshot of the whole split area
+//   SplitScreenViewController_Record.cpp      the recorder of the combined picture and its badge
+//   SplitScreenViewController_Bars.cpp        output-file panel, top bar, bottom bar, tooltips
+//   SplitScreenViewController_Services.cpp    the panel and annotation services the set-up and layout call
+//   SplitScreenViewController_Tools.cpp       the left panel's drawing tools, colour panel, clear all, arrows
+//   SplitScreenViewController_Annotation.cpp  the left panel's set-up, mask/spotlight/grid, hand-over, rescale,
+//                                             ink fade, selection, the stroke and shape lists
+//   SplitScreenViewController_Pointer.cpp     pointer input: the root y-up space, hover, every tool's gesture
 
+#include "annotation/StrokeGesture.h"
 #include "annotation/AnnotationTools.h"
 #include <QColor>
 #include <QImage>
@@ -21,7 +30,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "annotation/StrokeGesture.h"
 #include <array>
 #include <cmath>
 #include <atomic>
@@ -38,6 +46,7 @@
 #include "app/RecordingWindowLock.h"
 #include "app/SplitScreenModes.h"
 #include "media/MovieRecorder.h"
+#include "media/NetSoundClock.h"
 #include "media/SplitCompositor.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
@@ -47,7 +56,6 @@
 #include "splitscreen/SplitScreenPane.h"
 #include "stream/NetFFmpegAudioDecoderDelegate.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
-#include "media/NetSoundClock.h"
 
 namespace Ui { class SplitScreenViewController; }
 struct ConnectionIndicator;
@@ -400,6 +408,8 @@ public:
     // Abandons an open pen, shape or band gesture (a tool button was clicked).
     void abandonGesture();
     void endPenStroke();  // a pen stroke let go: kept unless too short to draw
+    // The stroke and shape rules over the paint and ink lists and their views.
+    StrokeGesture::Recogniser drawingGestures();
 
     // ---- pointer input (global positions; the root view's y-up point inside)
     void mouseMoved(const QPointF& global);
@@ -408,8 +418,6 @@ public:
     void mouseUp(const QPointF& global);
     Point rootPoint(const QPointF& global) const;
     // Every region's frame taken into the y-up root space, hidden views empty.
-    // The stroke and shape rules over the paint and ink lists and their views.
-    StrokeGesture::Recogniser drawingGestures();
     SplitHoverFrames hoverFrames() const;
     Rect rootFrame(const QWidget* w) const;
 
