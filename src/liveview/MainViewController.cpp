@@ -86,9 +86,9 @@ void MainViewController::shutDown() {
         if (road) road->close();
     shutDownNetworkRoad();
     stopMotionGate_->close();
-    for (auto* out : {m_VideoDataOutput_LiveView.get(), m_VideoDataOutput_LiveViewPIP.get()})
+    for (auto* out : {mainCapture_.videoOutput.get(), pipCapture_.videoOutput.get()})
         if (out) out->setSampleBufferDelegate(nullptr, nullptr);
-    if (m_AudioDataOutput_LiveView) m_AudioDataOutput_LiveView->setSampleBufferDelegate(nullptr, nullptr);
+    if (mainCapture_.audioOutput) mainCapture_.audioOutput->setSampleBufferDelegate(nullptr, nullptr);
     if (m_CaptureSession_LiveView) m_CaptureSession_LiveView->stopRunning();
     if (m_CaptureSession_LiveViewPIP) m_CaptureSession_LiveViewPIP->stopRunning();
     // Drain in road order: capture, delivery, recorder.

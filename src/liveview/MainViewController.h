@@ -1,14 +1,28 @@
 #pragma once
 // The live-view window's controller: one camera shown, annotated and
-// recorded. Its operations live in several files by role:
-//   MainViewController.cpp           loading, appearing, disappearing, resize, log
-//   MainViewController_Capture.cpp   USB capture sessions, queues, format choice
-//   MainViewController_Render.cpp    capture callback, the two picture roads' parameters and display
-//   MainViewController_Annotation.cpp  the annotation services the live view calls
-//   MainViewController_Outputs.cpp   the output services (panels, stop motion)
-//   MainViewController_Snapshot.cpp  snapshots of a USB or a network camera
-//   MainViewController_Recording.cpp recordings: set-up, the frames and sound handed in, the finish
-//   MainViewController_Handlers.cpp  notification handlers and the discovery hand-off
+// recorded. Its operations live in one file per role (a facet); the
+// engines they call are in media/ and annotation/:
+//   MainViewController.cpp                  loading, appearing, disappearing, resize, close, log
+//   MainViewController_HandOff.cpp          the discovery hand-off at load: search sheet, camera pick, first start
+//   MainViewController_Notifications.cpp    the notification handlers (menus, dialogs, chooser, capture errors)
+//   MainViewController_Capture.cpp          USB capture: queues, the two sessions' rigs, family settings, format
+//   MainViewController_Render.cpp           capture callback, the main road's entry points, parameters, display
+//   MainViewController_PIP.cpp              the picture-in-picture road and its inset view
+//   MainViewController_Network.cpp          network camera: HTTP preparation, RTSP stream, pictures and sound in
+//   MainViewController_Snapshot.cpp         snapshots of a USB or a network camera
+//   MainViewController_Recording.cpp        recordings: set-up, the frames and sound handed in, the finish
+//   MainViewController_StopMotion.cpp       stop motion: panel, captures, counter, onion skin, thumbnail strip
+//   MainViewController_StopMotionExport.cpp the stop-motion movie export and its progress panel
+//   MainViewController_TopBar.cpp           the top bar: mode buttons, settings, its slide, tooltips
+//   MainViewController_BottomBar.cpp        the bottom bar: snapshot / stop motion / record choice and its locks
+//   MainViewController_Outputs.cpp          the right panel with the output-file list
+//   MainViewController_Annotation.cpp       the left tool bar: layout, enabled sets, tool buttons, colour panel
+//   MainViewController_Pointer.cpp          every pointer event's frame: positions, regions, tool order, cursors
+//   MainViewController_Draw.cpp             pen, shape, select and eraser gestures, the ink fade
+//   MainViewController_Overlays.cpp         mask, spotlight and grid-line overlays and their gestures
+//   MainViewController_Remap.cpp            drawings kept on the picture through turns, flips and resizes
+//   MainViewController_Keyboard.cpp         the keyboard listener feeding the live view's key rules
+//   MainViewController_Images.cpp           the buttons' and image views' images by name
 
 #include <QImage>
 #include <QPointer>
@@ -26,6 +40,7 @@
 #include <opencv2/core.hpp>
 
 #include "annotation/AnnotationTools.h"
+#include "annotation/StrokeGesture.h"
 #include "app/AnnotationForward.h"
 #include "app/ModeWindows.h"
 #include "app/SavedEnabledStates.h"
@@ -33,7 +48,9 @@
 #include "liveview/StopMotionFrameStore.h"
 #include "platform/MainThreadGate.h"
 #include "media/CameraRoad.h"
+#include "media/CaptureRig.h"
 #include "media/MovieRecorder.h"
+#include "media/NetSoundClock.h"
 #include "media/RenderChain.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
@@ -401,12 +418,8 @@ public:
         m_AudioDataOutputQueue_LiveView, m_CaptureSessionQueue_LiveViewPIP, m_VideoDataOutputQueue_LiveViewPIP;
     SerialQueue* m_WritingQueue = nullptr;  // "AssetWriterQueue", the recorder's
     std::shared_ptr<CaptureSession> m_CaptureSession_LiveView, m_CaptureSession_LiveViewPIP;
-    std::shared_ptr<CaptureDeviceInput> m_VideoDeviceInput_LiveView, m_AudioDeviceInput_LiveView,
-        m_VideoDeviceInput_LiveViewPIP;
-    std::shared_ptr<CaptureVideoDataOutput> m_VideoDataOutput_LiveView, m_VideoDataOutput_LiveViewPIP;
-    std::shared_ptr<CaptureAudioDataOutput> m_AudioDataOutput_LiveView;
-    std::shared_ptr<CaptureVideoPreviewLayer> m_VideoPreviewLayer_LiveView, m_VideoPreviewLayer_LiveViewPIP;
-    std::shared_ptr<CapturePhotoOutput> m_CapturePhotoOutput_LiveView, m_CapturePhotoOutput_LiveViewPIP;
+    // Each session's inputs, outputs and hidden preview (main thread).
+    CaptureRig mainCapture_, pipCapture_;
     // The attached data outputs, for the capture callback to tell them apart.
     std::atomic<CaptureOutput*> mainVideoOutput_{nullptr}, pipVideoOutput_{nullptr}, mainAudioOutput_{nullptr};
     std::atomic<bool> isSupportSWRotate_LiveView{false};
@@ -416,8 +429,10 @@ public:
     struct NetworkRoad;
     std::shared_ptr<NetworkRoad> network_;  // the stream objects and their receiver
     NetworkRoad& networkRoad();
-    // The newest decoded picture's time and the recording's sound-to-picture offset (NaN: none yet).
-    std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
+    // Places the network camera's sound beside its pictures in a recording;
+    // a recording's start restarts it (assigning NaN) by the offset's name.
+    NetSoundClock netSoundClock_;
+    NetSoundClock& netAudioTimeOffset_ = netSoundClock_;
     std::atomic<int64_t> replacedAtRecordStart_{0};  // the main road's replaced frames when the recording began
     struct HandOffLink;
     std::shared_ptr<HandOffLink> handOff_;  // what the discovery threads reach the view through
@@ -522,6 +537,8 @@ public:
     void penDrag(Point doc);
     void shapeRelease();
     void penRelease();
+    // The stroke and shape rules over the paint and ink lists and their views.
+    StrokeGesture::Recogniser drawingGestures();
     void selectPress(Point doc);
     void selectDrag(Point doc);
     void selectRelease();
@@ -617,8 +634,6 @@ private:
     mutable std::recursive_mutex lock_;
     // The picture roads: the main camera (USB or network) and the picture-in-picture camera.
     std::unique_ptr<CameraRoad> mainRoad_, pipRoad_;
-    // A camera frame into a road: copied (a failed copy is logged and dropped), then stored.
-    static void offerCameraFrame(CameraRoad* road, const SampleBufferPtr& sample);
     void wirePictureRoads();
     void wirePictureRoad_LiveViewPIP();
     bool mainRoadParams(cv::Size frameSize, CameraRoad::Params& params);

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
+#include "annotation/ColorPanel.h"
 #include "app/GlobalVar.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/ToolColumnLayout.h"
@@ -474,18 +475,8 @@ void MainViewController::valueChanged_LSide_LineOption(int value) {
 
 void MainViewController::Button_ColorOption_click() {
     switchOffSweep({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    auto* panel = findChild<QColorDialog*>(QStringLiteral("ColorPanel_LiveView"));
-    if (!panel) {
-        panel = new QColorDialog(this);
-        panel->setObjectName(QStringLiteral("ColorPanel_LiveView"));
-        panel->setOption(QColorDialog::ShowAlphaChannel);
-        panel->setOption(QColorDialog::NoButtons);
-        panel->setModal(false);
-        connect(panel, &QColorDialog::currentColorChanged, this, [this](const QColor& c) { setDrawingColor(c); });
-    }
-    panel->setCurrentColor(colorWell_);
-    panel->show();
-    panel->raise();
+    showColorPanel(this, QStringLiteral("ColorPanel_LiveView"), colorWell_,
+                   [this](const QColor& c) { setDrawingColor(c); });
 }
 
 void MainViewController::Button_ClearAll_click() {

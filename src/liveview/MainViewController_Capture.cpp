@@ -36,61 +36,36 @@ void MainViewController::setCaptureSession_LiveViewPIP() { m_CaptureSession_Live
 
 void MainViewController::setCaptureSession_DeviceInput_LiveViewHasVideoWithVideoHasAudioWithAudio(
     bool withVideo, const CaptureDevicePtr& video, bool withAudio, const CaptureDevicePtr& audio) {
-    if (!m_CaptureSession_LiveView) return;
-    auto& session = *m_CaptureSession_LiveView;
-    // Both inputs go before either is added again.
-    replaceInput(session, m_VideoDeviceInput_LiveView, false, nullptr);
-    replaceInput(session, m_AudioDeviceInput_LiveView, false, nullptr);
-    replaceInput(session, m_VideoDeviceInput_LiveView, withVideo, video);
-    replaceInput(session, m_AudioDeviceInput_LiveView, withAudio, audio);
+    mainCapture_.setInputs(m_CaptureSession_LiveView.get(), withVideo, video, withAudio, audio);
 }
 
 void MainViewController::setCaptureSession_DataOutput_LiveView_hasVideoHasAudio(bool withVideo, bool withAudio) {
-    if (!m_CaptureSession_LiveView) return;
-    auto& session = *m_CaptureSession_LiveView;
-    mainVideoOutput_ = nullptr;
-    mainAudioOutput_ = nullptr;
-    detachOutput(session, m_VideoDataOutput_LiveView);
-    detachOutput(session, m_AudioDataOutput_LiveView);
-    if (withVideo) {
-        attachVideoOutput(session, m_VideoDataOutput_LiveView, this, m_VideoDataOutputQueue_LiveView.get());
-        mainVideoOutput_ = m_VideoDataOutput_LiveView.get();
-    }
-    if (withAudio) {
-        attachAudioOutput(session, m_AudioDataOutput_LiveView, this, m_AudioDataOutputQueue_LiveView.get());
-        mainAudioOutput_ = m_AudioDataOutput_LiveView.get();
-    }
+    mainCapture_.setDataOutputs(m_CaptureSession_LiveView.get(), withVideo, withAudio,
+                                {this, m_VideoDataOutputQueue_LiveView.get(), m_AudioDataOutputQueue_LiveView.get(),
+                                 &mainVideoOutput_, &mainAudioOutput_});
 }
 
 void MainViewController::setCaptureSession_CapturePhotoOutput_LiveView() {
-    if (m_CaptureSession_LiveView) replacePhotoOutput(*m_CaptureSession_LiveView, m_CapturePhotoOutput_LiveView);
+    mainCapture_.setPhotoOutput(m_CaptureSession_LiveView.get());
 }
 
-void MainViewController::setVideoPreviewLayer_LiveView() {
-    m_VideoPreviewLayer_LiveView = hiddenPreviewLayer(m_CaptureSession_LiveView);
-}
+void MainViewController::setVideoPreviewLayer_LiveView() { mainCapture_.setHiddenPreview(m_CaptureSession_LiveView); }
 
 void MainViewController::setCaptureSession_DeviceInput_LiveViewPIPWithVideo(const CaptureDevicePtr& video) {
-    if (m_CaptureSession_LiveViewPIP)
-        replaceInput(*m_CaptureSession_LiveViewPIP, m_VideoDeviceInput_LiveViewPIP, true, video);
+    pipCapture_.setInputs(m_CaptureSession_LiveViewPIP.get(), true, video, false, nullptr);
 }
 
 void MainViewController::setCaptureSession_DataOutput_LiveViewPIP() {
-    if (!m_CaptureSession_LiveViewPIP) return;
-    pipVideoOutput_ = nullptr;
-    detachOutput(*m_CaptureSession_LiveViewPIP, m_VideoDataOutput_LiveViewPIP);
-    attachVideoOutput(*m_CaptureSession_LiveViewPIP, m_VideoDataOutput_LiveViewPIP, this,
-                      m_VideoDataOutputQueue_LiveViewPIP.get());
-    pipVideoOutput_ = m_VideoDataOutput_LiveViewPIP.get();
+    pipCapture_.setDataOutputs(m_CaptureSession_LiveViewPIP.get(), true, false,
+                               {this, m_VideoDataOutputQueue_LiveViewPIP.get(), nullptr, &pipVideoOutput_, nullptr});
 }
 
 void MainViewController::setCaptureSession_CapturePhotoOutput_LiveViewPIP() {
-    if (m_CaptureSession_LiveViewPIP)
-        replacePhotoOutput(*m_CaptureSession_LiveViewPIP, m_CapturePhotoOutput_LiveViewPIP);
+    pipCapture_.setPhotoOutput(m_CaptureSession_LiveViewPIP.get());
 }
 
 void MainViewController::setVideoPreviewLayer_LiveViewPIP() {
-    m_VideoPreviewLayer_LiveViewPIP = hiddenPreviewLayer(m_CaptureSession_LiveViewPIP);
+    pipCapture_.setHiddenPreview(m_CaptureSession_LiveViewPIP);
 }
 
 void MainViewController::applyCameraFamilySettings_LiveView() {

@@ -9,6 +9,7 @@
 #include "annotation/AnnotationObject.h"
 #include "annotation/AnnotationTools.h"
 #include "annotation/AnnotationViews.h"
+#include "annotation/StrokeGesture.h"
 #include "app/GlobalVar.h"
 #include "liveview/AnnotationImages.h"
 #include "liveview/MainViewController.h"
@@ -22,6 +23,13 @@ constexpr int kEraserHotX = 14, kEraserHotY = 3;
 void publishObjs(const AnnotationList& l) { gv().setArrayMyVMObjs(makeList<MyVMObj>(l)); }
 void publishInk(const AnnotationList& l) { gv().setArrayMyVMDisappearInkPenObjs(makeList<MyVMObj>(l)); }
 }  // namespace
+
+StrokeGesture::Recogniser MainViewController::drawingGestures() {
+    return {{[] { return listItems(gv().arrayMyVMObjs()); }, publishObjs, [this] { ui->View_MyVMPaintObjs->update(); }},
+            {[] { return listItems(gv().arrayMyVMDisappearInkPenObjs()); }, publishInk,
+             [this] { ui->View_MyVMDisappearInkObjs->update(); }},
+            [](const AnnotationObject& o) { return o.nObjType == AnnotationObjTypeCode::DisappearInk; }};
+}
 
 void MainViewController::setDrawingColor(const QColor& c) {
     colorWell_ = c.toRgb();
@@ -79,13 +87,8 @@ void MainViewController::shapeDrag(Point doc) {
         setAnnotationCursor(Qt::ArrowCursor);
         return;
     }
-    const auto o = g.myVMObj();
-    if (!o) return;
-    o->nObjType = objTypeFromShapeToolCode(g.nLSideSelected_Shape());
-    o->pt_mouseUp = doc;
-    setApexesFromDrag(*o, kindOfObjType(o->nObjType));
-    ui->View_MyVMPaintObjs->update();
-    setAnnotationCursor(Qt::CrossCursor);
+    if (drawingGestures().dragShape(true, g.myVMObj(), g.nLSideSelected_Shape(), doc, {}))
+        setAnnotationCursor(Qt::CrossCursor);
 }
 
 void MainViewController::penDrag(Point doc) {
@@ -94,32 +97,15 @@ void MainViewController::penDrag(Point doc) {
         setAnnotationCursor(Qt::ArrowCursor);
         return;
     }
-    if (!isMouseDown_Pen_LiveView) {
-        shapeOrPenPress(doc, true, true);
-        return;
-    }
-    const auto o = g.myVMObj();
-    if (!o) return;
-    // The stroke keeps the type it was made with: the lists it lives in do not change mid-stroke.
-    o->arrayPenObjs.push_back({int32_t(doc.x), int32_t(doc.y)});
-    if (o->arrayPenObjs.size() >= 4) {
-        if (o->nObjType == AnnotationObjTypeCode::DisappearInk) ui->View_MyVMDisappearInkObjs->update();
-        else ui->View_MyVMPaintObjs->update();
-    }
+    drawingGestures().dragPen(isMouseDown_Pen_LiveView, g.myVMObj(), {int32_t(doc.x), int32_t(doc.y)},
+                              [&] { shapeOrPenPress(doc, true, true); });
 }
 
 void MainViewController::shapeRelease() {
     auto& g = gv();
     if (isMouseDown_Shape_LiveView) {
         isMouseDown_Shape_LiveView = false;
-        // A shape that never got corners (no drag over the picture) is dropped.
-        const auto o = g.myVMObj();
-        if (o && o->pt_mouseUp == Point{} && o->pt_Apex1 == Point{} && o->pt_Apex3 == Point{}) {
-            AnnotationList list = listItems(g.arrayMyVMObjs());
-            std::erase(list, o);
-            publishObjs(list);
-        }
-        ui->View_MyVMPaintObjs->update();
+        drawingGestures().endShape(g.myVMObj());
     }
     g.setMyVMObj(nullptr);
 }
@@ -127,20 +113,8 @@ void MainViewController::shapeRelease() {
 void MainViewController::penRelease() {
     auto& g = gv();
     if (isMouseDown_Pen_LiveView) {
-        // Decided by the stroke itself and removed by identity: the chosen pen
-        // or a stored index may no longer name it.
-        if (const auto o = g.myVMObj()) {
-            const bool ink = o->nObjType == AnnotationObjTypeCode::DisappearInk;
-            if (o->arrayPenObjs.size() <= 3) {
-                AnnotationList list = listItems(ink ? g.arrayMyVMDisappearInkPenObjs() : g.arrayMyVMObjs());
-                std::erase(list, o);
-                ink ? publishInk(list) : publishObjs(list);
-            } else if (finishPenStroke(o->arrayPenObjs)) {
-                // Drawn to its last point.
-                (ink ? static_cast<QWidget*>(ui->View_MyVMDisappearInkObjs) : ui->View_MyVMPaintObjs)->update();
-            }
-            if (ink) isDisappearInkObjsUpdateDone.resume();
-        }
+        // Decided by the stroke itself: the chosen pen may no longer name its list.
+        if (drawingGestures().endStroke(g.myVMObj())) isDisappearInkObjsUpdateDone.resume();
     }
     setAnnotationCursor(isPosIn_RenderStream_LiveView ? Qt::CrossCursor : Qt::ArrowCursor);
     isMouseDown_Pen_LiveView = false;

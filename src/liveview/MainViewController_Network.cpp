@@ -15,6 +15,7 @@
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "liveview/MainViewController.h"
+#include "media/FrameEntry.h"
 #include "media/NetAudioSample.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -256,29 +257,20 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
     const auto dev = gv().mySelectedWiFiDev_LiveView();
     // A recording takes the picture from the render queue, once it is made (wirePictureRoads).
     if (previewArea == 1 && dev && deviceIP == dev->str_ip_address) renderWifiVideoSampleBuffer(frame);
-    if (frame.presentationTimeStamp.isValid()) lastNetVideoTime_ = frame.presentationTimeStamp.seconds();
+    netSoundClock_.pictureArrived(frame.presentationTimeStamp);
 }
 
 void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
-    // The same road as a USB frame: a failed copy drops the picture.
-    cv::Mat copy = copyWithPixelBuffer(frame.image);
-    if (copy.empty()) return;
-    outputPreviewPixelBuffer(copy, {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
+    enterNetFrame(mainRoad_.get(), frame);
 }
 
 void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
     const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
     if (writeState() != WriteState_Recording) return;
     if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
-    // A stream's sound and picture times need not share an origin (a camera
-    // that sends no sender reports): the first block of a recording is placed
-    // beside the picture that arrived with it, the rest follow on its clock.
-    if (std::isnan(netAudioTimeOffset_)) {
-        if (std::isnan(lastNetVideoTime_.load())) return;
-        netAudioTimeOffset_ = lastNetVideoTime_.load() - currentTime;
-    }
-    if (auto sample = convert_AudioSamples_withCurrentTime(data, size, currentTime + netAudioTimeOffset_.load()))
-        appendAudioSampleBuffer(sample);
+    const auto placed = netSoundClock_.placeSound(currentTime);
+    if (!placed) return;
+    if (auto sample = convert_AudioSamples_withCurrentTime(data, size, *placed)) appendAudioSampleBuffer(sample);
 }
 
 SampleBufferPtr MainViewController::convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size,

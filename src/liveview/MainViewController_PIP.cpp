@@ -12,13 +12,14 @@
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
+#include "media/FrameEntry.h"
 #include "media/PIPChain.h"
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
 
 void MainViewController::renderVideoSampleBuffer_LiveViewPIP(const SampleBufferPtr& sampleBuffer) {
-    offerCameraFrame(pipRoad_.get(), sampleBuffer);
+    enterSampleBuffer(pipRoad_.get(), sampleBuffer);
 }
 
 void MainViewController::outputPreviewPixelBuffer_LiveViewPIP(const cv::Mat& pixelBuffer) {

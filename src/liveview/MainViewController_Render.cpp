@@ -11,6 +11,7 @@
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
+#include "media/FrameEntry.h"
 #include "media/PreviewScroll.h"
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
@@ -45,19 +46,8 @@ cv::Mat MainViewController::copyWithPixelBuffer(const cv::Mat& pixelBuffer) {
     return mainRoad_ ? mainRoad_->copyWithPixelBuffer(pixelBuffer) : cv::Mat();
 }
 
-void MainViewController::offerCameraFrame(CameraRoad* road, const SampleBufferPtr& sample) {
-    if (!road) return;
-    // The copy releases the camera's frame at once, so capture never waits for rendering.
-    cv::Mat copy = road->copyWithPixelBuffer(sample->image);
-    if (copy.empty()) {
-        SysLog("RawBufferCopyWithPixelBuffer failed.");
-        return;
-    }
-    road->store(std::move(copy), {sample->presentationTimeStamp, sample->decodeTimeStamp, sample->duration});
-}
-
 void MainViewController::renderVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {
-    offerCameraFrame(mainRoad_.get(), sampleBuffer);
+    enterSampleBuffer(mainRoad_.get(), sampleBuffer);
 }
 
 void MainViewController::outputPreviewPixelBuffer(const cv::Mat& pixelBuffer, const CameraRoad::Times& times) {

@@ -93,8 +93,8 @@ void MainViewController::threadFunc_Snapshot(const QString&) {
     if (!snapshotGate_.runAndWait([&] {
             disableComponentWhenSnapshotStart();
             // The session's outputs as they are now: the main thread may replace them meanwhile.
-            mainStill = m_CapturePhotoOutput_LiveView;
-            pipStill = m_CapturePhotoOutput_LiveViewPIP;
+            mainStill = mainCapture_.photoOutput;
+            pipStill = pipCapture_.photoOutput;
             pipOn = isLiveViewPIP_ON;
         }))
         return;

@@ -245,7 +245,7 @@ void MainViewController::threadFunc_StopMotion_Capture() {
     const QString pending = SM::pendingFramePath(gv().stringOfPath_SharedPublicStopMotion());
     const float zoom = gv().fZoomValue_LiveView();
     const int64_t rotate = gv().indexOfSelectedRotate_LiveView();
-    auto photoOutput = m_CapturePhotoOutput_LiveView;
+    auto photoOutput = mainCapture_.photoOutput;
     auto gate = stopMotionGate_;
     startNamedThread("threadName_StopMotion_Capture", [=, this] {
         const auto capture = [=, this] {

@@ -18,6 +18,7 @@
 #include "platform/Geometry.h"
 #include "app/GlobalVar.h"
 #include "media/CameraRoad.h"
+#include "media/CaptureRig.h"
 
 class BarButton;
 class CaptureAudioDataOutput;
@@ -122,13 +123,7 @@ public:
     // combined picture takes it as it is.
     QImage nsImageSS_Preview;
     // The USB session's parts (main thread; the session holds them while attached).
-    struct Capture {
-        std::shared_ptr<CaptureDeviceInput> videoInput, audioInput;
-        std::shared_ptr<CaptureVideoDataOutput> videoOutput;
-        std::shared_ptr<CaptureAudioDataOutput> audioOutput;
-        std::shared_ptr<CapturePhotoOutput> photoOutput;
-        std::shared_ptr<CaptureVideoPreviewLayer> previewLayer;
-    } capture;
+    CaptureRig capture;
     // The network stream of the pane's camera: a new one at every start,
     // kept until the next (main thread).
     std::shared_ptr<NetPaneStream> stream;

@@ -1,18 +1,27 @@
 #pragma once
 // The split-screen window's controller: two to four panes in six layouts,
 // pane 1 filled from device discovery, the others from their menus. Its
-// operations live in several files by role:
+// operations live in one file per role (a facet); the engines they call are
+// in media/ and annotation/, the pane's own state in SplitScreenPane:
 //   SplitScreenViewController.cpp             loading, appearing, disappearing, resize, log, microphone
-//   SplitScreenViewController_HandOff.cpp     the discovery hand-off to pane 1
+//   SplitScreenViewController_HandOff.cpp     the discovery hand-off to pane 1 and the device lists
 //   SplitScreenViewController_Connection.cpp  device loss and connection switches
-//   SplitScreenViewController_Panes.cpp       layouts, selection mark, pane buttons
-//   SplitScreenViewController_Close.cpp       pane close buttons and overlay adjust buttons
-//   SplitScreenViewController_Services.cpp    the panel and annotation services
-//   SplitScreenViewController_Sources.cpp     USB pane cameras, device and resolution changes
-//   SplitScreenViewController_Network.cpp     network pane cameras
-//   SplitScreenViewController_Images.cpp      pane scale and image files
-//   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, the recorder feed
+//   SplitScreenViewController_Panes.cpp       layouts, selection mark, pane buttons, spinners
+//   SplitScreenViewController_Close.cpp       emptying a pane; the overlay's three adjust buttons
+//   SplitScreenViewController_Sources.cpp     USB pane cameras: session rigs, starter, device and resolution changes
+//   SplitScreenViewController_Network.cpp     network pane cameras: HTTP preparation, RTSP stream, stop
+//   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, pane 1's sound
+//   SplitScreenViewController_Images.cpp      pane scale and image files opened or dropped into a pane
+//   SplitScreenViewController_Snapshot.cpp    the snapshot of the whole split area
+//   SplitScreenViewController_Record.cpp      the recorder of the combined picture and its badge
+//   SplitScreenViewController_Bars.cpp        output-file panel, top bar, bottom bar, tooltips
+//   SplitScreenViewController_Services.cpp    the panel and annotation services the set-up and layout call
+//   SplitScreenViewController_Tools.cpp       the left panel's drawing tools, colour panel, clear all, arrows
+//   SplitScreenViewController_Annotation.cpp  the left panel's set-up, mask/spotlight/grid, hand-over, rescale,
+//                                             ink fade, selection, the stroke and shape lists
+//   SplitScreenViewController_Pointer.cpp     pointer input: the root y-up space, hover, every tool's gesture
 
+#include "annotation/StrokeGesture.h"
 #include "annotation/AnnotationTools.h"
 #include <QColor>
 #include <QImage>
@@ -37,6 +46,7 @@
 #include "app/RecordingWindowLock.h"
 #include "app/SplitScreenModes.h"
 #include "media/MovieRecorder.h"
+#include "media/NetSoundClock.h"
 #include "media/SplitCompositor.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
@@ -295,7 +305,7 @@ public:
     void appendAudioSampleBuffer(const SampleBufferPtr& sample);
     MovieRecorder* recorder() const { return recorder_.get(); }
     // The camera's time of pane 1's newest decoded network picture (NaN before the first).
-    double newestNetPictureTime() const { return lastNetVideoTime_.load(); }
+    double newestNetPictureTime() const { return netSoundClock_.newestPictureTime(); }
 
     // ---- state
     Ui::SplitScreenViewController* outlets() const { return ui.get(); }
@@ -398,6 +408,8 @@ public:
     // Abandons an open pen, shape or band gesture (a tool button was clicked).
     void abandonGesture();
     void endPenStroke();  // a pen stroke let go: kept unless too short to draw
+    // The stroke and shape rules over the paint and ink lists and their views.
+    StrokeGesture::Recogniser drawingGestures();
 
     // ---- pointer input (global positions; the root view's y-up point inside)
     void mouseMoved(const QPointF& global);
@@ -448,8 +460,10 @@ private:
     // The layers' premultiplied form and runs, kept from frame to frame.
     std::shared_ptr<SplitCompositor::LayerCache> layerCache_ = std::make_shared<SplitCompositor::LayerCache>();
     std::atomic<bool> isSnapshotRunning_{false};
-    // Pane 1's network sound is placed on its pictures' time line.
-    std::atomic<double> lastNetVideoTime_{std::nan("")}, netAudioTimeOffset_{std::nan("")};
+    // Places pane 1's network sound beside its pictures in a recording;
+    // a recording's start restarts it (assigning NaN) by the offset's name.
+    NetSoundClock netSoundClock_;
+    NetSoundClock& netAudioTimeOffset_ = netSoundClock_;
     std::atomic<int64_t> replacedAtRecordStart_{0};  // pane 1's replaced frames when the recording began
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;

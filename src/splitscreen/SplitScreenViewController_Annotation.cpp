@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 
+#include "annotation/StrokeGesture.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationObject.h"
@@ -372,20 +373,15 @@ void SplitScreenViewController::clearEraserMarksShown() {
 
 // Decided by the stroke itself and removed by identity: the chosen pen or the
 // stored slot may no longer name it.
+StrokeGesture::Recogniser SplitScreenViewController::drawingGestures() {
+    return {{[] { return listItems(gv().arrayMySSObjs()); }, publishObjs, [this] { ui->View_MySSPaintObjs->update(); }},
+            {[] { return listItems(gv().arrayMySSDisappearInkPenObjs()); }, publishInk,
+             [this] { ui->View_MySSDisappearInkObjs->update(); }},
+            [](const AnnotationObject& o) { return o.nObjType == AnnotationObjTypeCode::DisappearInk; }};
+}
+
 void SplitScreenViewController::endPenStroke() {
-    auto& g = gv();
-    const auto o = g.mySSObj();
-    if (!o) return;
-    const bool ink = o->nObjType == AnnotationObjTypeCode::DisappearInk;
-    // A stroke too short to draw is not kept; a kept one is drawn to its last point.
-    if (o->arrayPenObjs.size() < 4) {
-        AnnotationList list = listItems(ink ? g.arrayMySSDisappearInkPenObjs() : g.arrayMySSObjs());
-        std::erase(list, o);
-        ink ? publishInk(list) : publishObjs(list);
-    } else if (finishPenStroke(o->arrayPenObjs)) {
-        (ink ? static_cast<QWidget*>(ui->View_MySSDisappearInkObjs) : ui->View_MySSPaintObjs)->update();
-    }
-    if (ink) resumeInkFade();
+    if (drawingGestures().endStroke(gv().mySSObj())) resumeInkFade();
 }
 
 void SplitScreenViewController::abandonGesture() {

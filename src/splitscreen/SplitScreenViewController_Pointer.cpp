@@ -400,33 +400,15 @@ void SplitScreenViewController::mouseDragged(const QPointF& global) {
     }
     case SplitTool::Shape: {
         if (overPanel) break;
-        if (!isMouseDown_Shape) {
-            shapeOrPenBegin(XY, false, true);
-            break;
-        }
-        const auto o = g.mySSObj();
-        if (!o) break;
-        o->nObjType = objTypeFromShapeToolCode(g.nSSLBtnSelected_Shape());
-        o->pt_mouseUp = XY;
-        setApexesFromDrag(*o, kindOfObjType(o->nObjType));
-        ui->View_MySSPaintObjs->update();
-        setCursor(Qt::CrossCursor);
+        if (drawingGestures().dragShape(isMouseDown_Shape, g.mySSObj(), g.nSSLBtnSelected_Shape(), XY,
+                                        [&] { shapeOrPenBegin(XY, false, true); }))
+            setCursor(Qt::CrossCursor);
         break;
     }
     case SplitTool::Pen: {
         if (overPanel) break;
-        if (!isMouseDown_Pen) {
-            shapeOrPenBegin(XY, true, true);
-            break;
-        }
-        const auto o = g.mySSObj();
-        if (!o) break;
-        // The stroke keeps the type it was made with: its list does not change mid-stroke.
-        o->arrayPenObjs.push_back({int32_t(XY.x), int32_t(XY.y)});
-        if (o->arrayPenObjs.size() >= 4) {
-            if (o->nObjType == AnnotationObjTypeCode::DisappearInk) ui->View_MySSDisappearInkObjs->update();
-            else ui->View_MySSPaintObjs->update();
-        }
+        drawingGestures().dragPen(isMouseDown_Pen, g.mySSObj(), {int32_t(XY.x), int32_t(XY.y)},
+                                  [&] { shapeOrPenBegin(XY, true, true); });
         break;
     }
     default: break;

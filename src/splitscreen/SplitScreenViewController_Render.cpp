@@ -16,6 +16,7 @@
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
+#include "media/FrameEntry.h"
 #include "media/MovieRecorder.h"
 #include "media/NetAudioSample.h"
 #include "media/PreviewScroll.h"
@@ -200,18 +201,13 @@ void SplitScreenViewController::captureOutputDidOutputSampleBufferFromConnection
 
 cv::Mat SplitScreenViewController::copyWithPixelBuffer(int n, const cv::Mat& frame) {
     CameraRoad* road = validPane(n) ? pane(n).road.get() : nullptr;
-    cv::Mat copy = road ? road->copyWithPixelBuffer(frame) : cv::Mat();
-    if (copy.empty()) SysLog("RawBufferCopyWithPixelBuffer failed.");
-    return copy;
+    return road ? road->copyWithPixelBuffer(frame) : cv::Mat();
 }
 
 void SplitScreenViewController::renderVideoSampleBuffer(int n, const SampleBufferPtr& sampleBuffer) {
     if (!validPane(n) || !pane(n).road || !sampleBuffer) return;
     pane(n).roadIsNetwork = false;
-    cv::Mat copy = copyWithPixelBuffer(n, sampleBuffer->image);
-    if (!copy.empty())
-        pane(n).road->store(std::move(copy), {sampleBuffer->presentationTimeStamp, sampleBuffer->decodeTimeStamp,
-                                              sampleBuffer->duration});
+    enterSampleBuffer(pane(n).road.get(), sampleBuffer);
 }
 
 // ---- network frames
@@ -226,15 +222,13 @@ void SplitScreenViewController::getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAr
     // A frame of another pane, or of a camera the pane no longer shows, is not shown.
     const auto camera = pane(n).vars().mySelectedSSWiFiDevice();
     if (previewArea == n && camera && deviceIP == camera->str_ip_address) renderWiFiSampleBuffer(n, frame);
-    if (n == 1 && frame.presentationTimeStamp.isValid()) lastNetVideoTime_ = frame.presentationTimeStamp.seconds();
+    if (n == 1) netSoundClock_.pictureArrived(frame.presentationTimeStamp);
 }
 
 void SplitScreenViewController::renderWiFiSampleBuffer(int n, const NetVideoFrame& frame) {
     if (!validPane(n) || !pane(n).road) return;
     pane(n).roadIsNetwork = true;
-    cv::Mat copy = copyWithPixelBuffer(n, frame.image);
-    if (!copy.empty())
-        pane(n).road->store(std::move(copy), {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
+    enterNetFrame(pane(n).road.get(), frame);
 }
 
 void SplitScreenViewController::getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
@@ -242,15 +236,10 @@ void SplitScreenViewController::getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAr
     // Only pane 1's sound is recorded.
     if (n != 1 || writeState.load() != WriteState_Recording) return;
     if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
-    // A stream's sound and picture times need not share an origin: the first
-    // block of a recording is placed beside the picture that came with it,
-    // the rest follow on its clock.
-    if (std::isnan(netAudioTimeOffset_.load())) {
-        if (std::isnan(lastNetVideoTime_.load())) return;
-        netAudioTimeOffset_ = lastNetVideoTime_.load() - currentTime;
-    }
+    const auto placed = netSoundClock_.placeSound(currentTime);
+    if (!placed) return;
     std::lock_guard l(lock_);
-    if (auto sample = netAudioSample(data, size, currentTime + netAudioTimeOffset_.load())) appendAudioSampleBuffer(sample);
+    if (auto sample = netAudioSample(data, size, *placed)) appendAudioSampleBuffer(sample);
 }
 
 // ---- main-thread steps of a pane's render

@@ -65,42 +65,25 @@ void SplitScreenViewController::setCaptureSession(int n) {
 void SplitScreenViewController::setCaptureSession_DeviceInput(int n, bool hasVideo, const CaptureDevicePtr& video,
                                                               bool hasAudio, const CaptureDevicePtr& audio) {
     SplitScreenPane& p = pane(n);
-    if (!p.m_CaptureSession) return;
-    CaptureSession& session = *p.m_CaptureSession;
-    // Both inputs go before either is added again.
-    replaceInput(session, p.capture.videoInput, false, nullptr);
-    replaceInput(session, p.capture.audioInput, false, nullptr);
-    replaceInput(session, p.capture.videoInput, hasVideo, video);
-    replaceInput(session, p.capture.audioInput, hasAudio && audio, audio);
+    p.capture.setInputs(p.m_CaptureSession.get(), hasVideo, video, hasAudio, audio);
 }
 
 void SplitScreenViewController::setCaptureSession_DataOutput(int n, bool hasVideo, bool hasAudio) {
     SplitScreenPane& p = pane(n);
-    if (!p.m_CaptureSession) return;
-    CaptureSession& session = *p.m_CaptureSession;
-    p.m_VideoDataOutput = nullptr;
-    p.m_AudioDataOutput = nullptr;
-    detachOutput(session, p.capture.videoOutput);
-    detachOutput(session, p.capture.audioOutput);
-    p.roadIsNetwork = false;
-    if (hasVideo) {
-        attachVideoOutput(session, p.capture.videoOutput, this, p.m_VideoDataOutputQueue.get());
-        p.m_VideoDataOutput = p.capture.videoOutput.get();
-    }
-    if (hasAudio) {
-        attachAudioOutput(session, p.capture.audioOutput, this, p.m_AudioDataOutputQueue.get());
-        p.m_AudioDataOutput = p.capture.audioOutput.get();
-    }
+    if (p.capture.setDataOutputs(p.m_CaptureSession.get(), hasVideo, hasAudio,
+                                 {this, p.m_VideoDataOutputQueue.get(), p.m_AudioDataOutputQueue.get(),
+                                  &p.m_VideoDataOutput, &p.m_AudioDataOutput}))
+        p.roadIsNetwork = false;
 }
 
 void SplitScreenViewController::setCaptureSession_CapturePhotoOutput(int n) {
     SplitScreenPane& p = pane(n);
-    if (p.m_CaptureSession) replacePhotoOutput(*p.m_CaptureSession, p.capture.photoOutput);
+    p.capture.setPhotoOutput(p.m_CaptureSession.get());
 }
 
 void SplitScreenViewController::setVideoPreviewLayer(int n) {
     SplitScreenPane& p = pane(n);
-    p.capture.previewLayer = hiddenPreviewLayer(p.m_CaptureSession);
+    p.capture.setHiddenPreview(p.m_CaptureSession);
 }
 
 void SplitScreenViewController::changeDeviceFormat_SS(int n, const CaptureDevicePtr& device,

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QSlider>
 
+#include "annotation/ColorPanel.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationObject.h"
 #include "annotation/AnnotationViews.h"
@@ -197,18 +198,8 @@ void SplitScreenViewController::valueChanged_LBE_Eraser(int value) {
 
 void SplitScreenViewController::Button_ColorOption_click() {
     handOverTools(HandOverBy::Colour);
-    auto* panel = findChild<QColorDialog*>(QStringLiteral("ColorPanel_SplitScreen"));
-    if (!panel) {
-        panel = new QColorDialog(this);
-        panel->setObjectName(QStringLiteral("ColorPanel_SplitScreen"));
-        panel->setOption(QColorDialog::ShowAlphaChannel);
-        panel->setOption(QColorDialog::NoButtons);
-        panel->setModal(false);
-        connect(panel, &QColorDialog::currentColorChanged, this, [this](const QColor& c) { setColorWell(c); });
-    }
-    panel->setCurrentColor(colorWell_);
-    panel->show();
-    panel->raise();
+    showColorPanel(this, QStringLiteral("ColorPanel_SplitScreen"), colorWell_,
+                   [this](const QColor& c) { setColorWell(c); });
 }
 
 void SplitScreenViewController::Button_ClearAll_click() {

@@ -16,6 +16,7 @@
 #include "app/GlobalVar.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
+#include "media/FrameEntry.h"
 #include "platform/Alerts.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
@@ -324,13 +325,7 @@ void WhiteBoardViewController::CaptureState::didOutputSampleBuffer(CaptureOutput
 }
 
 void WhiteBoardViewController::CaptureState::renderVideoSampleBuffer(const SampleBufferPtr& sample) {
-    // A copy of its own goes into the one-frame slot; the chain runs on the road's queue.
-    cv::Mat copy = road->copyWithPixelBuffer(sample->image);
-    if (copy.empty()) {
-        SysLog("RawBufferCopyWithPixelBuffer failed.");
-        return;
-    }
-    road->store(std::move(copy));
+    enterSampleBuffer(road.get(), sample);
 }
 
 // ---- session threads ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "annotation/StrokeGesture.h"
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationObject.h"
@@ -305,13 +306,12 @@ void WhiteBoardViewController::mouseDragged(Point p) {
     if (g.isWB_BSideSelected_Pen()) {
         const auto o = g.myWBObj();
         if (!isMouseDown_Pen || !o) return;
-        o->arrayPenObjs.push_back(truncated(p));
-        if (o->arrayPenObjs.size() >= 4) {
+        StrokeGesture::addPoint(*o, truncated(p), [&] {
             if (o->nObjType == WBObjTypeCode::DisappearInk)
                 ui->View_DisappearInk->update();
             else
                 ui->View_PaintPageObjs->update();
-        }
+        });
     }
 }
 
@@ -366,8 +366,7 @@ void WhiteBoardViewController::mouseUp(Point p) {
         if (o) o->pt_mouseUp = p;
         if (o && !shapeDragged_) {
             // A shape that was never dragged has no points: it leaves the page.
-            auto& objs = page->arrayWBObjs;
-            objs.erase(std::remove(objs.begin(), objs.end(), o), objs.end());
+            StrokeGesture::removeFrom(page->arrayWBObjs, o);
             g.setMyWBObj(nullptr);
         }
         ui->View_PaintPageObjs->update();
@@ -388,7 +387,7 @@ void WhiteBoardViewController::mouseUp(Point p) {
         }
         o->setOuterBox(makeRect(minX, minY, maxX - minX, maxY - minY));
         for (int k = 1; k <= 4; ++k) o->apex(k) = o->outer(k);
-        const bool drawn = o->arrayPenObjs.size() >= 4;
+        const bool drawn = StrokeGesture::isDrawn(*o);
         if (o->nObjType == WBObjTypeCode::DisappearInk) {
             if (drawn) ui->View_DisappearInk->update();
             isDisappearInkObjs_UpdateDataDone = true;
