@@ -41,6 +41,10 @@ constexpr AVRational kVideoTimeBase{1, VideoEncoder::kTimeScale};
 // are still in the cache when the encoder reads them.
 constexpr size_t kRealTimeVideoQueueCapacity = 30;
 constexpr size_t kVideoQueueCapacity = 8;
+// The pictures' queue is also bounded by its bytes: 30 converted 4K pictures
+// are 380 MB, too much beside the rest of a recording's road; this keeps
+// sixteen of them (over half a second), every picture of 1080p's second.
+constexpr size_t kRealTimeVideoQueueBytes = size_t(200) << 20;
 constexpr size_t kAudioQueueCapacity = 64;
 // Sound is never dropped for pictures: a block costs next to nothing to keep
 // and to encode, and the pictures' queue bounds how far the writer falls
@@ -87,6 +91,7 @@ struct AssetWriterInput::Shared {
 
     // Inputs
     bool videoRealTime = true, audioRealTime = true;
+    size_t realTimeVideoCapacity = kRealTimeVideoQueueCapacity;
     int64_t droppedVideo = 0, droppedAudio = 0;
 
     // Session
@@ -123,7 +128,7 @@ struct AssetWriterInput::Shared {
     }
 
     // Under the mutex.
-    size_t videoCapacity() const { return videoRealTime ? kRealTimeVideoQueueCapacity : kVideoQueueCapacity; }
+    size_t videoCapacity() const { return videoRealTime ? realTimeVideoCapacity : kVideoQueueCapacity; }
     size_t audioCapacity() const { return audioRealTime ? kRealTimeAudioQueueCapacity : kAudioQueueCapacity; }
     bool open();
     void run();
@@ -366,6 +371,8 @@ std::shared_ptr<AssetWriterInput> AssetWriter::addVideoInput(const VideoOutputSe
     std::lock_guard l(shared_->mutex);
     if (shared_->status != Status::Unknown || shared_->video) return nullptr;
     shared_->video = std::make_unique<VideoEncoder>(settings);
+    shared_->realTimeVideoCapacity = std::clamp(kRealTimeVideoQueueBytes / shared_->video->convertedBytes(),
+                                                kVideoQueueCapacity, kRealTimeVideoQueueCapacity);
     return std::shared_ptr<AssetWriterInput>(new AssetWriterInput(shared_, MediaType::Video));
 }
 
