@@ -49,6 +49,7 @@ struct MovieRecorder::Take {
     bool finishRequested = false;  // under the core's mutex
     bool stoppedByFailure = false;  // under the core's mutex: a failed append ended it
     bool sourceLost = false;        // under the core's mutex: it ended with its camera
+    bool setUpFailed = false;       // under the core's mutex: the writer could not be set up
     // Under the core's mutex: pictures handed in, and those left out because a
     // newer one replaced them before they were rendered, because no frame
     // buffer was free, or because the writer was behind.
@@ -72,6 +73,7 @@ struct MovieRecorder::Core {
     Events events;
     int unfinished = 0;
 
+    void setUp(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec);
     void appendOnQueue(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec,
                        const SampleBufferPtr& sample, MediaType type);
     void noteWritten(const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample);
@@ -144,11 +146,34 @@ bool MovieRecorder::start(const Settings& s, QString* reason) {
         if (rec->writer->canApplyAudioSettings(a)) rec->audio = rec->writer->addAudioInput(a);
         if (rec->audio) rec->audio->setExpectsMediaDataInRealTime(true);
     }
-    if (!rec->writer->startWriting()) return fail(rec->writer->error());
-
     core_->current = rec;
     core_->state = Recording;
+    // The encoders' set-up (a first use loads their libraries) runs on the
+    // queue: Record does not wait for it, and the pictures and sound handed in
+    // meanwhile wait behind it, so the movie starts at the moment of Record.
+    queue_->async([core = core_, q = queue_.get(), rec] { core->setUp(core, q, rec); });
     return true;
+}
+
+void MovieRecorder::Core::setUp(const std::shared_ptr<Core>& self, SerialQueue* queue,
+                                const std::shared_ptr<Take>& rec) {
+    {
+        std::lock_guard l(mutex);
+        if (rec->finishRequested) return;  // stopped first: the finish ends the writer that never started
+    }
+    if (rec->writer->startWriting()) return;
+    const QString why = rec->writer->error();
+    SysLogf("<* Recording cannot start: %s *>", why.toUtf8().constData());
+    std::function<void()> stopped;
+    {
+        std::lock_guard l(mutex);
+        rec->setUpFailed = true;
+        if (state == Recording && current == rec) {
+            finish(self, queue);
+            stopped = events.stoppedByFailure;
+        }
+    }
+    if (stopped) stopped();
 }
 
 void MovieRecorder::setPrepared() {
@@ -338,8 +363,13 @@ void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWrit
                                      const QString& error) {
     Outcome o;
     o.wroteMovie = rec->isCanWrite;
+    {
+        std::lock_guard l(mutex);
+        o.couldNotStart = rec->setUpFailed;
+    }
+    if (o.couldNotStart) o.error = error;
     if (!o.wroteMovie) {
-        // Stopped before the first picture: no movie anywhere.
+        // Stopped before the first picture, or never started: no movie anywhere.
         QFile::remove(rec->tempPath);
     } else {
         if (status != AssetWriter::Status::Completed) {

@@ -386,6 +386,7 @@ std::shared_ptr<AssetWriterInput> AssetWriter::addAudioInput(const AudioOutputSe
 
 bool AssetWriter::startWriting() {
     auto& s = *shared_;
+    writerHold().waitWhileHeld();
     {
         std::lock_guard l(s.mutex);
         if (s.status != Status::Unknown) return s.status == Status::Writing;

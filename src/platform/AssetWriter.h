@@ -110,7 +110,8 @@ public:
     static bool holdsMediaData(const QString& path);
 
     // Tests: while held, every writer stops before its next queued picture or
-    // sound block, as one does that a busy machine leaves behind.
+    // sound block, as one does that a busy machine leaves behind, and a
+    // writer's start waits, as a slow set-up does.
     static void holdWritersForTesting(bool held);
 
 private:
