@@ -132,19 +132,20 @@ bool MovieRecorder::start(const Settings& s, QString* reason) {
     if (!rec->writer) return fail("the temporary movie cannot be made (" + why + ")");
 
     if (s.withVideo) {
-        const VideoOutputSettings v = videoSettings(s.width, s.height, s.quality);
+        VideoOutputSettings v = videoSettings(s.width, s.height, s.quality);
+        v.expectedFrameRate = s.frameRate;
         if (rec->writer->canApplyVideoSettings(v)) rec->video = rec->writer->addVideoInput(v);
         if (!rec->video) {
             QFile::remove(rec->tempPath);
             return fail(QString("a %1 x %2 picture cannot be recorded").arg(s.width).arg(s.height));
         }
-        rec->video->setExpectsMediaDataInRealTime(true);
+        rec->video->setExpectsMediaDataInRealTime(s.realTime);
     }
     if (s.withAudio) {
         const AudioOutputSettings a = audioSettings(s.quality, s.audioForOtherQuality);
         // Sound the writer cannot take is left out; the picture is still recorded.
         if (rec->writer->canApplyAudioSettings(a)) rec->audio = rec->writer->addAudioInput(a);
-        if (rec->audio) rec->audio->setExpectsMediaDataInRealTime(true);
+        if (rec->audio) rec->audio->setExpectsMediaDataInRealTime(s.realTime);
     }
     core_->current = rec;
     core_->state = Recording;
@@ -182,12 +183,18 @@ void MovieRecorder::setPrepared() {
 }
 
 cv::Mat MovieRecorder::frameBuffer() {
-    std::lock_guard l(core_->mutex);
-    const auto& rec = core_->current;
-    if (core_->state != Recording || !rec || rec->size.empty()) return {};
-    // A buffer comes back once the picture in it was written.
-    if (rec->pool.inUse() >= rec->maxFrameBuffers) return {};
-    return rec->pool.take(rec->size, CV_8UC4);
+    for (;;) {
+        {
+            std::lock_guard l(core_->mutex);
+            const auto& rec = core_->current;
+            if (core_->state != Recording || !rec || rec->size.empty()) return {};
+            // A buffer comes back once the picture in it was handed to the writer.
+            if (rec->pool.inUse() < rec->maxFrameBuffers) return rec->pool.take(rec->size, CV_8UC4);
+            if (rec->settings.realTime) return {};
+        }
+        // Not in real time: the queued pictures go to the writer first.
+        queue_->sync([] {});
+    }
 }
 
 SampleBufferPtr MovieRecorder::videoFrame(const std::function<void(cv::Mat&)>& draw, MediaTime pts, MediaTime dts,
@@ -300,7 +307,8 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
     // A writer that failed (a full disk) takes no more: never ready, so the
     // failure is seen here as well as by an append that is refused.
     const bool writerFailed = rec->writer->status() == AssetWriter::Status::Failed;
-    if (!writerFailed && !input->isReadyForMoreMediaData()) {
+    // An input that is not in real time waits for room in the append instead.
+    if (!writerFailed && rec->settings.realTime && !input->isReadyForMoreMediaData()) {
         SysLogf(texts.inputNotReady.c_str(), mediaTypeText(type));
         leftOut();
         return;

@@ -53,6 +53,11 @@ public:
         int width = 0, height = 0;  // the output size
         bool withVideo = true, withAudio = true;
         AudioOutputSettings audioForOtherQuality{44100, 2, 128000};  // a quality outside 0..2
+        // A camera's recording is in real time: what the writer has no room
+        // for is dropped. A movie made of stored pictures (the stop-motion
+        // export) is not: each picture waits for a frame buffer and for room.
+        bool realTime = true;
+        double frameRate = 30;  // the nominal rate written into the movie
     };
 
     // How a recording ended, reported on the writer's thread.
@@ -106,7 +111,8 @@ public:
 
     // A buffer of the output size for the next picture, not used by a
     // picture still waiting to be written; empty when there is none (the
-    // picture is then dropped) or nothing records.
+    // picture is then dropped) or nothing records. A recording that is not in
+    // real time waits for one instead (never call it on the queue then).
     cv::Mat frameBuffer();
     cv::Size frameSize() const;
     // The movie's next picture: `draw` paints a free frame buffer, which is
