@@ -111,7 +111,7 @@ for round in $(seq "$rounds"); do
     wait "$app_pid" 2>/dev/null || true
     movies=$(find "$HOME" \( -name '*.mp4' -o -name '*.mov' \) -size +100k | wc -l)
     # The recorder's own count: a bound on memory must not cost pictures.
-    left=$(grep -o "Recording: [0-9]* of [0-9]* pictures left out" "$work/app.log" | tail -1 | sed 's/Recording: //')
+    left=$(grep -o "Recording: [0-9]* of [0-9]* pictures left out.*)" "$work/app.log" | tail -1 | sed 's/Recording: //')
     echo "$live" >>"$work/live.mb"
     echo "$recording" >>"$work/record.mb"
 
