@@ -291,14 +291,15 @@ TEST(AssetWriter, ARealTimePictureQueueIsBoundedByItsBytes) {
         const QString path = dir.filePath(QString("q%1.mp4").arg(c.w));
         Writer w(path, AssetFileType::MPEG4, c.w, c.h, false, true);
         ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(c.w, c.h, 0)));
-        // The writer may take the first picture before the hold stops it.
+        // The writer may have taken the first picture, and be waiting for the
+        // next, when the hold comes: up to two more than its queue holds.
         AssetWriter::holdWritersForTesting(true);
         constexpr int kOffered = 40;
         for (int i = 1; i < kOffered; ++i) ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(c.w, c.h, i)));
         const int64_t dropped = w.video->droppedSampleCount();
         AssetWriter::holdWritersForTesting(false);
         EXPECT_GE(kOffered - dropped, c.held);
-        EXPECT_LE(kOffered - dropped, c.held + 1);
+        EXPECT_LE(kOffered - dropped, c.held + 2);
         ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
         EXPECT_EQ(probeMedia(path).stream("video")->frames, kOffered - dropped);
     }
