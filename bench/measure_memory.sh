@@ -110,6 +110,8 @@ for round in $(seq "$rounds"); do
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     movies=$(find "$HOME" \( -name '*.mp4' -o -name '*.mov' \) -size +100k | wc -l)
+    # The recorder's own count: a bound on memory must not cost pictures.
+    left=$(grep -o "Recording: [0-9]* of [0-9]* pictures left out.*)" "$work/app.log" | tail -1 | sed 's/Recording: //')
     echo "$live" >>"$work/live.mb"
     echo "$recording" >>"$work/record.mb"
 
@@ -126,10 +128,10 @@ for round in $(seq "$rounds"); do
     kill "$gst_pid" 2>/dev/null || true
     wait "$gst_pid" 2>/dev/null || true
     echo "$viewer" >>"$work/viewer.mb"
-    awk -v r="$round" -v l="$live" -v v="$viewer" -v rec="$recording" -v m="$movies" -v w="${win_w}x$win_h" \
+    awk -v r="$round" -v l="$live" -v v="$viewer" -v rec="$recording" -v m="$movies" -v left="${left:-no count}" -v w="${win_w}x$win_h" \
         -v ac="$(( t1 - t0 ))" -v gc="$(( g1 - g0 ))" -v hz="$hz" -v s="$seconds" -v l0="$load0" -v l1="$(load)" \
-        'BEGIN {printf "round %d: live view %d MB (cpu %.0f%%), viewer %d MB (cpu %.0f%%): %.2f x; recording %d MB (%d movie); window %s; load %s -> %s\n",
-                r, l, 100 * ac / hz / s, v, 100 * gc / hz / s, l / v, rec, m, w, l0, l1}'
+        'BEGIN {printf "round %d: live view %d MB (cpu %.0f%%), viewer %d MB (cpu %.0f%%): %.2f x; recording %d MB (%d movie, %s); window %s; load %s -> %s\n",
+                r, l, 100 * ac / hz / s, v, 100 * gc / hz / s, l / v, rec, m, left, w, l0, l1}'
 done
 
 median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

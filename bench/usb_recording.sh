@@ -7,14 +7,16 @@
 # Runs the USB suite's recording test (the real live view, capture, render
 # road and movie writer) at WIDTH (default 1920, 16:9) for RECORD_SECONDS (default
 # 10), pinned to CORES (default 0,1), beside BUSY busy loops on the other
-# cores (default 4), and prints the test's count of each round.
+# cores (default 4; BUSY_CORES names others), and prints the test's count of each round with the
+# recorder's own count of the pictures it left out and where. The build
+# folder may be another tree's (an absolute path), for a paired before/after.
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-3}
 cores=${CORES:-0,1}
 busy=${BUSY:-4}
 here=$(cd "$(dirname "$0")/.." && pwd)
-suite="$here/$build/tests/test_usb"
+case "$build" in /*) suite="$build/tests/test_usb" ;; *) suite="$here/$build/tests/test_usb" ;; esac
 [ -x "$suite" ] || { echo "no $suite (build first)" >&2; exit 1; }
 busy_pids=()
 home=$(mktemp -d /tmp/overhead-usb-recording.XXXXXX)
@@ -22,6 +24,8 @@ cleanup() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; 
 trap cleanup EXIT
 others=()
 for c in $(seq 0 $(($(nproc) - 1))); do [[ ",$cores," == *",$c,"* ]] || others+=("$c"); done
+# BUSY_CORES (e.g. the program's own, "0,1") puts the loops there instead.
+[ -n "${BUSY_CORES:-}" ] && IFS=, read -r -a others <<<"$BUSY_CORES"
 for ((i = 0; i < busy; i++)); do
   taskset -c "${others[$((i % ${#others[@]}))]:-0}" sh -c 'while :; do :; done' &
   busy_pids+=($!)
@@ -30,5 +34,5 @@ for ((r = 1; r <= rounds; r++)); do
   HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \
   OVERHEAD_USB_RECORD_SECONDS=${RECORD_SECONDS:-10} OVERHEAD_USB_RECORD_WIDTH=${WIDTH:-1920} \
     taskset -c "$cores" "$suite" --gtest_filter='UsbLiveView.ARecordingHolds*' 2>&1 |
-    grep -E '^(recording|capture side|recorder):? |FAILED|SKIPPED' | sed "s/^/round $r: /"
+    grep -E '^(recording|capture side|recorder):? |pictures left out|FAILED|SKIPPED' | sed "s/^/round $r: /"
 done

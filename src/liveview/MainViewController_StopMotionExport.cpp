@@ -1,7 +1,8 @@
 // The stop-motion movie export: the frame-rate dialog, the export thread
-// that writes every frame through the movie writer (not real time, frame i
-// shown from i / r seconds, the last one lasting 1 / r), the progress panel
-// and the question whether the frames may now go.
+// that writes every frame through the recorder every movie takes (not in
+// real time, without sound, frame i shown from i / r seconds, the last one
+// lasting 1 / r), the progress panel and the question whether the frames
+// may now go.
 //
 // A writer that cannot be made or that fails ends the export at once: the
 // controls come back, the user is told, and every frame stays. The frames are
@@ -17,13 +18,11 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
-#include "app/OutputFileName.h"
 #include "app/Settings.h"
 #include "devices/MyVideoFormat2.h"
 #include "media/MovieRecorder.h"
 #include "liveview/MainViewController.h"
 #include "platform/Alerts.h"
-#include "platform/AssetWriter.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFile.h"
 #include "platform/Localized.h"
@@ -120,7 +119,7 @@ void MainViewController::enableComponent_StopMotion_ExportProcessing() {
 // What one export needs, taken on the main thread before it starts.
 struct MainViewController::StopMotionExportJob {
     std::vector<QString> frames;
-    QString folder, prefix;
+    QString folder, tempFolder, prefix;
     long long namedBy = 0, container = 0, quality = 0;
     int width = 0, height = 0, fps = 30;
 };
@@ -130,6 +129,7 @@ void MainViewController::threadFunc_StopMotion_Export() {
     auto job = std::make_shared<StopMotionExportJob>();
     for (const auto& f : arrayStopMotionThumbList) job->frames.push_back(f->stringOfFile);
     job->folder = g.stringOfPath_Output();
+    job->tempFolder = g.stringOfPath_SharedPublicTemp();
     job->prefix = QString("%1").arg(g.strSettings_StopMotion_FileNameSettings_Prefix_Current());
     job->namedBy = integerValue(g.strSettings_StopMotion_FileNameSettings_NamedBy_Current());
     job->container = integerValue(g.strSettings_StopMotion_OutputFormat_Current());
@@ -169,7 +169,8 @@ void MainViewController::threadFunc_StopMotion_Export() {
     });
 }
 
-// Writes the movie; runs on the export thread and touches no view.
+// Writes the movie through the recorder every movie takes; runs on the export
+// thread and touches no view.
 MainViewController::StopMotionExportResult MainViewController::exportStopMotionMovie(
     const StopMotionExportJob& job, const std::function<void(long long)>& progress) {
     StopMotionExportResult result;
@@ -178,32 +179,32 @@ MainViewController::StopMotionExportResult MainViewController::exportStopMotionM
         result.error = why;
         return result;
     };
-    const QString extension = OutputFileName::movieExtension(job.container);
-    if (extension.isEmpty()) return fail(QString("no container for the output format %1").arg(job.container));
-    const OutputFileName name(job.folder, job.prefix, job.namedBy, extension);
     SysLogf("< Export %dx%d >", job.width, job.height);
     if (job.width <= 0 || job.height <= 0) return fail("no camera format to give the movie its size");
-    QString error;
-    const AssetFileType type = job.container == 0 ? AssetFileType::QuickTimeMovie : AssetFileType::MPEG4;
-    std::shared_ptr<AssetWriter> writer;
-    // A taken name moves on to the next free one, as snapshots and recordings do.
-    name.createAtFirstFreeChoice(
-        [&](const QString& path, QString* why) { return (writer = AssetWriter::make(path, type, why)) != nullptr; },
-        &error);
-    if (!writer) return fail(error);
     // The recording's settings, but not in real time and without sound.
-    VideoOutputSettings video = MovieRecorder::videoSettings(job.width, job.height, job.quality);
-    video.expectedFrameRate = job.fps;
-    auto input = writer->addVideoInput(video);
-    if (!input) return fail("the movie writer refused the video settings");
-    input->setExpectsMediaDataInRealTime(false);
-    if (!writer->startWriting()) return fail(writer->error());
-    writer->startSessionAtSourceTime(MediaTime::make(0, job.fps));
-    result.path = writer->path();
+    MovieRecorder::Settings settings;
+    settings.outputFolder = job.folder;
+    settings.tempFolder = job.tempFolder;
+    settings.prefix = job.prefix;
+    settings.namedBy = job.namedBy;
+    settings.container = job.container;
+    settings.quality = job.quality;
+    settings.width = job.width;
+    settings.height = job.height;
+    settings.withAudio = false;
+    settings.realTime = false;
+    settings.frameRate = job.fps;
+    MovieRecorder recorder("AssetWriterQueueSM");
+    std::promise<MovieRecorder::Outcome> finished;
+    MovieRecorder::Events events;
+    events.finished = [&finished](const MovieRecorder::Outcome& o) { finished.set_value(o); };
+    recorder.setEvents(std::move(events));
+    QString error;
+    if (!recorder.start(settings, &error)) return fail(error);
 
     const long long n = (long long)job.frames.size();
     long long skipped = 0;
-    for (long long i = 0; i < n; ++i) {
+    for (long long i = 0; i < n && recorder.isRecording(); ++i) {
         const cv::Mat bgra = readImageFile(job.frames[size_t(i)]);
         if (bgra.empty()) {
             // An unreadable frame leaves a gap: the frame before it lasts longer.
@@ -211,22 +212,32 @@ MainViewController::StopMotionExportResult MainViewController::exportStopMotionM
             ++skipped;
             continue;
         }
-        cv::Mat buffer(job.height, job.width, CV_8UC4);  // the queued frame keeps its own pixels
-        RenderChain::renderIntoBuffer(bgra, buffer);
         const MediaTime pts = MediaTime::make(i, job.fps);
-        if (!input->appendSampleBuffer(makeVideoSample(buffer, pts, pts, MediaTime::make(1, job.fps)))) {
-            writer->cancelWriting();
-            return fail(writer->error().isEmpty() ? QString("the movie writer stopped") : writer->error());
-        }
+        const SampleBufferPtr frame = recorder.videoFrame(
+            [&](cv::Mat& buffer) { RenderChain::renderIntoBuffer(bgra, buffer); }, pts, pts, MediaTime::make(1, job.fps),
+            false);
+        if (frame) recorder.appendVideoSampleBuffer(frame);
         progress(i);
     }
-    progress(n);
-    std::promise<std::pair<AssetWriter::Status, QString>> finished;
-    writer->finishWriting([&finished](AssetWriter::Status status, const QString& why) {
-        finished.set_value({status, why});
-    });
-    const auto [status, why] = finished.get_future().get();
-    if (status != AssetWriter::Status::Completed) return fail(why.isEmpty() ? QString("the movie was not finished") : why);
+    // Every picture handed to the writer first: a finish drops what still waits on the queue.
+    recorder.queue()->sync([] {});
+    // A writer that failed ended the recording by itself; the outcome says why.
+    const bool wroteAll = recorder.isRecording();
+    if (wroteAll) progress(n);
+    recorder.finishRecording();
+    const MovieRecorder::Outcome o = finished.get_future().get();
+    result.path = o.savedPath;
+    if (o.savedPath.isEmpty() || !wroteAll || o.picturesLeftOut > 0) {
+        const QString why = !o.error.isEmpty() ? o.error
+                            : o.wroteMovie    ? QString("the movie writer stopped")
+                                              : QString("the movie was not finished");
+        // A movie that could not be moved into the output folder stays in Temp.
+        if (o.savedPath.isEmpty()) return fail(o.keptPath.isEmpty() ? why : QString("%1\n%2").arg(o.keptPath, why));
+        SysLog(QString("<* StopMotion export failed: %1 *>").arg(why));
+        result.saved = true;
+        result.error = why;
+        return result;
+    }
     result.saved = true;
     if (skipped > 0) {
         result.error = Localized("%1 of %2 images could not be read; the video at %3 lacks them.")

@@ -49,6 +49,7 @@ struct MovieRecorder::Take {
     bool finishRequested = false;  // under the core's mutex
     bool stoppedByFailure = false;  // under the core's mutex: a failed append ended it
     bool sourceLost = false;        // under the core's mutex: it ended with its camera
+    bool setUpFailed = false;       // under the core's mutex: the writer could not be set up
     // Under the core's mutex: pictures handed in, and those left out because a
     // newer one replaced them before they were rendered, because no frame
     // buffer was free, or because the writer was behind.
@@ -72,6 +73,7 @@ struct MovieRecorder::Core {
     Events events;
     int unfinished = 0;
 
+    void setUp(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec);
     void appendOnQueue(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec,
                        const SampleBufferPtr& sample, MediaType type);
     void noteWritten(const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample);
@@ -130,25 +132,49 @@ bool MovieRecorder::start(const Settings& s, QString* reason) {
     if (!rec->writer) return fail("the temporary movie cannot be made (" + why + ")");
 
     if (s.withVideo) {
-        const VideoOutputSettings v = videoSettings(s.width, s.height, s.quality);
+        VideoOutputSettings v = videoSettings(s.width, s.height, s.quality);
+        v.expectedFrameRate = s.frameRate;
         if (rec->writer->canApplyVideoSettings(v)) rec->video = rec->writer->addVideoInput(v);
         if (!rec->video) {
             QFile::remove(rec->tempPath);
             return fail(QString("a %1 x %2 picture cannot be recorded").arg(s.width).arg(s.height));
         }
-        rec->video->setExpectsMediaDataInRealTime(true);
+        rec->video->setExpectsMediaDataInRealTime(s.realTime);
     }
     if (s.withAudio) {
         const AudioOutputSettings a = audioSettings(s.quality, s.audioForOtherQuality);
         // Sound the writer cannot take is left out; the picture is still recorded.
         if (rec->writer->canApplyAudioSettings(a)) rec->audio = rec->writer->addAudioInput(a);
-        if (rec->audio) rec->audio->setExpectsMediaDataInRealTime(true);
+        if (rec->audio) rec->audio->setExpectsMediaDataInRealTime(s.realTime);
     }
-    if (!rec->writer->startWriting()) return fail(rec->writer->error());
-
     core_->current = rec;
     core_->state = Recording;
+    // The encoders' set-up (a first use loads their libraries) runs on the
+    // queue: Record does not wait for it, and the pictures and sound handed in
+    // meanwhile wait behind it, so the movie starts at the moment of Record.
+    queue_->async([core = core_, q = queue_.get(), rec] { core->setUp(core, q, rec); });
     return true;
+}
+
+void MovieRecorder::Core::setUp(const std::shared_ptr<Core>& self, SerialQueue* queue,
+                                const std::shared_ptr<Take>& rec) {
+    {
+        std::lock_guard l(mutex);
+        if (rec->finishRequested) return;  // stopped first: the finish ends the writer that never started
+    }
+    if (rec->writer->startWriting()) return;
+    const QString why = rec->writer->error();
+    SysLogf("<* Recording cannot start: %s *>", why.toUtf8().constData());
+    std::function<void()> stopped;
+    {
+        std::lock_guard l(mutex);
+        rec->setUpFailed = true;
+        if (state == Recording && current == rec) {
+            finish(self, queue);
+            stopped = events.stoppedByFailure;
+        }
+    }
+    if (stopped) stopped();
 }
 
 void MovieRecorder::setPrepared() {
@@ -157,12 +183,18 @@ void MovieRecorder::setPrepared() {
 }
 
 cv::Mat MovieRecorder::frameBuffer() {
-    std::lock_guard l(core_->mutex);
-    const auto& rec = core_->current;
-    if (core_->state != Recording || !rec || rec->size.empty()) return {};
-    // A buffer comes back once the picture in it was written.
-    if (rec->pool.inUse() >= rec->maxFrameBuffers) return {};
-    return rec->pool.take(rec->size, CV_8UC4);
+    for (;;) {
+        {
+            std::lock_guard l(core_->mutex);
+            const auto& rec = core_->current;
+            if (core_->state != Recording || !rec || rec->size.empty()) return {};
+            // A buffer comes back once the picture in it was handed to the writer.
+            if (rec->pool.inUse() < rec->maxFrameBuffers) return rec->pool.take(rec->size, CV_8UC4);
+            if (rec->settings.realTime) return {};
+        }
+        // Not in real time: the queued pictures go to the writer first.
+        queue_->sync([] {});
+    }
 }
 
 SampleBufferPtr MovieRecorder::videoFrame(const std::function<void(cv::Mat&)>& draw, MediaTime pts, MediaTime dts,
@@ -275,7 +307,8 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
     // A writer that failed (a full disk) takes no more: never ready, so the
     // failure is seen here as well as by an append that is refused.
     const bool writerFailed = rec->writer->status() == AssetWriter::Status::Failed;
-    if (!writerFailed && !input->isReadyForMoreMediaData()) {
+    // An input that is not in real time waits for room in the append instead.
+    if (!writerFailed && rec->settings.realTime && !input->isReadyForMoreMediaData()) {
         SysLogf(texts.inputNotReady.c_str(), mediaTypeText(type));
         leftOut();
         return;
@@ -338,8 +371,13 @@ void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWrit
                                      const QString& error) {
     Outcome o;
     o.wroteMovie = rec->isCanWrite;
+    {
+        std::lock_guard l(mutex);
+        o.couldNotStart = rec->setUpFailed;
+    }
+    if (o.couldNotStart) o.error = error;
     if (!o.wroteMovie) {
-        // Stopped before the first picture: no movie anywhere.
+        // Stopped before the first picture, or never started: no movie anywhere.
         QFile::remove(rec->tempPath);
     } else {
         if (status != AssetWriter::Status::Completed) {

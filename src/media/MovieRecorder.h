@@ -5,7 +5,8 @@
 // buffers and hand samples in from their own threads; the recorder appends
 // them in order on its serial queue, outside any lock of its owner.
 //
-//   start ->  state Recording; the first picture starts the movie's time line
+//   start ->  state Recording at once (the writer is set up on the queue);
+//             the first picture after it starts the movie's time line
 //   append -> dropped (logged) unless Recording; a busy encoder drops, never blocks
 //   finish -> state Finishing; the movie is ended on the writer's thread and
 //             moved into the output folder without replacing a file; `finished`
@@ -52,6 +53,11 @@ public:
         int width = 0, height = 0;  // the output size
         bool withVideo = true, withAudio = true;
         AudioOutputSettings audioForOtherQuality{44100, 2, 128000};  // a quality outside 0..2
+        // A camera's recording is in real time: what the writer has no room
+        // for is dropped. A movie made of stored pictures (the stop-motion
+        // export) is not: each picture waits for a frame buffer and for room.
+        bool realTime = true;
+        double frameRate = 30;  // the nominal rate written into the movie
     };
 
     // How a recording ended, reported on the writer's thread.
@@ -62,6 +68,7 @@ public:
         QString error;            // what went wrong, empty when nothing did
         bool stoppedByFailure = false;  // the writer failed mid-way and ended the recording
         bool endedWithSource = false;   // the camera went away and the recording ended with it
+        bool couldNotStart = false;     // the writer could not be set up (`error` says why)
         // Pictures handed in while it recorded, and those of them not in the
         // movie (the machine was too busy to write them all).
         int64_t picturesOffered = 0, picturesLeftOut = 0;
@@ -91,8 +98,11 @@ public:
     void setEvents(Events events);
     SerialQueue* queue() const { return queue_.get(); }
 
-    // Sets up the writer: true and Recording, or false with a reason the
-    // user can read and nothing recording.
+    // Makes the movie's file: true and Recording, or false with a reason the
+    // user can read and nothing recording. The encoders are set up on the
+    // queue, ahead of the samples handed in meanwhile; when that fails the
+    // recording ends by itself (`stoppedByFailure`, then `finished` with
+    // `couldNotStart` and the reason).
     bool start(const Settings& settings, QString* reason = nullptr);
     // The capture outputs were rebuilt: samples are refused (as when idle).
     void setPrepared();
@@ -101,7 +111,8 @@ public:
 
     // A buffer of the output size for the next picture, not used by a
     // picture still waiting to be written; empty when there is none (the
-    // picture is then dropped) or nothing records.
+    // picture is then dropped) or nothing records. A recording that is not in
+    // real time waits for one instead (never call it on the queue then).
     cv::Mat frameBuffer();
     cv::Size frameSize() const;
     // The movie's next picture: `draw` paints a free frame buffer, which is

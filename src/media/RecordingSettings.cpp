@@ -21,6 +21,10 @@ MovieRecorder::Settings userRecordingSettings(int width, int height) {
 
 void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* parent,
                             const std::function<void()>& refreshOutputs) {
+    if (outcome.couldNotStart) {
+        showMessage(Localized("Recording_CannotStart"), outcome.error, parent);
+        return;
+    }
     if (!outcome.wroteMovie) return;  // stopped before the first picture: nothing anywhere
     if (!outcome.savedPath.isEmpty() && refreshOutputs) refreshOutputs();
     // Where an alert is shown anyway it also says how many pictures the movie lacks.

@@ -12,6 +12,7 @@ class QWidget;
 // set them, for a movie of `width` x `height`; video and sound on.
 MovieRecorder::Settings userRecordingSettings(int width, int height);
 
+// When the writer could not be set up: an alert with the reason.
 // After a recording that wrote pictures: the output list refreshed when the
 // movie reached the output folder; an alert when the writer failed mid-way
 // (saying where the partial movie is) or when the movie had to stay in Temp.

@@ -15,6 +15,10 @@
 // Encoding runs on the writer's own thread behind a short queue per input.
 // A real-time input that is not ready drops what it is handed instead of
 // blocking its caller; an input that is not real-time waits for room.
+//
+// Behind this face the work is in stages: VideoEncoder (conversion and
+// H.264), SoundEncoder (placement, resampling and AAC) and MovieFile (the
+// muxer, the disk syncs and the lock).
 
 #include <QString>
 
@@ -106,7 +110,8 @@ public:
     static bool holdsMediaData(const QString& path);
 
     // Tests: while held, every writer stops before its next queued picture or
-    // sound block, as one does that a busy machine leaves behind.
+    // sound block, as one does that a busy machine leaves behind, and a
+    // writer's start waits, as a slow set-up does.
     static void holdWritersForTesting(bool held);
 
 private:

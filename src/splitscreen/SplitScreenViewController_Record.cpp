@@ -2,11 +2,8 @@
 // 1's sound, through the one recorder every mode uses, and the badge with
 // the elapsed time.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 
-#include <atomic>
 #include <cmath>
 
 #include "app/GlobalVar.h"
@@ -63,31 +60,15 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
     if (!recorder_ || recorder_->isRecording()) return false;
     auto& g = gv();
     const MovieRecorder::Settings settings = recordingSettings();
-    // The writer and its inputs are made on their own thread. The window waits
-    // for it as long as it takes and no longer, with its events flowing: the
-    // panes go on showing their pictures meanwhile, so the movie starts with
-    // the picture of the moment the writer is ready and the sound beside it,
-    // not with a picture held from the moment Record was pressed.
-    struct SetUp {
-        std::atomic<bool> done{false};
-        bool started = false;
-        QString reason;
-    };
-    auto setUp = std::make_shared<SetUp>();
-    MovieRecorder* recorder = recorder_.get();
-    startNamedThread("threadName_SetVideoCompression", [setUp, recorder, settings] {
-        setUp->started = recorder->start(settings, &setUp->reason);
-        setUp->done = true;
-        // Wakes the wait below.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    });
-    while (!setUp->done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    if (!setUp->started) {
+    // Only the file is made here: the encoders are set up on the recorder's
+    // queue ahead of the pictures, so the movie starts with the first picture
+    // after Record and its sound, however long the set-up takes.
+    QString reason;
+    if (!recorder_->start(settings, &reason)) {
         // Nothing records: the state is that of a stopped recording and the user hears why.
         writeState = WriteState_Finishing;
         g.setIsSSVideoRecording(false);
-        showMessage(Localized("Recording_CannotStart"), setUp->reason, this);
+        showMessage(Localized("Recording_CannotStart"), reason, this);
         return false;
     }
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());

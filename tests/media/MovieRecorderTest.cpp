@@ -477,3 +477,49 @@ TEST(MovieRecorder, AVideoFrameIsDrawnIntoAFreeBufferWithTheTimesGiven) {
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(probeMedia(f.out.filePath(out[0])).stream("video")->frames, kFrameBuffers);
 }
+
+// The writer's set-up is slow (held back here, as a loaded machine's first
+// use of the encoders is): Record does not wait for it, and the movie holds
+// every picture handed in meanwhile from the first on, each for its own
+// time, with the sound of the same moments.
+TEST(MovieRecorder, RecordDoesNotWaitForTheWritersSetUpAndTheMovieStartsAtItsFirstPicture) {
+    Folders f;
+    MovieRecorder r("AssetWriterQueue");
+    Finished done;
+    done.attach(r);
+    AssetWriter::holdWritersForTesting(true);
+    auto started = std::async(std::launch::async, [&] { return r.start(settingsFor(f, 320, 240)); });
+    const bool returned = started.wait_for(scaledDeadline(std::chrono::seconds(20))) == std::future_status::ready;
+    if (!returned) AssetWriter::holdWritersForTesting(false);
+    ASSERT_TRUE(returned) << "Record waited for the writer's set-up";
+    ASSERT_TRUE(started.get());
+    EXPECT_TRUE(r.isRecording());
+    constexpr int64_t kBaseNs = 1000000000;
+    constexpr int kPictures = 6;
+    const double block = 1024.0 / 48000;
+    int b = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        const SampleBufferPtr s = r.videoFrame([i](cv::Mat& buffer) { makeTestPatternFrame(320, 240, i).copyTo(buffer); },
+                                               MediaTime::make(kBaseNs + int64_t(i) * 1000000000 / 30, 1000000000),
+                                               MediaTime(), MediaTime::make(1, 30));
+        ASSERT_TRUE(s) << "picture " << i << " found no frame buffer";
+        r.appendVideoSampleBuffer(s);
+        for (; b * block < (i + 1) / 30.0; ++b) r.appendAudioSampleBuffer(toneBlock(b, kBaseNs + int64_t(b * block * 1e9)));
+    }
+    AssetWriter::holdWritersForTesting(false);
+    r.queue()->sync([] {});
+    r.finishRecording();
+    const MovieRecorder::Outcome o = done.future.get();
+    ASSERT_TRUE(o.wroteMovie);
+    EXPECT_EQ(o.picturesLeftOut, 0);
+    const ProbedFile p = probeMedia(o.savedPath);
+    const ProbedStream* v = p.stream("video");
+    ASSERT_TRUE(v && p.stream("audio"));
+    EXPECT_EQ(v->frames, kPictures);
+    EXPECT_NEAR(v->startTime, 0, 1e-3);
+    EXPECT_NEAR(v->duration, kPictures / 30.0, 1e-3) << "a picture held longer than its time";
+    const SoundSilence sound = soundSilence(o.savedPath);
+    ASSERT_TRUE(sound.read);
+    EXPECT_LT(sound.leadingSilence, 0.03) << "the sound does not start with the first picture";
+    EXPECT_LT(sound.longestSilence, 0.05);
+}

@@ -277,6 +277,34 @@ TEST(AssetWriter, ARealTimeInputDropsWhatItCannotTakeAndOneThatIsNotWaits) {
     }
 }
 
+// A real-time writer that is behind holds a second of pictures, but no more
+// than about 200 MB of them: a 4K recording's queue must not take a
+// gigabyte's share of memory. Every picture it held is in the movie.
+TEST(AssetWriter, ARealTimePictureQueueIsBoundedByItsBytes) {
+    QTemporaryDir dir;
+    struct Case {
+        int w, h;
+        int64_t held;  // pictures the held writer's queue takes
+    } cases[] = {{1920, 1080, 30}, {3840, 2160, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        const QString path = dir.filePath(QString("q%1.mp4").arg(c.w));
+        Writer w(path, AssetFileType::MPEG4, c.w, c.h, false, true);
+        ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(c.w, c.h, 0)));
+        // The writer may have taken the first picture, and be waiting for the
+        // next, when the hold comes: up to two more than its queue holds.
+        AssetWriter::holdWritersForTesting(true);
+        constexpr int kOffered = 40;
+        for (int i = 1; i < kOffered; ++i) ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(c.w, c.h, i)));
+        const int64_t dropped = w.video->droppedSampleCount();
+        AssetWriter::holdWritersForTesting(false);
+        EXPECT_GE(kOffered - dropped, c.held);
+        EXPECT_LE(kOffered - dropped, c.held + 2);
+        ASSERT_EQ(w.finish(), AssetWriter::Status::Completed);
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, kOffered - dropped);
+    }
+}
+
 // A writer that falls behind (held back here for over two seconds, as a busy
 // machine holds it) drops pictures it has no room for, counted, but never
 // sound: the movie's sound is as long as the pictures, without a gap.
