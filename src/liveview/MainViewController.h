@@ -430,9 +430,8 @@ public:
     std::shared_ptr<NetworkRoad> network_;  // the stream objects and their receiver
     NetworkRoad& networkRoad();
     // Places the network camera's sound beside its pictures in a recording;
-    // a recording's start restarts it (assigning NaN) by the offset's name.
+    // each recording's start restarts it.
     NetSoundClock netSoundClock_;
-    NetSoundClock& netAudioTimeOffset_ = netSoundClock_;
     std::atomic<int64_t> replacedAtRecordStart_{0};  // the main road's replaced frames when the recording began
     struct HandOffLink;
     std::shared_ptr<HandOffLink> handOff_;  // what the discovery threads reach the view through

@@ -157,7 +157,7 @@ bool MainViewController::initWifiAssetWriterInputAndOutput() {
 
 bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) {
     lastRecordingError_.clear();
-    netAudioTimeOffset_ = std::nan("");  // measured anew at the recording's first sound block
+    netSoundClock_.restart();  // measured anew at the recording's first sound block
     if (!recorder_->start(settings, &lastRecordingError_)) return false;
     replacedAtRecordStart_ = mainRoad_ ? mainRoad_->replacedCount() : 0;
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());

@@ -24,10 +24,8 @@ std::optional<double> NetSoundClock::placeSound(double soundTime) {
     return soundTime + offset_;
 }
 
-void NetSoundClock::restart() { *this = std::nan(""); }
-
-NetSoundClock& NetSoundClock::operator=(double offset) {
+void NetSoundClock::restart() {
     std::lock_guard l(mutex_);
-    offset_ = offset;
-    return *this;
+    offset_ = std::nan("");
 }
+

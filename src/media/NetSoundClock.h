@@ -23,8 +23,6 @@ public:
     std::optional<double> placeSound(double soundTime);
     // A new recording measures the offset anew at its first sound block.
     void restart();
-    // Assigning NaN is restart(); another value fixes the offset.
-    NetSoundClock& operator=(double offset);
 
 private:
     mutable std::mutex mutex_;

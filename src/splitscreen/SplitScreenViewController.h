@@ -461,9 +461,8 @@ private:
     std::shared_ptr<SplitCompositor::LayerCache> layerCache_ = std::make_shared<SplitCompositor::LayerCache>();
     std::atomic<bool> isSnapshotRunning_{false};
     // Places pane 1's network sound beside its pictures in a recording;
-    // a recording's start restarts it (assigning NaN) by the offset's name.
+    // each recording's start restarts it.
     NetSoundClock netSoundClock_;
-    NetSoundClock& netAudioTimeOffset_ = netSoundClock_;
     std::atomic<int64_t> replacedAtRecordStart_{0};  // pane 1's replaced frames when the recording began
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;

@@ -73,7 +73,7 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
     }
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
     replacedAtRecordStart_ = pane(1).road ? pane(1).road->replacedCount() : 0;
-    netAudioTimeOffset_ = std::nan("");
+    netSoundClock_.restart();
     isCanWrite = false;
     writeState = WriteState_Recording;
     g.setIsSSVideoRecording(true);

@@ -199,7 +199,7 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     setRecordingSettings();
     // The capture side's losses while the recording runs (printed below).
     const auto stream = VideoStream::forDevice(listed(v.camera.nodePath()));
-    const auto output = v.lv.vc->m_VideoDataOutput_LiveView;
+    const auto output = v.lv.vc->mainCapture_.videoOutput;
     ASSERT_TRUE(stream && output);
     const uint32_t noBufferBefore = v.camera.picturesWithoutBuffer();
     const VideoStream::Losses lostBefore = stream->losses();
