@@ -46,6 +46,7 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
         if (vc && takesPictures && pane == 1)
             vc->getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);
     }
+    bool takesDecodedPictures() const override { return true; }  // the road converts them
     void getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
         int pane, const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
         double currentTime) override {
@@ -249,7 +250,7 @@ void MainViewController::configureAudioPlayer() {
 void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& deviceIP,
                                                                                          int32_t previewArea,
                                                                                          const NetVideoFrame& frame) {
-    if (frame.image.empty()) {
+    if (frame.empty()) {
         SysLog("< empty sample buffer >");
         return;
     }
@@ -260,10 +261,15 @@ void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSamp
 }
 
 void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame) {
+    const CameraRoad::Times times{frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration};
+    if (frame.decoded) {
+        if (mainRoad_) mainRoad_->storeDecoded(frame.decoded, times);
+        return;
+    }
     // The same road as a USB frame: a failed copy drops the picture.
     cv::Mat copy = copyWithPixelBuffer(frame.image);
     if (copy.empty()) return;
-    outputPreviewPixelBuffer(copy, {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
+    outputPreviewPixelBuffer(copy, times);
 }
 
 void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
