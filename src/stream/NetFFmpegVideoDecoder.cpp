@@ -1,5 +1,7 @@
 #include "stream/NetFFmpegVideoDecoder.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -217,6 +219,7 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
 void NetFFmpegVideoDecoder::stopDecoder() { freeAllResources(true); }
 
 void NetFFmpegVideoDecoder::freeAllResources(bool drain) {
+    const bool hadDecoder = m_videoCodecContext != nullptr;
     if (m_videoCodecContext) {
         if (drain && m_videoFrame && avcodec_send_packet(m_videoCodecContext, nullptr) >= 0) receiveFrames();
         if (m_videoCodecContext) {
@@ -232,4 +235,6 @@ void NetFFmpegVideoDecoder::freeAllResources(bool drain) {
         m_sws = nullptr;
     }
     m_isHardware = false;
+    // Its pictures (12 MB each at 4K) stay with the process once freed unless handed back.
+    if (hadDecoder) malloc_trim(0);
 }
