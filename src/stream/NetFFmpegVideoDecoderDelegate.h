@@ -17,10 +17,10 @@
 // receiver that takes decoded pictures gets `decoded` instead, and no image.
 struct NetVideoFrame {
     cv::Mat image;
-    std::shared_ptr<const DecodedPicture> decoded;
     MediaTime presentationTimeStamp;  // microseconds
     MediaTime decodeTimeStamp;        // equal to the presentation time
     MediaTime duration;               // invalid: a live stream has none
+    std::shared_ptr<const DecodedPicture> decoded;
     bool empty() const { return image.empty() && !decoded; }
 };
 
