@@ -22,7 +22,8 @@
 # ones, and every picture shown as soon as it is decoded, as the live view
 # does: ffplay otherwise paces pictures by their stream times from the first,
 # which came in a burst with the probe, and shows them 250 ms late), SHOT (a
-# file for a screenshot once both show).
+# file for a screenshot once both show), APP and SIM (the application and the
+# simulated camera, by default the build's).
 set -euo pipefail
 
 build=${1:-build}
@@ -34,8 +35,8 @@ viewer_cores=${VIEWER_CORES:-2,3}
 other_cores=${OTHER_CORES:-4-7}
 viewer_opts=${VIEWER_OPTS:--fflags nobuffer -flags low_delay -framedrop -vf setpts=0}
 here=$(cd "$(dirname "$0")/.." && pwd)
-app="$here/$build/overhead"
-sim="$here/$build/tests/fixtures/sim_camera"
+app=${APP:-"$here/$build/overhead"}
+sim=${SIM:-"$here/$build/tests/fixtures/sim_camera"}
 probe="$here/$build/bench/latency_probe"
 for p in "$app" "$sim" "$probe"; do [ -x "$p" ] || { echo "no $p (build first)" >&2; exit 1; }; done
 

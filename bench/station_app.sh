@@ -23,7 +23,10 @@ bench_start() {
 }
 
 bench_cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # Only those still running: a number of one waited for may be another program's by now.
+    local running
+    running=" $(jobs -p | tr '\n' ' ') "
+    for p in "${pids[@]}"; do [[ "$running" == *" $p "* ]] && kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }

@@ -1,5 +1,6 @@
-# Read by cpack. The program opens FFmpeg's, libcurl's, libnm's and
-# libsecret's libraries at their first call (cmake/DeferredLibraries.cmake),
+# Read by cpack. The program opens FFmpeg's, libcurl's, libnm's, libsecret's,
+# the sound libraries', PipeWire's, TurboJPEG's and libXext's libraries at
+# their first call (cmake/DeferredLibraries.cmake),
 # so they are not among its linked libraries and dpkg-shlibdeps does not
 # find them: their packages are added here, each with the least version its
 # shlibs file asks for, as dpkg-shlibdeps would.

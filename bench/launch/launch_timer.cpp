@@ -13,9 +13,9 @@
 // With --finished it waits for the screen to stand finished once such a
 // window is mapped: the time printed is that of the last drawing into any
 // mapped top-level window (the main window, a sheet over it) before a quiet
-// second. A spinner's step (a small area drawn again exactly where it was
-// drawn before) is animation, not drawing still to come; its first drawing
-// counts.
+// second. A spinner's steps (a small area drawn again and again exactly at
+// one place, three times or more) are animation, not drawing still to come:
+// the spinner counts as drawn with the window or sheet it is part of.
 //
 // The display has no window manager, so top-level windows are children of
 // the root and their mapping shows as MapNotify on it.
@@ -30,8 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <tuple>
+#include <vector>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +43,9 @@ constexpr int kTimeoutMs = 60000;
 constexpr int kQuietMs = 1000;
 // The largest area redrawn in place that is taken for an animation's step.
 constexpr int kAnimationSide = 96;
+// How often a small area is drawn at one place before it counts as animation
+// (a label that changes once or twice is not).
+constexpr int kAnimationSteps = 3;
 
 void end(pid_t child) {
     kill(child, SIGTERM);
@@ -110,8 +113,21 @@ int main(int argc, char** argv) {
     // --finished: the main window has been drawn into, the last drawing's time, the small areas drawn so far.
     bool mainDrawn = false;
     const bool verbose = std::getenv("LAUNCH_TIMER_VERBOSE") != nullptr;  // each drawing on stderr
-    auto lastDrawing = start;
-    std::set<std::tuple<int, int, int, int>> smallAreas;
+    using Area = std::tuple<int, int, int, int>;
+    struct Drawing {
+        std::chrono::steady_clock::time_point at;
+        Area area;
+        bool small;
+    };
+    std::vector<Drawing> drawings;
+    std::map<Area, int> smallAreas;  // how often each was drawn
+    // The last drawing that is not an animation's step, as far as seen now.
+    auto lastDrawingOf = [&] {
+        auto last = start;
+        for (const Drawing& d : drawings)
+            if (!(d.small && smallAreas[d.area] >= kAnimationSteps)) last = std::max(last, d.at);
+        return last;
+    };
     auto done = [&](std::chrono::steady_clock::time_point at) {
         const auto ms = std::chrono::duration<double, std::milli>(at - start);
         std::printf("%.1f\n", ms.count());
@@ -125,8 +141,11 @@ int main(int argc, char** argv) {
         const auto waited = std::chrono::steady_clock::now() - start;
         const int left = kTimeoutMs - int(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
         if (left <= 0 || waitpid(child, nullptr, WNOHANG) == child) break;
-        if (mainDrawn && std::chrono::steady_clock::now() - lastDrawing >= std::chrono::milliseconds(kQuietMs))
-            return done(lastDrawing);
+        if (mainDrawn) {
+            const auto lastDrawing = lastDrawingOf();
+            if (std::chrono::steady_clock::now() - lastDrawing >= std::chrono::milliseconds(kQuietMs))
+                return done(lastDrawing);
+        }
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, std::min(left, 50));
         while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
@@ -166,8 +185,9 @@ int main(int argc, char** argv) {
                 }
                 if (finished && (inMain || (mainDrawn && inWindow))) {
                     const bool small = a.width <= kAnimationSide && a.height <= kAnimationSide;
-                    const bool step = small && !smallAreas.insert({a.x, a.y, a.width, a.height}).second;
-                    if (!step) lastDrawing = now;
+                    const Area area{a.x, a.y, a.width, a.height};
+                    const bool step = small && ++smallAreas[area] >= kAnimationSteps;
+                    drawings.push_back({now, area, small});
                     mainDrawn = true;
                     if (verbose)
                         std::fprintf(stderr, "%8.1f ms  %4dx%-4d at %d,%d%s\n",

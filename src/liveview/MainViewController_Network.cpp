@@ -47,6 +47,7 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
         if (vc && takesPictures && pane == 1)
             vc->getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(ip, area, frame);
     }
+    bool takesDecodedPictures() const override { return true; }  // the road converts them
     void getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
         int pane, const QString& ip, int32_t area, const uint8_t* data, int32_t size, int64_t pts, bool first,
         double currentTime) override {
@@ -250,7 +251,7 @@ void MainViewController::configureAudioPlayer() {
 void MainViewController::getDecodeVideoDataByFFmpeg1_fromDeviceIPPreviewAreaSampleBuffer(const QString& deviceIP,
                                                                                          int32_t previewArea,
                                                                                          const NetVideoFrame& frame) {
-    if (frame.image.empty()) {
+    if (frame.empty()) {
         SysLog("< empty sample buffer >");
         return;
     }

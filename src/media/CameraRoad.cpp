@@ -41,20 +41,33 @@ cv::Mat CameraRoad::copyWithPixelBuffer(const cv::Mat& frame) {
     return copy;
 }
 
-void CameraRoad::put(cv::Mat copy, bool still, const Times& times) {
-    cv::Mat replaced;
+void CameraRoad::put(Slot slot) {
+    Slot replaced;
     {
         std::lock_guard l(mutex_);
-        if (closed_ || copy.empty()) return;
-        if (!slot_.frame.empty() && !slot_.still) ++replacedCount_;
-        replaced = std::move(slot_.frame);
-        slot_ = {std::move(copy), still, generation_.load(), times};
+        if (closed_ || !slot.holds()) return;
+        if (slot_.holds() && !slot_.still) ++replacedCount_;
+        replaced = std::move(slot_);
+        slot.generation = generation_.load();
+        slot_ = std::move(slot);
         queue_->async([this] { renderNow(); });
     }
-    recycle(std::move(replaced));
+    recycle(std::move(replaced.frame));
 }
 
-void CameraRoad::store(cv::Mat copy, const Times& times) { put(std::move(copy), false, times); }
+void CameraRoad::store(cv::Mat copy, const Times& times) {
+    Slot slot;
+    slot.frame = std::move(copy);
+    slot.times = times;
+    put(std::move(slot));
+}
+
+void CameraRoad::storeDecoded(std::shared_ptr<const DecodedPicture> picture, const Times& times) {
+    Slot slot;
+    slot.decoded = std::move(picture);
+    slot.times = times;
+    put(std::move(slot));
+}
 
 bool CameraRoad::offer(const cv::Mat& frame, const Times& times) {
     cv::Mat copy = copyWithPixelBuffer(frame);
@@ -64,13 +77,38 @@ bool CameraRoad::offer(const cv::Mat& frame, const Times& times) {
 }
 
 bool CameraRoad::offerStill(const cv::Mat& image) {
-    cv::Mat copy = copyWithPixelBuffer(image);
-    if (copy.empty() || isClosed()) return false;
-    put(std::move(copy), true, {});
+    Slot slot;
+    slot.frame = copyWithPixelBuffer(image);
+    if (slot.frame.empty() || isClosed()) return false;
+    slot.still = true;
+    put(std::move(slot));
     return true;
 }
 
 void CameraRoad::recycle(cv::Mat&& m) { pool_.give(std::move(m)); }
+
+void CameraRoad::convertTaken(Slot& taken, const RenderChain::Params* keptWith) {
+    if (!taken.decoded) return;
+    std::unique_lock<std::mutex> change;
+    if (keptWith) {
+        // The kept frame lets go first, so that its buffer takes the new picture.
+        change = std::unique_lock(keptChange_);
+        {
+            std::lock_guard l(mutex_);
+            last_.release();
+        }
+        recycle(std::move(state_.stream));
+        state_.stream.release();
+    }
+    taken.frame = converter_.convert(*taken.decoded, &pool_);
+    taken.decoded.reset();
+    if (keptWith && !taken.frame.empty()) {
+        state_.stream = taken.frame;
+        std::lock_guard l(mutex_);
+        last_ = state_.stream;
+        lastParams_ = *keptWith;
+    }
+}
 
 namespace {
 std::atomic<int64_t> g_wrongSizeWaitMs{5000};
@@ -100,21 +138,32 @@ void CameraRoad::renderNow() {
     {
         std::lock_guard l(mutex_);
         // An earlier task already took the newest frame.
-        if (closed_ || slot_.frame.empty()) return;
+        if (closed_ || !slot_.holds()) return;
         taken = std::move(slot_);
         slot_ = {};
         hooks = hooks_;
     }
     if (hooks.chain) {
-        renderOwnChain(hooks, std::move(taken));
+        convertTaken(taken, nullptr);
+        if (!taken.frame.empty()) renderOwnChain(hooks, std::move(taken));
         return;
     }
     Params params;
-    if (!hooks.params || !hooks.params(taken.frame.size(), params)) {
+    if (!hooks.params || !hooks.params(taken.size(), params)) {
         recycle(std::move(taken.frame));
         return;
     }
     if (taken.still) params.chain.anySize = true;
+    if (taken.decoded) {
+        // One the chain drops for its size is not converted.
+        if (!RenderChain::acceptsSize(taken.size(), params.chain)) {
+            const cv::Size chosen(params.chain.formatW, params.chain.formatH);
+            if (noteWrongSize(chosen) && hooks.sizeNotDelivered) hooks.sizeNotDelivered(taken.size(), chosen);
+            return;
+        }
+        convertTaken(taken, params.chain.freeze ? nullptr : &params.chain);
+        if (taken.frame.empty()) return;
+    }
 
     state_.rotateBackup = params.rotateBackup;
     state_.previewBackup = params.previewBackup;
@@ -208,6 +257,7 @@ void CameraRoad::renderOwnChain(const Hooks& hooks, Slot taken) {
 bool CameraRoad::runOnMain(const std::function<void()>& fn) { return gate_.runAndWait(fn); }
 
 cv::Mat CameraRoad::lastFrame() const {
+    std::lock_guard change(keptChange_);
     std::lock_guard l(mutex_);
     return last_.clone();
 }
@@ -216,6 +266,7 @@ cv::Mat CameraRoad::fullSizePicture() const {
     cv::Mat frame;
     RenderChain::Params p;
     {
+        std::lock_guard change(keptChange_);
         std::lock_guard l(mutex_);
         frame = last_;
         p = lastParams_;
@@ -237,7 +288,7 @@ void CameraRoad::dropPicturesTakenSoFar() { ++generation_; }
 
 bool CameraRoad::slotIsEmpty() const {
     std::lock_guard l(mutex_);
-    return slot_.frame.empty();
+    return !slot_.holds();
 }
 
 void CameraRoad::close() {
@@ -253,6 +304,7 @@ void CameraRoad::close() {
     {
         std::lock_guard render(renderMutex_);
         state_ = RenderChain::State{};  // the kept frame goes back to its source's pool
+        converter_.reset();
     }
     std::lock_guard l(mutex_);
     last_.release();

@@ -38,6 +38,7 @@
 #include "platform/FramePool.h"
 #include "platform/MainThreadGate.h"
 #include "platform/MediaTime.h"
+#include "platform/SwsPicture.h"
 
 class SerialQueue;
 
@@ -115,6 +116,10 @@ public:
     cv::Mat copyWithPixelBuffer(const cv::Mat& frame);
     // Puts a copy into the slot (replacing an unrendered frame) and queues one render task.
     void store(cv::Mat copy, const Times& times = {});
+    // A decoded picture into the slot, converted to BGRA by its render task
+    // into the buffer the kept frame lets go of as that render starts (no
+    // full-size picture waits in the slot). Otherwise as store.
+    void storeDecoded(std::shared_ptr<const DecodedPicture> picture, const Times& times = {});
     // copyWithPixelBuffer then store; false when the copy failed.
     bool offer(const cv::Mat& frame, const Times& times = {});
     // An image file shown in the road: no format to match.
@@ -148,11 +153,18 @@ public:
 private:
     struct Slot {
         cv::Mat frame;
+        std::shared_ptr<const DecodedPicture> decoded;  // in place of frame, not yet converted
         bool still = false;
         uint64_t generation = 0;  // of the pictures taken in then
         Times times;
+        bool holds() const { return !frame.empty() || decoded; }
+        cv::Size size() const { return decoded ? decoded->size() : frame.size(); }
     };
-    void put(cv::Mat copy, bool still, const Times& times);
+    void put(Slot slot);
+    // The slot's decoded picture in BGRA (under renderMutex_). When it
+    // becomes the kept frame (kept with those parameters), the kept one lets
+    // go first so that its buffer takes the new picture.
+    void convertTaken(Slot& taken, const RenderChain::Params* keptWith);
     void recycle(cv::Mat&& m);
     void renderOwnChain(const Hooks& hooks, Slot taken);
     // Runs the display hook on the main thread unless the picture was taken in before a drop.
@@ -168,6 +180,9 @@ private:
     FramePool pool_;
     std::mutex renderMutex_;  // one render at a time; the chain's state
     RenderChain::State state_;
+    BGRAConverter converter_;  // under renderMutex_
+    // Held while a conversion replaces the kept frame: a snapshot waits for the new one.
+    mutable std::mutex keptChange_;
     // Frames dropped for their size since `since`, the chosen size then (under renderMutex_).
     struct WrongSize {
         bool active = false, reported = false;

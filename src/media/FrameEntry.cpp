@@ -16,5 +16,12 @@ bool enterSampleBuffer(CameraRoad* road, const SampleBufferPtr& sample) {
 }
 
 bool enterNetFrame(CameraRoad* road, const NetVideoFrame& frame) {
-    return enterFrame(road, frame.image, {frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration});
+    const CameraRoad::Times times{frame.presentationTimeStamp, frame.decodeTimeStamp, frame.duration};
+    // A decoder's own picture waits as it is; its render converts it.
+    if (frame.decoded) {
+        if (!road) return false;
+        road->storeDecoded(frame.decoded, times);
+        return true;
+    }
+    return enterFrame(road, frame.image, times);
 }

@@ -15,5 +15,6 @@ struct NetVideoFrame;
 bool enterFrame(CameraRoad* road, const cv::Mat& frame, const CameraRoad::Times& times = {});
 // A capture output's sample, with its times.
 bool enterSampleBuffer(CameraRoad* road, const SampleBufferPtr& sample);
-// A decoded network picture, with its times.
+// A decoded network picture, with its times (a decoder's unconverted picture
+// waits in the slot as it is).
 bool enterNetFrame(CameraRoad* road, const NetVideoFrame& frame);

@@ -361,10 +361,12 @@ DisplayGeometry displayGeometryFor(const Params& p, int Wr, int Hr) {
     return displayGeometry(p.previewStatus, int(p.clipW), int(p.clipH), Wr, Hr);
 }
 
-bool acceptsFrame(const cv::Mat& frame, const Params& p) {
+bool acceptsFrame(const cv::Mat& frame, const Params& p) { return acceptsSize(frame.size(), p); }
+
+bool acceptsSize(cv::Size size, const Params& p) {
     // Frames still arriving in the old size after a format change, and every
     // frame while no format is chosen.
-    return p.anySize || (frame.cols == p.formatW && frame.rows == p.formatH && frame.cols > 0 && frame.rows > 0);
+    return p.anySize || (size.width == p.formatW && size.height == p.formatH && size.width > 0 && size.height > 0);
 }
 
 Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {

@@ -174,6 +174,8 @@ DisplayGeometry displayGeometryFor(const Params& params, int Wr, int Hr);
 // Whether the block takes this frame: one of the chosen format's size (any
 // size for a still or an inset); any other is dropped.
 bool acceptsFrame(const cv::Mat& frame, const Params& params);
+// The same for a frame of this size.
+bool acceptsSize(cv::Size size, const Params& params);
 
 // One pass of the render block over one frame taken from the slot.
 Outcome renderFrame(const cv::Mat& frame, const Params& params, State& state, Result& result);

@@ -1,8 +1,9 @@
 #pragma once
-// FFmpeg's libraries, and the eighty or so codec libraries they bring, and
-// libcurl, libnm and libsecret with the thirty or so they bring, are opened
-// at their first call instead of at start, so the main window does not wait
-// for them. The program links a jump for each of their functions
+// FFmpeg's libraries, and the eighty or so codec libraries they bring,
+// libcurl, libnm and libsecret with the thirty or so they bring, and the
+// sound libraries (PortAudio, ALSA, JACK), PipeWire, TurboJPEG and libXext
+// are opened at their first call instead of at start, so the main window
+// does not wait for them. The program links a jump for each of their functions
 // (made by cmake/DeferredLibraries.cmake) in place of the libraries; the
 // first call through any of them opens the libraries and goes on.
 

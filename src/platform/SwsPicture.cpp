@@ -106,3 +106,26 @@ cv::Mat scaleToBGRA(SwsContext** context, const AVFrame* frame, FramePool* pool,
     if (sws_scale(*context, frame->data, frame->linesize, 0, h, dst, dstStride) <= 0) return {};
     return out;
 }
+
+std::shared_ptr<const DecodedPicture> DecodedPicture::of(const AVFrame* frame) {
+    if (!frame || frame->width <= 0 || frame->height <= 0) return nullptr;
+    AVFrame* ref = av_frame_clone(frame);
+    if (!ref) return nullptr;
+    return std::shared_ptr<const DecodedPicture>(new DecodedPicture(ref));
+}
+
+DecodedPicture::DecodedPicture(AVFrame* frame) : frame_(frame), size_(frame->width, frame->height) {}
+
+DecodedPicture::~DecodedPicture() { av_frame_free(&frame_); }
+
+BGRAConverter::~BGRAConverter() { reset(); }
+
+void BGRAConverter::reset() {
+    sws_freeContext(context_);
+    context_ = nullptr;
+}
+
+cv::Mat BGRAConverter::convert(const DecodedPicture& picture, FramePool* pool) {
+    const AVFrame* f = picture.frame();
+    return scaleToBGRA(&context_, f, pool, pictureThreads(f->width, f->height));
+}

@@ -6,6 +6,8 @@
 // the heap breaks later, far from the cause. Every sws_scale destination of
 // the application comes from here.
 
+#include <memory>
+
 #include <opencv2/core.hpp>
 
 struct AVFrame;
@@ -32,3 +34,41 @@ int pictureThreads(int width, int height);
 // that shares its work among `threads` threads; null when libswscale refuses.
 SwsContext* makeSwsConverter(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int threads);
 bool isLargePicture(int width, int height);
+
+// A decoded picture not yet converted: a reference to the decoder's frame
+// (no copy of its pixels), so that the one full-size BGRA picture is made
+// where it is used, into a buffer let go of just before.
+class DecodedPicture {
+public:
+    // A new reference to the frame's buffers; null when the frame has no
+    // size or no reference can be made.
+    static std::shared_ptr<const DecodedPicture> of(const AVFrame* frame);
+    ~DecodedPicture();
+    DecodedPicture(const DecodedPicture&) = delete;
+    DecodedPicture& operator=(const DecodedPicture&) = delete;
+    cv::Size size() const { return size_; }
+    const AVFrame* frame() const { return frame_; }
+
+private:
+    explicit DecodedPicture(AVFrame* frame);
+    AVFrame* frame_;
+    cv::Size size_;
+};
+
+// Makes the BGRA pictures of decoded pictures: the same pixels scaleToBGRA
+// makes of their frames (at their own size, on pictureThreads() threads).
+// One thread at a time.
+class BGRAConverter {
+public:
+    BGRAConverter() = default;
+    ~BGRAConverter();
+    BGRAConverter(const BGRAConverter&) = delete;
+    BGRAConverter& operator=(const BGRAConverter&) = delete;
+    // Empty when it cannot be converted or memory runs out.
+    cv::Mat convert(const DecodedPicture& picture, FramePool* pool);
+    // Frees the converter (a later convert makes it again).
+    void reset();
+
+private:
+    SwsContext* context_ = nullptr;
+};

@@ -1,5 +1,7 @@
 #include "stream/NetAVParseHandler.h"
 
+#include <malloc.h>
+
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -122,6 +124,9 @@ AVFormatContext* NetAVParseHandler::openInput(const QString& path, bool shortPro
 
     armDeadline();
     result = avformat_find_stream_info(ctx, nullptr);
+    // The probe's decoder held full-size pictures; freed, they stay with the
+    // process unless handed back (a 4K camera's are 12 MB each).
+    malloc_trim(0);
     // An input without streams has nothing to choose from: treated as a failed open.
     if (result < 0 || ctx->nb_streams == 0) {
         avformat_close_input(&ctx);

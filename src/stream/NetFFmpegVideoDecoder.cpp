@@ -1,5 +1,7 @@
 #include "stream/NetFFmpegVideoDecoder.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -70,13 +72,9 @@ void NetFFmpegVideoDecoder::setDelegate(std::weak_ptr<NetFFmpegVideoDecoderDeleg
     m_delegate = std::move(delegate);
 }
 
-void NetFFmpegVideoDecoder::deliverFrame(const QString& deviceIP, int32_t previewArea, const NetVideoFrame& frame) {
-    std::shared_ptr<NetFFmpegVideoDecoderDelegate> receiver;
-    {
-        std::lock_guard lock(m_propertyMutex);
-        receiver = m_delegate.lock();
-    }
-    if (receiver) receiver->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(m_pane, deviceIP, previewArea, frame);
+std::shared_ptr<NetFFmpegVideoDecoderDelegate> NetFFmpegVideoDecoder::receiver() const {
+    std::lock_guard lock(m_propertyMutex);
+    return m_delegate.lock();
 }
 
 QString NetFFmpegVideoDecoder::stringOfDeviceIP() const {
@@ -179,11 +177,19 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
         if (av_hwframe_transfer_data(m_transferFrame, frame, 0) < 0) return;  // frame skipped
         picture = m_transferFrame;
     }
+    const auto to = receiver();
     // A picture comes back to the pool once every receiver has let go of it:
     // the decoder keeps none of its own between frames.
     NetVideoFrame out;
-    out.image = scaleToBGRA(&m_sws, picture, &m_imagePool, pictureThreads(picture->width, picture->height));
-    if (out.image.empty()) return;
+    if (!to) {
+        // No one to see it: only its time counts.
+    } else if (to->takesDecodedPictures()) {
+        out.decoded = DecodedPicture::of(picture);
+        if (!out.decoded) return;
+    } else {
+        out.image = scaleToBGRA(&m_sws, picture, &m_imagePool, pictureThreads(picture->width, picture->height));
+        if (out.image.empty()) return;
+    }
     // Frames without a pts carry the decoder's best-effort time stamp; one
     // without either follows the previous frame by one frame interval.
     // Times never stand still or run back: a camera's clock that does (an
@@ -207,12 +213,13 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
 
     const QString ip = stringOfDeviceIP();
     const int32_t area = nPreviewArea();
-    deliverFrame(ip, area, out);
+    if (to) to->getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(m_pane, ip, area, out);
 }
 
 void NetFFmpegVideoDecoder::stopDecoder() { freeAllResources(true); }
 
 void NetFFmpegVideoDecoder::freeAllResources(bool drain) {
+    const bool hadDecoder = m_videoCodecContext != nullptr;
     if (m_videoCodecContext) {
         if (drain && m_videoFrame && avcodec_send_packet(m_videoCodecContext, nullptr) >= 0) receiveFrames();
         if (m_videoCodecContext) {
@@ -228,4 +235,6 @@ void NetFFmpegVideoDecoder::freeAllResources(bool drain) {
         m_sws = nullptr;
     }
     m_isHardware = false;
+    // Its pictures (12 MB each at 4K) stay with the process once freed unless handed back.
+    if (hadDecoder) malloc_trim(0);
 }

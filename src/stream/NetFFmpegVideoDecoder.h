@@ -46,7 +46,7 @@ public:
     bool isHardwareDecoding() const { return m_isHardware; }
 
 private:
-    void deliverFrame(const QString& deviceIP, int32_t previewArea, const NetVideoFrame& frame);
+    std::shared_ptr<NetFFmpegVideoDecoderDelegate> receiver() const;
     void initDecoder();
     AVCodecContext* openCodecContext(bool tryHardware);
     void receiveFrames();

@@ -5,18 +5,23 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <opencv2/core.hpp>
 
 #include "platform/MediaTime.h"
+#include "platform/SwsPicture.h"
 
 // One decoded picture with its timing. The image is BGRA (CV_8UC4). It is
 // valid for the call; a receiver that keeps it keeps the cv::Mat (shared, the
-// decoder then draws the next picture into a new buffer) or clones it.
+// decoder then draws the next picture into a new buffer) or clones it. A
+// receiver that takes decoded pictures gets `decoded` instead, and no image.
 struct NetVideoFrame {
     cv::Mat image;
     MediaTime presentationTimeStamp;  // microseconds
     MediaTime decodeTimeStamp;        // equal to the presentation time
     MediaTime duration;               // invalid: a live stream has none
+    std::shared_ptr<const DecodedPicture> decoded;
+    bool empty() const { return image.empty() && !decoded; }
 };
 
 // The receiver of decoded pictures, one interface for every pane: each call
@@ -29,6 +34,10 @@ public:
     virtual void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int pane, const QString& deviceIP,
                                                                                int32_t previewArea,
                                                                                const NetVideoFrame& sampleBuffer) = 0;
+    // Whether it takes the pictures unconverted (NetVideoFrame::decoded) and
+    // makes their BGRA pictures itself: a 4K picture then exists once, not
+    // once more waiting beside the one shown. Asked for each frame.
+    virtual bool takesDecodedPictures() const { return false; }
 };
 
 // The per-pane names.

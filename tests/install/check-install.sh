@@ -47,7 +47,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "${version}-${build_number}" ] || fail "Version: $(field Version), --version: $version_line"
 depends=$(field Depends)
 # Found by dpkg-shlibdeps in the program, and the libraries it opens at their first call.
-for want in 'libqt6widgets6 ' 'libc6 ' 'libavformat[0-9]+ ' 'libavcodec[0-9]+ ' 'libcurl[0-9]+ ' 'libsecret-1-0 ' 'libnm0'; do
+for want in 'libqt6widgets6 ' 'libc6 ' 'libavformat[0-9]+ ' 'libavcodec[0-9]+ ' 'libcurl[0-9]+ ' 'libsecret-1-0 ' 'libnm0' 'libportaudio2' 'libpipewire-0.3-0 ' 'libturbojpeg0 '; do
     grep -Eq "(^|, )${want}" <<<"$depends" || fail "Depends lacks ${want}: $depends"
 done
 grep -q '(>= ' <<<"$depends" || fail "Depends without versions: $depends"

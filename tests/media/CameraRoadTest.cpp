@@ -14,9 +14,16 @@
 #include <memory>
 #include <thread>
 
+#include <cstring>
+
 #include <opencv2/core/utility.hpp>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "media/CameraRoad.h"
+#include "platform/SwsPicture.h"
 #include "platform/FramePool.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
@@ -415,6 +422,94 @@ TEST(CameraRoadFrames, ADecodersPicturesGoBackOnceTheRoadIsDoneWithThem) {
     EXPECT_EQ(road.lastFrame().at<cv::Vec4b>(0, 0), colourOf(2, TL));
     road.close();
     EXPECT_EQ(decoderPool.inUse(), 0u) << "a closed road still holds its last frame";
+}
+
+namespace {
+// A decoder's picture (YUV 4:2:0) with detail in every plane, unlike the next one.
+AVFrame* decodedFrame(cv::Size size, int n) {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = size.width;
+    f->height = size.height;
+    if (av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
+    for (int plane = 0; f && plane < 3; ++plane) {
+        const int w = plane ? size.width / 2 : size.width, h = plane ? size.height / 2 : size.height;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                f->data[plane][y * f->linesize[plane] + x] = uint8_t(16 + (x * (3 + plane) + y * 7 + n * 29) % 220);
+    }
+    return f;
+}
+
+bool sameBytes(const QImage& shown, const cv::Mat& bgra) {
+    if (shown.width() != bgra.cols || shown.height() != bgra.rows) return false;
+    for (int y = 0; y < bgra.rows; ++y)
+        if (std::memcmp(shown.constScanLine(y), bgra.ptr(y), size_t(bgra.cols) * 4) != 0) return false;
+    return true;
+}
+}  // namespace
+
+// A decoded picture waits in the slot unconverted; its render converts it
+// into the buffer the kept frame lets go of, to the very bytes the decoder's
+// own conversion made before: shown, kept for a snapshot and recorded. The
+// decoder's frame is let go of once converted.
+TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels) {
+    const cv::Size size(64, 48);
+    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    std::mutex mutex;
+    QImage shown;
+    cv::Mat recorded, rendered;
+    const uchar* renderedAt = nullptr;
+    std::atomic<int> renders{0};
+    CameraRoad::Hooks hooks;
+    hooks.params = [&](cv::Size, CameraRoad::Params& p) {
+        p.chain.formatW = size.width;
+        p.chain.formatH = size.height;
+        p.chain.previewStatus = PreviewScale_1x1;
+        p.chain.clipW = size.width;
+        p.chain.clipH = size.height;
+        p.chain.fullSize = true;
+        return true;
+    };
+    hooks.rendered = [&](const CameraRoad::Rendered& out) {
+        std::lock_guard l(mutex);
+        rendered = out.frame.clone();
+        renderedAt = out.frame.data;
+    };
+    hooks.recordingFrame = [&](const CameraRoad::Rendered& out) {
+        std::lock_guard l(mutex);
+        recorded = out.combined.clone();
+    };
+    hooks.display = [&](const CameraRoad::Rendered& out) {
+        std::lock_guard l(mutex);
+        shown = out.shown.copy();
+        ++renders;
+    };
+    road.setHooks(std::move(hooks));
+
+    BGRAConverter decoders;  // the conversion the decoder made before
+    const uchar* keptAt = nullptr;
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        AVFrame* frame = decodedFrame(size, n);
+        ASSERT_NE(frame, nullptr);
+        const auto picture = DecodedPicture::of(frame);
+        ASSERT_TRUE(picture);
+        const cv::Mat expected = decoders.convert(*picture, nullptr);
+        ASSERT_EQ(expected.size(), size);
+        road.storeDecoded(picture);
+        pumpUntil([&] { return renders.load() == n + 1; });
+        std::lock_guard l(mutex);
+        EXPECT_TRUE(sameBytes(shown, expected)) << "shown";
+        EXPECT_EQ(cv::norm(rendered, expected, cv::NORM_INF), 0.0) << "the frame the chain ran on";
+        EXPECT_EQ(cv::norm(recorded, expected, cv::NORM_INF), 0.0) << "recorded";
+        EXPECT_EQ(cv::norm(road.lastFrame(), expected, cv::NORM_INF), 0.0) << "kept for a snapshot";
+        if (keptAt) EXPECT_EQ(renderedAt, keptAt) << "the kept frame's buffer took the next picture";
+        keptAt = renderedAt;
+        EXPECT_EQ(av_buffer_get_ref_count(frame->buf[0]), 2) << "this test's two references, none of the road's";
+        av_frame_free(&frame);
+    }
+    road.close();
 }
 
 // Each road renders on a queue of its own; OpenCV's workers would only spin beside it.

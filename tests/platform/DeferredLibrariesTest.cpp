@@ -74,13 +74,19 @@ void tenArgumentCall() {
     sws_freeContext(c);
 }
 
+// Opened with FFmpeg's, not at start: the sound libraries, PipeWire, TurboJPEG, libXext.
+const char* const kOpenedLate[] = {"libportaudio.so", "libasound.so", "libjack.so", "libpipewire-0.3.so",
+                                   "libturbojpeg.so", "libXext.so"};
+
 void firstCall(void (*call)()) {
     require(!DeferredLibraries::isOpen() && !loaded("libavutil.so") && !loaded("libavcodec.so"),
             "FFmpeg was open before its first call");
+    for (const char* name : kOpenedLate) require(!loaded(name), name);
     call();
     require(DeferredLibraries::isOpen() && loaded("libavutil.so") && loaded("libavcodec.so") &&
                 loaded("libavformat.so") && loaded("libswscale.so") && loaded("libswresample.so"),
             "the libraries are not open after the first call");
+    for (const char* name : kOpenedLate) require(loaded(name), name);
     std::fflush(stderr);
     std::_Exit(0);
 }

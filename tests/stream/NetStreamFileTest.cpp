@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "StreamTestSupport.h"
+#include "platform/FramePool.h"
+#include "platform/SwsPicture.h"
 #include "TestStreamFile.h"
 #include "platform/SysLog.h"
 
@@ -121,6 +123,77 @@ TEST_F(StreamFiles, ALargePictureDecodedOnSeveralThreadsGivesEveryFrameInOrder) 
         EXPECT_EQ(frames[i].height, 1442);
         EXPECT_NEAR(frames[i].g, testFrameGrey(i), 4);
         EXPECT_NEAR(static_cast<double>(frames[i].ptsUs), i * 1e6 / 30, 1.0);
+    }
+}
+
+namespace {
+// Keeps every picture as it comes: converted by the decoder, or, for a
+// receiver that takes them so, the decoded picture itself.
+class KeepingReceiver : public NetFFmpegVideoDecoderDelegate {
+public:
+    explicit KeepingReceiver(bool decoded) : decoded_(decoded) {}
+    void getDecodeVideoDataByFFmpeg_fromDeviceIPPreviewAreaSampleBuffer(int, const QString&, int32_t,
+                                                                       const NetVideoFrame& f) override {
+        std::lock_guard l(mutex);
+        images.push_back(f.image.clone());
+        pictures.push_back(f.decoded);
+        threads.push_back(currentThreadName());
+    }
+    bool takesDecodedPictures() const override { return decoded_; }
+    std::mutex mutex;
+    std::vector<cv::Mat> images;
+    std::vector<std::shared_ptr<const DecodedPicture>> pictures;
+    std::vector<std::string> threads;
+
+private:
+    const bool decoded_;
+};
+}  // namespace
+
+// A receiver that takes decoded pictures gets them unconverted, on the read
+// queue, and makes of each, whenever it converts it (here once the stream
+// has ended and the decoder is gone), the same bytes the decoder's own
+// conversion gives any other receiver; small and large (several threads) pictures.
+TEST_F(StreamFiles, DecodedPicturesConvertLaterToTheSamePixelsAsTheDecodersPictures) {
+    struct Case {
+        const char* name;
+        int width, height;
+    } cases[] = {{"small", 320, 240}, {"larger than 1080p", 2562, 1442}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStreamSetup setup;
+        setup.width = c.width;
+        setup.height = c.height;
+        setup.frames = 8;
+        setup.textured = true;
+        setup.audio = false;
+        const std::string path = make(std::string("textured-") + std::to_string(c.width) + ".mp4", setup);
+        std::shared_ptr<KeepingReceiver> receivers[2];
+        for (int decoded = 0; decoded < 2; ++decoded) {
+            PaneUnderTest pane;
+            pane.open(path, "127.0.0.161");
+            receivers[decoded] = std::make_shared<KeepingReceiver>(decoded == 1);
+            pane.video->setDelegate(receivers[decoded]);
+            pane.start();
+            ASSERT_TRUE(pane.waitEnded());
+        }
+        const KeepingReceiver& converted = *receivers[0];
+        const KeepingReceiver& unconverted = *receivers[1];
+        ASSERT_EQ(converted.images.size(), 8u);
+        ASSERT_EQ(unconverted.pictures.size(), 8u);
+        BGRAConverter converter;
+        FramePool pool(2);
+        for (size_t i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(unconverted.threads[i], "parse_queue1");
+            EXPECT_TRUE(unconverted.images[i].empty()) << "no BGRA picture is made for it";
+            ASSERT_TRUE(unconverted.pictures[i]);
+            EXPECT_EQ(unconverted.pictures[i]->size(), cv::Size(c.width, c.height));
+            EXPECT_FALSE(converted.pictures[i]) << "a receiver that does not take them gets none";
+            const cv::Mat picture = converter.convert(*unconverted.pictures[i], &pool);
+            ASSERT_EQ(picture.size(), converted.images[i].size());
+            EXPECT_EQ(cv::norm(picture, converted.images[i], cv::NORM_INF), 0.0);
+        }
     }
 }
 
