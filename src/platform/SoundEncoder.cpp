@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "platform/AVErrorText.h"
+#include "platform/EncoderPackets.h"
 #include "platform/MovieFile.h"
 #include "platform/VideoEncoder.h"
 
@@ -70,25 +71,15 @@ int64_t SoundEncoder::positionAt(int64_t videoTime) const {
 }
 
 bool SoundEncoder::drain(QString* why) {
-    AVPacket* pkt = av_packet_alloc();
-    bool ok = true;
-    for (;;) {
-        const int r = avcodec_receive_packet(enc_, pkt);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-        if (r < 0) {
-            *why = "the AAC encoder failed: " + avErrorText(r);
-            ok = false;
-            break;
-        }
-        // The priming samples stand before the sound's time 0.
-        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += delay();
-        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += delay();
-        ok = file_->write(pkt, stream_, why);
-        av_packet_unref(pkt);
-        if (!ok) break;
-    }
-    av_packet_free(&pkt);
-    return ok;
+    return drainEncoder(
+        enc_, "AAC",
+        [&](AVPacket* pkt) {
+            // The priming samples stand before the sound's time 0.
+            if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += delay();
+            if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += delay();
+            return file_->write(pkt, stream_, why);
+        },
+        why);
 }
 
 bool SoundEncoder::encodeFifo(bool all, std::optional<int64_t> limitTime, QString* why) {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "platform/AVErrorText.h"
+#include "platform/EncoderPackets.h"
 #include "platform/MovieFile.h"
 #include "platform/SwsPicture.h"
 
@@ -204,22 +205,7 @@ bool VideoEncoder::flush(QString* why) {
 }
 
 bool VideoEncoder::drain(QString* why) {
-    AVPacket* pkt = av_packet_alloc();
-    bool ok = true;
-    for (;;) {
-        const int r = avcodec_receive_packet(enc_, pkt);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-        if (r < 0) {
-            *why = "the H.264 encoder failed: " + avErrorText(r);
-            ok = false;
-            break;
-        }
-        ok = writePacket(pkt, why);
-        av_packet_unref(pkt);
-        if (!ok) break;
-    }
-    av_packet_free(&pkt);
-    return ok;
+    return drainEncoder(enc_, "H.264", [&](AVPacket* pkt) { return writePacket(pkt, why); }, why);
 }
 
 bool VideoEncoder::writePacket(AVPacket* pkt, QString* why) {
