@@ -189,6 +189,12 @@ TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPres
     });
     CameraRoad& paneOne = *w.vc->pane(1).road;
     const bool showing = pumpUntil([&] { return paneOne.renderCount() > 10; });
+    // How long pane 1 takes for a picture on this machine: the one on its way to the screen when Record is
+    // pressed may be the movie's first.
+    const int64_t rendersBefore = paneOne.renderCount();
+    const double measureFrom = now();
+    pumpUntil([&] { return paneOne.renderCount() >= rendersBefore + 10; });
+    const double renderInterval = (now() - measureFrom) / 10;
     const double pressed = now();
     const bool started = showing && w.vc->initWifiAssetWriterInputAndOutput();
     const double ready = now();
@@ -203,8 +209,9 @@ TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPres
     // The first picture is one that came after Record.
     std::printf("set-up %.0f ms, first picture %.0f ms after Record\n", (ready - pressed) * 1000,
                 (firstPicture - pressed) * 1000);
-    // How soon after the set-up it comes is the machine's speed, printed above, not checked.
-    EXPECT_GE(firstPicture, pressed - 1 / 30.0);
+    // How soon after the set-up it comes is the machine's speed, printed above, not checked. It is no older
+    // than the picture on its way to the screen at Record: a camera interval and up to two renders.
+    EXPECT_GE(firstPicture, pressed - 1 / 30.0 - 2 * renderInterval);
     const QStringList movies = moviesIn(gv().stringOfPath_Output());
     ASSERT_EQ(movies.size(), 1);
     const QString movie = gv().stringOfPath_Output() + "/" + movies[0];
