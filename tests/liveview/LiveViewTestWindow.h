@@ -58,6 +58,18 @@ inline void selectCamera(const std::shared_ptr<MyVideo2>& v) {
     g.setMySelectedVideo_LiveView(v);
 }
 
+// The device search an unplug opens, as a plain window over the live view's.
+inline void standInSearchSheet() {
+    Storyboard::registerSegue(
+        "FindDevices_Segue",
+        [](QWidget* sender) -> QWidget* {
+            auto* w = new QWidget(sender ? sender->window() : nullptr, Qt::Window);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return w;
+        },
+        Storyboard::Presentation::Sheet);
+}
+
 struct LiveViewTestWindow {
     TempHome home;
     QPointer<QWidget> window;

@@ -635,14 +635,7 @@ TEST(LiveViewRecording, ACameraUnpluggedMidwayEndsTheRecordingAsStopAndSaysWhere
     UsbView lv(640, 360);
     ASSERT_TRUE(lv.vc);
     // The device search the unplug opens is a stand-in here.
-    Storyboard::registerSegue(
-        "FindDevices_Segue",
-        [](QWidget* sender) -> QWidget* {
-            auto* w = new QWidget(sender ? sender->window() : nullptr, Qt::Window);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            return w;
-        },
-        Storyboard::Presentation::Sheet);
+    standInSearchSheet();
     setRecordingSettings(0, 2);
     lv.vc->Button_Record_click();
     ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);

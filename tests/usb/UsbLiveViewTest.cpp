@@ -249,14 +249,7 @@ TEST(UsbLiveView, UnpluggedWhileRecordingTheMovieIsKeptAndTheUserToldAndThePlugB
     UsbLiveView v(640, 480);
     ASSERT_TRUE(v.ready());
     // The device search the unplug opens is a stand-in here.
-    Storyboard::registerSegue(
-        "FindDevices_Segue",
-        [](QWidget* sender) -> QWidget* {
-            auto* w = new QWidget(sender ? sender->window() : nullptr, Qt::Window);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            return w;
-        },
-        Storyboard::Presentation::Sheet);
+    standInSearchSheet();
     setRecordingSettings();
     auto* vc = v.lv.vc.data();
     vc->Button_Record_click();
