@@ -23,6 +23,7 @@
 #include <turbojpeg.h>
 
 #include "platform/Dispatch.h"
+#include "platform/FramePool.h"
 #include "platform/ImageFile.h"
 #include "platform/SysLog.h"
 
@@ -178,9 +179,8 @@ private:
             queue_.pop_front();
             queuedBytes_ -= pic.bytes.size();
             l.unlock();
-            cv::Mat bgra = reusablePicture();
+            cv::Mat bgra = pictures_.take(cv::Size(width_, height_), CV_8UC4);
             if (decodeFrameToBGRA(pixfmt_, pic.bytes.data(), pic.bytes.size(), width_, height_, bytesPerLine_, bgra)) {
-                keepPicture(bgra);
                 out_(makeVideoSample(std::move(bgra), pic.pts, pic.pts, duration_));
             } else {
                 ++undecodable_;
@@ -192,25 +192,9 @@ private:
 
     // Decoded pictures are decoded into again once nobody holds them: a new
     // picture each time costs its allocation and the zeroed pages behind it
-    // (33 MB at 3840 x 2160). Only this thread touches the list.
-    static bool heldElsewhere(const cv::Mat& m) { return !m.u || __atomic_load_n(&m.u->refcount, __ATOMIC_ACQUIRE) > 1; }
-    cv::Mat reusablePicture() {
-        for (const cv::Mat& m : pictures_)
-            if (!heldElsewhere(m)) return m;
-        return cv::Mat();
-    }
-    void keepPicture(const cv::Mat& m) {
-        for (const cv::Mat& p : pictures_)
-            if (p.u == m.u) return;
-        for (cv::Mat& p : pictures_)
-            if (!heldElsewhere(p) || p.size() != m.size()) {
-                p = m;
-                return;
-            }
-        if (pictures_.size() < kKeptPictures) pictures_.push_back(m);
-    }
-    static constexpr size_t kKeptPictures = 3;
-    std::vector<cv::Mat> pictures_;
+    // (33 MB at 3840 x 2160). A pool's picture is never written while held,
+    // so the road keeps it as it is instead of copying it.
+    FramePool pictures_{3};
 
     Output out_;
     const uint32_t pixfmt_;
