@@ -24,7 +24,9 @@
 #
 # Environment: DISPLAY_NUM (default 46), ADDRESS (discovery and the access
 # point, default 127.0.0.46), CORES (the cores both are pinned to, default 0,1),
-# MODE (finished, the default, or paint).
+# MODE (finished, the default; window: the main window alone, to the last
+# drawing before the device sheet, which the program holds back half a
+# second after the window's load, is mapped; or paint).
 set -euo pipefail
 
 build=${1:-build}
@@ -33,7 +35,7 @@ display_num=${DISPLAY_NUM:-46}
 address=${ADDRESS:-127.0.0.46}
 cores=${CORES:-0,1}
 mode=${MODE:-finished}
-case "$mode" in finished | paint) ;; *) echo "MODE is finished or paint" >&2; exit 2 ;; esac
+case "$mode" in finished | window | paint) ;; *) echo "MODE is finished, window or paint" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 app="$here/$build/overhead"
 empty="$here/$build/bench/launch_empty_window"

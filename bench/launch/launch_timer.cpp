@@ -2,7 +2,7 @@
 // top-level window on the X display, then ends it. The time includes the
 // start of the process itself (loading its libraries), as a user waits it.
 //
-//   launch_timer [--paint WxH | --finished WxH] <program> [arguments...]
+//   launch_timer [--paint WxH | --finished WxH | --window WxH] <program> [arguments...]
 //
 // With --paint it waits instead for the first drawing into a mapped
 // top-level window of at least W x H: the first paint of the main window,
@@ -16,6 +16,10 @@
 // second. A spinner's steps (a small area drawn again and again exactly at
 // one place, three times or more) are animation, not drawing still to come:
 // the spinner counts as drawn with the window or sheet it is part of.
+//
+// With --window it waits the same way for the main window alone: the time
+// printed is that of its last drawing before another top-level window (a
+// sheet the program holds back on purpose) is mapped, or before a quiet second.
 //
 // The display has no window manager, so top-level windows are children of
 // the root and their mapping shows as MapNotify on it.
@@ -67,14 +71,15 @@ struct Placed {
 int main(int argc, char** argv) {
     int arg = 1;
     int minWidth = 0, minHeight = 0;
-    const bool finished = argc > 2 && std::strcmp(argv[1], "--finished") == 0;
+    const bool windowOnly = argc > 2 && std::strcmp(argv[1], "--window") == 0;
+    const bool finished = windowOnly || (argc > 2 && std::strcmp(argv[1], "--finished") == 0);
     const bool paint = finished || (argc > 2 && std::strcmp(argv[1], "--paint") == 0);
     if (paint) {
         if (std::sscanf(argv[2], "%dx%d", &minWidth, &minHeight) != 2) argc = 0;
         arg = 3;
     }
     if (argc <= arg) {
-        std::fprintf(stderr, "usage: %s [--paint WxH | --finished WxH] <program> [arguments...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--paint WxH | --finished WxH | --window WxH] <program> [arguments...]\n", argv[0]);
         return 2;
     }
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
@@ -164,6 +169,11 @@ int main(int argc, char** argv) {
                 const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
                 const auto w = windows.find(m->window);
                 if (w != windows.end()) w->second.mapped = true;
+                if (windowOnly && mainDrawn && w != windows.end() &&
+                    (w->second.width < minWidth || w->second.height < minHeight)) {
+                    free(e);
+                    return done(lastDrawingOf());
+                }
                 if (!paint && !m->override_redirect) {
                     free(e);
                     return done(std::chrono::steady_clock::now());
@@ -183,7 +193,7 @@ int main(int argc, char** argv) {
                     free(e);
                     return done(now);
                 }
-                if (finished && (inMain || (mainDrawn && inWindow))) {
+                if (finished && (inMain || (!windowOnly && mainDrawn && inWindow))) {
                     const bool small = a.width <= kAnimationSide && a.height <= kAnimationSide;
                     const Area area{a.x, a.y, a.width, a.height};
                     const bool step = small && ++smallAreas[area] >= kAnimationSteps;
