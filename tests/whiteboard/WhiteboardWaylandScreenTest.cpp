@@ -70,12 +70,19 @@ TEST(WhiteboardWaylandScreen, TheRecordingShowsTheCastScreenUnderTheView) {
         const ProbedFile p = probeMedia(path);
         const ProbedStream* v = p.stream("video");
         ASSERT_TRUE(v);
-        const cv::Mat frame = decodeMovieFrame(path, int(v->frames / 2), v->width, v->height);
-        ASSERT_FALSE(frame.empty());
         // The view stood still while it recorded, so the movie's crop is the one checked above.
         ASSERT_EQ(cropOfView(wb.vc), shown);
-        // The movie's picture is the view at its size in points: the crop scaled to it.
-        EXPECT_TRUE(showsColourBars(frame(cv::Rect(0, 0, wb.vc->width(), wb.vc->height())), shown, &why, 40)) << why;
+        // Each of the movie's pictures is the view at its size in points: the crop scaled to it.
+        const cv::Rect view(0, 0, wb.vc->width(), wb.vc->height());
+        int pictures = 0;
+        std::string wrong;
+        ASSERT_TRUE(forEachMovieFrame(path, cv::Size(v->width, v->height), [&](const cv::Mat& frame) {
+            if (!showsColourBars(frame(view), shown, &why, 40))
+                wrong += "picture " + std::to_string(pictures) + ": " + why + "; ";
+            ++pictures;
+        }));
+        EXPECT_GE(pictures, 10);
+        EXPECT_TRUE(wrong.empty()) << pictures << " pictures; " << wrong;
         // The user was asked once; the token for the next time is kept.
         EXPECT_EQ(UserDefaults::standard().stringForKey(kScreenCastRestoreTokenKey), "overhead-test-restore-token");
         EXPECT_EQ(portalCalls().filter("Start").size(), 1) << portalCalls().join(" | ").toStdString();
