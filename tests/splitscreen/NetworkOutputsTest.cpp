@@ -225,6 +225,68 @@ TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
     EXPECT_GE(r.skipped(), 3) << "the pictures that came while the render queue was held";
 }
 
+// Both cameras number their pictures. The combined picture is made on pane
+// 1's pictures, so pane 2's region shows its newest picture of that moment:
+// it may repeat or skip where the two cameras' clocks run close, but never
+// goes back, and what pane 2's road left out is counted apart from that.
+// bench/split_recording.sh runs it longer, beside busy loops.
+TEST(NetworkOutputs, PaneTwosPicturesInTheMovieKeepTheirOrder) {
+    SimCam a("127.0.0.197", "red", false, true), b("127.0.0.198", "blue", false, true);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    SplitWindow w(twoStationCameras("127.0.0.197", "127.0.0.198"));
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    ASSERT_TRUE(showBothCameras(w));
+    g.setStrSettings_Recording_OutputFormat_Current("1");
+    g.setStrSettings_Recording_VideoQuality_Current("2");
+    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+    const QByteArray asked = qgetenv("OVERHEAD_SPLIT_RECORD_SECONDS");
+    const double seconds = asked.toDouble() > 0 ? asked.toDouble() : 2;
+    CameraRoad& paneTwo = *w.vc->pane(2).road;
+    // Both streams past their start, as when a user has looked at them a moment.
+    const int64_t shown = paneTwo.renderCount();
+    ASSERT_TRUE(pumpUntil([&] { return paneTwo.renderCount() >= shown + 60; }, 60000));
+    const int64_t replacedBefore = paneTwo.replacedCount(), renderedBefore = paneTwo.renderCount();
+    clickBarButton(w.vc->outlets()->Button_Record);
+    ASSERT_TRUE(g.isSSVideoRecording());
+    const auto written = [&] { return w.vc->recorder()->currentTime().seconds() - w.vc->recorder()->startTime().seconds(); };
+    ASSERT_TRUE(pumpUntil([&] { return written() >= seconds; }, 60000 + int(seconds) * 2000));
+    clickBarButton(w.vc->outlets()->Button_StopRecord);
+    const int64_t replaced = paneTwo.replacedCount() - replacedBefore, rendered = paneTwo.renderCount() - renderedBefore;
+    ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(60)));
+    const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});
+    ASSERT_EQ(movies.size(), 1);
+    const QString movie = g.stringOfPath_Output() + "/" + movies[0];
+    const ProbedFile probed = probeMedia(movie);
+    const ProbedStream* video = probed.stream("video");
+    ASSERT_TRUE(video);
+    const cv::Size size(video->width, video->height);
+    RecordedIndexes panes[2];
+    for (int n : {1, 2}) {
+        const QRectF cell = toTopLeft(w.vc->pane(n).rect_FuncView_Preview, size.height);
+        const cv::Rect part(int(cell.left()), int(cell.top()), int(cell.width()), int(cell.height()));
+        RecordedIndexes& r = panes[n - 1];
+        r = recordedIndexes(movie, size, part);
+        ASSERT_TRUE(r.read);
+        EXPECT_EQ(r.unreadable, 0) << "pane " << n;
+        ASSERT_GT(r.indexes.size(), 10u) << "pane " << n;
+        EXPECT_EQ(r.backwards(), 0) << "pane " << n;
+    }
+    EXPECT_EQ(panes[0].repeated(), 0) << "a picture of pane 1 was written twice";
+    // Where pane 2 repeats (+0) or skips (+2 and more), by the movie's picture.
+    std::string steps;
+    const std::vector<uint32_t>& two = panes[1].indexes;
+    for (size_t i = 1; i < two.size(); ++i)
+        if (two[i] != two[i - 1] + 1) steps += " " + std::to_string(i) + ":+" + std::to_string(int64_t(two[i]) - two[i - 1]);
+    std::fprintf(stderr, "split recording: pane 2's steps other than +1:%s\n", steps.c_str());
+    std::fprintf(stderr,
+                 "split recording: %zu pictures; pane 1: %d repeated, %d skipped; pane 2: %d repeated, %d skipped, "
+                 "its road rendered %lld and left out %lld (replaced before they were rendered)\n",
+                 panes[0].indexes.size(), panes[0].repeated(), panes[0].skipped(), panes[1].repeated(),
+                 panes[1].skipped(), (long long)rendered, (long long)replaced);
+}
+
 // A pane whose camera goes away (its stream ends, or falls silent past the
 // network time-out) is emptied and marked; the other pane and the recording
 // go on, and the pane takes its camera again from its device menu. Pane 1's

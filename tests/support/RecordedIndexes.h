@@ -17,11 +17,14 @@ struct RecordedIndexes : IndexCount {
 };
 
 // The movie's pictures scaled to `size` (the code's blocks stay readable down
-// to a third of 1920 wide) and their codes read at the place found in the first.
-inline RecordedIndexes recordedIndexes(const QString& movie, cv::Size size) {
+// to a third of 1920 wide) and their codes read at the place found in the
+// first; with `part`, in that part of each picture only (a pane of a split
+// screen's combined picture).
+inline RecordedIndexes recordedIndexes(const QString& movie, cv::Size size, cv::Rect part = {}) {
     RecordedIndexes r;
     std::optional<FrameTimeCode::Place> place;
-    r.read = forEachMovieFrame(movie, size, [&](const cv::Mat& bgra) {
+    r.read = forEachMovieFrame(movie, size, [&](const cv::Mat& whole) {
+        const cv::Mat bgra = part.empty() ? whole : whole(part & cv::Rect(0, 0, whole.cols, whole.rows));
         const FrameTimeCode::GrabbedPicture picture{bgra.data, int(bgra.step), bgra.cols, bgra.rows};
         if (!place) place = FrameTimeCode::locate(picture);
         const std::optional<uint32_t> index = place ? FrameTimeCode::read(picture, *place) : std::nullopt;
