@@ -300,8 +300,9 @@ TEST(OutputFilePanel, DeleteAsksThenMovesTheFilesToTheTrash) {
             EXPECT_TRUE(QFile::exists(f.trashed(name))) << name.toStdString();
         }
         EXPECT_EQ(rowTitles(p), c.left);
-        if (c.answer == 0 && !c.left.isEmpty())
+        if (c.answer == 0 && !c.left.isEmpty()) {
             EXPECT_EQ(p.selectedRows(), std::vector<int>{int(c.left.size()) - 1}) << "the newest is selected";
+        }
     }
     EXPECT_TRUE(p.selectedRows().empty()) << "the only file gone: nothing selected";
 }

@@ -111,8 +111,9 @@ TEST_F(SettingsStoreTest, UnreadableOrUnversionedUserCopyIsKeptAsideBeforeTheFac
     QDir shared(home.sharedPublic());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.bytes.isNull())
+        if (c.bytes.isNull()) {
             ASSERT_TRUE(QFile::remove(userCopy()) && shared.mkpath(userCopy() + "/inside"));
+        }
         else
             writeBytes(userCopy(), c.bytes);
         LogCapture log;
@@ -259,7 +260,7 @@ TEST_F(SettingsStoreTest, TheLeafTableMatchesTheFactoryFileAndFeedsEveryMirror) 
     for (const SettingLeaf& leaf : settingLeaves()) {
         EXPECT_EQ((g.*leaf.current)(), "cur-" + leaf.mirrorName);
         EXPECT_EQ((g.*leaf.defaultValue)(), "def-" + leaf.mirrorName);
-        if (leaf.hasContents()) EXPECT_EQ((g.*leaf.contents)(), QStringList{"row-" + leaf.mirrorName});
+        if (leaf.hasContents()) { EXPECT_EQ((g.*leaf.contents)(), QStringList{"row-" + leaf.mirrorName}); }
     }
     // The file's short key, the mirror's long name.
     const SettingLeaf* mic = findSettingLeaf({"Settings", "Recording", "EnableMic"});

@@ -172,7 +172,7 @@ TEST_F(Discovery, ReplyTable) {
         auto list = cams();
         ASSERT_EQ(list.size(), c.listed ? 1u : 0u);
         if (c.listed && c.check) c.check(*list[0]);
-        if (c.logFragment) EXPECT_TRUE(log.containsText(c.logFragment));
+        if (c.logFragment) { EXPECT_TRUE(log.containsText(c.logFragment)); }
         EXPECT_FALSE(log.contains("<* error: recvfrom *>"));
     }
 }

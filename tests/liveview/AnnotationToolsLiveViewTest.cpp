@@ -556,8 +556,9 @@ TEST(LiveViewToolBar, PanelsOpenBesideTheirButtonWithAllTheirControls) {
         // Nothing of it is cut off, and each title fits its button.
         for (QWidget* w : c.panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             EXPECT_TRUE(c.panel->rect().contains(w->geometry())) << c.what << ": " << w->objectName().toStdString();
-            if (auto* b = qobject_cast<BarButton*>(w); b && !b->title().isEmpty())
+            if (auto* b = qobject_cast<BarButton*>(w); b && !b->title().isEmpty()) {
                 EXPECT_LE(b->minimumSizeHint().width(), b->width()) << b->objectName().toStdString();
+            }
         }
         c.button->setButtonState(0);
         c.click(c.button);

@@ -66,7 +66,7 @@ TEST(LiveViewKeyboard, ReportTable) {
         EXPECT_EQ(KeyboardReport::handleReport(buffer, sizeof buffer, c.reportID), c.expected) << c.what;
         EXPECT_EQ(posted.tab, c.expected == Action::SelectNextObject ? 1 : 0) << c.what;
         EXPECT_EQ(posted.del, c.expected == Action::DeleteStopMotionFrame ? 1 : 0) << c.what;
-        if (c.expected == Action::SelectNextObject) EXPECT_TRUE(log.contains("< LSide_Select + Keyboard_Tab >"));
+        if (c.expected == Action::SelectNextObject) { EXPECT_TRUE(log.contains("< LSide_Select + Keyboard_Tab >")); }
     }
     gv().setIsLSideSelected_Select(false);
     gv().setNFuncExpandSelected(1);

@@ -267,7 +267,7 @@ TEST(Handlers, ConnectionSwitches) {
         NotificationCenter::defaultCenter().post(c.name);
         EXPECT_EQ(gv().nConnectionType(), c.type);
         EXPECT_FALSE(gv().isFindDevicesFinish());
-        if (c.line) EXPECT_TRUE(log.contains(c.line));
+        if (c.line) { EXPECT_TRUE(log.contains(c.line)); }
         ++expectedSheets;
         EXPECT_TRUE(pumpUntil([&] { return Window::sheets.load() == expectedSheets; }));
     }

@@ -625,7 +625,7 @@ static void expectEndedWithTheCamera(MainViewController* vc, const ScriptedAlert
     // Where the movie is, then the pictures a busy machine left out, if it left out any.
     const QStringList lines = alert.informativeText.split('\n');
     EXPECT_EQ(lines.first(), movie);
-    if (lines.size() > 1) EXPECT_TRUE(lines[1].endsWith(Localized("Recording_PicturesLeftOut").section("%2", 1)));
+    if (lines.size() > 1) { EXPECT_TRUE(lines[1].endsWith(Localized("Recording_PicturesLeftOut").section("%2", 1))); }
     const ProbedFile f = probeMedia(movie);
     ASSERT_TRUE(f.stream("video"));
     EXPECT_GT(f.stream("video")->duration, 0.9);

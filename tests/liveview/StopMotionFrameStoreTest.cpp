@@ -70,8 +70,9 @@ TEST(StopMotionFrameStore, CapturesInsertAndReplaceInFilmOrder) {
         // The capture's reference: the selected frame, the first when none is.
         const long s = c.selected < 0 ? 0 : c.selected;
         const QString pending = f.pending('H');
-        if (c.replace)
+        if (c.replace) {
             EXPECT_TRUE(SM::replaceFrame(f.path, frames, size_t(s), pending));
+        }
         else
             EXPECT_TRUE(SM::insertFrame(f.path, frames, frames.empty() ? 0 : size_t(s) + 1, pending));
         EXPECT_EQ(filmInList(frames), c.film);

@@ -476,7 +476,7 @@ TEST(LiveViewStopMotionExport, MoviesReadBackByFFprobe) {
         }
         const std::string left = filmOnDisk(gv().stringOfPath_SharedPublicStopMotion());
         EXPECT_EQ(left, c.answer == 0 ? "" : c.colours);
-        if (c.answer == 0) EXPECT_EQ(e.lv->outlet<QLabel>("Label_StopMotion_Counting")->text(), "0 / 0");
+        if (c.answer == 0) { EXPECT_EQ(e.lv->outlet<QLabel>("Label_StopMotion_Counting")->text(), "0 / 0"); }
         // The newest file is selected in the output list.
         OutputFilePanel* panel = e.vc()->outputPanel();
         ASSERT_GT(panel->numberOfRows(), 0);

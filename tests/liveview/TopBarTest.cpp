@@ -100,7 +100,7 @@ TEST(LiveViewTopBar, TooltipsFollowTheSetting) {
     ASSERT_EQ(table.size(), 43u);
     for (const auto& [control, key] : table) {
         ASSERT_TRUE(lv.vc->findChild<QWidget*>(control)) << control.toStdString();
-        if (key.startsWith("Tooltip_")) EXPECT_NE(Localized(key), key) << key.toStdString() << " has an English text";
+        if (key.startsWith("Tooltip_")) { EXPECT_NE(Localized(key), key) << key.toStdString() << " has an English text"; }
     }
 
     gv().setStrSettings_General_ShowTooltip_Current("0");

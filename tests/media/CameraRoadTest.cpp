@@ -504,7 +504,7 @@ TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels)
         EXPECT_EQ(cv::norm(rendered, expected, cv::NORM_INF), 0.0) << "the frame the chain ran on";
         EXPECT_EQ(cv::norm(recorded, expected, cv::NORM_INF), 0.0) << "recorded";
         EXPECT_EQ(cv::norm(road.lastFrame(), expected, cv::NORM_INF), 0.0) << "kept for a snapshot";
-        if (keptAt) EXPECT_EQ(renderedAt, keptAt) << "the kept frame's buffer took the next picture";
+        if (keptAt) { EXPECT_EQ(renderedAt, keptAt) << "the kept frame's buffer took the next picture"; }
         keptAt = renderedAt;
         EXPECT_EQ(av_buffer_get_ref_count(frame->buf[0]), 2) << "this test's two references, none of the road's";
         av_frame_free(&frame);

@@ -225,8 +225,8 @@ TEST(RenderChainRecording, APictureOfAnotherSizeIsFittedIntoTheRecordingFrame) {
         EXPECT_EQ(at(0.75, 0.25), kGreen);
         EXPECT_EQ(at(0.25, 0.75), kBlue);
         EXPECT_EQ(at(0.75, 0.75), kWhite);
-        if (r.x > 0) EXPECT_EQ(buffer.at<cv::Vec4b>(r.height / 2, r.x / 2), kBlack);
-        if (r.y > 0) EXPECT_EQ(buffer.at<cv::Vec4b>(0, r.width / 2), kBlack);
+        if (r.x > 0) { EXPECT_EQ(buffer.at<cv::Vec4b>(r.height / 2, r.x / 2), kBlack); }
+        if (r.y > 0) { EXPECT_EQ(buffer.at<cv::Vec4b>(0, r.width / 2), kBlack); }
     }
 }
 

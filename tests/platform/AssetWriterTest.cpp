@@ -247,8 +247,8 @@ TEST(AssetWriter, AnOddSizeIsPaddedByOneBlackRowAndColumnKeepingEveryPixel) {
         EXPECT_NEAR(grey(h / 2, w / 2), 110, 25);
         EXPECT_GT(grey(h / 2, w - 1), 200) << "the last column is kept";
         EXPECT_GT(grey(h - 1, w / 2), 200) << "the last row is kept";
-        if (w & 1) EXPECT_LT(grey(h / 2, w), 50) << "the padding column is black";
-        if (h & 1) EXPECT_LT(grey(h, w / 2), 50) << "the padding row is black";
+        if (w & 1) { EXPECT_LT(grey(h / 2, w), 50) << "the padding column is black"; }
+        if (h & 1) { EXPECT_LT(grey(h, w / 2), 50) << "the padding row is black"; }
     }
 }
 
@@ -378,7 +378,7 @@ TEST(AssetWriter, TheFileOnDiskPlaysWhileItIsBeingWritten) {
     w.writer->startSessionAtSourceTime(videoFrame(320, 240, 0)->presentationTimeStamp);
     for (int i = 0; i < 95; ++i) {
         ASSERT_TRUE(w.video->appendSampleBuffer(videoFrame(320, 240, i)));
-        if (i % 2 == 0) ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(i / 30.0)));
+        if (i % 2 == 0) { ASSERT_TRUE(w.audio->appendSampleBuffer(audioBlock(i / 30.0))); }
     }
     // Three key frames have passed: at least two fragments are complete on disk.
     EXPECT_GE(waitForFramesOnDisk(path, 60), 60);

@@ -228,7 +228,7 @@ TEST_F(SettingsTabs, DeviceManagerRowsByConnectionTypeAndMode) {
             for (int col = 0; col < 4; ++col) row0 << t->item(0, col)->text();
             EXPECT_EQ(row0, c.row0);
         }
-        if (c.rows > 1 && c.type > 0) EXPECT_EQ(t->item(1, 3)->text(), c.status1);
+        if (c.rows > 1 && c.type > 0) { EXPECT_EQ(t->item(1, 3)->text(), c.status1); }
         const auto sel = t->selectionModel()->selectedRows();
         EXPECT_EQ(sel.isEmpty() ? -1 : sel.first().row(), c.selected);
         EXPECT_TRUE(general.cellText("Other", 0).isNull());

@@ -268,7 +268,7 @@ TEST(SplitTooltips, TheSettingSwitchesAllOfThemHiddenControlsIncluded) {
             auto* c = w.vc->findChild<QWidget*>(control);
             ASSERT_TRUE(c) << control.toStdString();
             EXPECT_EQ(c->toolTip(), on ? Localized(key) : QString()) << control.toStdString();
-            if (on) EXPECT_FALSE(c->toolTip().isEmpty()) << control.toStdString();
+            if (on) { EXPECT_FALSE(c->toolTip().isEmpty()) << control.toStdString(); }
         }
     };
     ASSERT_TRUE(w.vc->outlets()->Button_Cancel2->isHidden());

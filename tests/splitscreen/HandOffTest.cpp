@@ -494,8 +494,9 @@ TEST(ConnectionSwitch, StopsByTheOldTypeAndRestartsDiscovery) {
         EXPECT_TRUE(pumpUntil([&] { return SplitWindow::sheets.load() == sheetsBefore + 1; }));
         EXPECT_EQ(typeWhenSheetOpened, c.to);
         EXPECT_EQ(log.contains("< SelectConnection_AP, set connect type to 1 >"), c.to == ConnectionType_WiFiAP);
-        if (c.to == ConnectionType_WiFiAP)
+        if (c.to == ConnectionType_WiFiAP) {
             EXPECT_TRUE(log.contains("< SelectConnection_AP, before connect is " + std::to_string(c.from) + " >"));
+        }
         for (int n = 1; n <= 4; ++n) w.vc->pane(n).isParseHandlerRunning = false;
         SplitWindow::onSheet = nullptr;
         uiRegistry().setMyViewController_SelectConnection(nullptr);

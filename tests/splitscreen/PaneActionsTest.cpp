@@ -83,14 +83,14 @@ TEST(PaneDrop, TableOfPathsAndStatuses) {
         EXPECT_EQ(view->getStatus(), c.statusAfter);
         EXPECT_EQ(posted.n.load(), c.notifications);
         EXPECT_EQ(!view->image().isNull(), c.picture);
-        if (!c.path.isNull()) EXPECT_TRUE(log.contains("< path: " + c.path.toStdString() + " >"));
+        if (!c.path.isNull()) { EXPECT_TRUE(log.contains("< path: " + c.path.toStdString() + " >")); }
         if (!c.alert.isNull()) {
             ASSERT_EQ(w.alerts->count(), alertsBefore + 1);
             const Alert a = w.alerts->at(alertsBefore);
             EXPECT_EQ(a.messageText, c.alert);
             EXPECT_TRUE(a.buttons.isEmpty() || a.buttons == QStringList{"OK"});
             EXPECT_EQ(a.style, Alert::Style::Warning);
-            if (!c.accepted) EXPECT_EQ(view->getDropImageFilePath(), "/kept/before.png");
+            if (!c.accepted) { EXPECT_EQ(view->getDropImageFilePath(), "/kept/before.png"); }
         } else {
             EXPECT_EQ(w.alerts->count(), alertsBefore);
         }

@@ -54,7 +54,7 @@ TEST(SplitHover, PaneHitRectanglesByLayout) {
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(::testing::Message() << std::hex << c.mode << " pane " << i + 1);
             EXPECT_EQ(shown[size_t(i)], i < c.shown);
-            if (i < c.shown) EXPECT_EQ(rects[size_t(i)], (Rect{c.at[size_t(i)], {10, 10}}));
+            if (i < c.shown) { EXPECT_EQ(rects[size_t(i)], (Rect{c.at[size_t(i)], {10, 10}})); }
         }
     }
     // Outside the six layouts the pane flags keep their values.

@@ -140,7 +140,7 @@ TEST(SplitSnapshot, EveryFormatAndQualityReadBack) {
         EXPECT_EQ(f.stream("video")->codecName, r.codec);
         EXPECT_EQ(f.stream("video")->width, win.canvas().width);
         EXPECT_EQ(f.stream("video")->height, win.canvas().height);
-        if (r.tiffCompression >= 0) EXPECT_EQ(tiffTag(file, 259), r.tiffCompression);
+        if (r.tiffCompression >= 0) { EXPECT_EQ(tiffTag(file, 259), r.tiffCompression); }
     }
     // A format that is none of the four writes nothing.
     snapshotSettings("7", "1");

@@ -345,7 +345,7 @@ TEST(SplitTools, TheColumnHoldsEveryToolAndItsSwatchesScrollWithIt) {
                    doc->height() == (compact ? 440 : column->height());
         })) << "column " << column->height() << ", document " << doc->height();
         EXPECT_EQ(ui->Button_Mask->y(), 0) << "the top slot";
-        if (compact) EXPECT_EQ(ui->Button_ClearAll->y(), 400) << "40-point slots";
+        if (compact) { EXPECT_EQ(ui->Button_ClearAll->y(), 400) << "40-point slots"; }
         const bool scrolls = column->height() < 440;
         EXPECT_EQ(scrolls, height == 560);
         if (scrolls) {
@@ -359,10 +359,11 @@ TEST(SplitTools, TheColumnHoldsEveryToolAndItsSwatchesScrollWithIt) {
         }
         for (BarButton* b : {ui->Button_LineOption, ui->Button_ColorOption, ui->Button_ClearAll})
             EXPECT_TRUE(seen(b)) << b->objectName().toStdString();
-        if (!scrolls)
+        if (!scrolls) {
             for (BarButton* b : {ui->Button_Mask, ui->Button_Highlight, ui->Button_GridLines, ui->Button_Select,
                                  ui->Button_Move, ui->Button_Shape, ui->Button_Pen, ui->Button_Eraser})
                 EXPECT_TRUE(seen(b)) << b->objectName().toStdString();
+        }
         EXPECT_LE(column->geometry().bottom(), ui->Button_LSide_ArrowLeft->y()) << "above the panel's arrow";
         // The swatches where the colour button is, and only there.
         const QRect colour = global(ui->Button_ColorOption);

@@ -241,7 +241,7 @@ TEST_F(StreamFiles, FrameTimesStrictlyIncreaseWhateverTheCameraStamps) {
         for (size_t i = 0; i < frames.size(); ++i) {
             SCOPED_TRACE(i);
             ASSERT_TRUE(frames[i].ptsValid);
-            if (i > 0) EXPECT_GT(frames[i].ptsUs, frames[i - 1].ptsUs);
+            if (i > 0) { EXPECT_GT(frames[i].ptsUs, frames[i - 1].ptsUs); }
             EXPECT_NEAR(static_cast<double>(frames[i].ptsUs), i * 1e6 / 30, 20.0);
         }
     }

@@ -515,8 +515,9 @@ TEST(WhiteboardSnapshot, FormatsAndDateTimeNamesWriteRealFiles) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.extension;
         EXPECT_EQ(f.read(c.header.size()), c.header) << c.extension;
         f.close();
-        if (QString(c.extension) == ".jpg")
+        if (QString(c.extension) == ".jpg") {
             EXPECT_EQ(jpegHeader(fileBytes(path)).sampling, (std::vector<int>{0x11, 0x11, 0x11})) << "full colour";
+        }
         // Read back by Qt's own reader, which also reads TIFF.
         const cv::Mat written = readPictureFile(path);
         const QImage& page = wb.page()->nsImage_Thumb;
