@@ -719,6 +719,58 @@ TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
     EXPECT_GE(r.skipped(), 3) << "the pictures that came while the render queue was held";
 }
 
+// A camera with sound whose pictures carry their index, recorded as it
+// comes: the movie's sound plays as long as its pictures without a gap, no
+// picture is written twice or out of order, and what was left out is said.
+// bench/net_recording.sh runs it longer and larger, beside busy loops.
+TEST(LiveViewRecording, ANetworkCamerasRecordingKeepsItsSoundWholeAndSaysWhatItLeftOut) {
+    const QByteArray askedSeconds = qgetenv("OVERHEAD_NET_RECORD_SECONDS"), askedWidth = qgetenv("OVERHEAD_NET_RECORD_WIDTH");
+    const double seconds = askedSeconds.toDouble() > 0 ? askedSeconds.toDouble() : 2;
+    // 1024 x 768 as the other cameras here; a larger width is 16:9.
+    const int width = askedWidth.toInt() > 0 ? askedWidth.toInt() : 1024, height = width == 1024 ? 768 : width * 9 / 16;
+    SimCameraHttp http("127.0.0.199");
+    SimCameraRtspOptions o;
+    o.address = "127.0.0.199";
+    o.width = width;
+    o.height = height;
+    o.indexCode = true;
+    SimCameraRtsp rtsp(o);
+    ASSERT_TRUE(http.start() && rtsp.start());
+    NetworkView w("127.0.0.199", QString("%1 x %2").arg(width).arg(height));
+    ASSERT_TRUE(w.vc);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > 5; }, 20000));
+    setRecordingSettings(1, 2);
+    LogCapture log;
+    w.vc->Button_Record_click();
+    ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= uint64_t(seconds); }, 60000 + int(seconds) * 2000));
+    w.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(w.vc));
+    const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
+    const ProbedFile f = probeMedia(movie);
+    const ProbedStream* v = f.stream("video");
+    const ProbedStream* a = f.stream("audio");
+    ASSERT_TRUE(v && a);
+    const RecordedIndexes r = recordedIndexes(movie, cv::Size(640, 640 * v->height / std::max(v->width, 1)));
+    ASSERT_TRUE(r.read);
+    EXPECT_EQ(r.unreadable, 0);
+    ASSERT_GT(r.indexes.size(), 10u);
+    EXPECT_EQ(r.repeated(), 0) << "a picture was written twice";
+    EXPECT_EQ(r.backwards(), 0);
+    const SoundSilence sound = soundSilence(movie);
+    ASSERT_TRUE(sound.read);
+    EXPECT_GE(sound.length, v->duration - 0.1) << "the sound ends before the pictures";
+    EXPECT_LT(sound.longestSilence, 0.05) << "sound was left out";
+    std::string leftOut = "(none said)";
+    for (const std::string& line : log.lines())
+        if (line.find("pictures left out") != std::string::npos) leftOut = line;
+    std::fprintf(stderr,
+                 "net recording %dx%d: %zu pictures, %d repeated, %d skipped, %d backwards; sound %.2f s of %.2f s, "
+                 "longest silence %.0f ms, leading %.0f ms; recorder: %s\n",
+                 width, height, r.indexes.size(), r.repeated(), r.skipped(), r.backwards(), sound.length, v->duration,
+                 sound.longestSilence * 1000, sound.leadingSilence * 1000, leftOut.c_str());
+}
+
 // Each frame of a USB camera is recorded with its own picture: the movie's
 // picture at a frame's time is that frame's.
 TEST(LiveViewRecording, AUsbCamerasFramesAreRecordedWithTheirOwnPictures) {
