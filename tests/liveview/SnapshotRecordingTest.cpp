@@ -802,8 +802,14 @@ TEST(LiveViewRecording, AUsbCamerasFramesAreRecordedWithTheirOwnPictures) {
     std::vector<int> greys;
     ASSERT_TRUE(forEachMovieFrame(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(64, 36),
                                   [&](const cv::Mat& f) { greys.push_back(int(cv::mean(f)[1] + 0.5)); }));
-    ASSERT_EQ(int(greys.size()), kFed);
-    for (int i = 0; i < kFed; ++i) EXPECT_NEAR(greys[size_t(i)], greyOf(i), 6) << "picture " << i;
+    // A picture the camera sent before Record may still be on its way then (waiting late at
+    // the video output, or in the road's slot) and open the movie; from the first of ours on,
+    // the movie holds each of ours once, with its own picture.
+    size_t first = 0;
+    while (first < greys.size() && std::abs(greys[first] - greyOf(0)) > 6) ++first;
+    EXPECT_LE(first, 4u) << "pictures before the first one fed";
+    ASSERT_EQ(int(greys.size() - first), kFed);
+    for (int i = 0; i < kFed; ++i) EXPECT_NEAR(greys[first + size_t(i)], greyOf(i), 6) << "picture " << i;
 }
 
 TEST(LiveViewRecording, ARecordingThatCannotBeSetUpSaysSoAndRecordComesBack) {
