@@ -274,21 +274,6 @@ QIcon themeIconOf(const ImageRow& row) {
     return {};
 }
 
-// The theme's icon of a row drawn at `side` points: found and drawn once for
-// all the looks of a button (each lookup probes every sized theme folder).
-QImage themeIconImage(const ImageRow& row, int side, qreal dpr) {
-    static QHash<QString, QImage> cache;
-    QString key = QString::number(side) + QLatin1Char('@') + QString::number(dpr);
-    for (const char* n : row.theme) key += QLatin1Char('/') + QLatin1String(n);
-    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-    const QIcon icon = themeIconOf(row);
-    QImage img;
-    if (!icon.isNull())
-        img = icon.pixmap(QSize(side, side), dpr).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    cache.insert(key, img);
-    return img;
-}
-
 QColor inkOf(Look look) {
     switch (look) {
     case Look::Hover: return kInkHover;
@@ -307,11 +292,13 @@ QPixmap render(const ImageRow& row, bool withTheme = true, qreal dpr = pixelRati
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), QSizeF(row.size));
-    const int side = std::min(row.size.width(), row.size.height());
-    QImage img = withTheme ? themeIconImage(row, side, dpr) : QImage();
-    if (!img.isNull()) {
+    const QIcon icon = withTheme ? themeIconOf(row) : QIcon();
+    if (!icon.isNull()) {
         // The icon at the largest size that fits, centred; the hover look is
         // lightened, the pressed look washed with the accent, details kept.
+        const int side = std::min(row.size.width(), row.size.height());
+        QPixmap pm = icon.pixmap(QSize(side, side), dpr);
+        QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (row.look != Look::Normal) {
             QPainter tint(&img);
             tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
