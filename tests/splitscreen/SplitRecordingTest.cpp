@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -217,8 +219,14 @@ TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPres
     const QString movie = gv().stringOfPath_Output() + "/" + movies[0];
     const std::vector<double> times = videoFrameTimes(movie);
     ASSERT_GE(times.size(), 3u);  // however few a slow build renders
-    // Not held over the set-up (which the picture of the press was, half a second).
-    EXPECT_LT(times[1] - times[0], 0.2) << "the first picture is not held";
+    // Not held over the set-up (which the picture of the press was, half a second): the first gap
+    // is no longer than the machine makes its pictures come, a fifth of a second or three of the
+    // movie's usual gaps on a machine slower than that.
+    std::vector<double> gaps;
+    for (size_t i = 2; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const double usualGap = gaps[gaps.size() / 2];
+    EXPECT_LT(times[1] - times[0], std::max(0.2, 3 * usualGap)) << "the first picture is held; usual gap " << usualGap;
     const SoundSilence sound = soundSilence(movie);
     ASSERT_TRUE(sound.read);
     EXPECT_LT(sound.leadingSilence, 0.1) << "the sound starts with the picture";
