@@ -707,7 +707,11 @@ TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
     w.vc->renderQueue()->async([held = release.get_future().share()] { held.wait(); });
     pumpFor(400);
     release.set_value();
-    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 2; }, 60000));
+    // Two seconds, and a dozen pictures rendered after the hold however slowly this build renders.
+    const int64_t released = w.vc->previewRenderCount();
+    ASSERT_TRUE(pumpUntil([&] {
+        return w.vc->recorder()->durationSeconds() >= 2 && w.vc->previewRenderCount() >= released + 12;
+    }, 60000));
     w.vc->Button_StopRecord_click();
     ASSERT_TRUE(waitForMovie(w.vc));
     const RecordedIndexes r = recordedIndexes(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(512, 384));

@@ -229,7 +229,8 @@ TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPres
     EXPECT_LT(times[1] - times[0], std::max(0.2, 3 * usualGap)) << "the first picture is held; usual gap " << usualGap;
     const SoundSilence sound = soundSilence(movie);
     ASSERT_TRUE(sound.read);
-    EXPECT_LT(sound.leadingSilence, 0.1) << "the sound starts with the picture";
+    // The sound starts at Record's moment, which the first picture may precede (above).
+    EXPECT_LT(sound.leadingSilence, std::max(0.0, pressed - firstPicture) + 0.1) << "the sound starts with the picture";
 }
 
 TEST(SplitRecording, APaneRecordsTheImageDroppedOnItNotTheOneClosedBefore) {
