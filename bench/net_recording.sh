@@ -26,15 +26,11 @@ for b in "${builds[@]}"; do
   [ -x "$s" ] || { echo "no $s (build first)" >&2; exit 1; }
   suites+=("$s")
 done
-busy_pids=()
+. "$here/bench/busy_loops.sh"
 home=$(mktemp -d /tmp/overhead-net-recording.XXXXXX)
-cleanup() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+cleanup() { stop_busy_loops; rm -rf "$home"; }
 trap cleanup EXIT
-IFS=, read -r -a on <<<"${BUSY_CORES:-$cores}"
-for ((i = 0; i < busy; i++)); do
-  taskset -c "${on[$((i % ${#on[@]}))]}" sh -c 'while :; do :; done' &
-  busy_pids+=($!)
-done
+start_busy_loops "$busy" "" "${BUSY_CORES:-$cores}"
 for ((r = 1; r <= rounds; r++)); do
   for s in "${suites[@]}"; do
     HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \

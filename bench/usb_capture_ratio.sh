@@ -32,19 +32,9 @@ command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (gstreamer1.0-
 
 cams=(--camera "node=0,formats=MJPG:3840x2160@30,cycle=30"
       --camera "node=1,name=Overhead R5K,pid=5202,port=3,formats=MJPG:1920x1080@30,cycle=30")
-busy_pids=()
-cleanup() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
-if ((busy > 0)); then
-  mapfile -t all < <(seq 0 $(($(nproc) - 1)))
-  others=()
-  for c in "${all[@]}"; do [[ ",$cores," == *",$c,"* ]] || others+=("$c"); done
-  for ((i = 0; i < busy; i++)); do
-    core=${others[$((i % ${#others[@]}))]:-0}
-    taskset -c "$core" sh -c 'while :; do :; done' &
-    busy_pids+=($!)
-  done
-fi
+. "$here/bench/busy_loops.sh"
+trap stop_busy_loops EXIT
+start_busy_loops "$busy" "$cores"
 
 # CPU seconds (user + system) of a command and its children, and its wall time.
 measure() {

@@ -43,13 +43,9 @@ if [ -n "${KEEP:-}" ]; then trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/nul
 main_cam="node=0,formats=MJPG:3840x2160@30,cycle=30"
 pip_cam="node=1,name=Overhead R5K,pid=5202,port=3,formats=MJPG:1920x1080@30,cycle=30"
 
-if ((busy > 0)); then
-  for c in $(seq 0 $(($(nproc) - 1))); do [[ ",$cores," == *",$c,"* ]] || others+=("$c"); done
-  for ((i = 0; i < busy; i++)); do
-    taskset -c "${others[$((i % ${#others[@]}))]:-0}" sh -c 'while :; do :; done' &
-    pids+=($!)
-  done
-fi
+. "$here/bench/busy_loops.sh"
+start_busy_loops "$busy" "$cores"
+pids+=("${busy_pids[@]}")
 
 # A new user's HOME: the program starts on USB as it comes.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"

@@ -18,18 +18,12 @@ busy=${BUSY:-4}
 here=$(cd "$(dirname "$0")/.." && pwd)
 case "$build" in /*) suite="$build/tests/test_usb" ;; *) suite="$here/$build/tests/test_usb" ;; esac
 [ -x "$suite" ] || { echo "no $suite (build first)" >&2; exit 1; }
-busy_pids=()
+. "$here/bench/busy_loops.sh"
 home=$(mktemp -d /tmp/overhead-usb-recording.XXXXXX)
-cleanup() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+cleanup() { stop_busy_loops; rm -rf "$home"; }
 trap cleanup EXIT
-others=()
-for c in $(seq 0 $(($(nproc) - 1))); do [[ ",$cores," == *",$c,"* ]] || others+=("$c"); done
 # BUSY_CORES (e.g. the program's own, "0,1") puts the loops there instead.
-[ -n "${BUSY_CORES:-}" ] && IFS=, read -r -a others <<<"$BUSY_CORES"
-for ((i = 0; i < busy; i++)); do
-  taskset -c "${others[$((i % ${#others[@]}))]:-0}" sh -c 'while :; do :; done' &
-  busy_pids+=($!)
-done
+start_busy_loops "$busy" "$cores" "${BUSY_CORES:-}"
 for ((r = 1; r <= rounds; r++)); do
   HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \
   OVERHEAD_USB_RECORD_SECONDS=${RECORD_SECONDS:-10} OVERHEAD_USB_RECORD_WIDTH=${WIDTH:-1920} \
