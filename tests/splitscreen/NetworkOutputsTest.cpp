@@ -52,6 +52,14 @@ struct SimCam {
     bool start() { return http.start() && rtsp.start(); }
 };
 
+// The recording settings: MP4 at `quality`, with or without the microphone (pane 1's sound).
+void mp4Recording(const char* quality, bool microphone) {
+    auto& g = gv();
+    g.setStrSettings_Recording_OutputFormat_Current("1");
+    g.setStrSettings_Recording_VideoQuality_Current(quality);
+    g.setStrSettings_Recording_EnableMicrophone_Current(microphone ? "1" : "0");
+}
+
 QStringList filesIn(const QString& folder, const QStringList& patterns) {
     return QDir(folder).entryList(patterns, QDir::Files);
 }
@@ -132,9 +140,7 @@ TEST(NetworkOutputs, SnapshotAndRecordingOfTwoStationModeCameras) {
     }
 
     // Record, three seconds, Stop: H.264 at the canvas with pane 1's sound in AAC.
-    g.setStrSettings_Recording_OutputFormat_Current("1");
-    g.setStrSettings_Recording_VideoQuality_Current("1");
-    g.setStrSettings_Recording_EnableMicrophone_Current("1");
+    mp4Recording("1", true);
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
     EXPECT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() >= "00:00:01"; }));
@@ -190,9 +196,7 @@ TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
     ASSERT_TRUE(w.vc);
     auto& g = gv();
     ASSERT_TRUE(showBothCameras(w));
-    g.setStrSettings_Recording_OutputFormat_Current("1");
-    g.setStrSettings_Recording_VideoQuality_Current("2");
-    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+    mp4Recording("2", false);
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
     const auto written = [&] { return w.vc->recorder()->currentTime().seconds() - w.vc->recorder()->startTime().seconds(); };
@@ -238,9 +242,7 @@ TEST(NetworkOutputs, PaneTwosPicturesInTheMovieKeepTheirOrder) {
     ASSERT_TRUE(w.vc);
     auto& g = gv();
     ASSERT_TRUE(showBothCameras(w));
-    g.setStrSettings_Recording_OutputFormat_Current("1");
-    g.setStrSettings_Recording_VideoQuality_Current("2");
-    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+    mp4Recording("2", false);
     const QByteArray asked = qgetenv("OVERHEAD_SPLIT_RECORD_SECONDS");
     const double seconds = asked.toDouble() > 0 ? asked.toDouble() : 2;
     CameraRoad& paneTwo = *w.vc->pane(2).road;
@@ -312,9 +314,7 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     };
     ASSERT_TRUE(chooseCameraForPaneTwo());
 
-    g.setStrSettings_Recording_OutputFormat_Current("1");
-    g.setStrSettings_Recording_VideoQuality_Current("1");
-    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+    mp4Recording("1", false);
     clickBarButton(w.vc->outlets()->Button_Record);
     ASSERT_TRUE(g.isSSVideoRecording());
     ASSERT_TRUE(pumpUntil([&] { return w.vc->outlets()->Label_RecordingDuration->text() >= "00:00:01"; }));
