@@ -39,6 +39,15 @@ void CaptureDataOutput::setSampleBufferDelegate(CaptureOutputSampleBufferDelegat
     scheduled_ = false;
 }
 
+// Under mutex_, with a queue: the next run of drain.
+void CaptureDataOutput::scheduleDrain() {
+    scheduled_ = true;
+    std::weak_ptr<CaptureOutput> weak = weak_from_this();
+    queue_->async([weak] {
+        if (auto self = std::static_pointer_cast<CaptureDataOutput>(weak.lock())) self->drain();
+    });
+}
+
 void CaptureDataOutput::deliver(const SampleBufferPtr& sample) {
     std::weak_ptr<CaptureOutput> weak = weak_from_this();
     std::lock_guard l(mutex_);
@@ -50,11 +59,7 @@ void CaptureDataOutput::deliver(const SampleBufferPtr& sample) {
             waiting_.pop_front();
             ++discarded_;
         }
-        if (scheduled_) return;
-        scheduled_ = true;
-        queue_->async([weak] {
-            if (auto self = std::static_pointer_cast<CaptureDataOutput>(weak.lock())) self->drain();
-        });
+        if (!scheduled_) scheduleDrain();
         return;
     }
     queue_->async([weak, sample] {
@@ -89,16 +94,13 @@ void CaptureDataOutput::drain() {
     if (sample)
         delegate->captureOutputDidOutputSampleBufferFromConnection(this, sample, connectionWithMediaType(mediaType()));
     if (!more) return;
-    std::weak_ptr<CaptureOutput> weak = weak_from_this();
     std::lock_guard l(mutex_);
     if (!queue_ || !delegate_) {
         waiting_.clear();
         scheduled_ = false;
         return;
     }
-    queue_->async([weak] {
-        if (auto self = std::static_pointer_cast<CaptureDataOutput>(weak.lock())) self->drain();
-    });
+    scheduleDrain();
 }
 
 std::shared_ptr<CaptureVideoDataOutput> CaptureVideoDataOutput::make() {

@@ -79,6 +79,7 @@ protected:
 
 private:
     void drain();
+    void scheduleDrain();
     std::mutex mutex_;
     CaptureOutputSampleBufferDelegate* delegate_ = nullptr;
     SerialQueue* queue_ = nullptr;
