@@ -20,10 +20,6 @@ using namespace usbtest;
 
 namespace {
 
-bool nearColour(QRgb c, int r, int g, int b) {
-    return std::abs(qRed(c) - r) < 70 && std::abs(qGreen(c) - g) < 70 && std::abs(qBlue(c) - b) < 70;
-}
-
 TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
     REQUIRE_USB_CAMERAS();
     setUvcBackend(nullptr);
@@ -68,18 +64,6 @@ uvcfx::CameraSetup otherCamera(int w, int h, int node = 0) {
     s.vendorID = 0x1234;
     s.productID = uint16_t(0x5678 + node);
     return s;
-}
-
-// Which corners of a shown picture are not the camera's (red, green, blue, white
-// clockwise from the top left); empty when all four are in place.
-std::string wrongCorners(const QImage& shown) {
-    const int w = shown.width(), h = shown.height(), m = std::max(2, h / 16);
-    std::string wrong;
-    if (!nearColour(shown.pixel(m, m), 255, 0, 0)) wrong += " top-left";
-    if (!nearColour(shown.pixel(w - 1 - m, m), 0, 255, 0)) wrong += " top-right";
-    if (!nearColour(shown.pixel(m, h - 1 - m), 0, 0, 255)) wrong += " bottom-left";
-    if (!nearColour(shown.pixel(w - 1 - m, h - 1 - m), 255, 255, 255)) wrong += " bottom-right";
-    return wrong;
 }
 
 TEST(UsbLiveView, ASecondCameraShowsAsPictureInPictureTheRightWayUpUntilSwitchedOff) {

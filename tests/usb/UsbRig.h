@@ -7,12 +7,16 @@
 
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QImage>
 
 #include <opencv2/core.hpp>
 
@@ -69,6 +73,23 @@ inline bool cornersInPlace(const cv::Mat& bgra) {
     };
     return near(m, m, 0, 0, 255) && near(bgra.cols - m, m, 0, 255, 0) && near(m, bgra.rows - m, 255, 0, 0) &&
            near(bgra.cols - m, bgra.rows - m, 255, 255, 255);
+}
+
+// Whether a shown pixel is near the colour the camera drew (the display scales and softens it).
+inline bool nearColour(QRgb c, int r, int g, int b) {
+    return std::abs(qRed(c) - r) < 70 && std::abs(qGreen(c) - g) < 70 && std::abs(qBlue(c) - b) < 70;
+}
+
+// Which of the four corners of a shown picture are not the camera's colours
+// (red top left, green top right, blue bottom left, white bottom right); empty when all are.
+inline std::string wrongCorners(const QImage& shown) {
+    const int w = shown.width(), h = shown.height(), m = std::max(2, h / 16);
+    std::string wrong;
+    if (!nearColour(shown.pixel(m, m), 255, 0, 0)) wrong += " top-left";
+    if (!nearColour(shown.pixel(w - 1 - m, m), 0, 255, 0)) wrong += " top-right";
+    if (!nearColour(shown.pixel(m, h - 1 - m), 0, 0, 255)) wrong += " bottom-left";
+    if (!nearColour(shown.pixel(w - 1 - m, h - 1 - m), 255, 255, 255)) wrong += " bottom-right";
+    return wrong;
 }
 
 // Collects the frames of a video data output, with the index each carries.

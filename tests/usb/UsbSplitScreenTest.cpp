@@ -17,22 +17,6 @@ using namespace usbtest;
 
 namespace {
 
-// Which of the four corners of a shown picture are not the camera's colours
-// (red top left, green top right, blue bottom left, white bottom right); empty when all are.
-std::string wrongCorners(const QImage& shown) {
-    const int w = shown.width(), h = shown.height(), m = std::max(2, h / 16);
-    auto near = [&](int x, int y, int r, int g, int b) {
-        const QRgb c = shown.pixel(x, y);
-        return std::abs(qRed(c) - r) < 70 && std::abs(qGreen(c) - g) < 70 && std::abs(qBlue(c) - b) < 70;
-    };
-    std::string wrong;
-    if (!near(m, m, 255, 0, 0)) wrong += " top-left";
-    if (!near(w - 1 - m, m, 0, 255, 0)) wrong += " top-right";
-    if (!near(m, h - 1 - m, 0, 0, 255)) wrong += " bottom-left";
-    if (!near(w - 1 - m, h - 1 - m, 255, 255, 255)) wrong += " bottom-right";
-    return wrong;
-}
-
 // The panes' device menus count from 1 ("Select device" is 0).
 int64_t menuIndexOf(const uvcfx::Camera& cam) {
     const auto list = listItems(gv().ssSources().videoDevices);
