@@ -583,8 +583,9 @@ TEST(SearchRows, AccessPointCameraAddressFollowsTheEnvironment) {
     qputenv("OVERHEAD_AP_ADDRESS", "127.0.0.132");
     EXPECT_EQ(accessPointCameraAddress(), "127.0.0.132");
     qunsetenv("OVERHEAD_AP_ADDRESS");
-    EXPECT_EQ(accessPointCameraAddress(), "192.168.100.1");
-    qputenv("OVERHEAD_AP_ADDRESS", old);
+    EXPECT_EQ(accessPointCameraAddress(), "192.168.100.1");  // the name only: nothing is sent
+    // Back as it was, unset too: an empty value would send later tests to the default.
+    old.isNull() ? qunsetenv("OVERHEAD_AP_ADDRESS") : qputenv("OVERHEAD_AP_ADDRESS", old);
 }
 
 }  // namespace
