@@ -136,14 +136,15 @@ void WhiteBoardViewController::wireCaptureButtons() {
 // ---- Screen Record and Stop ---------------------------------------------------------------
 
 void WhiteBoardViewController::Button_ScreenRecord_click() {
-    auto& g = gv();
     MovieRecorder* rec = recorder();
     if (!rec || recordingStarting_ || windowLock_.isLocked() || rec->isRecording()) return;
     if (!canRecordScreen()) {
         showMessage(Localized("Need Screen Recording Privacy"), QString(), this);
         return;
     }
-    MovieRecorder::Settings s = userRecordingSettings(recordedLength(g.fViewWidth()), recordedLength(g.fViewHeight()));
+    // The view's own size: the one kept at the end of a resize may not have come yet,
+    // and the pictures are the view's.
+    MovieRecorder::Settings s = userRecordingSettings(recordedLength(width()), recordedLength(height()));
     s.withAudio = true;  // sound reaches it only with the microphone setting on
     s.audioForOtherQuality = kOtherQualitySound;
 

@@ -78,13 +78,17 @@ struct Recording {
             if (microphone) addFakeMicrophone("mic", "USBAudio:mic", "USB Mic");
         });
         wb->window->move(10, 10);
+        resizeView(w, h);
+        pumpFor(20);
+        wb->vc->myWhiteboardWindow_WindowDidEndLiveResize();
+        pumpUntil([&] { return vc()->croppedFrames() > 2; });
+    }
+    // The window resized so that the view is w x h, the desktop painted under it.
+    void resizeView(int w, int h) {
         wb->window->resize(w, h);
         const QSize off = wb->vc->size() - QSize(w, h);
         if (!off.isNull()) wb->window->resize(w - off.width(), h - off.height());
-        pumpFor(20);
-        wb->vc->myWhiteboardWindow_WindowDidEndLiveResize();
         desktop.paintUnder(QRect(wb->vc->mapToGlobal(QPoint(0, 0)), wb->vc->size()));
-        pumpUntil([&] { return vc()->croppedFrames() > 2; });
     }
     ~Recording() {
         wb.reset();
@@ -126,16 +130,20 @@ TEST(WhiteboardRecord, EachQualityAndContainerWritesTheViewWithItsSound) {
         int w, h;
         const char* name;
         int factor, sampleRate;
+        // Record comes at once after a resize, before the window has seen the resize end.
+        bool justResized = false;
     } cases[] = {
         {"0", "0", 321, 241, "WBRec0000.mov", 4, 22050},
         {"1", "1", 320, 240, "WBRec0000.mp4", 6, 44100},
         {"0", "2", 320, 240, "WBRec0000.mov", 8, 48000},
         {"1", "7", 320, 240, "WBRec0000.mp4", 6, 44100},
+        {"1", "1", 320, 240, "WBRec0000.mp4", 6, 44100, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " quality " + c.quality);
+        SCOPED_TRACE(std::string(c.name) + " quality " + c.quality + (c.justResized ? ", just resized" : ""));
         setRecordingSettings(c.container, c.quality);
-        Recording r(c.w, c.h);
+        Recording r(c.justResized ? c.w + 120 : c.w, c.justResized ? c.h + 90 : c.h);
+        if (c.justResized) r.resizeView(c.w, c.h);
         ASSERT_EQ(r.vc()->size(), QSize(c.w, c.h));
         ASSERT_TRUE(r.start());
         EXPECT_FALSE(r.wb->ui()->Button_LiveViewMode->isEnabled());

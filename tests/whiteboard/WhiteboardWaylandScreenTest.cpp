@@ -34,12 +34,6 @@ QRect cropOfView(WhiteBoardViewController* vc) {
 }  // namespace
 
 TEST(WhiteboardWaylandScreen, TheRecordingShowsTheCastScreenUnderTheView) {
-    // Known fault, open: now and then (the first run on a new machine, once in a whole
-    // suite at load 10) the movie's middle picture is light grey, then white, where the
-    // cast screen's bars are, while the shown picture has them. Set
-    // OVERHEAD_TEST_WAYLAND_RECORDING=1 to run it while it is mended.
-    if (qEnvironmentVariable("OVERHEAD_TEST_WAYLAND_RECORDING") != "1")
-        GTEST_SKIP() << "known fault: now and then the Wayland screen recording's movie does not show the cast screen";
     if (!inWaylandPortalSession("WhiteboardWaylandScreen.TheRecordingShowsTheCastScreenUnderTheView")) return;
     auto& g = gv();
     g.setStrSettings_Recording_OutputFormat_Current("1");
