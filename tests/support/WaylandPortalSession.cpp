@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -26,7 +25,6 @@ namespace {
 
 const char* const kChildFlag = "OVERHEAD_TEST_IN_PORTAL_SESSION";
 const char* const kCallLog = "OVERHEAD_TEST_PORTAL_LOG";
-const char* const kNodeName = "overhead-test-bars";
 
 // One helper program of the session, its output in a log file of the session.
 struct Helper {
@@ -77,20 +75,6 @@ bool exited(pid_t pid) {
 
 QString program(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
-// The node the colour-bar stream made, as the daemon lists it.
-uint findNode() {
-    QByteArray out;
-    if (!runProgram({QStringLiteral("pw-cli"), QStringLiteral("ls"), QStringLiteral("Node")}, out)) return 0;
-    uint id = 0;
-    static const QRegularExpression idLine(QStringLiteral("^\\s*id (\\d+), type PipeWire:Interface:Node"));
-    for (const QByteArray& line : out.split('\n')) {
-        const auto m = idLine.match(QString::fromLocal8Bit(line));
-        if (m.hasMatch()) id = m.captured(1).toUInt();
-        if (line.contains(QByteArray("node.name = \"") + kNodeName + "\"")) return id;
-    }
-    return 0;
-}
-
 class Session {
 public:
     ~Session() {
@@ -128,17 +112,6 @@ public:
         if (!waitFor([&] { return QFileInfo::exists(run + "/pipewire-0"); }))
             return "PipeWire's daemon did not start" + tail(log);
         add("wireplumber", {"wireplumber"}, log);
-        add("gst-launch-1.0",
-            {"gst-launch-1.0", "videotestsrc", "is-live=true", "pattern=smpte", "!",
-             QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2,framerate=30/1")
-                 .arg(kPortalDisplayWidth)
-                 .arg(kPortalDisplayHeight),
-             "!", "pipewiresink", "mode=provide",
-             QStringLiteral("stream-properties=props,media.class=Video/Source,node.name=%1").arg(QLatin1String(kNodeName))},
-            log);
-        uint node = 0;
-        if (!waitFor([&] { return (node = findNode()) != 0 || exited(helpers_.back().pid); }) || node == 0)
-            return "PipeWire's video path does not run here: the test stream made no node" + tail(log);
         // The desktop picture of the screenshot: the same bars at the display's size.
         const QString still = run + "/desktop.png";
         QByteArray ignored;
@@ -149,8 +122,9 @@ public:
             return QStringLiteral("GStreamer made no picture");
         const QString calls = run + "/portal-calls.txt";
         setEnv(kCallLog, calls);
-        QStringList portal = {QCoreApplication::applicationDirPath() + "/fixtures/screen_portal", "--node",
-                              QString::number(node), "--log", calls, "--screenshot", still};
+        QStringList portal = {QCoreApplication::applicationDirPath() + "/fixtures/screen_portal", "--size",
+                              QStringLiteral("%1x%2").arg(kPortalDisplayWidth).arg(kPortalDisplayHeight), "--log", calls,
+                              "--screenshot", still};
         if (options.refuseCast) portal << "--refuse";
         int readyFd = -1;
         const pid_t portalPid = spawn(portal, log, &readyFd);
@@ -160,6 +134,8 @@ public:
         char c;
         while (read(readyFd, &c, 1) == 1 && c != '\n') ready.append(c);
         close(readyFd);
+        if (ready.startsWith("no video: "))
+            return "PipeWire's video path does not run here: " + QString::fromLocal8Bit(ready.mid(10)) + tail(log);
         if (ready != "ready") return "the portal stand-in did not start" + tail(log);
         add("weston",
             {"weston", "--backend=headless-backend.so", "--socket=wayland-test", "--idle-time=0",

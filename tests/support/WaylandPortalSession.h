@@ -1,9 +1,9 @@
 #pragma once
 // A Wayland desktop of the test's own, for the screen pictures that only the
 // desktop portal gives there: a private session bus, a PipeWire daemon with
-// its session manager, a GStreamer colour-bar stream into PipeWire, the
-// portal stand-in (tests/fixtures/screen_portal_main.cpp) that answers with
-// that stream, and a headless compositor. Everything is stopped with the test.
+// its session manager, the portal stand-in (tests/fixtures/screen_portal_main.cpp)
+// that answers each session with a GStreamer colour-bar stream of its own into
+// PipeWire, and a headless compositor. Everything is stopped with the test.
 
 #include <QRect>
 #include <QString>
