@@ -189,9 +189,13 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     const VideoStream::Losses lostBefore = stream->losses();
     const int64_t lateBefore = output->discardedSampleCount();
     LogCapture log;
+    const int64_t rendersBefore = v.lv.vc->previewRenderCount();
     v.lv.vc->Button_Record_click();
     ASSERT_EQ(v.lv.vc->writeState(), WriteState_Recording);
-    ASSERT_TRUE(pumpUntil([&] { return v.lv.vc->recorder()->durationSeconds() >= uint64_t(seconds); }, 60000 + seconds * 2000));
+    // The seconds asked, and a dozen pictures rendered however slowly this build renders.
+    ASSERT_TRUE(pumpUntil([&] {
+        return v.lv.vc->recorder()->durationSeconds() >= uint64_t(seconds) && v.lv.vc->previewRenderCount() >= rendersBefore + 12;
+    }, 60000 + seconds * 2000));
     const uint32_t noBuffer = v.camera.picturesWithoutBuffer() - noBufferBefore;
     const VideoStream::Losses lostAfter = stream->losses();
     const int64_t late = output->discardedSampleCount() - lateBefore;
