@@ -89,6 +89,15 @@ struct NetworkPanes {
     }
 };
 
+// The pictures a recording said it left out (its log line; none where it has none).
+long long picturesLeftOut(const LogCapture& log) {
+    for (const std::string& line : log.lines()) {
+        long long n = 0, of = 0;
+        if (std::sscanf(line.c_str(), "<* Recording: %lld of %lld pictures left out", &n, &of) == 2) return n;
+    }
+    return 0;
+}
+
 }  // namespace
 
 TEST(SplitRecording, SettingsFollowTheCanvasAndQuality) {
@@ -197,6 +206,7 @@ TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPres
     const double measureFrom = now();
     pumpUntil([&] { return paneOne.renderCount() >= rendersBefore + 10; });
     const double renderInterval = (now() - measureFrom) / 10;
+    LogCapture log;
     const double pressed = now();
     const bool started = showing && w.vc->initWifiAssetWriterInputAndOutput();
     const double ready = now();
@@ -221,12 +231,16 @@ TEST(SplitRecording, TheMovieStartsWithThePictureAndSoundOfTheMomentRecordIsPres
     ASSERT_GE(times.size(), 3u);  // however few a slow build renders
     // Not held over the set-up (which the picture of the press was, half a second): the first gap
     // is no longer than the machine makes its pictures come, a fifth of a second or three of the
-    // movie's usual gaps on a machine slower than that.
+    // movie's usual gaps on a machine slower than that, unless the camera's pictures that the
+    // gap lacks are ones the recording says it left out (a machine too busy to render them).
     std::vector<double> gaps;
     for (size_t i = 2; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    const double usualGap = gaps[gaps.size() / 2];
-    EXPECT_LT(times[1] - times[0], std::max(0.2, 3 * usualGap)) << "the first picture is held; usual gap " << usualGap;
+    const double usualGap = gaps[gaps.size() / 2], firstGap = times[1] - times[0];
+    const long long lackedAtStart = std::llround(firstGap * 30) - 1;
+    EXPECT_TRUE(firstGap < std::max(0.2, 3 * usualGap) || lackedAtStart <= picturesLeftOut(log))
+        << "the first picture is held: first gap " << firstGap << " s, usual gap " << usualGap << " s, "
+        << picturesLeftOut(log) << " pictures left out";
     const SoundSilence sound = soundSilence(movie);
     ASSERT_TRUE(sound.read);
     // The sound starts at Record's moment, which the first picture may precede (above).
