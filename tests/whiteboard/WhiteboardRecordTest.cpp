@@ -187,7 +187,9 @@ TEST(WhiteboardRecord, EachQualityAndContainerWritesTheViewWithItsSound) {
 
         // The movie is the view up to its edges: the bands at its last column and row,
         // and at the movie's own.
-        const cv::Mat frame = decodeMovieFrame(path, int(written / 2), v->width, v->height);
+        // Just after a resize a slow machine may still record a few pictures rendered before it, scaled;
+        // the last one is the resized view's.
+        const cv::Mat frame = decodeMovieFrame(path, c.justResized ? int(written) - 1 : int(written / 2), v->width, v->height);
         ASSERT_FALSE(frame.empty());
         EXPECT_TRUE(near(meanOf(frame, cv::Rect(v->width - 1, 20, 1, v->height - 60)), kRightBand, 60))
             << meanOf(frame, cv::Rect(v->width - 1, 20, 1, v->height - 60));
