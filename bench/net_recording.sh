@@ -19,23 +19,16 @@ rounds=${2:-3}
 cores=${CORES:-0,1,2,3}
 busy=${BUSY:-4}
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/suite_runs.sh"
 read -r -a builds <<<"${BUILDS:-$build}"
 suites=()
-for b in "${builds[@]}"; do
-  case "$b" in /*) s="$b/tests/test_liveview" ;; *) s="$here/$b/tests/test_liveview" ;; esac
-  [ -x "$s" ] || { echo "no $s (build first)" >&2; exit 1; }
-  suites+=("$s")
-done
-. "$here/bench/busy_loops.sh"
-home=$(mktemp -d /tmp/overhead-net-recording.XXXXXX)
-cleanup() { stop_busy_loops; rm -rf "$home"; }
-trap cleanup EXIT
+for b in "${builds[@]}"; do suites+=("$(suite_of "$b" liveview)"); done
+start_suite_home net-recording
 start_busy_loops "$busy" "" "${BUSY_CORES:-$cores}"
 for ((r = 1; r <= rounds; r++)); do
   for s in "${suites[@]}"; do
-    HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \
     OVERHEAD_NET_RECORD_SECONDS=${RECORD_SECONDS:-60} OVERHEAD_NET_RECORD_WIDTH=${WIDTH:-1920} \
-      taskset -c "$cores" "$s" --gtest_filter='LiveViewRecording.ANetworkCamerasRecordingKeepsItsSoundWhole*' 2>&1 |
+      run_suite taskset -c "$cores" "$s" --gtest_filter='LiveViewRecording.ANetworkCamerasRecordingKeepsItsSoundWhole*' 2>&1 |
       grep -E '^net recording |Failure|Expected|Which is|sound was|FAILED|SKIPPED' | sed "s|^|round $r ${s%/tests/test_liveview}: |"
   done
   echo "round $r load: $(cut -d' ' -f1-3 /proc/loadavg)"

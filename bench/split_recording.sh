@@ -17,17 +17,13 @@ rounds=${2:-3}
 cores=${CORES:-0,1}
 busy=${BUSY:-0}
 here=$(cd "$(dirname "$0")/.." && pwd)
-case "$build" in /*) suite="$build/tests/test_splitscreen" ;; *) suite="$here/$build/tests/test_splitscreen" ;; esac
-[ -x "$suite" ] || { echo "no $suite (build first)" >&2; exit 1; }
-. "$here/bench/busy_loops.sh"
-home=$(mktemp -d /tmp/overhead-split-recording.XXXXXX)
-cleanup() { stop_busy_loops; rm -rf "$home"; }
-trap cleanup EXIT
+. "$here/bench/suite_runs.sh"
+suite=$(suite_of "$build" splitscreen)
+start_suite_home split-recording
 start_busy_loops "$busy" "$cores" "${BUSY_CORES:-}"
 for ((r = 1; r <= rounds; r++)); do
-  HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \
   OVERHEAD_SPLIT_RECORD_SECONDS=${RECORD_SECONDS:-10} \
-    taskset -c "$cores" "$suite" --gtest_filter='NetworkOutputs.PaneTwosPicturesInTheMovieKeepTheirOrder' 2>&1 |
+    run_suite taskset -c "$cores" "$suite" --gtest_filter='NetworkOutputs.PaneTwosPicturesInTheMovieKeepTheirOrder' 2>&1 |
     grep -E '^split recording: |FAILED|SKIPPED' | sed "s/^/round $r: /"
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

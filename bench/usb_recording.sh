@@ -16,17 +16,13 @@ rounds=${2:-3}
 cores=${CORES:-0,1}
 busy=${BUSY:-4}
 here=$(cd "$(dirname "$0")/.." && pwd)
-case "$build" in /*) suite="$build/tests/test_usb" ;; *) suite="$here/$build/tests/test_usb" ;; esac
-[ -x "$suite" ] || { echo "no $suite (build first)" >&2; exit 1; }
-. "$here/bench/busy_loops.sh"
-home=$(mktemp -d /tmp/overhead-usb-recording.XXXXXX)
-cleanup() { stop_busy_loops; rm -rf "$home"; }
-trap cleanup EXIT
+. "$here/bench/suite_runs.sh"
+suite=$(suite_of "$build" usb)
+start_suite_home usb-recording
 # BUSY_CORES (e.g. the program's own, "0,1") puts the loops there instead.
 start_busy_loops "$busy" "$cores" "${BUSY_CORES:-}"
 for ((r = 1; r <= rounds; r++)); do
-  HOME="$home" QT_QPA_PLATFORM=offscreen OVERHEAD_DISCOVERY_ADDRESS=127.0.0.250 OVERHEAD_AP_ADDRESS=127.0.0.251 \
   OVERHEAD_USB_RECORD_SECONDS=${RECORD_SECONDS:-10} OVERHEAD_USB_RECORD_WIDTH=${WIDTH:-1920} \
-    taskset -c "$cores" "$suite" --gtest_filter='UsbLiveView.ARecordingHolds*' 2>&1 |
+    run_suite taskset -c "$cores" "$suite" --gtest_filter='UsbLiveView.ARecordingHolds*' 2>&1 |
     grep -E '^(recording|capture side|recorder):? |pictures left out|FAILED|SKIPPED' | sed "s/^/round $r: /"
 done
