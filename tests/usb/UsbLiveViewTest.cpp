@@ -48,11 +48,7 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
 
     const QImage shown = lv.vc->displayedPreview();
     ASSERT_FALSE(shown.isNull());
-    const int w = shown.width(), h = shown.height(), m = std::max(2, h / 16);
-    EXPECT_TRUE(nearColour(shown.pixel(m, m), 255, 0, 0)) << "top left";
-    EXPECT_TRUE(nearColour(shown.pixel(w - 1 - m, m), 0, 255, 0)) << "top right";
-    EXPECT_TRUE(nearColour(shown.pixel(m, h - 1 - m), 0, 0, 255)) << "bottom left";
-    EXPECT_TRUE(nearColour(shown.pixel(w - 1 - m, h - 1 - m), 255, 255, 255)) << "bottom right";
+    EXPECT_EQ(wrongCorners(shown), "");
     FakeCaptureBackend::setFakesOnly(true);
 }
 

@@ -64,32 +64,31 @@ inline std::optional<uint32_t> pictureIndex(const cv::Mat& bgra) {
     return place ? FrameTimeCode::read(p, *place) : std::nullopt;
 }
 
-// Whether the four corners show red, green, blue and white (BGRA), as the camera draws them.
-inline bool cornersInPlace(const cv::Mat& bgra) {
-    const int side = std::max(8, bgra.rows / 8), m = side / 2;
-    auto near = [&](int x, int y, int b, int g, int r) {
+// Which of the four corners of a picture (BGRA) are not the camera's colours (red top left, green
+// top right, blue bottom left, white bottom right), each channel within `tolerance`, sampled a
+// sixteenth of its height in from each edge; empty when all are.
+inline std::string wrongCorners(const cv::Mat& bgra, int tolerance, int minMargin) {
+    const int w = bgra.cols, h = bgra.rows, m = std::max(minMargin, h / 16);
+    auto near = [&](int x, int y, int r, int g, int b) {
         const cv::Vec4b px = bgra.at<cv::Vec4b>(y, x);
-        return std::abs(px[0] - b) < 60 && std::abs(px[1] - g) < 60 && std::abs(px[2] - r) < 60;
+        return std::abs(px[2] - r) < tolerance && std::abs(px[1] - g) < tolerance && std::abs(px[0] - b) < tolerance;
     };
-    return near(m, m, 0, 0, 255) && near(bgra.cols - m, m, 0, 255, 0) && near(m, bgra.rows - m, 255, 0, 0) &&
-           near(bgra.cols - m, bgra.rows - m, 255, 255, 255);
-}
-
-// Whether a shown pixel is near the colour the camera drew (the display scales and softens it).
-inline bool nearColour(QRgb c, int r, int g, int b) {
-    return std::abs(qRed(c) - r) < 70 && std::abs(qGreen(c) - g) < 70 && std::abs(qBlue(c) - b) < 70;
-}
-
-// Which of the four corners of a shown picture are not the camera's colours
-// (red top left, green top right, blue bottom left, white bottom right); empty when all are.
-inline std::string wrongCorners(const QImage& shown) {
-    const int w = shown.width(), h = shown.height(), m = std::max(2, h / 16);
     std::string wrong;
-    if (!nearColour(shown.pixel(m, m), 255, 0, 0)) wrong += " top-left";
-    if (!nearColour(shown.pixel(w - 1 - m, m), 0, 255, 0)) wrong += " top-right";
-    if (!nearColour(shown.pixel(m, h - 1 - m), 0, 0, 255)) wrong += " bottom-left";
-    if (!nearColour(shown.pixel(w - 1 - m, h - 1 - m), 255, 255, 255)) wrong += " bottom-right";
+    if (!near(m, m, 255, 0, 0)) wrong += " top-left";
+    if (!near(w - 1 - m, m, 0, 255, 0)) wrong += " top-right";
+    if (!near(m, h - 1 - m, 0, 0, 255)) wrong += " bottom-left";
+    if (!near(w - 1 - m, h - 1 - m, 255, 255, 255)) wrong += " bottom-right";
     return wrong;
+}
+
+// Whether a decoded picture's corners are the camera's.
+inline bool cornersInPlace(const cv::Mat& bgra) { return wrongCorners(bgra, 60, 4).empty(); }
+
+// The same for a picture as shown (the display scales and softens it).
+inline std::string wrongCorners(const QImage& shown) {
+    const QImage rgb = shown.convertToFormat(QImage::Format_RGB32);
+    const cv::Mat bgra(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar*>(rgb.constBits()), size_t(rgb.bytesPerLine()));
+    return wrongCorners(bgra, 70, 2);
 }
 
 // Collects the frames of a video data output, with the index each carries.
