@@ -64,6 +64,13 @@ QStringList filesIn(const QString& folder, const QStringList& patterns) {
     return QDir(folder).entryList(patterns, QDir::Files);
 }
 
+// The one MP4 movie in the output folder; empty unless there is exactly one.
+QString onlyMovie() {
+    const QString folder = gv().stringOfPath_Output();
+    const QStringList movies = filesIn(folder, {"*.mp4"});
+    return movies.size() == 1 ? folder + "/" + movies[0] : QString();
+}
+
 // The colour at the middle of pane n's cell in a picture of the canvas.
 cv::Vec3b cellMiddle(SplitScreenViewController* vc, int n, const cv::Mat& bgr) {
     const QRectF cell = toTopLeft(vc->pane(n).rect_FuncView_Preview, bgr.rows);
@@ -214,13 +221,12 @@ TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
     ASSERT_TRUE(wrote(2, afterHold));
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
-    const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});
-    ASSERT_EQ(movies.size(), 1);
-    const ProbedFile probed = probeMedia(g.stringOfPath_Output() + "/" + movies[0]);
+    const QString movie = onlyMovie();
+    ASSERT_FALSE(movie.isEmpty()) << filesIn(g.stringOfPath_Output(), {"*"}).join(" ").toStdString();
+    const ProbedFile probed = probeMedia(movie);
     const ProbedStream* video = probed.stream("video");
     ASSERT_TRUE(video);
-    const RecordedIndexes r =
-        recordedIndexes(g.stringOfPath_Output() + "/" + movies[0], cv::Size(video->width, video->height));
+    const RecordedIndexes r = recordedIndexes(movie, cv::Size(video->width, video->height));
     ASSERT_TRUE(r.read);
     EXPECT_EQ(r.unreadable, 0);
     ASSERT_GT(r.indexes.size(), 10u);
@@ -257,9 +263,8 @@ TEST(NetworkOutputs, PaneTwosPicturesInTheMovieKeepTheirOrder) {
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     const int64_t replaced = paneTwo.replacedCount() - replacedBefore, rendered = paneTwo.renderCount() - renderedBefore;
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(60)));
-    const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});
-    ASSERT_EQ(movies.size(), 1);
-    const QString movie = g.stringOfPath_Output() + "/" + movies[0];
+    const QString movie = onlyMovie();
+    ASSERT_FALSE(movie.isEmpty()) << filesIn(g.stringOfPath_Output(), {"*"}).join(" ").toStdString();
     const ProbedFile probed = probeMedia(movie);
     const ProbedStream* video = probed.stream("video");
     ASSERT_TRUE(video);
@@ -355,9 +360,8 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     clickBarButton(w.vc->outlets()->Button_StopRecord);
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     pumpFor(50);
-    const QStringList movies = filesIn(g.stringOfPath_Output(), {"*.mp4"});
-    ASSERT_EQ(movies.size(), 1);
-    const QString movie = g.stringOfPath_Output() + "/" + movies[0];
+    const QString movie = onlyMovie();
+    ASSERT_FALSE(movie.isEmpty()) << filesIn(g.stringOfPath_Output(), {"*"}).join(" ").toStdString();
     const ProbedFile f = probeMedia(movie);
     const ProbedStream* video = f.stream("video");
     ASSERT_TRUE(video);
