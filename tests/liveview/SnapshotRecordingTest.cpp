@@ -765,9 +765,8 @@ TEST(LiveViewRecording, ANetworkCamerasRecordingKeepsItsSoundWholeAndSaysWhatItL
     ASSERT_TRUE(sound.read);
     EXPECT_GE(sound.length, v->duration - 0.1) << "the sound ends before the pictures";
     EXPECT_LT(sound.longestSilence, 0.05) << "sound was left out";
-    std::string leftOut = "(none said)";
-    for (const std::string& line : log.lines())
-        if (line.find("pictures left out") != std::string::npos) leftOut = line;
+    std::string leftOut = picturesLeftOutLine(log);
+    if (leftOut.empty()) leftOut = "(none said)";
     std::fprintf(stderr,
                  "net recording %dx%d: %zu pictures, %d repeated, %d skipped, %d backwards; sound %.2f s of %.2f s, "
                  "longest silence %.0f ms, leading %.0f ms; recorder: %s\n",

@@ -89,15 +89,6 @@ struct NetworkPanes {
     }
 };
 
-// The pictures a recording said it left out (its log line; none where it has none).
-long long picturesLeftOut(const LogCapture& log) {
-    for (const std::string& line : log.lines()) {
-        long long n = 0, of = 0;
-        if (std::sscanf(line.c_str(), "<* Recording: %lld of %lld pictures left out", &n, &of) == 2) return n;
-    }
-    return 0;
-}
-
 }  // namespace
 
 TEST(SplitRecording, SettingsFollowTheCanvasAndQuality) {

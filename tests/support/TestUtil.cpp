@@ -110,6 +110,17 @@ size_t LogCapture::count(const std::string& line) const {
     return n;
 }
 
+std::string picturesLeftOutLine(const LogCapture& log) {
+    for (const std::string& line : log.lines())
+        if (line.rfind("<* Recording: ", 0) == 0 && line.find(" pictures left out") != std::string::npos) return line;
+    return {};
+}
+
+long long picturesLeftOut(const LogCapture& log) {
+    long long n = 0, of = 0;
+    return std::sscanf(picturesLeftOutLine(log).c_str(), "<* Recording: %lld of %lld", &n, &of) == 2 ? n : 0;
+}
+
 void LogCapture::clear() {
     std::lock_guard l(mutex_);
     lines_.clear();

@@ -134,6 +134,11 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The recorder's line on the pictures a recording left out ("<* Recording: N of
+// M pictures left out (...) *>"), empty where it logged none; and its N (0 then).
+std::string picturesLeftOutLine(const LogCapture& log);
+long long picturesLeftOut(const LogCapture& log);
+
 // Points HOME and the XDG folders at a fresh temporary folder while it lives.
 class TempHome {
 public:

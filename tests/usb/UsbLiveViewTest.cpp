@@ -219,8 +219,8 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
                  noBuffer, (long long)(lostAfter.withoutBuffer - lostBefore.withoutBuffer),
                  (long long)(lostAfter.decoderBehind - lostBefore.decoderBehind),
                  (long long)(lostAfter.undecodable - lostBefore.undecodable), (long long)late);
-    for (const std::string& line : log.lines())
-        if (line.find("<* Recording: ") != std::string::npos) std::fprintf(stderr, "recorder: %s\n", line.c_str());
+    if (const std::string leftOut = picturesLeftOutLine(log); !leftOut.empty())
+        std::fprintf(stderr, "recorder: %s\n", leftOut.c_str());
     // Neither the camera nor the start failed (a writer too slow for a sanitized build may say so).
     for (const Alert& a : v.seams.alerts->shown()) {
         EXPECT_NE(a.messageText, Localized("Recording_EndedWithCamera")) << a.informativeText.toStdString();
