@@ -9,6 +9,8 @@
     <message><source>Recording_StoppedByFailure</source><translation>The recording stopped: the movie could not be written further. What was recorded so far is here:</translation></message>
     <message><source>Recording_EndedWithCamera</source><translation>The recording ended: the camera stopped sending pictures. What was recorded is here:</translation></message>
     <message><source>Recording_PicturesLeftOut</source><translation>%1 of the %2 pictures were left out: the computer was too busy to record them all.</translation></message>
-    <message><source>Recording_KeptInTemp</source><translation>The recording could not be moved into the output folder. It is kept here:</translation></message>
+    <message><source>Recording_KeptInTemp</source><translation>The recording could not be saved in the output folder. It is kept here, and the next start tries again:</translation></message>
+    <message><source>Recording_Finishing</source><translation>Finishing the movie…</translation></message>
+    <message><source>Recording_SavedAfterCrash</source><translation>A recording that was still running when the program last ended has been saved:</translation></message>
 </context>
 </TS>

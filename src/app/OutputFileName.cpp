@@ -1,6 +1,7 @@
 #include "app/OutputFileName.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "platform/PictureWriter.h"
+#include "platform/RegularMovie.h"
 #include "platform/StringUtil.h"
 
 namespace {
@@ -244,6 +246,25 @@ QString OutputFileName::moveInto(const QString& finishedFile, QString* error) co
     }
     if (error) *error = QString("no free name for %1 in %2").arg(fileName(), folder_);
     return {};
+}
+
+QString OutputFileName::unfinishedMovieName(const QString& fragmentedMovie) { return fragmentedMovie + ".part"; }
+
+QString OutputFileName::finishMovieInto(const QString& fragmentedMovie, const RegularMovieOptions& options,
+                                        QString* error) const {
+    const QString regular = unfinishedMovieName(fragmentedMovie);
+    QString why;
+    if (!writeRegularMovie(fragmentedMovie, regular, movieFileTypeOfName(fragmentedMovie), options, &why)) {
+        if (error) *error = QString("%1: %2").arg(fragmentedMovie, why);
+        return {};
+    }
+    const QString placed = moveInto(regular, error);
+    if (placed.isEmpty()) {
+        QFile::remove(regular);
+        return {};
+    }
+    QFile::remove(fragmentedMovie);
+    return placed;
 }
 
 int OutputFileName::findSerialNumberWithPrefix(const QString& folder, const QString& prefix,

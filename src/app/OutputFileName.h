@@ -18,6 +18,7 @@
 
 namespace cv { class Mat; }
 struct PictureEncoding;
+struct RegularMovieOptions;
 
 class OutputFileName {
 public:
@@ -62,6 +63,14 @@ public:
     // complete at its new place. Returns the new path; empty on failure (the
     // source is then left where it was), with the reason in *error.
     QString moveInto(const QString& finishedFile, QString* error = nullptr) const;
+    // A recording's fragmented movie rewritten as a regular movie
+    // (platform/RegularMovie.h) beside it, then moved in (moveInto). The
+    // fragmented movie is removed only once the regular one is in place; on
+    // failure it stays where it is and nothing of the new one is left.
+    QString finishMovieInto(const QString& fragmentedMovie, const RegularMovieOptions& options,
+                            QString* error = nullptr) const;
+    // The name of the regular movie being made from a fragmented one.
+    static QString unfinishedMovieName(const QString& fragmentedMovie);
 
     // ---- the parts of a name
     // The next free serial for the prefix in the folder: one more than the

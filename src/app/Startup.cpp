@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +14,11 @@
 #include "platform/AssetWriter.h"
 #include "platform/CaptureAuthorization.h"
 #include "platform/Dispatch.h"
+#include "platform/Alerts.h"
 #include "platform/Localized.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/RegularMovie.h"
 #include "platform/Storyboard.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
@@ -122,28 +126,56 @@ void ViewController::generatePath_to_GlobalVar() {
 
 void ViewController::placeUnfinishedRecordings() {
     auto& g = gv();
+    const QString temp = g.stringOfPath_SharedPublicTemp();
+    const QString output = g.stringOfPath_Output();
     const QString prefix = settingValue({"Settings", "Recording", "FileNameSettings", "Prefix", "Current"});
     const long long namedBy = integerValue(settingValue({"Settings", "Recording", "FileNameSettings", "NamedBy", "Current"}));
+    // A movie's final write reads and writes it whole: the window does not wait for it.
+    const QDateTime startedAt = QDateTime::currentDateTime();
+    startNamedThread("threadName_PlaceUnfinishedRecordings", [temp, output, prefix, namedBy, startedAt] {
+        const QStringList saved = placeUnfinishedRecordingsIn(temp, output, prefix, namedBy, startedAt);
+        if (saved.isEmpty()) return;
+        runOnMainThread(
+            [saved] {
+                NotificationCenter::defaultCenter().post("event_Update_GeneralSetting_Output");
+                showMessage(Localized("Recording_SavedAfterCrash"), saved.join("\n"));
+            },
+            false);
+    });
+}
+
+QStringList ViewController::placeUnfinishedRecordingsIn(const QString& temp, const QString& output,
+                                                        const QString& prefix, long long namedBy,
+                                                        const QDateTime& startedAt) {
+    // Only what an earlier run left: a recording of this run may begin meanwhile.
+    const auto leftEarlier = [&](const QFileInfo& f) { return f.lastModified() < startedAt; };
+    // A final write that a crash or a kill cut off: its movie is made again below.
+    for (const QFileInfo& part : QDir(temp).entryInfoList({"*.part"}, QDir::Files))
+        if (leftEarlier(part) && !AssetWriter::isBeingWritten(part.filePath())) QFile::remove(part.filePath());
+    QStringList saved;
     // Oldest first, so that serial names follow the order they were recorded in.
-    const QFileInfoList movies = QDir(g.stringOfPath_SharedPublicTemp())
-                                     .entryInfoList({"*.mov", "*.mp4"}, QDir::Files, QDir::Time | QDir::Reversed);
+    const QFileInfoList movies = QDir(temp).entryInfoList({"*.mov", "*.mp4"}, QDir::Files, QDir::Time | QDir::Reversed);
     for (const QFileInfo& movie : movies) {
         const QString path = movie.filePath();
+        if (!leftEarlier(movie)) continue;
         if (AssetWriter::isBeingWritten(path)) continue;  // another run of the program is recording into it
         if (!AssetWriter::holdsMediaData(path)) {
             SysLogf("<* Recording: an unfinished movie without pictures or sound was removed: %s *>", path.toUtf8().constData());
             QFile::remove(path);
             continue;
         }
-        const OutputFileName name(g.stringOfPath_Output(), prefix, namedBy, "." + movie.suffix().toLower());
+        const OutputFileName name(output, prefix, namedBy, "." + movie.suffix().toLower());
         QString why;
-        const QString placed = name.moveInto(path, &why);
-        if (placed.isEmpty())
+        const QString placed = name.finishMovieInto(path, {}, &why);
+        if (placed.isEmpty()) {
             SysLogf("<* Recording: an unfinished movie of an earlier run stays at %s (%s) *>", path.toUtf8().constData(),
                     why.toUtf8().constData());
-        else
-            SysLogf("<* Recording: an unfinished movie of an earlier run was saved as %s *>", placed.toUtf8().constData());
+            continue;
+        }
+        SysLogf("<* Recording: an unfinished movie of an earlier run was saved as %s *>", placed.toUtf8().constData());
+        saved << placed;
     }
+    return saved;
 }
 
 void ViewController::threadFunc_MainSegue() {

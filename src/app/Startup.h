@@ -4,8 +4,10 @@
 // saves the movies of recordings an earlier run left unfinished, then opens
 // the live view through "Main_Segue".
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class ViewController : public QWidget {
@@ -18,8 +20,14 @@ public:
     void requestPermissionToAccessMicrophone();
     void generatePath_to_GlobalVar();
     // A recording that a crash, a kill or a power cut ended left its movie in
-    // "Temp": it goes to the output folder under the next recording name.
+    // "Temp": it goes to the output folder under the next recording name, as a
+    // regular movie, on a thread of its own; the user is told once which
+    // movies were saved.
     void placeUnfinishedRecordings();
+    // The work of it: the paths saved. A movie that cannot be saved stays for the next start.
+    // Only files written before `startedAt` are taken.
+    static QStringList placeUnfinishedRecordingsIn(const QString& temp, const QString& output, const QString& prefix,
+                                                   long long namedBy, const QDateTime& startedAt);
     static QString funcGetCurrentDateStringForLogFile();
     void threadFunc_MainSegue();
     void func_MainSegue();

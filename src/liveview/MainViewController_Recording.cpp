@@ -61,6 +61,7 @@ void MainViewController::initializeRecorder() {
                 if (v.recorder_ && v.recorder_->isRecording()) v.display_RecordingDuration(seconds);
             });
     };
+    events.finishing = movieFinishingNotice(this);
     events.finished = [link](const MovieRecorder::Outcome& o) {
         if (auto l = link.lock()) l->post([o](MainViewController& v) { v.recordingDidFinish(o); });
     };

@@ -14,6 +14,7 @@
 #include "app/OutputFileName.h"
 #include "platform/Dispatch.h"
 #include "platform/FramePool.h"
+#include "platform/RegularMovie.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -72,6 +73,7 @@ struct MovieRecorder::Core {
     std::shared_ptr<Take> current;
     Events events;
     int unfinished = 0;
+    int64_t finishingSteps = 0;  // steps of the final writes, for the waits at shut-down
 
     void setUp(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec);
     void appendOnQueue(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec,
@@ -79,6 +81,7 @@ struct MovieRecorder::Core {
     void noteWritten(const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample);
     void finish(const std::shared_ptr<Core>& self, SerialQueue* queue);
     void placeMovie(const std::shared_ptr<Take>& rec, AssetWriter::Status status, const QString& error);
+    void noteFinishing(double done);
 };
 
 MovieRecorder::MovieRecorder(std::string queueLabel) : MovieRecorder(std::move(queueLabel), Texts{}) {}
@@ -385,15 +388,19 @@ void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWrit
             o.error = error;
         }
         // Whatever reached the file plays (it is written in fragments), so it
-        // is saved; the temporary movie goes only once it is complete at its place.
+        // is saved, as a regular movie; the fragmented one goes only once
+        // that is complete at its place, and stays for the next start otherwise.
         QString why;
-        o.savedPath = rec->name->moveInto(rec->tempPath, &why);
+        RegularMovieOptions finish;
+        finish.progress = [this](double done) { noteFinishing(std::min(done, 0.99)); };  // 1 once it is in place
+        o.savedPath = rec->name->finishMovieInto(rec->tempPath, finish, &why);
         if (o.savedPath.isEmpty()) {
             o.keptPath = rec->tempPath;
             o.error = o.error.isEmpty() ? why : o.error + "; " + why;
             SysLogf("<* Recording: the movie stays at %s (%s) *>", rec->tempPath.toUtf8().constData(),
                     why.toUtf8().constData());
         }
+        noteFinishing(1.0);
     }
     std::function<void(const Outcome&)> finished;
     {
@@ -418,9 +425,27 @@ void MovieRecorder::Core::placeMovie(const std::shared_ptr<Take>& rec, AssetWrit
     finishedCv.notify_all();
 }
 
+void MovieRecorder::Core::noteFinishing(double done) {
+    std::function<void(double)> finishing;
+    {
+        std::lock_guard l(mutex);
+        ++finishingSteps;
+        finishing = events.finishing;
+    }
+    finishedCv.notify_all();
+    if (finishing) finishing(done);
+}
+
 bool MovieRecorder::waitUntilFinished(std::chrono::milliseconds timeout) {
     std::unique_lock l(core_->mutex);
-    return core_->finishedCv.wait_for(l, timeout, [&] { return core_->unfinished == 0; });
+    // A final write that goes on is waited for: the time-out counts from its latest step.
+    for (;;) {
+        const int64_t seen = core_->finishingSteps;
+        if (!core_->finishedCv.wait_for(l, timeout,
+                                        [&] { return core_->unfinished == 0 || core_->finishingSteps != seen; }))
+            return false;
+        if (core_->unfinished == 0) return true;
+    }
 }
 
 QString MovieRecorder::outputPath() const {

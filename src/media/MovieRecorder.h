@@ -8,7 +8,8 @@
 //   start ->  state Recording at once (the writer is set up on the queue);
 //             the first picture after it starts the movie's time line
 //   append -> dropped (logged) unless Recording; a busy encoder drops, never blocks
-//   finish -> state Finishing; the movie is ended on the writer's thread and
+//   finish -> state Finishing; the movie is ended on the writer's thread,
+//             written again as a regular movie (platform/RegularMovie.h) and
 //             moved into the output folder without replacing a file; `finished`
 //             reports where it went (or where it stayed, and why)
 //
@@ -80,6 +81,9 @@ public:
     struct Events {
         // After each written picture, on the recorder's queue: whole seconds recorded.
         std::function<void(uint64_t seconds)> durationChanged;
+        // While the movie's regular form is written, on the writer's thread:
+        // how far it is (0 to 1); 1 once it is done or has failed.
+        std::function<void(double done)> finishing;
         // Once per recording that started, after its movie was placed (or not).
         std::function<void(const Outcome&)> finished;
         // When the recorder ends a recording by itself (a failed append); the
@@ -131,7 +135,8 @@ public:
 
     // Any thread; does nothing unless Recording.
     void finishRecording(EndCause cause = EndCause::Stop);
-    // Waits until the last recording's movie has been placed; false on time-out.
+    // Waits until the last recording's movie has been placed; false when
+    // nothing moved on for `timeout` (a long final write that goes on is waited for).
     bool waitUntilFinished(std::chrono::milliseconds timeout);
 
     // The current or last recording.

@@ -1,5 +1,9 @@
 #include "media/RecordingSettings.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QProgressDialog>
+
 #include "app/GlobalVar.h"
 #include "platform/Alerts.h"
 #include "platform/Localized.h"
@@ -44,4 +48,40 @@ void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* pare
         showMessage(Localized("Recording_KeptInTemp"), withLeftOut(QString("%1\n%2").arg(outcome.keptPath, outcome.error)),
                     parent);
     }
+}
+
+namespace {
+
+constexpr int kFinishingNoticeDelayMs = 1000;
+const char* const kFinishingNoticeName = "MovieFinishingNotice";
+
+void showMovieFinishing(QWidget* view, double done) {
+    auto* notice = view->findChild<QProgressDialog*>(kFinishingNoticeName, Qt::FindDirectChildrenOnly);
+    if (done >= 1.0) {
+        delete notice;
+        return;
+    }
+    if (!notice) {
+        notice = new QProgressDialog(Localized("Recording_Finishing"), QString(), 0, 100, view);
+        notice->setObjectName(kFinishingNoticeName);
+        notice->setWindowModality(Qt::NonModal);  // the window stays usable meanwhile
+        notice->setAutoClose(false);
+        notice->setAutoReset(false);
+        notice->setMinimumDuration(kFinishingNoticeDelayMs);
+    }
+    notice->setValue(std::clamp(int(done * 100), 0, 99));
+}
+
+}  // namespace
+
+std::function<void(double)> movieFinishingNotice(QWidget* view) {
+    QPointer<QWidget> target(view);
+    return [target](double done) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [target, done] {
+                if (target) showMovieFinishing(target, done);
+            },
+            Qt::QueuedConnection);
+    };
 }

@@ -18,3 +18,9 @@ MovieRecorder::Settings userRecordingSettings(int width, int height);
 // (saying where the partial movie is) or when the movie had to stay in Temp.
 void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* parent,
                             const std::function<void()>& refreshOutputs);
+
+// The recorder's `finishing` event for a mode's view: when a movie's final
+// write takes longer than about a second, a notice over `view` says the movie
+// is being finished and how far; it goes when the write is done. Safe from
+// any thread; nothing is shown once the view is gone.
+std::function<void(double done)> movieFinishingNotice(QWidget* view);

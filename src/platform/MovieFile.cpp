@@ -71,6 +71,9 @@ bool MovieFile::open(QString* why) {
                                               : "frag_keyframe+empty_moov",
                 0);
     av_dict_set_int(&mux, "frag_duration", kMaxFragmentMicroseconds, 0);
+    // The time of the recording, in the movie and track headers; the regular
+    // movie made of this one keeps it.
+    av_dict_set(&fmt_->metadata, "creation_time", "now", 0);
     av_dict_set(&mux, "flush_packets", "1", 0);
     r = avformat_write_header(fmt_, &mux);
     av_dict_free(&mux);

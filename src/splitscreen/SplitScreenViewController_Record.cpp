@@ -31,6 +31,7 @@ void SplitScreenViewController::initializeRecorder() {
     events.durationChanged = [link = link_](uint64_t seconds) {
         Link::onMainLater(link, [seconds](SplitScreenViewController& vc) { vc.display_RecordingDuration(seconds); });
     };
+    events.finishing = movieFinishingNotice(this);
     events.finished = [link = link_](const MovieRecorder::Outcome& o) {
         Link::onMainLater(link, [o](SplitScreenViewController& vc) { vc.recordingDidFinish(o); });
     };

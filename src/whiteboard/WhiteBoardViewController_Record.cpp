@@ -81,6 +81,7 @@ void WhiteBoardViewController::initializeRecorder() {
         ++c->writtenFrames;
         if (auto l = weak.lock()) l->post([seconds](WhiteBoardViewController& v) { v.display_RecordingDuration(seconds); });
     };
+    events.finishing = movieFinishingNotice(this);
     events.finished = [weak](const MovieRecorder::Outcome& o) {
         if (auto l = weak.lock()) l->post([o](WhiteBoardViewController& v) { v.recordingDidFinish(o); });
     };

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -21,13 +24,16 @@
 #include "app/Application.h"
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
+#include "app/Startup.h"
 #include "liveview/LiveViewTestWindow.h"
 #include "media/MovieRecorder.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
 #include "platform/QuitSignals.h"
+#include "platform/RegularMovie.h"
 #include "platform/ScreenCapture.h"
 #include "support/MediaProbe.h"
+#include "support/MovieBoxes.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
 #include "whiteboard/WhiteboardTestWindow.h"
@@ -234,13 +240,22 @@ TEST(QuitSignalChild, RecordsUntilASignalEndsTheApplication) {
     }
     ASSERT_TRUE(recorder);
     ASSERT_TRUE(pumpUntil([&] { return recorder->isRecording() && recorder->durationSeconds() >= 1; }));
+    const uint64_t recorded = recorder->durationSeconds();
+    if (qEnvironmentVariableIsSet("OVERHEAD_QUIT_CHILD_IN_FINAL_WRITE")) {
+        // Stopped, and held in the final write of its movie until the parent kills it.
+        holdRegularMovieWritesForTesting(true);
+        recorder->finishRecording();
+        ASSERT_TRUE(pumpUntil([&] {
+            return !QDir(g.stringOfPath_SharedPublicTemp()).entryList({"*.part"}, QDir::Files).isEmpty();
+        }));
+    }
     AppDelegate delegate;
     QTimer::singleShot(0, [&] {
         QFile f(ready + ".part");
         f.open(QIODevice::WriteOnly);
         f.write(QString("%1\n%2\n%3\n")
                     .arg(g.stringOfPath_Output(), g.stringOfPath_SharedPublicTemp())
-                    .arg(recorder->durationSeconds())
+                    .arg(recorded)
                     .toUtf8());
         f.close();
         QFile::rename(ready + ".part", ready);
@@ -277,6 +292,7 @@ TEST(QuitSignal, ARecordingRunningAtTheSignalEndsInTheOutputFolder) {
         const QString output = where[0], temp = where[1];
         const double recordedBefore = where[2].toDouble();
         const QString movie = output + "/Rec0000.mov";
+        EXPECT_TRUE(isRegularMovie(movie));
         const ProbedFile f = probeMedia(movie);
         ASSERT_TRUE(f.stream("video")) << QDir(output).entryList(QDir::Files).join(",").toStdString();
         EXPECT_EQ(f.stream("video")->codecName, "h264");
@@ -284,6 +300,52 @@ TEST(QuitSignal, ARecordingRunningAtTheSignalEndsInTheOutputFolder) {
         EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty()) << QDir(temp).entryList(QDir::Files).join(",").toStdString();
         const QString text = readText(log);
         EXPECT_TRUE(text.contains(QString::fromStdString(signalLine(c.signo, c.unsaved)))) << text.right(3000).toStdString();
+    }
+}
+
+// A power cut or a kill, while recording and while the stopped movie's final
+// write runs: the next start saves each movie whole and regular, with what
+// was recorded up to the last couple of seconds, and leaves nothing in Temp.
+TEST(QuitSignal, AMovieKilledWhileRecordingOrBeingFinishedIsSavedWholeAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool inFinalWrite;
+        double lost;  // seconds the kill may cost
+    } cases[] = {{"while recording", false, 2.5}, {"in the final write", true, 0.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString ready = dir.filePath("ready"), log = dir.filePath("child.log");
+        std::vector<std::pair<QByteArray, QByteArray>> env = {{"OVERHEAD_QUIT_CHILD_MODE", "liveview"},
+                                                              {"OVERHEAD_QUIT_CHILD_READY", ready.toLocal8Bit()},
+                                                              {"TMPDIR", dir.path().toLocal8Bit()}};
+        if (c.inFinalWrite) env.push_back({"OVERHEAD_QUIT_CHILD_IN_FINAL_WRITE", "1"});
+        const pid_t child = startProcess(QCoreApplication::applicationFilePath(),
+                                         {"--gtest_filter=QuitSignalChild.RecordsUntilASignalEndsTheApplication"}, log, env);
+        ASSERT_GT(child, 0);
+        const bool started = waitForFile(ready);
+        const int more = c.inFinalWrite ? 1000 : 3000;  // more of the recording, or of the held write
+        if (started) QThread::msleep(more);
+        ::kill(child, SIGKILL);
+        const int status = waitForEnd(child);
+        ASSERT_TRUE(started) << readText(log).right(3000).toStdString();
+        EXPECT_TRUE(WIFSIGNALED(status)) << describe(status);
+        const QStringList where = readText(ready).split('\n');
+        ASSERT_GE(where.size(), 3);
+        const QString output = where[0], temp = where[1];
+        const double recordedBefore = where[2].toDouble();
+        EXPECT_FALSE(QDir(temp).entryList({"*.mov"}, QDir::Files).isEmpty()) << "the movie waits in Temp";
+
+        const QStringList saved = ViewController::placeUnfinishedRecordingsIn(temp, output, "Rec", 0,
+                                                                              QDateTime::currentDateTime());
+        const QString movie = output + "/Rec0000.mov";
+        ASSERT_EQ(saved, QStringList{movie}) << QDir(temp).entryList(QDir::Files).join(",").toStdString();
+        EXPECT_TRUE(isRegularMovie(movie));
+        const ProbedFile f = probeMedia(movie);
+        ASSERT_TRUE(f.stream("video"));
+        const double recorded = recordedBefore + (c.inFinalWrite ? 0 : more / 1000.0);
+        EXPECT_GE(f.stream("video")->duration, recorded - c.lost);
+        EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty()) << QDir(temp).entryList(QDir::Files).join(",").toStdString();
     }
 }
 

@@ -22,7 +22,9 @@
 #include "platform/CaptureAuthorization.h"
 #include "platform/UserDefaults.h"
 #include "support/MediaProbe.h"
+#include "support/MovieBoxes.h"
 #include "support/NulPlists.h"
+#include "support/TestSeams.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -314,10 +316,12 @@ TEST(Startup, QuitWorksWhileTheSearchSheetIsOpen) {
 
 // The movie of a recording that a crash or a kill ended stays in "Temp"; the
 // next start saves it where recordings go, under the next free recording
-// name, and says so in the log. A movie another run is still writing stays,
-// one with nothing in it goes.
+// name, as a regular movie, says so in the log and tells the user once. A movie
+// another run is still writing stays, one with nothing in it goes, and what a
+// final write cut off left behind is cleared.
 TEST(Startup, AMovieAnEarlierRunLeftUnfinishedIsSavedToTheOutputFolder) {
     TempHome home;
+    SeamScope seams;
     const QString temp = home.sharedPublic() + "/Temp";
     ASSERT_TRUE(QDir().mkpath(temp) && QDir().mkpath(home.documents()));
     QFile taken(home.documents() + "/Recording_0000.mov");  // the user's own: never replaced
@@ -326,6 +330,10 @@ TEST(Startup, AMovieAnEarlierRunLeftUnfinishedIsSavedToTheOutputFolder) {
     taken.close();
     auto left = movieWith(temp + "/20261201_101500.mov", 20);
     ASSERT_TRUE(left && finish(left));
+    QFile cutOff(temp + "/20261201_101500.mov.part");  // a final write that a kill ended
+    ASSERT_TRUE(cutOff.open(QIODevice::WriteOnly));
+    cutOff.write("half a movie");
+    cutOff.close();
     auto empty = movieWith(temp + "/20261201_102000.mp4", 0);
     ASSERT_TRUE(empty && finish(empty));
     auto running = movieWith(temp + "/20261201_103000.mov", 5);  // still being written
@@ -335,15 +343,20 @@ TEST(Startup, AMovieAnEarlierRunLeftUnfinishedIsSavedToTheOutputFolder) {
     Launch launch;
     ASSERT_TRUE(launch.ok);
     const QString saved = home.documents() + "/Recording_0001.mov";
+    ASSERT_TRUE(pumpUntil([&] { return seams.alerts->shown().size() == 1; })) << "the user is told";
+    EXPECT_EQ(seams.alerts->shown()[0].informativeText, saved);
+    EXPECT_TRUE(isRegularMovie(saved, 20));
     const ProbedFile f = probeMedia(saved);
     ASSERT_TRUE(f.stream("video")) << "saved as the next recording";
     EXPECT_EQ(f.stream("video")->codecName, "h264");
-    EXPECT_EQ(f.stream("video")->frames, 20);
     EXPECT_EQ(readAll(home.documents() + "/Recording_0000.mov"), "mine");
     EXPECT_TRUE(log.contains("<* Recording: an unfinished movie of an earlier run was saved as " + saved.toStdString() + " *>"));
     EXPECT_FALSE(QFileInfo::exists(temp + "/20261201_101500.mov"));
+    EXPECT_FALSE(QFileInfo::exists(temp + "/20261201_101500.mov.part"));
     EXPECT_FALSE(QFileInfo::exists(temp + "/20261201_102000.mp4")) << "nothing in it to keep";
     EXPECT_TRUE(QFileInfo::exists(temp + "/20261201_103000.mov")) << "another run records into it";
     EXPECT_EQ(QDir(home.documents()).entryList({"*.mov", "*.mp4"}, QDir::Files).size(), 2);
+    pumpFor(200);
+    EXPECT_EQ(seams.alerts->shown().size(), 1u) << "once";
     ASSERT_TRUE(finish(running));
 }

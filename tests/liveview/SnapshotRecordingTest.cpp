@@ -42,6 +42,7 @@
 #include "support/FrameFeed.h"
 #include "support/FullDisk.h"
 #include "support/MediaProbe.h"
+#include "support/MovieBoxes.h"
 #include "support/PictureFiles.h"
 #include "support/RecordedIndexes.h"
 #include "support/TestSeams.h"
@@ -714,7 +715,9 @@ TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
     }, 60000));
     w.vc->Button_StopRecord_click();
     ASSERT_TRUE(waitForMovie(w.vc));
-    const RecordedIndexes r = recordedIndexes(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(512, 384));
+    const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
+    EXPECT_TRUE(isRegularMovie(movie));
+    const RecordedIndexes r = recordedIndexes(movie, cv::Size(512, 384));
     ASSERT_TRUE(r.read);
     EXPECT_EQ(r.unreadable, 0);
     ASSERT_GT(r.indexes.size(), 10u);

@@ -27,6 +27,7 @@
 #include "platform/VideoStream.h"
 #include "support/FrameFeed.h"
 #include "support/MediaProbe.h"
+#include "support/MovieBoxes.h"
 #include "support/PictureFiles.h"
 #include "support/TestSeams.h"
 #include "ui_MainViewController.h"
@@ -453,6 +454,7 @@ TEST(LiveViewStopMotionExport, MoviesReadBackByFFprobe) {
         e.exportNow(c.answer);
         const QString movie = out + "/" + c.movie;
         ASSERT_TRUE(QFile::exists(movie));
+        EXPECT_TRUE(isRegularMovie(movie, (long long)c.colours.size()));
         const ProbedFile p = probeMedia(movie);
         const ProbedStream* v = p.stream("video");
         ASSERT_TRUE(v);

@@ -15,13 +15,18 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <future>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
 #include "platform/AssetWriter.h"
 #include "platform/Dispatch.h"
+#include "platform/RegularMovie.h"
+#include "support/FullDisk.h"
 #include "support/MediaProbe.h"
+#include "support/MovieBoxes.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -478,4 +483,150 @@ TEST(AssetWriter, AProcessKilledMidwayLeavesAFileWithFrames) {
     ASSERT_TRUE(f.stream("video"));
     EXPECT_GE(f.stream("video")->frames, 60);
     EXPECT_EQ(f.stream("video")->codecName, "h264");
+}
+
+// ---- the regular movie made of a finished or cut-off one ------------------------------------
+
+namespace {
+
+// The pictures' packets as a reader lists them: time and size each.
+QByteArray videoPackets(const QString& path) {
+    QByteArray out;
+    runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,dts,size,flags", "-of",
+                "csv", path},
+               out);
+    return out;
+}
+
+// A finished movie of `frames` pictures at 30/s with sound throughout.
+QString finishedMovie(const QTemporaryDir& dir, const QString& name, AssetFileType type, int frames) {
+    const QString path = dir.filePath(name);
+    Writer w(path, type, 320, 240, true);
+    w.writer->startSessionAtSourceTime(videoFrame(320, 240, 0)->presentationTimeStamp);
+    for (int i = 0; i < frames; ++i) {
+        w.video->appendSampleBuffer(videoFrame(320, 240, i));
+        w.audio->appendSampleBuffer(audioBlock(i / 30.0));
+    }
+    EXPECT_EQ(w.finish(), AssetWriter::Status::Completed);
+    return path;
+}
+
+double lastPictureEnd(const QString& path) {
+    const std::vector<double> times = videoFrameTimes(path);
+    return times.empty() ? 0 : times.back() + 1.0 / 30;
+}
+
+}  // namespace
+
+// Both containers: every packet copied as it was into one moov before the
+// mdat; the fragmented movie's progress reaches 1 and nothing else changes.
+TEST(RegularMovie, AFinishedMovieIsRewrittenWithItsPacketsAsTheyAre) {
+    for (AssetFileType type : {AssetFileType::QuickTimeMovie, AssetFileType::MPEG4}) {
+        const QString ext = type == AssetFileType::MPEG4 ? ".mp4" : ".mov";
+        SCOPED_TRACE(ext.toStdString());
+        QTemporaryDir dir;
+        const QString in = finishedMovie(dir, "take" + ext, type, 75);
+        const QString out = dir.filePath("movie" + ext);
+        std::vector<double> progress;
+        RegularMovieOptions options;
+        options.progress = [&](double done) { progress.push_back(done); };
+        QString why;
+        ASSERT_TRUE(writeRegularMovie(in, out, type, options, &why)) << why.toStdString();
+        EXPECT_TRUE(isRegularMovie(out, 75));
+        EXPECT_EQ(videoPackets(out), videoPackets(in)) << "copied, not encoded again";
+        const ProbedFile before = probeMedia(in), after = probeMedia(out);
+        ASSERT_TRUE(after.stream("audio"));
+        EXPECT_EQ(after.stream("audio")->frames, before.stream("audio")->frames);
+        EXPECT_NEAR(after.stream("video")->duration, 2.5, 0.04);
+        // Each stream lasts as it did, its last picture or sound block included.
+        for (const char* kind : {"video", "audio"}) {
+            EXPECT_NEAR(after.stream(kind)->startTime + after.stream(kind)->duration,
+                        before.stream(kind)->startTime + before.stream(kind)->duration, 0.001)
+                << kind;
+        }
+        ASSERT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_EQ(progress.back(), 1.0);
+        EXPECT_FALSE(AssetWriter::isBeingWritten(out)) << "its lock goes with the finished file";
+        // A new file only: the one there stays as it is.
+        EXPECT_FALSE(writeRegularMovie(in, out, type, {}, &why));
+        EXPECT_TRUE(isRegularMovie(out, 75));
+    }
+}
+
+// A movie left by a kill: the sound the encoder had written ahead of the
+// pictures it still held goes, and the movie is regular.
+TEST(RegularMovie, AKilledWritersMovieEndsItsSoundWithItsLastPicture) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("killed.mov");
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const QByteArray pathArg = path.toLocal8Bit();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("OVERHEAD_ASSETWRITER_CHILD_PATH", pathArg.constData(), 1);
+        execl(self.constData(), self.constData(), "--gtest_filter=AssetWriterChild.WritesUntilKilled", nullptr);
+        _exit(127);
+    }
+    const bool written = pollUntil([&] { return QFile::exists(path + ".ready") && probeMedia(path).stream("video"); },
+                                   std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(written);
+
+    const QString cut = dir.filePath("saved.mov");
+    QString why;
+    ASSERT_TRUE(writeRegularMovie(path, cut, AssetFileType::QuickTimeMovie, {}, &why)) << why.toStdString();
+    EXPECT_TRUE(isRegularMovie(cut));
+    const double pictures = lastPictureEnd(cut);
+    EXPECT_GT(soundSilence(path).length, pictures + 0.05) << "the kill left sound past the pictures";
+    EXPECT_LE(soundSilence(cut).length, pictures + 1024.0 / 44100 + 0.001);
+    EXPECT_GT(soundSilence(cut).length, pictures - 0.1);
+    EXPECT_EQ(lastPictureEnd(path), pictures) << "every picture stays";
+}
+
+// A movie whose end a full disk cut off in the middle of a fragment: the
+// packets the file holds whole make the movie, and it lasts as long as its pictures.
+TEST(RegularMovie, AMovieCutOffMidFragmentKeepsWhatIsWholeAndLastsAsItsPictures) {
+    QTemporaryDir dir;
+    const QString in = finishedMovie(dir, "cut.mp4", AssetFileType::MPEG4, 150);
+    QFile f(in);
+    ASSERT_TRUE(f.resize(f.size() * 7 / 10));
+    const QString out = dir.filePath("movie.mp4");
+    QString why;
+    ASSERT_TRUE(writeRegularMovie(in, out, AssetFileType::MPEG4, {}, &why)) << why.toStdString();
+    EXPECT_TRUE(isRegularMovie(out));
+    const ProbedFile p = probeMedia(out);
+    ASSERT_TRUE(p.stream("video") && p.stream("audio"));
+    EXPECT_GT(p.stream("video")->frames, 30);
+    EXPECT_LT(p.stream("video")->frames, 150);
+    const double pictures = lastPictureEnd(out);
+    EXPECT_LE(p.duration, pictures + 0.05) << "the header claims no more than is there";
+    EXPECT_LE(soundSilence(out).length, pictures + 1024.0 / 44100 + 0.001);
+}
+
+// A full disk during the final write: it fails and says so, leaves nothing
+// of the new file, and the movie it was made from is untouched.
+TEST(RegularMovie, AFullDiskLeavesNoFileAndTheMovieAsItWas) {
+    QTemporaryDir dir;
+    const QString in = finishedMovie(dir, "take.mov", AssetFileType::QuickTimeMovie, 90);
+    const QByteArray before = [&] {
+        QFile f(in);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QString out = dir.filePath("movie.mov");
+    QString why;
+    bool ok = true;
+    {
+        FullDisk full(uint64_t(before.size() / 2));
+        ok = writeRegularMovie(in, out, AssetFileType::QuickTimeMovie, {}, &why);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out));
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }

@@ -296,6 +296,8 @@ TEST(HandOff, StationModeChoices) {
         const int64_t expectChosen = c.chosen >= 0 ? c.chosen : c.liveViewChoice;
         ASSERT_TRUE(pumpUntil([&] { return log.contains("< STA select device:" + std::to_string(expectChosen) + " >"); }));
         pumpFor(50);
+        // The choice is stored once the connection is on its way, however slowly this machine gets there.
+        if (c.connects) pumpUntil([&] { return gv().indexOfSelectedSSWiFiDevice1() == expectChosen + 1; });
         if (c.connects) {
             EXPECT_EQ(gv().indexOfSelectedSSWiFiDevice1(), expectChosen + 1);
             EXPECT_EQ(gv().stringOfSSConnectDeviceIP1(), expectChosen == 0 ? "127.0.0.214" : "127.0.0.215");

@@ -24,6 +24,7 @@
 #include "SplitScreenTestWindow.h"
 #include "support/BarButtonClick.h"
 #include "support/MediaProbe.h"
+#include "support/MovieBoxes.h"
 #include "ui_SplitScreenViewController.h"
 
 namespace {
@@ -139,6 +140,7 @@ TEST(SplitRecording, ThreeSecondsOfTwoPanesWithPaneOnesSound) {
     const QStringList movies = moviesIn(gv().stringOfPath_Output());
     ASSERT_EQ(movies.size(), 1);
     EXPECT_TRUE(moviesIn(gv().stringOfPath_SharedPublicTemp()).isEmpty());
+    EXPECT_TRUE(isRegularMovie(gv().stringOfPath_Output() + "/" + movies[0]));
     const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/" + movies[0]);
     ASSERT_TRUE(f.ok);
     const ProbedStream* video = f.stream("video");

@@ -7,21 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QScreen>
 
 #include <opencv2/imgproc.hpp>
 
 #include "app/OutputFilePanel.h"
+#include "app/Startup.h"
 #include "media/MovieRecorder.h"
 #include "platform/CaptureSession.h"
 #include "platform/Localized.h"
+#include "platform/RegularMovie.h"
 #include "platform/ScreenCapture.h"
 #include "support/BarButtonClick.h"
+#include "support/FullDisk.h"
 #include "support/MediaProbe.h"
+#include "support/MovieBoxes.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
@@ -165,6 +172,7 @@ TEST(WhiteboardRecord, EachQualityAndContainerWritesTheViewWithItsSound) {
 
         const QString path = r.out(c.name);
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(isRegularMovie(path, written));
         EXPECT_TRUE(r.temp().isEmpty()) << r.temp().join(",").toStdString();
         const ProbedFile p = probeMedia(path);
         const ProbedStream* v = p.stream("video");
@@ -206,7 +214,11 @@ TEST(WhiteboardRecord, AStopBeforeTheFirstPictureLeavesNoFile) {
     setRecordingSettings("0", "1");
     Recording r(320, 240);
     r.desktop.source->setFailing(true);  // no more display frames
-    pumpFor(200);
+    // Until the pictures already on their way have come through, however slowly.
+    for (int64_t seen = -1; seen != r.vc()->croppedFrames();) {
+        seen = r.vc()->croppedFrames();
+        pumpFor(200);
+    }
     ASSERT_TRUE(r.start());
     pumpFor(300);
     ASSERT_TRUE(r.stop());
@@ -336,4 +348,61 @@ TEST(WhiteboardRecord, WithoutAMicrophoneThePictureIsRecordedAndTheSoundSwitchSt
     EXPECT_EQ(gv().strSettings_Recording_EnableMicrophone_Current(), "1");
     const QStringList leaf = {"Settings", "Recording", "EnableMic", "Current"};
     EXPECT_EQ(plistValueOnDisk(gv().plistSettingsPath_SharedPublic(), leaf), "1");
+}
+
+// A final write that takes long: a notice says the movie is being finished
+// while the window stays in use, and the movie reaches the folder and the
+// output list only once it is complete.
+TEST(WhiteboardRecord, ALongFinalWriteShowsANoticeAndTheMovieOnlyWhenComplete) {
+    setRecordingSettings("1", "1");
+    Recording r(320, 240);
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(pumpUntil([&] { return r.vc()->writtenFrames() > 10; }));
+    holdRegularMovieWritesForTesting(true);
+    clickBarButton(r.wb->ui()->Button_StopScreenRecord);
+    const auto notice = [&] { return r.vc()->findChild<QProgressDialog*>("MovieFinishingNotice"); };
+    EXPECT_TRUE(pumpUntil([&] { return notice() && notice()->isVisible(); })) << "shown after about a second";
+    EXPECT_TRUE(notice() && notice()->labelText() == Localized("Recording_Finishing"));
+    EXPECT_FALSE(QFile::exists(r.out("WBRec0000.mp4")));
+    EXPECT_EQ(r.vc()->outputPanel()->numberOfRows(), 0);
+    EXPECT_TRUE(r.wb->ui()->Button_ScreenRecord->isVisibleTo(r.wb->window)) << "the controls are back meanwhile";
+    holdRegularMovieWritesForTesting(false);
+    ASSERT_TRUE(r.recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    EXPECT_TRUE(pumpUntil([&] { return notice() == nullptr; }));
+    EXPECT_TRUE(pumpUntil([&] { return r.vc()->outputPanel()->numberOfRows() == 1; }));
+    EXPECT_TRUE(isRegularMovie(r.out("WBRec0000.mp4")));
+    EXPECT_TRUE(r.temp().isEmpty()) << r.temp().join(",").toStdString();
+    EXPECT_TRUE(r.wb->seams.alerts->shown().empty());
+}
+
+// The disk fills while the movie's final form is written: the user is told,
+// the recording stays in Temp as it was written, and the next start saves it.
+TEST(WhiteboardRecord, AFullDiskInTheFinalWriteKeepsTheMovieForTheNextStart) {
+    setRecordingSettings("0", "1");
+    Recording r(320, 240);
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(pumpUntil([&] { return r.recorder()->durationSeconds() >= 2; }));
+    const QString temp = QDir(gv().stringOfPath_SharedPublicTemp()).filePath(r.temp().value(0));
+    // The disk is full once the final write has begun: what it writes further fails.
+    holdRegularMovieWritesForTesting(true);
+    clickBarButton(r.wb->ui()->Button_StopScreenRecord);
+    const QString part = temp + ".part";
+    const bool begun = pumpUntil([&] { return QFile::exists(part); });
+    {
+        FullDisk full(uint64_t(QFileInfo(part).size()) + 16);
+        holdRegularMovieWritesForTesting(false);
+        ASSERT_TRUE(begun);
+        ASSERT_TRUE(r.recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !r.wb->seams.alerts->shown().empty(); }));
+    EXPECT_EQ(r.wb->seams.alerts->shown().back().messageText, Localized("Recording_KeptInTemp"));
+    EXPECT_TRUE(r.wb->seams.alerts->shown().back().informativeText.contains(temp));
+    EXPECT_EQ(r.temp(), QStringList{QFileInfo(temp).fileName()}) << "nothing of the final write is left";
+    EXPECT_TRUE(QDir(gv().stringOfPath_Output()).entryList(QDir::Files).isEmpty());
+
+    const QStringList saved = ViewController::placeUnfinishedRecordingsIn(
+        gv().stringOfPath_SharedPublicTemp(), gv().stringOfPath_Output(), "WBRec", 0, QDateTime::currentDateTime());
+    ASSERT_EQ(saved, QStringList{r.out("WBRec0000.mov")});
+    EXPECT_TRUE(isRegularMovie(saved[0]));
+    EXPECT_GE(probeMedia(saved[0]).stream("video")->duration, 1.9);
 }
