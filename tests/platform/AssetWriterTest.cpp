@@ -437,6 +437,24 @@ TEST(AssetWriter, AMovieBeingWrittenIsLockedAndOneWithoutMediaIsToldApart) {
     EXPECT_FALSE(AssetWriter::isBeingWritten(dir.filePath("missing.mov")));
 }
 
+namespace {
+
+// A child that writes a movie at `path` until it is killed: a plain fork and
+// exec of this test program (see support/MediaProbe.cpp on why not QProcess).
+pid_t startWriterUntilKilled(const QString& path) {
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const QByteArray pathArg = path.toLocal8Bit();
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("OVERHEAD_ASSETWRITER_CHILD_PATH", pathArg.constData(), 1);
+        execl(self.constData(), self.constData(), "--gtest_filter=AssetWriterChild.WritesUntilKilled", nullptr);
+        _exit(127);
+    }
+    return child;
+}
+
+}  // namespace
+
 // The child half of the next test: writes until it is killed.
 TEST(AssetWriterChild, WritesUntilKilled) {
     const QByteArray path = qgetenv("OVERHEAD_ASSETWRITER_CHILD_PATH");
@@ -456,16 +474,8 @@ TEST(AssetWriterChild, WritesUntilKilled) {
 TEST(AssetWriter, AProcessKilledMidwayLeavesAFileWithFrames) {
     QTemporaryDir dir;
     const QString path = dir.filePath("killed.mov");
-    // A plain fork and exec of this test program (see support/MediaProbe.cpp on why not QProcess).
-    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
-    const QByteArray pathArg = path.toLocal8Bit();
-    const pid_t child = fork();
+    const pid_t child = startWriterUntilKilled(path);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("OVERHEAD_ASSETWRITER_CHILD_PATH", pathArg.constData(), 1);
-        execl(self.constData(), self.constData(), "--gtest_filter=AssetWriterChild.WritesUntilKilled", nullptr);
-        _exit(127);
-    }
     // Killed while it writes, once two fragments (two seconds of pictures) are on disk: the encoder may
     // still be working through what the child handed it.
     auto framesOnDisk = [&] {
@@ -559,15 +569,8 @@ TEST(RegularMovie, AFinishedMovieIsRewrittenWithItsPacketsAsTheyAre) {
 TEST(RegularMovie, AKilledWritersMovieEndsItsSoundWithItsLastPicture) {
     QTemporaryDir dir;
     const QString path = dir.filePath("killed.mov");
-    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
-    const QByteArray pathArg = path.toLocal8Bit();
-    const pid_t child = fork();
+    const pid_t child = startWriterUntilKilled(path);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("OVERHEAD_ASSETWRITER_CHILD_PATH", pathArg.constData(), 1);
-        execl(self.constData(), self.constData(), "--gtest_filter=AssetWriterChild.WritesUntilKilled", nullptr);
-        _exit(127);
-    }
     const bool written = pollUntil([&] { return QFile::exists(path + ".ready") && probeMedia(path).stream("video"); },
                                    std::chrono::milliseconds(100), scaledDeadline(std::chrono::milliseconds(60000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
