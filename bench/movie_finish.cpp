@@ -4,8 +4,8 @@
 // in the recorder's fragmented form (a fragment per key frame and at least
 // one a second, H.264 at the recording's middle rate and AAC). Its length and
 // height come from OVERHEAD_BENCH_MOVIE_SECONDS (60) and
-// OVERHEAD_BENCH_MOVIE_HEIGHT (1080); bench/movie_finish.sh runs the
-// ten-minute 1080p movie. The figure is the wall time the user waits for.
+// OVERHEAD_BENCH_MOVIE_HEIGHT (1080), or OVERHEAD_BENCH_MOVIE names one made
+// before; bench/movie_finish.sh runs the ten-minute 1080p movie. The figure is the wall time the user waits for.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +29,11 @@ struct Movie {
     QTemporaryDir dir{QDir::tempPath() + "/overhead-bench-finish-XXXXXX"};
     QString path;
     Movie() {
+        // A movie made before (OVERHEAD_BENCH_MOVIE) is taken as it is.
+        if (const char* given = std::getenv("OVERHEAD_BENCH_MOVIE")) {
+            path = QString::fromLocal8Bit(given);
+            return;
+        }
         const int seconds = envInt("OVERHEAD_BENCH_MOVIE_SECONDS", 60);
         const int h = envInt("OVERHEAD_BENCH_MOVIE_HEIGHT", 1080), w = h * 16 / 9 / 2 * 2;
         path = dir.filePath("take.mp4");
@@ -73,8 +78,8 @@ void BM_FFmpegCopyFastStart(benchmark::State& state) {
 
 }  // namespace
 
-// Three rounds each, wall time (bench/movie_finish.sh interleaves them).
-BENCHMARK(BM_WriteRegularMovie)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_FFmpegCopyFastStart)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+// Wall time, one write a run (bench/movie_finish.sh runs them in turns).
+BENCHMARK(BM_WriteRegularMovie)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FFmpegCopyFastStart)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

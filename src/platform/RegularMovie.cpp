@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -86,6 +87,27 @@ int readKeptPackets(AVFormatContext* in, AVPacket* pkt, int64_t fileSize, Fn&& f
     }
 }
 
+// Room for the moov ahead of the pictures, so that the muxer writes the
+// movie front to back once instead of moving every picture behind the moov
+// at its end: more than the sample tables of the samples the file's
+// fragments list can take (each sample at most a size, a time, a time
+// offset, a key-frame mark and a chunk of its own), found by a walk through
+// the fragments that reads none of the pictures.
+int64_t moovRoom(const QString& path) {
+    Input scan;
+    QString why;
+    if (!scan.open(path, &why)) return -1;
+    for (unsigned i = 0; i < scan.fmt->nb_streams; ++i) scan.fmt->streams[i]->discard = AVDISCARD_ALL;
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(scan.fmt, pkt) >= 0) av_packet_unref(pkt);
+    av_packet_free(&pkt);
+    constexpr int64_t kBytesPerSample = 4 + 8 + 8 + 4 + 12 + 8;  // stsz, stts, ctts, stss, stsc, co64
+    int64_t room = 64 * 1024;  // the headers, the sample descriptions, the edit lists
+    for (unsigned i = 0; i < scan.fmt->nb_streams; ++i)
+        room += 4096 + kBytesPerSample * avformat_index_get_entries_count(scan.fmt->streams[i]);
+    return room;
+}
+
 class Output {
 public:
     ~Output() {
@@ -158,11 +180,16 @@ bool writeRegularMovie(const QString& inPath, const QString& outPath, AssetFileT
     QString scratch;
     if (!why) why = &scratch;
     const int64_t fileSize = QFileInfo(inPath).size();
+    // The moov goes first: into room kept for it where the walk through the
+    // fragments could say how much, else by the muxer's second pass.
+    const int64_t room = moovRoom(inPath);
+    const bool roomKept = room > 0 && room < INT_MAX;
     // The parts of the work, for the progress: the copy of the packets, and
-    // the fast start's move of them behind the moov.
+    // the second pass where there is one.
+    const double parts = roomKept ? 1 : 2;
     double partsDone = 0;
     const auto report = [&](double partDone) {
-        if (options.progress) options.progress(std::min(1.0, (partsDone + partDone) / 2));
+        if (options.progress) options.progress(std::min(1.0, (partsDone + partDone) / parts));
     };
 
     Input in;
@@ -204,7 +231,10 @@ bool writeRegularMovie(const QString& inPath, const QString& outPath, AssetFileT
 
     if (!out.open(why)) return false;
     AVDictionary* mux = nullptr;
-    av_dict_set(&mux, "movflags", "+faststart", 0);
+    if (roomKept)
+        av_dict_set_int(&mux, "moov_size", room, 0);
+    else
+        av_dict_set(&mux, "movflags", "+faststart", 0);
     int r = avformat_write_header(o, &mux);
     av_dict_free(&mux);
     if (r < 0) {
@@ -293,7 +323,7 @@ bool writeRegularMovie(const QString& inPath, const QString& outPath, AssetFileT
         *why = "cannot write to the file: " + avErrorText(r);
         return false;
     }
-    partsDone += 1;
+    partsDone = 1;
     report(0);
     while (writesHeld) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     r = av_write_trailer(o);
@@ -303,7 +333,7 @@ bool writeRegularMovie(const QString& inPath, const QString& outPath, AssetFileT
         return false;
     }
     if (!out.close(why)) return false;
-    partsDone = 2;
+    partsDone = parts;
     report(0);
     return true;
 }

@@ -4,7 +4,8 @@
 // many players, editors and upload pages read only a movie's `moov`. The
 // movie handed to the user is the same packets rewritten by FFmpeg's muxer
 // as a regular movie: one `moov` with every sample table, placed before the
-// `mdat` (fast start), no fragments. Nothing is encoded again.
+// `mdat` (fast start: in room kept for it, else by the muxer's second
+// pass), no fragments. Nothing is encoded again.
 
 #include <QString>
 
