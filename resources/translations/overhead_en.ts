@@ -122,5 +122,55 @@
     <message><source>Keyring_NotAvailable</source><translation>The password cannot be remembered.</translation></message>
     <message><source>Keyring_NotAvailable_Info</source><translation>No keyring (Secret Service) is running on this desktop, so passwords are not remembered: you will be asked for this camera's password at its next connection.</translation></message>
     <message><source>Stream_NoVideo</source><translation>The camera's stream carries no picture.</translation></message>
+    <message><source>Camera_NoAnswer</source><translation>The camera did not answer. Check that it is switched on and connected to the same network as this computer.</translation></message>
+    <message><source>Camera_Refused</source><translation>The camera refused the connection. It may still be starting up, or another program may be using it; wait a moment and try again.</translation></message>
+    <message><source>Camera_NoPicture</source><translation>The camera answered, but did not send its picture. Switch it off and on again, then try again.</translation></message>
+    <message><source>Camera_StreamStopped</source><translation>The camera's picture stopped.</translation></message>
+    <message><source>Camera_StreamStopped_Info</source><translation>The camera was switched off, left the network, or stopped sending. Search for it again to reconnect.</translation></message>
+    <message><source>Search Again</source><translation>Search Again</translation></message>
+    <message><source>Name_DeviceConnect</source><translation>Camera connected</translation></message>
+    <message><source>Name_DeviceDisconnect</source><translation>No camera connected</translation></message>
+    <message><source>Name_SidePanel_Hide</source><translation>Hide the tool panel</translation></message>
+    <message><source>Name_SidePanel_Show</source><translation>Show the tool panel</translation></message>
+    <message><source>Name_Mask_Black</source><translation>Black mask</translation></message>
+    <message><source>Name_Mask_Transparent</source><translation>See-through mask</translation></message>
+    <message><source>Name_GridLines_None</source><translation>No grid lines</translation></message>
+    <message><source>Name_GridLines_Horizontal</source><translation>Horizontal lines</translation></message>
+    <message><source>Name_GridLines_Vertical</source><translation>Vertical lines</translation></message>
+    <message><source>Name_GridLines_3x3</source><translation>Grid of 3 by 3</translation></message>
+    <message><source>Name_GridLines_4x4</source><translation>Grid of 4 by 4</translation></message>
+    <message><source>Name_GridLines_8x8</source><translation>Grid of 8 by 8</translation></message>
+    <message><source>Name_GridLines_16x16</source><translation>Grid of 16 by 16</translation></message>
+    <message><source>Name_GridLines_32x32</source><translation>Grid of 32 by 32</translation></message>
+    <message><source>Name_Functions_Snapshot</source><translation>Snapshot tools</translation></message>
+    <message><source>Name_Functions_Record</source><translation>Recording tools</translation></message>
+    <message><source>Name_Functions_StopMotion</source><translation>Stop motion tools</translation></message>
+    <message><source>Name_Functions_Expand</source><translation>Show or hide the snapshot, recording and stop motion tools</translation></message>
+    <message><source>Name_StopMotion_Exit</source><translation>Leave stop motion</translation></message>
+    <message><source>Name_StopRecord</source><translation>Stop recording</translation></message>
+    <message><source>Name_ScreenRecord</source><translation>Record the screen</translation></message>
+    <message><source>Name_Shuffle</source><translation>Change the layout of the panes</translation></message>
+    <message><source>Name_PageList_Left</source><translation>Earlier pages</translation></message>
+    <message><source>Name_PageList_Right</source><translation>Later pages</translation></message>
+    <message><source>Name_AddPage</source><translation>Add a page</translation></message>
+    <message><source>Name_Paint</source><translation>Paint: page colour or the desktop</translation></message>
+    <message><source>Name_Paint_Whiteboard</source><translation>Paint on the whiteboard</translation></message>
+    <message><source>Name_Paint_Desktop</source><translation>Paint on the desktop</translation></message>
+    <message><source>Name_PageColor_Yellow</source><translation>Yellow page</translation></message>
+    <message><source>Name_PageColor_Green</source><translation>Green page</translation></message>
+    <message><source>Name_PageColor_Red</source><translation>Red page</translation></message>
+    <message><source>Name_PageColor_LightBrown</source><translation>Light brown page</translation></message>
+    <message><source>Name_PageColor_Black</source><translation>Black page</translation></message>
+    <message><source>Name_PageColor_White</source><translation>White page</translation></message>
+    <message><source>Name_PageColor_Blue</source><translation>Blue page</translation></message>
+    <message><source>Name_PageColor_Pattern</source><translation>Patterned page</translation></message>
+    <message><source>Name_PageColor_Orange</source><translation>Orange page</translation></message>
+    <message><source>Name_PageColor_Gray</source><translation>Grey page</translation></message>
+    <message><source>Name_Page_Delete</source><translation>Delete the page</translation></message>
+    <message><source>Name_Page_MoveUp</source><translation>Move the page up</translation></message>
+    <message><source>Name_Page_MoveDown</source><translation>Move the page down</translation></message>
+    <message><source>Name_OutputFiles_Show</source><translation>Show the output files</translation></message>
+    <message><source>Name_OutputFiles_Hide</source><translation>Hide the output files</translation></message>
+    <message><source>Name_SelectAll</source><translation>Select all</translation></message>
 </context>
 </TS>

@@ -19,6 +19,7 @@
 #include "platform/Localized.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleCopy.h"
+#include "platform/Storyboard.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -32,6 +33,7 @@ void prepareApplication(const std::function<void()>& registerWindows) {
     QGuiApplication::setDesktopFileName(applicationId());
     installTranslations();
     installIconTheme();
+    Storyboard::makePopoversAccessible();
     if (registerWindows) registerWindows();
 }
 

@@ -170,11 +170,12 @@ void BarButton::keyReleaseEvent(QKeyEvent* e) {
 
 void BarButton::focusInEvent(QFocusEvent* e) {
     QPushButton::focusInEvent(e);
-    // Shown when the keyboard brought the focus, and again when the window it
-    // left comes back; not for the first control of a window just opened.
+    // Shown when the keyboard brought the focus, and again when the window or
+    // the pop-up it left hands it back; not for the first control of a window
+    // just opened.
     const Qt::FocusReason r = e->reason();
     keyboardFocus_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
-                     (r == Qt::ActiveWindowFocusReason && keyboardFocus_);
+                     ((r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) && keyboardFocus_);
     update();
 }
 

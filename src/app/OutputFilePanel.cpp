@@ -1,5 +1,6 @@
 #include "app/ImageProvider.h"
 #include "app/OutputFilePanel.h"
+#include "app/Tooltips.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -181,6 +182,7 @@ void OutputFilePanel::build() {
     row->addWidget(View_RSide);
     new PointerMask(this, {Button_RSide_ArrowLeft, Button_RSide_ArrowRight, View_RSide});
 
+    nameIconButtons(this);
     connect(Button_RSide_ArrowLeft, &BarButton::action, this, [this] { Button_RSide_ArrowLeft_click(); });
     connect(Button_RSide_ArrowRight, &BarButton::action, this, [this] { Button_RSide_ArrowRight_click(); });
     connect(Button_Browse, &BarButton::action, this, [this] { Button_Output_click(); });

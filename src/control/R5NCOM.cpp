@@ -6,6 +6,7 @@
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "platform/Dispatch.h"
 #include "platform/HttpGet.h"
 #include "platform/Plist.h"
 #include "platform/StringUtil.h"
@@ -25,13 +26,29 @@ void R5NRequest::finish(bool success, long long v) {
     cv.notify_all();
 }
 
+namespace {
+thread_local R5NWaitScope* t_waitScope = nullptr;
+}  // namespace
+
+R5NWaitScope::R5NWaitScope(std::function<bool()> stop) : stop_(std::move(stop)), outer_(t_waitScope) {
+    t_waitScope = this;
+}
+
+R5NWaitScope::~R5NWaitScope() { t_waitScope = outer_; }
+
+bool R5NWaitScope::stopped() {
+    for (const R5NWaitScope* s = t_waitScope; s; s = s->outer_)
+        if (s->stop_ && s->stop_()) return true;
+    return false;
+}
+
 bool R5NRequest::wait(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock lock(m);
     // Looks again every poll step; a reply wakes the wait at once.
     while (!done) {
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) break;
+        if (now >= deadline || isShuttingDown() || R5NWaitScope::stopped()) break;
         cv.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kR5NPollInterval, deadline - now));
     }
     return done;
@@ -67,6 +84,9 @@ constexpr std::chrono::milliseconds kWaitMargin{5000};
 
 bool replied(const HttpResult& r) { return r.ok && r.status < 400; }
 
+// The transport's code of a camera address where nothing takes the connection.
+constexpr int kConnectionRefused = 7;
+
 QString replyText(const HttpResult& r) { return QString::fromUtf8(r.body.data(), qsizetype(r.body.size())); }
 
 QString pathKey(R5NPath path) {
@@ -99,9 +119,21 @@ R5NTicket startRequest(const std::shared_ptr<State>& st, R5NPath path, const std
         ip = st->ip;
     }
     auto complete = [st, ticket, onReply](const HttpResult& r) {
+        if (!r.ok)
+            ticket->failure = r.errorCode == kConnectionRefused ? R5NFailure::Refused : R5NFailure::NoAnswer;
+        else if (r.status >= 400)
+            ticket->failure = R5NFailure::Refused;
         onReply(*st, r, *ticket);
         ticket->finish(false, 0);  // no-op when the handler already finished it
     };
+    // A chain that was called off sends nothing more.
+    if (R5NWaitScope::stopped()) {
+        HttpResult none;
+        none.errorCode = -1;
+        none.errorText = "called off";
+        complete(none);
+        return ticket;
+    }
     if (!isDottedIPv4(ip)) {
         HttpResult bad;
         bad.errorCode = -1;
@@ -373,7 +405,12 @@ int64_t R5NCOM::AP_QueryAll() {
     return state_->nAPQueryAllStatus.load();
 }
 
-std::optional<int> R5NCOM::QueryAllPropertyState() { return valueOf(R5N_QueryAllPropertyState(), requestTimeout()); }
+std::optional<int> R5NCOM::QueryAllPropertyState(R5NFailure* failure) {
+    const R5NTicket t = R5N_QueryAllPropertyState();
+    const auto value = valueOf(t, requestTimeout());
+    if (failure) *failure = value ? R5NFailure::None : t->done ? t->failure.load() : R5NFailure::NoAnswer;
+    return value;
+}
 std::optional<int> R5NCOM::GetFrameRate() { return valueOf(R5N_GetFrameRate(), requestTimeout()); }
 bool R5NCOM::SetResolution(int code) { return okOf(R5N_SetResolution(code), requestTimeout()); }
 std::optional<int> R5NCOM::GetRotate() { return valueOf(R5N_GetRotate(), requestTimeout()); }

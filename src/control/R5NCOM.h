@@ -49,18 +49,39 @@ inline constexpr std::chrono::milliseconds kR5NAPCheckTimeout{6000};
 inline constexpr std::chrono::milliseconds kR5NRequestTimeout{10000};
 inline constexpr std::chrono::milliseconds kR5NPollInterval{100};
 
+// Why a request failed, as far as the transport tells.
+enum class R5NFailure { None, NoAnswer, Refused };
+
 // One request in flight; the wrapper that started it waits on it alone.
 struct R5NRequest {
     std::atomic<bool> done{false};
     std::atomic<bool> ok{false};
     std::atomic<long long> value{0};
+    std::atomic<R5NFailure> failure{R5NFailure::None};
     std::mutex m;
     std::condition_variable cv;
     void finish(bool success, long long v);
-    // Waits at most `limit`; true when the request finished.
+    // Waits at most `limit`; true when the request finished. Shut-down and
+    // the calling thread's R5NWaitScope end the wait early (false).
     bool wait(std::chrono::milliseconds limit);
 };
 using R5NTicket = std::shared_ptr<R5NRequest>;
+
+// While alive, the waits made on this thread also end once `stop` turns true
+// (looked at every poll step): a command chain that was called off stops
+// waiting for a camera that does not answer.
+class R5NWaitScope {
+public:
+    explicit R5NWaitScope(std::function<bool()> stop);
+    ~R5NWaitScope();
+    R5NWaitScope(const R5NWaitScope&) = delete;
+    R5NWaitScope& operator=(const R5NWaitScope&) = delete;
+    static bool stopped();  // the current thread's scope says stop
+
+private:
+    std::function<bool()> stop_;
+    R5NWaitScope* outer_;
+};
 
 class R5NCOM {
 public:
@@ -91,8 +112,8 @@ public:
     // ---- waiting wrappers
     int64_t AP_QueryAll();  // the status afterwards: 1 the camera answered, 0 not
     // How many property values the reply carried (0 for an answer without
-    // any); none when the camera did not answer.
-    std::optional<int> QueryAllPropertyState();
+    // any); none when the camera did not answer (`failure` says how).
+    std::optional<int> QueryAllPropertyState(R5NFailure* failure = nullptr);
     std::optional<int> GetFrameRate();
     bool SetResolution(int code);
     std::optional<int> GetRotate();

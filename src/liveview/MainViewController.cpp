@@ -12,6 +12,7 @@
 
 #include "app/FindMyOutput.h"
 #include "app/GlobalVar.h"
+#include "app/Tooltips.h"
 #include "app/UiRegistry.h"
 #include "app/LogFile.h"
 #include "app/ModeWindows.h"
@@ -101,6 +102,8 @@ void MainViewController::shutDown() {
 
 void MainViewController::viewDidLoad() {
     auto& g = gv();
+    // A screen reader names every picture button, tooltip or not.
+    nameIconButtons(this);
     // 2. The window the user came from closes.
     closeWindowsOfPreviousMode(MainMode_LiveView);
     // 3. Every stored setting into the shared state.

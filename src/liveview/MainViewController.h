@@ -40,6 +40,7 @@
 #include <opencv2/core.hpp>
 
 #include "annotation/AnnotationTools.h"
+#include "control/R5NCOM.h"
 #include "annotation/StrokeGesture.h"
 #include "app/AnnotationForward.h"
 #include "app/ModeWindows.h"
@@ -74,6 +75,7 @@ class QMenu;
 class PointerRelay;
 
 struct NetVideoFrame;
+class NetPaneStream;
 
 enum WriteState : int64_t {
     WriteState_Idle = 0,
@@ -343,7 +345,10 @@ public:
     // A camera that went away (`what` names how, for the log): recording
     // finished, pictures cleared, back to the search sheet.
     void returnToDiscoveryAfterLoss(const QString& what);
-    void func_CheckAPConnect_UnknowDevice();
+    // "Connection Error!" for the chosen network camera, with what happened
+    // (`reason`; a camera that did not answer when none is given) and the
+    // search offered again.
+    void func_CheckAPConnect_UnknowDevice(const QString& reason = {});
     // A network stream that did not open: the connection alert, or for a
     // stream without a picture its own message and back to the search.
     void networkStreamDidNotOpen();
@@ -373,7 +378,24 @@ public:
 
     // ---- network stream road
     void startRunning_WiFi_AfterFindDevices_LiveView();
-    bool startWifiParseHandlerRunning();  // false when the stream could not be opened
+    // What a command chain brought back to the main thread.
+    struct CameraChainOutcome {
+        bool answered = false;  // the commands were taken (else `failure` says how not)
+        R5NFailure failure = R5NFailure::NoAnswer;
+        std::shared_ptr<NetPaneStream> stream;  // opened after them
+    };
+    // Runs `commands` for the camera at `address`, then opens its stream, on
+    // the camera's queue; the main thread starts the stream, or tells the
+    // user, and then runs `afterStart` once the commands were taken.
+    void runCameraChain(const QString& address, std::function<bool(R5NCOM&, CameraChainOutcome&)> commands,
+                        std::function<void(MainViewController&)> afterStart = {});
+    void cameraChainDone(uint64_t number, const CameraChainOutcome& outcome);
+    void callOffCameraChain();
+    bool isCameraChainRunning() const;
+    // The frame-rate commands that end a start and a format change.
+    static void sendFrameRateCommands(R5NCOM& com);
+    // false when the stream could not be opened
+    bool startWifiParseHandlerRunning(std::shared_ptr<NetPaneStream> stream);
     void stopWifiParseHandlerRunning();
     void resetVariables();
     void configureAudioPlayer();
@@ -388,8 +410,9 @@ public:
     // The stream's read loop ended: a recording of it ends too.
     void netStreamDidEnd();
     // On the main thread, after the read loop of stream `streamNumber`
-    // ended by itself: the camera is treated as gone, once.
-    void func_NetworkStreamEnded(uint64_t streamNumber);
+    // ended by itself: the camera is treated as gone, once. The user is told
+    // unless the recording it ended tells it.
+    void func_NetworkStreamEnded(uint64_t streamNumber, bool recordingTellsIt = false);
     SampleBufferPtr convert_AudioSamples_withCurrentTime(const uint8_t* data, int32_t size, double currentTime);
 
     // ---- state (read by tests and the later parts of the controller)

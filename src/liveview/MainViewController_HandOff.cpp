@@ -3,6 +3,7 @@
 // camera (and for USB the picture-in-picture camera and the microphone), sets
 // the look of the controls and starts the picture.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
@@ -300,7 +301,14 @@ void MainViewController::threadFunc_CheckCorrectAPConnect() {
     com->AP_QueryAll();
 }
 
-void MainViewController::func_CheckAPConnect_UnknowDevice() {
+void MainViewController::func_CheckAPConnect_UnknowDevice(const QString& reason) {
     const auto dev = gv().mySelectedWiFiDev_LiveView();
-    showConnectionErrorAlert(dev ? dev->str_devname : QString(), window());
+    QPointer<MainViewController> self(this);
+    const bool search = showConnectionErrorAlertOfferingSearch(
+        dev ? dev->str_devname : QString(), reason.isEmpty() ? cameraFailureText(R5NFailure::NoAnswer) : reason,
+        window());
+    if (!self || !search) return;
+    SysLog("* Connection error, go back to FindDevices");
+    gv().setIsFindDevicesFinish(false);
+    startDiscoveryThreads();
 }

@@ -3,6 +3,7 @@
 // chain, recording frames and sound for the recorder.
 
 #include <QDateTime>
+#include <QPointer>
 
 #include <chrono>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "app/GlobalVar.h"
 #include "control/R5NCOM.h"
+#include "devices/ConnectionErrorAlert.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
@@ -63,11 +65,14 @@ struct NetStreamReceiver final : NetFFmpegVideoDecoderDelegate, NetFFmpegAudioDe
     void streamEnded(uint64_t streamNumber) {
         std::lock_guard l(mutex);
         if (!vc) return;
+        // A recording this ends tells the user itself.
+        const bool recording = vc->writeState() == WriteState_Recording;
         vc->netStreamDidEnd();
         // Queued with the view as context: dropped if the view is gone by then.
         MainViewController* view = vc;
         QMetaObject::invokeMethod(
-            view, [view, streamNumber] { view->func_NetworkStreamEnded(streamNumber); }, Qt::QueuedConnection);
+            view, [view, streamNumber, recording] { view->func_NetworkStreamEnded(streamNumber, recording); },
+            Qt::QueuedConnection);
     }
 };
 
@@ -77,6 +82,12 @@ struct MainViewController::NetworkRoad {
     std::shared_ptr<NetStreamReceiver> receiver = std::make_shared<NetStreamReceiver>();
     std::shared_ptr<NetPaneStream> stream;
     uint64_t streamNumber = 0;
+    // The number of the command chain that may still act, and whether it runs (main thread).
+    std::atomic<uint64_t> chain{0};
+    bool chainRunning = false;
+    // The camera's own queue: its command chains, one at a time. Its tasks
+    // hold the road, so it outlives them.
+    std::shared_ptr<SerialQueue> queue;
 };
 
 namespace {
@@ -109,53 +120,109 @@ void MainViewController::startRunning_WiFi_AfterFindDevices_LiveView() {
     g.setArrayMySelectedWiFiDevFormats_LiveView(formats);
     const auto dev = g.mySelectedWiFiDev_LiveView();
     if (!dev) return;
-    auto com = R5NCOM::sharedInstance();
-    com->setStr_ip_address(dev->str_ip_address);
-    // A camera that does not answer the first command is not prepared
-    // further; one that answers without values starts with those held.
-    if (!com->QueryAllPropertyState()) {
+    display_ProgressIndicator_Waiting();
+    const QString storedResolution = g.strApp_LiveView_Resolution();
+    runCameraChain(dev->str_ip_address, [formats, storedResolution](R5NCOM& com, CameraChainOutcome& out) {
+        auto& g = gv();
+        // A camera that does not answer the first command is not prepared
+        // further; one that answers without values starts with those held.
+        if (!com.QueryAllPropertyState(&out.failure) || R5NWaitScope::stopped()) return false;
+        if (com.GetRotate().value_or(com.nRotate()) != 0) {
+            com.SetRotate(0);
+            com.GetRotate();
+        }
+        g.setIndexOfSelectedRotate_LiveView(com.nRotate());
+        if (com.GetLamp().value_or(com.nLamp()) != 0) {
+            com.SetLamp(0);
+            com.GetLamp();
+            g.setIndexOfSelectedLamp_LiveView(0);
+        }
+        if (com.GetFreeze().value_or(com.nFreeze()) != 0) {
+            com.SetFreeze(0);
+            com.GetFreeze();
+        }
+        if (R5NWaitScope::stopped()) return false;
+        const auto list = listItems(formats);
+        size_t chosen = list.size();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] && list[i]->strDisplayDescription == storedResolution) {
+                chosen = i;
+                break;
+            }
+        // A stored resolution the camera lacks falls back to its first format.
+        if (chosen == list.size() && !list.empty()) chosen = 0;
+        if (chosen < list.size()) {
+            g.updateLiveViewSources([&](LiveViewSources& s) {
+                s.wifi.formats = formats;
+                s.wifi.formatIndex = int64_t(chosen);
+                s.wifi.format = list[chosen];
+            });
+            com.SetResolution(list[chosen]->nCGIValue);
+        }
+        sendFrameRateCommands(com);
+        return true;
+    });
+}
+
+void MainViewController::sendFrameRateCommands(R5NCOM& com) {
+    com.GetFrameRate();
+    com.GetPowerLineFrequency();
+    com.GetFPS_withPLF_withFR(com.nPowerLineFrequency(), com.nFrameRate());
+}
+
+// The commands wait for the camera's replies one after another, so they run
+// on the camera's own queue and the window stays live; the stream is opened
+// there too. A newer chain, a stop or the view's end calls a running one
+// off: it sends nothing more, its waits end, and its result is dropped.
+void MainViewController::runCameraChain(const QString& address,
+                                        std::function<bool(R5NCOM&, CameraChainOutcome&)> commands,
+                                        std::function<void(MainViewController&)> afterStart) {
+    auto& road = networkRoad();
+    const uint64_t number = ++road.chain;
+    if (!road.queue) road.queue = std::make_shared<SerialQueue>("CameraQueue_LiveView");
+    road.chainRunning = true;
+    // The stopped read loop closes its stream before the next one opens.
+    std::shared_ptr<NetPaneStream> earlier = road.stream;
+    road.queue->async([road = network_, link = handOffLink(), number, address, commands = std::move(commands),
+                       afterStart = std::move(afterStart), earlier]() mutable {
+        WorkerThread worker;
+        auto current = [&] { return road->chain.load() == number && !isShuttingDown(); };
+        R5NWaitScope scope([&] { return !current(); });
+        if (earlier) earlier->stopAndWait(kStopWait);
+        earlier.reset();
+        if (!current()) return;
+        auto com = R5NCOM::sharedInstance();
+        com->setStr_ip_address(address);
+        auto out = std::make_shared<CameraChainOutcome>();
+        out->answered = commands(*com, *out);
+        if (out->answered && current()) out->stream = NetPaneStream::open(1, address, road->receiver, road->receiver);
+        if (!current()) return;
+        HandOffLink_onMain(link, [number, out, afterStart](MainViewController& vc) {
+            vc.cameraChainDone(number, *out);
+            if (afterStart && out->answered) afterStart(vc);
+        });
+    });
+}
+
+void MainViewController::cameraChainDone(uint64_t number, const CameraChainOutcome& out) {
+    if (!network_ || network_->chain.load() != number) return;  // called off meanwhile
+    network_->chainRunning = false;
+    if (!out.answered) {
         hidden_ProgressIndicator_Waiting();
-        func_CheckAPConnect_UnknowDevice();
+        func_CheckAPConnect_UnknowDevice(cameraFailureText(out.failure));
         return;
     }
-    if (com->GetRotate().value_or(com->nRotate()) != 0) {
-        com->SetRotate(0);
-        com->GetRotate();
-    }
-    g.setIndexOfSelectedRotate_LiveView(com->nRotate());
-    if (com->GetLamp().value_or(com->nLamp()) != 0) {
-        com->SetLamp(0);
-        com->GetLamp();
-        g.setIndexOfSelectedLamp_LiveView(0);
-    }
-    if (com->GetFreeze().value_or(com->nFreeze()) != 0) {
-        com->SetFreeze(0);
-        com->GetFreeze();
-    }
-    const auto list = listItems(formats);
-    size_t chosen = list.size();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] && list[i]->strDisplayDescription == g.strApp_LiveView_Resolution()) {
-            chosen = i;
-            break;
-        }
-    // A stored resolution the camera lacks falls back to its first format.
-    if (chosen == list.size() && !list.empty()) chosen = 0;
-    if (chosen < list.size()) {
-        g.updateLiveViewSources([&](LiveViewSources& s) {
-            s.wifi.formats = formats;
-            s.wifi.formatIndex = int64_t(chosen);
-            s.wifi.format = list[chosen];
-        });
-        com->SetResolution(list[chosen]->nCGIValue);
-    }
-    com->GetFrameRate();
-    com->GetPowerLineFrequency();
-    com->GetFPS_withPLF_withFR(com->nPowerLineFrequency(), com->nFrameRate());
-    display_ProgressIndicator_Waiting();
     is1stRenderPreview = true;
-    if (!startWifiParseHandlerRunning()) networkStreamDidNotOpen();
+    if (!startWifiParseHandlerRunning(out.stream)) networkStreamDidNotOpen();
 }
+
+void MainViewController::callOffCameraChain() {
+    if (!network_) return;
+    ++network_->chain;
+    network_->chainRunning = false;
+}
+
+bool MainViewController::isCameraChainRunning() const { return network_ && network_->chainRunning; }
 
 void MainViewController::networkStreamDidNotOpen() {
     hidden_ProgressIndicator_Waiting();
@@ -166,18 +233,17 @@ void MainViewController::networkStreamDidNotOpen() {
         returnToDiscoveryAfterLoss("Network stream without video");
         return;
     }
-    func_CheckAPConnect_UnknowDevice();
+    // The camera answered its commands but sends no picture.
+    func_CheckAPConnect_UnknowDevice(Localized("Camera_NoPicture"));
 }
 
-bool MainViewController::startWifiParseHandlerRunning() {
+bool MainViewController::startWifiParseHandlerRunning(std::shared_ptr<NetPaneStream> stream) {
     auto& road = networkRoad();
-    // Only one read loop: an earlier one is stopped and has closed its stream first.
-    if (road.stream) road.stream->stopAndWait(kStopWait);
     const auto dev = gv().mySelectedWiFiDev_LiveView();
-    if (!dev) return false;
+    if (!dev || !stream) return false;
     road.receiver->setTakesPictures(true);
     const uint64_t number = ++road.streamNumber;
-    road.stream = NetPaneStream::open(1, dev->str_ip_address, road.receiver, road.receiver);
+    road.stream = std::move(stream);
     if (!road.stream->isOpen()) {
         SysLog("< open stream failed >");
         return false;
@@ -195,6 +261,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
 }
 
 void MainViewController::stopWifiParseHandlerRunning() {
+    callOffCameraChain();
     if (network_) network_->receiver->setTakesPictures(false);
     if (mainRoad_) mainRoad_->dropPicturesTakenSoFar();
     if (network_ && network_->stream) network_->stream->stop();
@@ -204,7 +271,7 @@ void MainViewController::stopWifiParseHandlerRunning() {
 // A stream that ended or broke (the camera switched off, out of reach, or
 // silent past the network time-out) is a camera that went away, as an
 // unplugged USB camera: the user is sent back to discovery to connect again.
-void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber) {
+void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber, bool recordingTellsIt) {
     if (!network_ || !network_->stream || network_->streamNumber != streamNumber) return;  // replaced since
     if (network_->stream->stopped()) return;
     network_->stream->stop();  // handled once
@@ -215,12 +282,25 @@ void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber) {
     isParseHandlerRunning = false;
     hidden_ProgressIndicator_Waiting();
     func_ClearPreview_LiveView();
+    // A recording's own alert tells that the camera stopped; otherwise the user
+    // hears it here, before the search opens again.
+    if (!recordingTellsIt && writeState() != WriteState_Recording) {
+        QPointer<MainViewController> self(this);
+        Alert alert;
+        alert.style = Alert::Style::Warning;
+        alert.messageText = Localized("Camera_StreamStopped");
+        alert.informativeText = Localized("Camera_StreamStopped_Info");
+        alert.buttons = {Localized("Search Again")};
+        showAlert(alert, window());
+        if (!self) return;
+    }
     returnToDiscoveryAfterLoss("Network stream ended");
 }
 
 // Stops the read loop for good and lets no more pictures reach the view.
 void MainViewController::shutDownNetworkRoad() {
     if (!network_) return;
+    callOffCameraChain();
     {
         std::lock_guard l(network_->receiver->mutex);
         network_->receiver->vc = nullptr;

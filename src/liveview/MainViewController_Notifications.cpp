@@ -200,14 +200,17 @@ void MainViewController::func_ChangeDeviceFormat_LiveView(bool byUser) {
         }
         display_ProgressIndicator_Waiting();
         resetVariables();
-        auto com = R5NCOM::sharedInstance();
-        com->SetResolution(format->nCGIValue);
-        com->GetFrameRate();
-        com->GetPowerLineFrequency();
-        com->GetFPS_withPLF_withFR(com->nPowerLineFrequency(), com->nFrameRate());
-        is1stRenderPreview = true;
-        if (!startWifiParseHandlerRunning()) networkStreamDidNotOpen();
-        storeResolution(format);
+        const auto dev = g.mySelectedWiFiDev_LiveView();
+        if (!dev) return;
+        const int code = format->nCGIValue;
+        runCameraChain(
+            dev->str_ip_address,
+            [code](R5NCOM& com, CameraChainOutcome&) {
+                com.SetResolution(code);
+                sendFrameRateCommands(com);
+                return true;
+            },
+            [format](MainViewController&) { storeResolution(format); });
         return;
     }
     const auto format = g.mySelectedVideoFormat_LiveView();
@@ -425,7 +428,7 @@ void switchConnection(MainViewController* vc, int32_t type) {
         }
         vc->setBlack_toRenderPreview_LiveView();
     } else {
-        if (vc->isParseHandlerRunning || vc->isNetworkStreamOpen()) {
+        if (vc->isParseHandlerRunning || vc->isNetworkStreamOpen() || vc->isCameraChainRunning()) {
             SysLog("< stop parseHandler running first... >");
             vc->stopWifiParseHandlerRunning();
         }

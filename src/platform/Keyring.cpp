@@ -1,6 +1,17 @@
 #include "platform/Keyring.h"
 
+#include "platform/Dispatch.h"
 #include "platform/SysLog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <functional>
+#include <set>
 
 // glib names a struct field "signals", which Qt defines as a macro.
 #pragma push_macro("signals")
@@ -19,21 +30,83 @@ const SecretSchema* cameraSchema() {
     return &schema;
 }
 
+// GIO's cancellable, found at the first call: GIO comes with libsecret, which
+// the program opens only at its first call (DeferredLibraries.h).
+struct GioCancellables {
+    GCancellable* (*make)() = nullptr;
+    void (*cancel)(GCancellable*) = nullptr;
+};
+const GioCancellables& gio() {
+    static const GioCancellables f = [] {
+        GioCancellables g;
+        if (void* lib = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL)) {
+            g.make = reinterpret_cast<GCancellable* (*)()>(dlsym(lib, "g_cancellable_new"));
+            g.cancel = reinterpret_cast<void (*)(GCancellable*)>(dlsym(lib, "g_cancellable_cancel"));
+        }
+        return g;
+    }();
+    return f;
+}
+
+// Each call's cancellable, so a quit can end the calls that still wait.
+class PendingCalls {
+public:
+    GCancellable* begin() {
+        const auto& g = gio();
+        if (!g.make || !g.cancel) return nullptr;
+        GCancellable* c = g.make();
+        std::lock_guard l(mutex_);
+        if (cancelled_) g.cancel(c);
+        calls_.insert(c);
+        return c;
+    }
+    void end(GCancellable* c) {
+        if (!c) return;
+        {
+            std::lock_guard l(mutex_);
+            calls_.erase(c);
+        }
+        g_object_unref(c);
+    }
+    // Later calls too are cancelled at once: the program is ending.
+    void cancelAll() {
+        std::lock_guard l(mutex_);
+        cancelled_ = true;
+        if (gio().cancel)
+            for (GCancellable* c : calls_) gio().cancel(c);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<GCancellable*> calls_;
+    bool cancelled_ = false;
+};
+
+struct Cancellable {
+    PendingCalls& calls;
+    GCancellable* c;
+    explicit Cancellable(PendingCalls& p) : calls(p), c(p.begin()) {}
+    ~Cancellable() { calls.end(c); }
+};
+
 class SecretServiceKeyring : public KeyringBackend {
 public:
+    void cancelPending() override { pending_.cancelAll(); }
     Result store(const QString& device, const QString& user, const QString& password) override {
         GError* error = nullptr;
         const QByteArray d = device.toUtf8(), u = user.toUtf8(), p = password.toUtf8();
         const QByteArray label = "Overhead camera login " + d;
+        Cancellable cancel(pending_);
         gboolean ok = secret_password_store_sync(cameraSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), p.constData(),
-                                                 nullptr, &error, "device", d.constData(), "user", u.constData(), nullptr);
+                                                 cancel.c, &error, "device", d.constData(), "user", u.constData(), nullptr);
         if (error) g_error_free(error);
         return ok ? Result::Ok : Result::Unavailable;
     }
     Result lookup(const QString& device, const QString& user, QString* password) override {
         GError* error = nullptr;
         const QByteArray d = device.toUtf8(), u = user.toUtf8();
-        gchar* secret = secret_password_lookup_sync(cameraSchema(), nullptr, &error, "device", d.constData(), "user",
+        Cancellable cancel(pending_);
+        gchar* secret = secret_password_lookup_sync(cameraSchema(), cancel.c, &error, "device", d.constData(), "user",
                                                     u.constData(), nullptr);
         if (error) {
             g_error_free(error);
@@ -47,7 +120,8 @@ public:
     Result remove(const QString& device, const QString& user) override {
         GError* error = nullptr;
         const QByteArray d = device.toUtf8(), u = user.toUtf8();
-        gboolean removed = secret_password_clear_sync(cameraSchema(), nullptr, &error, "device", d.constData(), "user",
+        Cancellable cancel(pending_);
+        gboolean removed = secret_password_clear_sync(cameraSchema(), cancel.c, &error, "device", d.constData(), "user",
                                                       u.constData(), nullptr);
         if (error) {
             g_error_free(error);
@@ -55,10 +129,53 @@ public:
         }
         return removed ? Result::Ok : Result::NotFound;
     }
+
+private:
+    PendingCalls pending_;
 };
 
 std::mutex g_mutex;
 std::shared_ptr<KeyringBackend> g_backend;
+
+// Runs `call` with the backend on a thread of its own when on the main
+// thread, serving the main thread's events until it answers or a quit comes.
+KeyringBackend::Result askOffMainThread(const std::function<KeyringBackend::Result(KeyringBackend&)>& call) {
+    auto b = Keyring::backend();
+    if (!QCoreApplication::instance() || !isMainThread()) return call(*b);
+    struct Answer {
+        std::mutex mutex;
+        bool done = false;
+        KeyringBackend::Result result = KeyringBackend::Result::Unavailable;
+    };
+    auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    startNamedThread("KeyringRequest", [answer, call, b, waiting] {
+        const KeyringBackend::Result r = call(*b);
+        {
+            std::lock_guard l(answer->mutex);
+            answer->done = true;
+            answer->result = r;
+        }
+        QMetaObject::invokeMethod(
+            qApp, [waiting] { if (waiting) waiting->quit(); }, Qt::QueuedConnection);
+    });
+    // A quit of the application ends this loop too; a shut-down is looked for.
+    QTimer shutDown;
+    QObject::connect(&shutDown, &QTimer::timeout, &loop, [&loop] {
+        if (isShuttingDown()) loop.quit();
+    });
+    shutDown.start(100);
+    auto finished = [&] {
+        std::lock_guard l(answer->mutex);
+        return answer->done;
+    };
+    if (!finished()) loop.exec();
+    if (finished()) return answer->result;
+    SysLog("< Keyring request ended by the quit >");
+    b->cancelPending();
+    return KeyringBackend::Result::Unavailable;
+}
 
 void logUnavailable(const QString& device) {
     SysLogf("< Keyring not available, the password of %s is not remembered >", device.toUtf8().constData());
@@ -112,17 +229,21 @@ std::shared_ptr<KeyringBackend> backend() {
 }
 
 Result storeCameraPassword(const QString& device, const QString& user, const QString& password) {
-    Result r = backend()->store(device, user, password);
+    Result r = askOffMainThread([=](KeyringBackend& b) { return b.store(device, user, password); });
     if (r == Result::Unavailable) logUnavailable(device);
     return r;
 }
 
 Result lookupCameraPassword(const QString& device, const QString& user, QString* password) {
-    Result r = backend()->lookup(device, user, password);
+    auto found = std::make_shared<QString>();
+    Result r = askOffMainThread([=](KeyringBackend& b) { return b.lookup(device, user, found.get()); });
+    if (r == Result::Ok && password) *password = *found;
     if (r == Result::Unavailable) logUnavailable(device);
     return r;
 }
 
-Result removeCameraPassword(const QString& device, const QString& user) { return backend()->remove(device, user); }
+Result removeCameraPassword(const QString& device, const QString& user) {
+    return askOffMainThread([=](KeyringBackend& b) { return b.remove(device, user); });
+}
 
 }  // namespace Keyring

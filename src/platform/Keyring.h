@@ -17,6 +17,8 @@ public:
     virtual Result store(const QString& device, const QString& user, const QString& password) = 0;
     virtual Result lookup(const QString& device, const QString& user, QString* password) = 0;
     virtual Result remove(const QString& device, const QString& user) = 0;
+    // Ends the calls still waiting (a quit): they answer Unavailable.
+    virtual void cancelPending() {}
 };
 
 // In-memory keyring for tests; "unavailable" makes it answer like a missing keyring.
@@ -34,6 +36,12 @@ private:
     std::map<std::pair<QString, QString>, QString> secrets_;
 };
 
+// The calls below, made on the main thread, ask the backend on a thread of
+// their own and keep the main thread's events going until it answers: the
+// Secret Service may first ask the user (a locked keyring, the password of a
+// new one), and the windows stay live meanwhile. A quit ends the wait; the
+// call is then cancelled and answers Unavailable, as does a prompt the user
+// cancelled.
 namespace Keyring {
 using Result = KeyringBackend::Result;
 // The Secret Service unless a test installed another backend (nullptr restores it).

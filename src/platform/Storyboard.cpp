@@ -1,5 +1,8 @@
 #include "platform/Storyboard.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QGuiApplication>
@@ -14,6 +17,40 @@ struct SegueEntry {
     Storyboard::Factory factory;
     Storyboard::Presentation presentation;
 };
+constexpr const char* kPopoverProperty = "storyboardPopover";
+
+// The application's accessible children: its windows, then the open pop-ups.
+class AccessibleApplicationWithPopovers : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + int(popovers().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows) return QAccessibleApplication::child(index);
+        const auto open = popovers();
+        return index - windows < open.size() ? QAccessible::queryAccessibleInterface(open[index - windows]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int found = QAccessibleApplication::indexOfChild(child);
+        if (found >= 0 || !child) return found;
+        const int at = int(popovers().indexOf(qobject_cast<QWidget*>(child->object())));
+        return at < 0 ? -1 : QAccessibleApplication::childCount() + at;
+    }
+
+private:
+    static QList<QWidget*> popovers() {
+        QList<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->property(kPopoverProperty).toBool()) out.append(w);
+        return out;
+    }
+};
+
+QAccessibleInterface* applicationInterface(const QString& className, QObject* object) {
+    if (object != qApp || (className != QLatin1String("QApplication") && className != QLatin1String("QGuiApplication")))
+        return nullptr;
+    return new AccessibleApplicationWithPopovers;
+}
+
 QMap<QString, SegueEntry>& segues() {
     static QMap<QString, SegueEntry> m;
     return m;
@@ -89,6 +126,14 @@ QRect Storyboard::popoverFrame(const QRect& anchor, const QSize& size, const QRe
     return QRect(QPoint(x, y), size);
 }
 
+void Storyboard::makePopoversAccessible() {
+    static const bool installed = [] {
+        QAccessible::installFactory(applicationInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
 QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor, PopoverSide side) {
     if (!content) return nullptr;
     // Parented to the anchor's window, so a pop-up opened from a pop-up goes with it.
@@ -99,6 +144,9 @@ QWidget* Storyboard::presentPopover(QWidget* content, QWidget* anchor, PopoverSi
     popup->setAttribute(Qt::WA_NoMouseReplay);
     popup->setFrameShape(QFrame::NoFrame);
     popup->setObjectName(content->objectName() + QStringLiteral("_Popover"));
+    popup->setProperty(kPopoverProperty, true);
+    // Named for a screen reader as the control that opened it.
+    if (anchor) popup->setAccessibleName(!anchor->accessibleName().isEmpty() ? anchor->accessibleName() : anchor->toolTip());
     content->setParent(popup);
     content->move(0, 0);
     QSize size = content->sizeHint();

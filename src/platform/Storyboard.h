@@ -36,6 +36,10 @@ public:
     // closes. A pop-up opened from inside another one belongs to it and goes
     // with it. Returns the pop-up window.
     static QWidget* presentPopover(QWidget* content, QWidget* anchor, PopoverSide side = PopoverSide::Left);
+    // A screen reader finds the open pop-ups among the application's windows
+    // (Qt leaves pop-up windows out of its accessibility tree). Once, before
+    // any window is made.
+    static void makePopoversAccessible();
     // Where a pop-up of this size goes beside the anchor (global coordinates).
     static QRect popoverFrame(const QRect& anchor, const QSize& size, const QRect& screen,
                               PopoverSide side = PopoverSide::Left);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/GlobalVar.h"
+#include "app/Tooltips.h"
 #include "app/UiRegistry.h"
 #include "app/LogFile.h"
 #include "app/WindowControllers.h"
@@ -135,6 +136,8 @@ void SplitScreenViewController::shutDown() {
 
 void SplitScreenViewController::viewDidLoad() {
     auto& g = gv();
+    // A screen reader names every picture button, tooltip or not.
+    nameIconButtons(this);
     // 2. The window the user came from closes.
     closeWindowsOfPreviousMode(MainMode_SplitScreen);
     // 3. Shared state of the window.

@@ -126,6 +126,8 @@ const TooltipTable& WhiteBoardViewController::tooltipTable() {
 
 void WhiteBoardViewController::viewDidLoad() {
     auto& g = gv();
+    // A screen reader names every picture button, tooltip or not.
+    nameIconButtons(this);
     // 2. The window the user came from closes.
     closeWindowsOfPreviousMode(MainMode_WhiteBoard);
     // 3. Tool defaults.

@@ -12,6 +12,7 @@
 #include "app/ImageProvider.h"
 #include "app/MyWBPageObjs.h"
 #include "app/PushTransition.h"
+#include "app/Tooltips.h"
 #include "platform/Alerts.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
@@ -126,6 +127,7 @@ void WhiteBoardViewController::reloadTableView_TempPageRow(int row) {
         on(cell->Button_Func_MoveDown, &WhiteBoardViewController::Button_TempPageCell_MoveDown_click);
         on(cell->Button_Func_AddPage, &WhiteBoardViewController::Button_TempPageCell_AddPage_click);
         on(cell->Button_Func_Delete, &WhiteBoardViewController::Button_TempPageCell_Delete_click);
+        nameIconButtons(cell);
         table->setCellWidget(row, 0, cell);
     }
     const bool selected = rowSelected(table, row);

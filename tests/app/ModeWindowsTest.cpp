@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include "app/BarButton.h"
 #include "app/ImageProvider.h"
 #include "liveview/LiveViewTestWindow.h"
+#include "platform/Localized.h"
 #include "splitscreen/SplitScreenTestWindow.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
@@ -208,4 +210,94 @@ TEST(ModeWindows, TheMenusOpenFromTheKeyboardAndViewAndHelpHoldTheirEntries) {
         if (a->text() == "Whiteboard") a->trigger();
     ASSERT_TRUE(pumpUntil([&] { return actions == 1; })) << "the entry clicks the button";
     EXPECT_EQ(own->buttonState(), 3u) << "the mode stays chosen";
+}
+
+// What a screen reader says for every button of the three modes: a name, with
+// tooltips shown or not, hidden buttons too.
+TEST(ModeWindows, EveryButtonOfTheThreeModesHasAnAccessibleName) {
+    auto check = [](QWidget* root, int atLeast, const std::function<void()>& tooltipsOff) {
+        ASSERT_TRUE(root);
+        tooltipsOff();
+        int checked = 0;
+        for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+            ASSERT_TRUE(a);
+            EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty())
+                << b->metaObject()->className() << " " << b->objectName().toStdString() << " in "
+                << (b->parentWidget() ? b->parentWidget()->objectName().toStdString() : "");
+            ++checked;
+        }
+        EXPECT_GE(checked, atLeast);
+    };
+    gv().setStrSettings_General_ShowTooltip_Current("1");
+    {
+        LiveViewTestWindow w;
+        check(w.vc, 60, [&] { w.vc->setupTooltips_Disable(); });
+    }
+    {
+        SplitWindow w;
+        check(w.vc, 55, [&] { w.vc->setup_SS_Tooltips_Disable(); });
+    }
+    {
+        WhiteboardTestWindow w;
+        check(w.vc, 45, [&] { w.vc->setup_WM_Tooltips_Disable(); });
+    }
+}
+
+namespace {
+// Where `object` sits in the accessibility tree a screen reader walks from the application down.
+bool inAccessibilityTree(QAccessibleInterface* node, QObject* object, int depth = 0) {
+    if (!node || depth > 64) return false;
+    if (node->object() == object) return true;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (inAccessibilityTree(node->child(i), object, depth + 1)) return true;
+    return false;
+}
+}  // namespace
+
+// The camera menu opened from the keyboard: Esc closes it and leaves the
+// keyboard on its button, framed, where Return opens it again; while open the
+// pop-up is in the accessibility tree, named as its button.
+TEST(ModeWindows, TheCameraMenuOpensFromTheKeyboardAgainAfterEscAndAScreenReaderSeesIt) {
+    LiveViewTestWindow w;
+    ASSERT_TRUE(w.vc);
+    w.vc->setupTooltips_Enable();
+    w.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    auto* button = w.vc->findChild<BarButton*>("Button_Menu_LiveView");
+    ASSERT_TRUE(button && button->isEnabled());
+    const QImage unfocused = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return button->hasFocus(); }));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::keyClick(button, round == 0 ? Qt::Key_Return : Qt::Key_Space);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (menu = shownCameraMenu()) != nullptr; }));
+        EXPECT_TRUE(menu->windowFlags() & Qt::Popup);
+        EXPECT_TRUE(inAccessibilityTree(QAccessible::queryAccessibleInterface(qApp), menu));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->text(QAccessible::Name), Localized("Tooltip_Menu_LiveView"));
+        EXPECT_EQ(a->parent(), QAccessible::queryAccessibleInterface(qApp));
+        // Keys go to the open pop-up.
+        QWidget* keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : menu;
+        if (keys->focusWidget()) keys = keys->focusWidget();
+        QTest::keyClick(keys, Qt::Key_Escape);
+        ASSERT_TRUE(pumpUntil([&] { return shownCameraMenu() == nullptr; }));
+        EXPECT_FALSE(inAccessibilityTree(QAccessible::queryAccessibleInterface(qApp), menu));
+        // A desktop gives the focus back to the window below with the pop-up's reason (QApplication's
+        // closePopup); the offscreen platform activates no window when a pop-up closes, so the test
+        // activates it and hands the focus back as the desktop does.
+        if (!QApplication::focusWidget()) {
+            w.window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+            QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+            QCoreApplication::sendEvent(button, &back);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return button->hasFocus() && button->buttonState() == 0; }));
+        // The keyboard's frame is back on the button.
+        EXPECT_NE(button->grab().toImage().pixelColor(2, button->height() / 2),
+                  unfocused.pixelColor(2, button->height() / 2));
+    }
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -33,6 +36,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
 #include "stream/NetAVParseHandler.h"
+#include "support/BarButtonClick.h"
 #include "support/ScopedValue.h"
 #include "support/TestUtil.h"
 #include "LiveViewTestWindow.h"
@@ -139,6 +143,41 @@ SimCameraRtspOptions pictureOnly(const std::string& address, int width = 1024, i
     return o;
 }
 
+// The longest the main thread went without serving its events, read by a
+// timer that ticks on it every 10 ms.
+struct MainThreadWatch {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = -1, longest = 0;
+    MainThreadWatch() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            if (last >= 0) longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+// Every camera wait in these tests is two seconds or more: a main thread
+// that waited for one shows a pause far past this, a busy machine's
+// scheduling does not.
+std::chrono::milliseconds mainThreadPauseBound() { return scaledDeadline(std::chrono::milliseconds(400)); }
+
+// Counts the paints the widgets of a window get.
+struct PaintCount : QObject {
+    QPointer<QWidget> window;
+    int paints = 0;
+    explicit PaintCount(QWidget* w) : window(w) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window) ++paints;
+        return false;
+    }
+};
+
 }  // namespace
 
 TEST(HandOff, SheetOpensOnlyWhenNoCameraIsKnown) {
@@ -190,7 +229,7 @@ TEST(HandOff, AccessPointPollsLateAndSilentCamera) {
             EXPECT_EQ(polls.size(), 10u);
             ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }));
             EXPECT_EQ(w.alerts->alerts[0].messageText, "Device: SimCam");
-            EXPECT_EQ(w.alerts->alerts[0].informativeText, "Connection Error!");
+            EXPECT_EQ(w.alerts->alerts[0].informativeText, "Connection Error!\n\n" + Localized("Camera_NoAnswer"));
             EXPECT_FALSE(log.contains("< Start Running... >"));
         }
         http.stop();
@@ -304,8 +343,8 @@ TEST(NetworkRoad, StationStartPreparesTheCameraAndShowsItsPicture) {
     const int before = rtsp.playCount();
     gv().setMySelectedWiFiDevFormat_LiveView(listAt(gv().arrayMySelectedWiFiDevFormats_LiveView(), 1));
     NotificationCenter::defaultCenter().post("event_ChangeDeviceFormat_LiveView");
-    EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1024 x 768");
     EXPECT_TRUE(pumpUntil([&] { return rtsp.playCount() > before; }));
+    EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1024 x 768");
     EXPECT_EQ(rtsp.clientCount(), 1) << "one read loop at a time";
 }
 
@@ -395,6 +434,11 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         ASSERT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }));
         NetAVParseHandler::setNetworkTimeout(timeout.old);
         EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
+        // The user is told the picture stopped, and the search is offered again.
+        ASSERT_EQ(w.alerts->count(), 1u);
+        EXPECT_EQ(w.alerts->alerts[0].messageText, Localized("Camera_StreamStopped"));
+        EXPECT_NE(w.alerts->alerts[0].messageText, "Camera_StreamStopped");
+        EXPECT_EQ(w.alerts->alerts[0].buttons, QStringList{Localized("Search Again")});
         EXPECT_TRUE(pumpUntil([&] { return w.vc->displayedPreview().isNull(); }));
         const int64_t rendersAtTheEnd = w.vc->previewRenderCount();
         release.set_value();
@@ -416,7 +460,7 @@ TEST(NetworkRoad, LostStreamReturnsToDiscoveryOnceAndTheCameraConnectsAgain) {
         EXPECT_EQ(rtsp->playCount(), 1);
         EXPECT_EQ(Window::sheets.load(), 1);
         EXPECT_EQ(log.count("* Network stream ended, go back to FindDevices"), 1u);
-        EXPECT_EQ(w.alerts->count(), 0u);
+        EXPECT_EQ(w.alerts->count(), 1u);
     }
 }
 
@@ -485,7 +529,8 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
                 s.wifi.format = listAt(s.wifi.formats, c.menuPick);
             });
             NotificationCenter::defaultCenter().post("event_ChangeDeviceFormat_LiveView");
-            EXPECT_EQ(http.resolutionCode(), 0);
+            // Sent from the camera's queue.
+            EXPECT_TRUE(pumpUntil([&] { return http.resolutionCode() == 0; }));
         }
         ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }, 30000));
         const Alert a = w.alerts->alerts.at(0);
@@ -534,4 +579,92 @@ TEST(NetworkRoad, AStreamWithoutAPictureSaysSoAndGoesBackToTheSearch) {
     EXPECT_TRUE(log.contains("* Network stream without video, go back to FindDevices"));
     EXPECT_TRUE(w.vc->findChild<QProgressBar*>("ProgressIndicator_Waiting")->isHidden());
     EXPECT_FALSE(gv().isFindDevicesFinish());
+}
+
+// A camera that answers slowly or not at all never holds up the window: the
+// commands wait on the camera's queue while the main thread repaints, opens
+// menus and shows the waiting indicator; the user then hears what happened
+// and is offered the search again.
+TEST(NetworkRoad, ASlowOrSilentCameraLeavesTheWindowLiveAndSaysWhatHappened) {
+    const ScopedValue<std::chrono::milliseconds> requestTimeout(
+        [] { return R5NCOM::sharedInstance()->requestTimeout(); },
+        [](std::chrono::milliseconds t) { R5NCOM::sharedInstance()->setRequestTimeout(t); },
+        std::chrono::milliseconds(2500));
+    struct Case {
+        const char* name;
+        std::string address;
+        bool listens;
+        SimCameraHttp::ReplyMode mode;
+        const char* reason;
+    } cases[] = {{"a byte a second", "127.0.0.84", true, SimCameraHttp::ReplyMode::Trickle, "Camera_NoAnswer"},
+                 {"never", "127.0.0.85", true, SimCameraHttp::ReplyMode::Never, "Camera_NoAnswer"},
+                 {"nothing listens", "127.0.0.86", false, SimCameraHttp::ReplyMode::Normal, "Camera_Refused"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimCameraHttp http(c.address);
+        if (c.listens) {
+            ASSERT_TRUE(http.start());
+        }
+        http.setReplyMode(c.mode);
+        LogCapture log;
+        Window w(ConnectionType_WiFiSTA, {networkCamera(QString::fromStdString(c.address))}, "1024 x 768");
+        ASSERT_TRUE(w.vc);
+        auto* waiting = w.vc->findChild<QProgressBar*>("ProgressIndicator_Waiting");
+        // From before the hand-off starts the camera.
+        MainThreadWatch watch;
+        ASSERT_TRUE(pumpUntil([&] { return log.contains("< Start Running... >"); }));
+        PaintCount paints(w.window);
+        if (c.listens) {
+            ASSERT_TRUE(pumpUntil([&] { return http.requestCount() > 0; }));
+            EXPECT_TRUE(waiting->isVisible());
+            // The window repaints and the camera menu opens while the camera is waited for.
+            w.vc->update();
+            EXPECT_TRUE(pumpUntil([&] { return paints.paints > 0; }, 2000));
+            clickBarButton(w.vc->findChild<BarButton*>("Button_Menu_LiveView"));
+            QWidget* menu = nullptr;
+            EXPECT_TRUE(pumpUntil([&] { return (menu = shownCameraMenu()) != nullptr; }, 2000));
+            if (menu) menu->close();
+            EXPECT_EQ(w.alerts->count(), 0u);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() == 1; }, 30000));
+        EXPECT_LE(watch.longest, mainThreadPauseBound().count()) << "the main thread waited";
+        const Alert alert = w.alerts->alerts[0];
+        EXPECT_EQ(alert.messageText, "Device: SimCam");
+        EXPECT_EQ(alert.informativeText, "Connection Error!\n\n" + Localized(c.reason));
+        EXPECT_NE(Localized(c.reason), c.reason);
+        EXPECT_EQ(alert.buttons, (QStringList{Localized("Search Again"), Localized("OK")}));
+        EXPECT_TRUE(waiting->isHidden());
+        // The alert's first button, chosen here, opens the search again.
+        EXPECT_TRUE(pumpUntil([] { return Window::sheets.load() > 0; }));
+        if (c.listens) {
+            EXPECT_EQ(pathsOf(http), std::vector<std::string>{"query_all"});
+        }
+    }
+}
+
+// A camera that answers every command after 8 s: the chain goes on at its
+// pace without holding up the window, and closing the window calls it off,
+// so no further command is sent.
+TEST(NetworkRoad, ACameraThatAnswersLateIsWaitedForOffTheMainThreadAndCloseCallsItOff) {
+    SimCameraHttp http("127.0.0.87");
+    ASSERT_TRUE(http.start());
+    const auto late = std::chrono::milliseconds(8000);
+    http.setReplyMode(SimCameraHttp::ReplyMode::Late, late);
+    LogCapture log;
+    auto w = std::make_unique<Window>(ConnectionType_WiFiSTA, std::vector{networkCamera("127.0.0.87")}, "1024 x 768");
+    ASSERT_TRUE(w->vc);
+    MainThreadWatch watch;
+    ASSERT_TRUE(pumpUntil([&] { return http.requestCount() > 0; }));
+    EXPECT_TRUE(w->vc->findChild<QProgressBar*>("ProgressIndicator_Waiting")->isVisible());
+    // The first reply came, and the chain sent the next command.
+    ASSERT_TRUE(pumpUntil([&] { return http.requestCount() == 2; }, int(late.count()) + 20000));
+    EXPECT_LE(watch.longest, mainThreadPauseBound().count()) << "the main thread waited";
+    EXPECT_EQ(pathsOf(http), (std::vector<std::string>{"query_all", "vendor_ctrl"}));
+    QElapsedTimer closing;
+    closing.start();
+    w.reset();
+    EXPECT_LT(closing.elapsed(), late.count() / 2) << "the close waited for the camera";
+    // The command in flight gets its late reply; none follows it.
+    pumpFor(int(late.count()) + 2000);
+    EXPECT_EQ(http.requestCount(), 2u);
 }

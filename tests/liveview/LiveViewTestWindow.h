@@ -2,6 +2,7 @@
 // A live-view window opened the way the start-up opens it, for the suites
 // of this folder that drive the whole window with fake cameras.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -18,6 +19,7 @@
 #include "devices/MyVideo2.h"
 #include "devices/DeviceType.h"
 #include "liveview/MainViewController.h"
+#include "menus/CameraToolbar.h"
 #include "platform/CaptureDevice.h"
 #include "platform/CaptureSession.h"
 #include "platform/Storyboard.h"
@@ -100,3 +102,11 @@ struct LiveViewTestWindow {
         return vc->findChild<T*>(name);
     }
 };
+
+// The window of the camera menu's pop-up, while one is shown.
+inline QWidget* shownCameraMenu() {
+    for (QWidget* t : QApplication::topLevelWidgets())
+        for (CameraToolbar* toolbar : t->findChildren<CameraToolbar*>())
+            if (toolbar->isVisible()) return toolbar->window();
+    return nullptr;
+}
