@@ -56,8 +56,8 @@ struct WhiteBoardViewController::CaptureState {
     std::shared_ptr<ScreenRegion> screenRegion = std::make_shared<ScreenRegion>();
     // Pictures the recorder wrote in the current or last recording.
     std::atomic<int64_t> writtenFrames{0};
-    // The recording's pictures so far, all of them black; -1 once one showed
-    // something or the user heard of them. Set to 0 when a recording begins.
+    // The recording's latest pictures that were all black, in a row; -1 once
+    // the user heard of them or no recording runs. Set to 0 when a recording begins.
     std::atomic<int> blackPictures{-1};
     // On the road's thread: true once, when the recording's pictures have been black long enough to tell.
     bool countsBlackPictures(const cv::Mat& picture);

@@ -33,8 +33,8 @@
 #include "whiteboard/WhiteBoardCaptureState.h"
 
 namespace {
-// A recording whose first this many pictures are black (no channel above the
-// level) tells the user: the display hands this program no real pictures.
+// A recording with this many black pictures in a row (no channel above the
+// level) tells the user, once: the display hands this program no real pictures.
 constexpr int kOnlyBlackPictures = 30;
 constexpr double kBlackLevel = 8;
 // The session threads wait this long for a queued stop to finish.
@@ -349,9 +349,10 @@ bool WhiteBoardViewController::CaptureState::countsBlackPictures(const cv::Mat& 
     cv::cvtColor(picture, gray, cv::COLOR_BGRA2GRAY);
     double brightest = 0;
     cv::minMaxLoc(gray, nullptr, &brightest);
-    // The view always shows its bars: a capture that sees it is never all black.
+    // The view always shows its bars: a capture that sees it is never all black
+    // (a picture grabbed before the recording began may still come first).
     if (brightest > kBlackLevel) {
-        blackPictures = -1;
+        blackPictures = 0;
         return false;
     }
     if (blackPictures.fetch_add(1) + 1 < kOnlyBlackPictures) return false;

@@ -312,14 +312,18 @@ TEST(WhiteboardRecord, ADisplayThatGivesOnlyBlackPicturesIsToldAndOneThatShowsTh
         }
         ASSERT_TRUE(r.start());
         const int64_t from = r.vc()->croppedFrames();
-        ASSERT_TRUE(pumpUntil([&] { return r.vc()->croppedFrames() >= from + 45; }));
-        pumpFor(100);
-        const auto& shown = r.wb->seams.alerts->shown();
+        const auto shown = [&] { return r.wb->seams.alerts->shown(); };
         if (black) {
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].messageText, Localized("ScreenCapture_OnlyBlack"));
+            ASSERT_TRUE(pumpUntil([&] { return !shown().empty(); }));
+            EXPECT_EQ(shown()[0].messageText, Localized("ScreenCapture_OnlyBlack"));
+            // Told once a recording.
+            ASSERT_TRUE(pumpUntil([&] { return r.vc()->croppedFrames() >= from + 90; }));
+            pumpFor(100);
+            EXPECT_EQ(shown().size(), 1u);
         } else {
-            EXPECT_TRUE(shown.empty()) << shown[0].messageText.toStdString();
+            ASSERT_TRUE(pumpUntil([&] { return r.vc()->croppedFrames() >= from + 45; }));
+            pumpFor(100);
+            EXPECT_TRUE(shown().empty()) << shown()[0].messageText.toStdString();
         }
         ASSERT_TRUE(r.stop());
     }

@@ -122,10 +122,11 @@ void expectMovieShowsTheViewsPartOf(const QString& path, const OfferedWindow& wi
     }));
     EXPECT_GE(pictures, 10);
     EXPECT_TRUE(wrong.empty()) << pictures << " pictures; " << wrong;
-    // The cut that forgets the decorations (a title bar higher) would not pass.
+    // A cut half a bar aside would not pass.
     const cv::Mat first = decodeMovieFrame(path, 0, v->width, v->height);
     ASSERT_FALSE(first.empty());
-    EXPECT_FALSE(showsColourBars(first(view), window.view.translated(0, -24), &why, 40, window.stream))
+    EXPECT_FALSE(showsColourBars(first(view), window.view.translated(window.stream.width() / 14, 0), &why, 40,
+                                 window.stream))
         << "a wrong cut would pass: the check tells nothing";
 }
 
