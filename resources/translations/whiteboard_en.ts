@@ -19,6 +19,8 @@
     <message><source>Save All Page(s) As</source><translation>Save All Page(s) As</translation></message>
     <message><source>Without saving</source><translation>Without saving</translation></message>
     <message><source>The pages could not be saved</source><translation>The pages could not be saved</translation></message>
+    <message><source>ScreenSharing_Declined</source><translation>Screen sharing was declined, so the whiteboard is not recorded. Record asks again the next time.</translation></message>
+    <message><source>ScreenCapture_OnlyBlack</source><translation>The screen capture gives only black pictures, so the recording shows nothing of the whiteboard. Stop the recording and check that the desktop lets this program capture the screen.</translation></message>
     <message><source>DesktopPaint_NoPicture</source><translation>The picture of the screen could not be taken, so the page stays a whiteboard.</translation></message>
 </context>
 </TS>

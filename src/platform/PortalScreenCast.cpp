@@ -43,13 +43,10 @@ const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 
 // Source types and cursor modes of the ScreenCast interface.
-constexpr uint kSourceMonitor = 1;
+constexpr uint kSourceMonitor = 1, kSourceWindow = 2;
 constexpr uint kCursorHidden = 1, kCursorEmbedded = 2;
 // Kept until the user revokes it.
 constexpr uint kPersistUntilRevoked = 2;
-// A closed session stays open this long for a capture that starts again at once
-// (the whiteboard stops and restarts its session on every input change).
-constexpr int kCloseAfterMs = 3000;
 // A user may take a while over the screenshot dialog.
 constexpr int kScreenshotWaitMs = 120000;
 
@@ -139,8 +136,8 @@ private:
     QString path_;
 };
 
-// The stream's node and its size, from Start's "streams" (a(ua{sv})).
-bool firstStream(const QVariant& streams, uint* node) {
+// The first stream's node and source type, from Start's "streams" (a(ua{sv})).
+bool firstStream(const QVariant& streams, uint* node, uint* sourceType) {
     if (!streams.canConvert<QDBusArgument>()) return false;
     const QDBusArgument arg = streams.value<QDBusArgument>();
     arg.beginArray();
@@ -153,6 +150,7 @@ bool firstStream(const QVariant& streams, uint* node) {
         arg.endStructure();
         if (!found) {
             *node = id;
+            if (props.contains(QStringLiteral("source_type"))) *sourceType = props.value(QStringLiteral("source_type")).toUInt();
             found = true;
         }
     }
@@ -220,15 +218,22 @@ public:
     }
 
     void close() {
-        if (loop_) pw_thread_loop_stop(loop_);
+        // The stream is closed while its loop still runs: the other side then
+        // hears it go, rather than running out of buffers for a reader that stopped.
+        if (loop_) pw_thread_loop_lock(loop_);
         if (stream_) {
             spa_hook_remove(&listener_);
+            pw_stream_disconnect(stream_);
             pw_stream_destroy(stream_);
             stream_ = nullptr;
         }
         if (core_) {
             pw_core_disconnect(core_);
             core_ = nullptr;
+        }
+        if (loop_) {
+            pw_thread_loop_unlock(loop_);
+            pw_thread_loop_stop(loop_);
         }
         if (context_) {
             pw_context_destroy(context_);
@@ -331,12 +336,14 @@ private:
 
 // ---- the portal session -------------------------------------------------------------------
 
-// The ScreenCast session. Lives and is driven on the main thread; the frames are read from any.
+// The ScreenCast session, open only while a user holds its frames. Lives and
+// is driven on the main thread; the frames are read from any.
 class PortalScreenCast : public QObject {
 public:
-    enum class State { Idle, Asking, Running, Refused, Failed };
+    enum class State { Idle, Asking, Running };
 
     State state() const { return state_.load(); }
+    bool castsWindow() const { return castsWindow_.load(); }
 
     cv::Mat newest() const {
         std::lock_guard l(framesMutex_);
@@ -347,37 +354,27 @@ public:
         return frames_ ? frames_->frames() : 0;
     }
 
-    // On the main thread: `answer` hears whether the user let us cast the screen.
-    void request(std::function<void(bool)> answer) {
-        if (answer) answers_.push_back(std::move(answer));
+    // On the main thread: `answer` hears whether the stream runs for this hold.
+    void hold(std::function<void(ScreenAccess)> answer) {
         switch (state_.load()) {
-        case State::Running: return answerAll(true);
-        case State::Asking: return;
-        case State::Idle:
-        case State::Refused:
-        case State::Failed: return begin();
+        case State::Running:
+            ++holds_;
+            return answer(ScreenAccess::Granted);
+        case State::Asking: answers_.push_back(std::move(answer)); return;
+        case State::Idle: answers_.push_back(std::move(answer)); return begin();
         }
     }
 
-    void userStarted() {
-        ++users_;
-        closeTimer_.stop();
-        if (state_ == State::Idle || state_ == State::Failed) request({});
-    }
-    void userStopped() {
-        if (users_ > 0) --users_;
-        if (users_ == 0 && state_ == State::Running) closeTimer_.start(kCloseAfterMs);
+    void release() {
+        if (holds_ > 0) --holds_;
+        // The desktop's "sharing the screen" sign goes with the last user.
+        if (holds_ == 0 && state_ == State::Running) closeSession();
     }
 
-    PortalScreenCast() : closeTimer_(this) {
-        closeTimer_.setSingleShot(true);
-        QObject::connect(&closeTimer_, &QTimer::timeout, this, [this] {
-            if (users_ == 0) closeSession(State::Idle);
-        });
-        // The desktop's "sharing the screen" sign goes with the program.
-        if (qApp) QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { closeSession(State::Idle); });
+    PortalScreenCast() {
+        if (qApp) QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { closeSession(); });
     }
-    ~PortalScreenCast() override { closeSession(State::Idle); }
+    ~PortalScreenCast() override { closeSession(); }
 
 private:
     void begin() {
@@ -395,7 +392,11 @@ private:
     }
 
     void selectSources() {
-        QVariantMap options{{QStringLiteral("types"), kSourceMonitor}, {QStringLiteral("multiple"), false}};
+        // The program's own window where the portal can cast one: a client of a
+        // Wayland desktop never knows where its window lies on the screen.
+        const uint types = portalProperty(kScreenCast, QStringLiteral("AvailableSourceTypes"));
+        QVariantMap options{{QStringLiteral("types"), (types & kSourceWindow) ? kSourceWindow : kSourceMonitor},
+                            {QStringLiteral("multiple"), false}};
         const uint version = portalVersion(kScreenCast);
         if (version >= 2) {
             const uint cursors = portalProperty(kScreenCast, QStringLiteral("AvailableCursorModes"));
@@ -425,9 +426,10 @@ private:
                                   UserDefaults::standard().setString(QLatin1String(kScreenCastRestoreTokenKey), token);
                                   UserDefaults::standard().synchronize();
                               }
-                              uint node = 0;
-                              if (!firstStream(results.value(QStringLiteral("streams")), &node))
+                              uint node = 0, sourceType = kSourceMonitor;
+                              if (!firstStream(results.value(QStringLiteral("streams")), &node, &sourceType))
                                   return fail(2, "Start (no stream)");
+                              castsWindow_ = sourceType == kSourceWindow;
                               openStream(node);
                           },
                           this);
@@ -448,10 +450,9 @@ private:
             std::lock_guard l(framesMutex_);
             frames_ = std::move(frames);
         }
-        SysLogf("< screen cast: stream node %u >", node);
+        SysLogf("< screen cast: stream node %u of a %s >", node, castsWindow_ ? "window" : "display");
         state_ = State::Running;
-        answerAll(true);
-        if (users_ == 0) closeTimer_.start(kCloseAfterMs * 10);
+        answerAll(ScreenAccess::Granted);
     }
 
     void fail(uint response, const char* step) {
@@ -460,36 +461,42 @@ private:
         // A restore token the portal did not take would only fail again.
         if (std::string_view(step) == "Start")
             UserDefaults::standard().removeObject(QLatin1String(kScreenCastRestoreTokenKey));
-        closeSession(response == 1 ? State::Refused : State::Failed);
-        answerAll(false);
+        closeSession();
+        answerAll(response == 1 ? ScreenAccess::Declined : ScreenAccess::Unavailable);
     }
 
-    void closeSession(State next) {
+    void closeSession() {
         std::unique_ptr<PipeWireFrames> frames;
         {
             std::lock_guard l(framesMutex_);
             frames = std::move(frames_);
         }
+        // The stream ends before the session that feeds it.
         frames.reset();
         if (!session_.isEmpty() && QCoreApplication::instance()) {
             QDBusMessage m = QDBusMessage::createMethodCall(kPortalService, session_, kSession, QStringLiteral("Close"));
             QDBusConnection::sessionBus().call(m, QDBus::NoBlock);
             session_.clear();
+            SysLog("< screen cast: session closed >");
         }
-        state_ = next;
+        holds_ = 0;
+        state_ = State::Idle;
     }
 
-    void answerAll(bool granted) {
+    void answerAll(ScreenAccess access) {
         auto answers = std::move(answers_);
         answers_.clear();
-        for (auto& a : answers) a(granted);
+        if (access == ScreenAccess::Granted) holds_ += int(answers.size());
+        for (auto& a : answers) a(access);
+        // Every user went while the dialog was open.
+        if (access == ScreenAccess::Granted && holds_ == 0) closeSession();
     }
 
     std::atomic<State> state_{State::Idle};
+    std::atomic<bool> castsWindow_{false};
     QString session_;
-    std::vector<std::function<void(bool)>> answers_;
-    int users_ = 0;
-    QTimer closeTimer_;
+    std::vector<std::function<void(ScreenAccess)>> answers_;
+    int holds_ = 0;
     mutable std::mutex framesMutex_;
     std::unique_ptr<PipeWireFrames> frames_;
 };
@@ -534,7 +541,8 @@ std::vector<ScreenInfo> PortalScreenSource::screens() const {
 
 cv::Mat PortalScreenSource::grab(uint32_t number) {
     cv::Mat frame = cast_->newest();
-    if (frame.empty()) return {};
+    // A window's picture has the window's own size.
+    if (frame.empty() || cast_->castsWindow()) return frame;
     // The toolkit's screens are the main thread's: the frames run on the capture's thread.
     std::vector<ScreenInfo> known;
     {
@@ -605,24 +613,34 @@ cv::Mat PortalScreenSource::still(uint32_t number) {
     return out;
 }
 
-bool PortalScreenSource::canCapture() const {
-    return cast_->state() != PortalScreenCast::State::Refused && portalAvailable();
-}
+bool PortalScreenSource::canCapture() const { return portalAvailable(); }
 
 void PortalScreenSource::requestAccess(std::function<void(bool)> answer) {
-    auto cast = cast_;
-    onMain([cast, answer = std::move(answer)]() mutable { cast->request(std::move(answer)); });
+    // The portal asks when frames are first held: asking now would share the screen at once.
+    answer(portalAvailable());
 }
 
-void PortalScreenSource::captureStarted() {
+void PortalScreenSource::holdFrames(std::function<void(ScreenAccess)> answer) {
     auto cast = cast_;
-    onMain([cast] { cast->userStarted(); });
+    onMain([cast, answer = std::move(answer)]() mutable {
+        if (!portalAvailable()) return answer(ScreenAccess::Unavailable);
+        cast->hold(std::move(answer));
+    });
 }
 
-void PortalScreenSource::captureStopped() {
+void PortalScreenSource::releaseFrames() {
     auto cast = cast_;
-    onMain([cast] { cast->userStopped(); });
+    onMain([cast] { cast->release(); });
 }
+
+ScreenFrames PortalScreenSource::framesShow() const {
+    if (cast_->castsWindow()) return ScreenFrames::Window;
+    // Under Xwayland the X server's coordinates are the compositor's.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return ScreenFrames::Display;
+    return ScreenFrames::UnplacedDisplay;
+}
+
+bool PortalScreenSource::streaming() const { return cast_->state() == PortalScreenCast::State::Running; }
 
 int64_t PortalScreenSource::streamFrames() const { return cast_->frameCount(); }
 

@@ -372,6 +372,18 @@ void ScreenCapture::requestAccess(std::function<void(bool)> answer) {
     ScreenCaptureSource::current()->requestAccess(std::move(answer));
 }
 
-bool ScreenCapture::onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+void ScreenCapture::holdFrames(std::function<void(ScreenAccess)> answer) {
+    ScreenCaptureSource::current()->holdFrames(std::move(answer));
+}
+
+void ScreenCapture::releaseFrames() { ScreenCaptureSource::current()->releaseFrames(); }
+
+ScreenFrames ScreenCapture::framesShow() { return ScreenCaptureSource::current()->framesShow(); }
+
+bool ScreenCapture::onWayland() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
 
 bool ScreenCapture::canCapture() { return ScreenCaptureSource::current()->canCapture(); }

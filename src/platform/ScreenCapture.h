@@ -55,6 +55,16 @@ private:
     QRect region_;
 };
 
+// What the frames of a running capture show.
+enum class ScreenFrames {
+    Display,          // a whole display, whose place on the desktop the program knows
+    Window,           // the program's own window as the compositor shows it (its decorations included)
+    UnplacedDisplay,  // a whole display on which the program cannot tell where its window lies
+};
+
+// The desktop's answer when running frames are asked for.
+enum class ScreenAccess { Granted, Declined, Unavailable };
+
 // Where pictures come from.
 class ScreenSource {
 public:
@@ -74,9 +84,17 @@ public:
     // Asks for the user's consent where the desktop asks for it; `answer`
     // hears whether pictures may be taken (on the main thread, or at once).
     virtual void requestAccess(std::function<void(bool granted)> answer) { answer(canCapture()); }
-    // A running capture begins and ends (a source may keep a stream open in between).
+    // A running capture begins and ends.
     virtual void captureStarted() {}
     virtual void captureStopped() {}
+    // Frames that share the screen with the program (the portal's stream) flow
+    // only while a user holds them: `answer` hears on the main thread (or at
+    // once) whether they will; each granted hold is released once.
+    virtual void holdFrames(std::function<void(ScreenAccess)> answer) {
+        answer(canCapture() ? ScreenAccess::Granted : ScreenAccess::Unavailable);
+    }
+    virtual void releaseFrames() {}
+    virtual ScreenFrames framesShow() const { return ScreenFrames::Display; }
     // Grabs that must run on the main thread (the toolkit's screens live there).
     virtual bool grabsOnMainThread() const { return false; }
 };
@@ -156,7 +174,13 @@ public:
     // Asks the desktop for the user's consent where it asks (the portal's dialog
     // on Wayland); elsewhere answers canCapture() at once.
     static void requestAccess(std::function<void(bool granted)> answer);
-    // Whether the program shows on a Wayland display (pictures come through the portal).
+    // Running frames for a user that needs them (a recording), and their release.
+    static void holdFrames(std::function<void(ScreenAccess)> answer);
+    static void releaseFrames();
+    static ScreenFrames framesShow();
+    // Whether the desktop is a Wayland session, whichever of Qt's plug-ins the
+    // program shows through: there pictures come through the portal (rootless
+    // Xwayland hands an X11 client black pictures of the screen).
     static bool onWayland();
 
     struct Shared;  // with the frame hand-over

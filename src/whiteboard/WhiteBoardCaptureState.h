@@ -49,11 +49,18 @@ struct WhiteBoardViewController::CaptureState {
     cv::Mat ciImage_Disp;
     CropAppChain::Crop crop;
     FramePool pictures{3};
+    // The view's place in display frames that do not tell it (the road's thread).
+    CropAppChain::ViewPlaceFinder placeFinder;
     // The part of the display the view covers: each grab fetches only it
     // (the screen inputs share it; the chain renews it on the main thread).
     std::shared_ptr<ScreenRegion> screenRegion = std::make_shared<ScreenRegion>();
     // Pictures the recorder wrote in the current or last recording.
     std::atomic<int64_t> writtenFrames{0};
+    // The recording's latest pictures that were all black, in a row; -1 once
+    // the user heard of them or no recording runs. Set to 0 when a recording begins.
+    std::atomic<int> blackPictures{-1};
+    // On the road's thread: true once, when the recording's pictures have been black long enough to tell.
+    bool countsBlackPictures(const cv::Mat& picture);
 
     // On the video or audio queue.
     void didOutputSampleBuffer(CaptureOutput* output, const SampleBufferPtr& sample, CaptureConnection* connection);

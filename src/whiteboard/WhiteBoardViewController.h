@@ -310,8 +310,14 @@ public:
     void setCaptureSession_VideoDataOutput();
     void setCaptureSession_AudioDataOutput();
     // The view's rectangle in the captured display's pixels and the points
-    // per pixel, from the window's place now; main thread.
+    // per pixel, from the window's place now; main thread. Frames of
+    // `frameSize` pixels that show the window (ScreenCapture::framesShow) are
+    // cut at the view's place in the window; a display on which the window's
+    // place is not known is fitted whole (the screen road looks for the view in it).
     CropAppChain::Crop func_CalcAppRect_onScreen();
+    CropAppChain::Crop func_CalcAppRect_onScreen(const cv::Size& frameSize);
+    // The view as it draws itself, BGRA at the display's pixels (main thread).
+    cv::Mat viewPicture();
     // The part of its display each screen grab fetches: the view and a margin (main thread).
     QRect viewRegionOnScreen() const;
     // The newest display picture (the view at its size in points); empty before the first.
@@ -391,6 +397,13 @@ private:
     void wireScreenRoad();
     void initializeRecorder();
     void shutDownCapture();
+    // Record's second half, once the desktop has answered whether the screen's frames come.
+    void screenFramesAnswered(ScreenAccess access);
+    void beginScreenRecording();
+    // Gives the screen's frames back once the recording no longer needs them.
+    void releaseScreenFrames();
+    // The capture gave only black pictures since the recording began.
+    void tellOnlyBlackPictures();
     void recordingDidStart(uint64_t generation, bool started, const QString& reason);
     void recordingDidFinish(const MovieRecorder::Outcome& outcome);
     void restoreRecordingControls();
@@ -430,6 +443,7 @@ private:
     bool screenRecordingAllowedAtLoad_ = false;  // the answer of canRecordScreen when the view loaded
     bool shutDown_ = false;
     bool recordingStarting_ = false;
+    bool screenFramesHeld_ = false;  // the recording holds the screen's frames (ScreenCapture::holdFrames)
     uint64_t recordingGeneration_ = 0;  // a stop's late badge hide leaves a newer recording alone
     RecordingWindowLock windowLock_;
     std::shared_ptr<struct WhiteBoardRecorderLink> recorderLink_;

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <opencv2/imgproc.hpp>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -31,6 +33,10 @@
 #include "whiteboard/WhiteBoardCaptureState.h"
 
 namespace {
+// A recording with this many black pictures in a row (no channel above the
+// level) tells the user, once: the display hands this program no real pictures.
+constexpr int kOnlyBlackPictures = 30;
+constexpr double kBlackLevel = 8;
 // The session threads wait this long for a queued stop to finish.
 constexpr std::chrono::milliseconds kSessionSettle{1000};
 std::atomic<double> sessionWaitScale{1.0};
@@ -262,14 +268,33 @@ void WhiteBoardViewController::wireScreenRoad() {
     // and scale here, the picture swapped in under the controller lock.
     hooks.chain = [c, self](const cv::Mat& frame, CameraRoad::Rendered& out) {
         CropAppChain::Crop crop;
+        const cv::Size frameSize = frame.size();
+        // On a display where the window's place is not known, the view is looked for in the frame.
+        bool unplaced = false;
+        QSize viewSize;
+        cv::Mat viewPicture;
+        const bool wantsPicture = c->placeFinder.wantsPicture();
         if (!c->road->runOnMain([&] {
                 if (!self) return;
-                crop = self->func_CalcAppRect_onScreen();
+                unplaced = ScreenCapture::framesShow() == ScreenFrames::UnplacedDisplay;
+                if (unplaced) {
+                    viewSize = self->size();
+                    if (wantsPicture) viewPicture = self->viewPicture();
+                } else {
+                    crop = self->func_CalcAppRect_onScreen(frameSize);
+                }
                 c->screenRegion->set(self->viewRegionOnScreen());
             }))
             return false;
+        if (unplaced) crop = c->placeFinder.crop(frame, viewPicture, viewSize);
         cv::Mat picture = CropAppChain::render(frame, crop, &c->pictures);
         if (picture.empty()) return false;
+        if (c->recorder && c->recorder->isRecording() && c->countsBlackPictures(picture))
+            runOnMainThread(
+                [self] {
+                    if (self) self->tellOnlyBlackPictures();
+                },
+                false);
         {
             std::lock_guard l(c->lock);
             c->ciImage_Disp = picture;
@@ -287,10 +312,57 @@ CropAppChain::Crop WhiteBoardViewController::func_CalcAppRect_onScreen() {
     return CropAppChain::cropOnScreen(QRect(mapToGlobal(QPoint(0, 0)), size()), screen);
 }
 
+CropAppChain::Crop WhiteBoardViewController::func_CalcAppRect_onScreen(const cv::Size& frameSize) {
+    switch (ScreenCapture::framesShow()) {
+    case ScreenFrames::Display: return func_CalcAppRect_onScreen();
+    case ScreenFrames::Window: {
+        // The window's own picture: the view lies at its place in the window,
+        // behind the decorations the window draws itself where the picture holds them.
+        const QWidget* win = window();
+        const QWindow* handle = win ? win->windowHandle() : nullptr;
+        const QMargins frame = handle ? handle->frameMargins() : QMargins();
+        return CropAppChain::cropInWindow(QRect(mapTo(win, QPoint(0, 0)), size()), win->size(), frame, frameSize);
+    }
+    case ScreenFrames::UnplacedDisplay:
+        // Where the window lies on it is the compositor's secret: the whole display, fitted.
+        return CropAppChain::cropWhole(size(), frameSize);
+    }
+    return {};
+}
+
+cv::Mat WhiteBoardViewController::viewPicture() {
+    const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                   size_t(image.bytesPerLine()))
+        .clone();
+}
+
 QRect WhiteBoardViewController::viewRegionOnScreen() const {
     ScreenInfo screen;
     if (!ScreenCapture::screenInfo(m_ScreenID.load(), &screen)) return {};
     return ScreenRegion::around(QRect(mapToGlobal(QPoint(0, 0)) - screen.geometry.topLeft(), size()));
+}
+
+bool WhiteBoardViewController::CaptureState::countsBlackPictures(const cv::Mat& picture) {
+    if (blackPictures.load() < 0) return false;
+    cv::Mat gray;
+    cv::cvtColor(picture, gray, cv::COLOR_BGRA2GRAY);
+    double brightest = 0;
+    cv::minMaxLoc(gray, nullptr, &brightest);
+    // The view always shows its bars: a capture that sees it is never all black
+    // (a picture grabbed before the recording began may still come first).
+    if (brightest > kBlackLevel) {
+        blackPictures = 0;
+        return false;
+    }
+    if (blackPictures.fetch_add(1) + 1 < kOnlyBlackPictures) return false;
+    blackPictures = -1;
+    return true;
+}
+
+void WhiteBoardViewController::tellOnlyBlackPictures() {
+    SysLog("<* Recording: the screen capture gives only black pictures *>");
+    if (!shutDown_) showMessage(Localized("ScreenCapture_OnlyBlack"), QString(), this);
 }
 
 cv::Mat WhiteBoardViewController::ciImage_Disp() const {

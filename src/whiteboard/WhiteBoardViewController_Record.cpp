@@ -14,6 +14,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
+#include "platform/ScreenCapture.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 #include "ui_WhiteBoardViewController.h"
@@ -143,6 +144,43 @@ void WhiteBoardViewController::Button_ScreenRecord_click() {
         showMessage(Localized("Need Screen Recording Privacy"), QString(), this);
         return;
     }
+    // Where the desktop shares the screen only on the user's word, it is asked now.
+    recordingStarting_ = true;
+    QPointer<WhiteBoardViewController> self(this);
+    ScreenCapture::holdFrames([self](ScreenAccess access) {
+        if (self)
+            self->screenFramesAnswered(access);
+        else if (access == ScreenAccess::Granted)
+            ScreenCapture::releaseFrames();
+    });
+}
+
+void WhiteBoardViewController::screenFramesAnswered(ScreenAccess access) {
+    recordingStarting_ = false;
+    SysLogf("< Recording: screen frames %s >", access == ScreenAccess::Granted    ? "granted"
+                                                : access == ScreenAccess::Declined ? "declined"
+                                                                                   : "unavailable");
+    if (access != ScreenAccess::Granted) {
+        if (shutDown_) return;
+        // A declined dialog is the user's choice, not the display's: the next Record asks again.
+        showMessage(Localized(access == ScreenAccess::Declined ? "ScreenSharing_Declined" : "Need Screen Recording Privacy"),
+                    QString(), this);
+        return;
+    }
+    screenFramesHeld_ = true;
+    MovieRecorder* rec = recorder();
+    if (shutDown_ || !rec || windowLock_.isLocked() || rec->isRecording()) return releaseScreenFrames();
+    beginScreenRecording();
+}
+
+void WhiteBoardViewController::releaseScreenFrames() {
+    if (!screenFramesHeld_) return;
+    screenFramesHeld_ = false;
+    ScreenCapture::releaseFrames();
+}
+
+void WhiteBoardViewController::beginScreenRecording() {
+    MovieRecorder* rec = recorder();
     // The view's own size: the one kept at the end of a resize may not have come yet,
     // and the pictures are the view's.
     MovieRecorder::Settings s = userRecordingSettings(recordedLength(width()), recordedLength(height()));
@@ -158,6 +196,13 @@ void WhiteBoardViewController::Button_ScreenRecord_click() {
     windowLock_.lock(window());
     isCanWrite = false;
     capture_->writtenFrames = 0;
+    capture_->blackPictures = 0;
+    capture_->placeFinder.forget();
+    {
+        // The movie begins with a picture of now: one kept from an earlier stream is not.
+        std::lock_guard l(capture_->lock);
+        capture_->ciImage_Disp.release();
+    }
     recordingStarting_ = true;
     const uint64_t generation = ++recordingGeneration_;
     auto link = recorderLink_;
@@ -183,6 +228,7 @@ void WhiteBoardViewController::recordingDidStart(uint64_t generation, bool start
         return;
     }
     if (!started) {
+        releaseScreenFrames();
         restoreRecordingControls();
         ui->View_RecordingDuration->hide();
         showMessage(Localized("Recording_CannotStart"), reason, this);
@@ -224,6 +270,8 @@ void WhiteBoardViewController::finishRecording() {
     writeState = MovieRecorder::Finishing;
     gv().setIsWBVideoRecording(false);
     if (MovieRecorder* rec = recorder()) rec->finishRecording();
+    if (capture_) capture_->blackPictures = -1;
+    releaseScreenFrames();
 }
 
 void WhiteBoardViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {

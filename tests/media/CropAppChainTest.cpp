@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <opencv2/imgproc.hpp>
+
 #include "media/CameraRoad.h"
 #include "media/CropAppChain.h"
 #include "platform/ScreenCapture.h"
@@ -80,6 +82,79 @@ TEST(CropAppChain, AWindowMovedBetweenFramesIsFollowedAndItsOffScreenPartIsBlack
     const cv::Mat away = CropAppChain::render(frame, CropAppChain::cropOnScreen(QRect(900, 900, 10, 10), s));
     EXPECT_EQ(cv::countNonZero(away.reshape(1)), 10 * 10);  // only the alpha bytes
     EXPECT_TRUE(CropAppChain::render(frame, CropAppChain::cropOnScreen(QRect(0, 0, 0, 10), s)).empty());
+}
+
+TEST(CropAppChain, InAWindowsPictureTheViewLiesAtItsPlaceInTheWindowBehindTheDecorationsThePictureHolds) {
+    const QRect view(0, 24, 300, 200);  // under a menu bar, in a window of 300 x 224 points
+    const QSize window(300, 224);
+    const QMargins decorations(5, 30, 5, 5);
+    struct Case {
+        const char* what;
+        QMargins frame;
+        cv::Size picture;
+        cv::Rect2d rect;
+        float scale;
+    } cases[] = {
+        {"decorations drawn by the window, in the picture", decorations, {310, 259}, {5, 54, 300, 200}, 1.0f},
+        {"decorations drawn by the compositor, not in the picture", decorations, {300, 224}, {0, 24, 300, 200}, 1.0f},
+        {"no decorations, double density", QMargins(), {600, 448}, {0, 48, 600, 400}, 0.5f},
+        {"decorations in the picture, double density", decorations, {620, 518}, {10, 108, 600, 400}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        const CropAppChain::Crop crop = CropAppChain::cropInWindow(view, window, c.frame, c.picture);
+        EXPECT_EQ(crop.rectAppOnScreen, c.rect) << c.what;
+        EXPECT_EQ(crop.scaleW, c.scale) << c.what;
+        EXPECT_EQ(crop.pointSize, cv::Size(300, 200)) << c.what;
+    }
+}
+
+TEST(CropAppChain, AWholeDisplayIsFittedIntoTheViewWithItsSidesKept) {
+    const ScreenInfo s{1, QRect(0, 0, 400, 300), 1.0};
+    const cv::Mat frame = FakeScreenSource::patternFrame(s, 0);
+    // A view wider than the display's 4:3: black bands left and right, the display's height filled.
+    const CropAppChain::Crop wide = CropAppChain::cropWhole(QSize(200, 100), frame.size());
+    EXPECT_EQ(wide.rectAppOnScreen, cv::Rect2d(-100, 0, 600, 300));
+    const cv::Mat picture = CropAppChain::render(frame, wide);
+    ASSERT_EQ(picture.size(), cv::Size(200, 100));
+    EXPECT_EQ(picture.at<cv::Vec4b>(50, 10), cv::Vec4b(0, 0, 0, 255));
+    EXPECT_EQ(picture.at<cv::Vec4b>(50, 190), cv::Vec4b(0, 0, 0, 255));
+    const cv::Vec4b middle = picture.at<cv::Vec4b>(50, 100), want = expected(s, 200, 150);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_LE(std::abs(int(middle[ch]) - int(want[ch])), 3) << ch;
+    // A taller view: bands above and below.
+    EXPECT_EQ(CropAppChain::cropWhole(QSize(100, 150), frame.size()).rectAppOnScreen, cv::Rect2d(0, -150, 400, 600));
+}
+
+TEST(CropAppChain, TheViewsOwnPictureIsFoundWhereTheCompositorShowsIt) {
+    // A desktop of noise with the view's picture (a page with bars and lines) at a place the program is not told.
+    cv::Mat desktop(600, 800, CV_8UC4);
+    cv::RNG rng(7);
+    rng.fill(desktop, cv::RNG::UNIFORM, cv::Scalar(0, 0, 0, 255), cv::Scalar::all(256));
+    cv::Mat view(180, 240, CV_8UC4, cv::Scalar(250, 250, 250, 255));
+    view(cv::Rect(0, 0, 240, 24)).setTo(cv::Scalar(90, 60, 40, 255));
+    for (int x = 0; x < 240; x += 20) cv::line(view, {x, 24}, {x, 179}, cv::Scalar(200, 180, 160, 255));
+    cv::circle(view, {120, 100}, 40, cv::Scalar(0, 0, 200, 255), 4);
+    for (const cv::Point at : {cv::Point(0, 0), cv::Point(333, 217), cv::Point(560, 420)}) {
+        cv::Mat shown = desktop.clone();
+        view.copyTo(shown(cv::Rect(at, view.size())));
+        EXPECT_EQ(CropAppChain::findView(shown, view), cv::Rect(at, view.size())) << at;
+    }
+    // Nowhere on it: nothing found, and the finder fits the whole display.
+    EXPECT_TRUE(CropAppChain::findView(desktop, view).empty());
+    CropAppChain::ViewPlaceFinder finder;
+    ASSERT_TRUE(finder.wantsPicture());
+    EXPECT_EQ(cv::Rect(finder.crop(desktop, view, QSize(240, 180)).rectAppOnScreen), cv::Rect(0, 0, 800, 600));
+    EXPECT_FALSE(finder.wantsPicture());
+    // Found once, the place is kept until the next look.
+    cv::Mat shown = desktop.clone();
+    view.copyTo(shown(cv::Rect(cv::Point(100, 50), view.size())));
+    finder.forget();
+    ASSERT_TRUE(finder.wantsPicture());
+    EXPECT_EQ(finder.crop(shown, view, QSize(240, 180)).rectAppOnScreen, cv::Rect2d(100, 50, 240, 180));
+    for (int i = 1; i < CropAppChain::ViewPlaceFinder::kLookEvery; ++i) {
+        ASSERT_FALSE(finder.wantsPicture()) << i;
+        EXPECT_EQ(finder.crop(shown, {}, QSize(240, 180)).rectAppOnScreen, cv::Rect2d(100, 50, 240, 180));
+    }
+    EXPECT_TRUE(finder.wantsPicture());
 }
 
 TEST(CropAppChain, ARoadWithItsOwnChainTakesTheNewestOfTheFramesThatCameWhileItWasBusy) {

@@ -224,39 +224,50 @@ struct CollectedFrames {
 };
 }  // namespace
 
-TEST(ScreenCapture, OnWaylandTheCaptureAndTheStillComeThroughTheDesktopPortal) {
-    if (!inWaylandPortalSession("ScreenCapture.OnWaylandTheCaptureAndTheStillComeThroughTheDesktopPortal")) return;
+TEST(ScreenCapture, OnWaylandTheFramesComeThroughTheDesktopPortalOnlyWhileHeldAndTheStillFromItsScreenshot) {
+    if (!inWaylandPortalSession(
+            "ScreenCapture.OnWaylandTheFramesComeThroughTheDesktopPortalOnlyWhileHeldAndTheStillFromItsScreenshot",
+            {.monitorsOnly = true}))
+        return;
     TempHome home;
     UserDefaults::standard().reload();
     ASSERT_TRUE(ScreenCapture::onWayland());
-    EXPECT_TRUE(ScreenCapture::canCapture()) << "the portal is there and nobody refused it";
+    EXPECT_TRUE(ScreenCapture::canCapture()) << "the portal is there";
     const QRect whole(0, 0, kPortalDisplayWidth, kPortalDisplayHeight);
-    {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first hold" : "second hold");
         CollectedFrames frames;
         ScreenCapture capture(1);
         capture.start([&](const SampleBufferPtr& s) { frames.take(s); });
+        // A running capture alone shares nothing.
+        pumpFor(300);
+        EXPECT_EQ(frames.frames(), 0);
+        EXPECT_EQ(portalCalls().filter("Start").size(), round) << portalCalls().join(" | ").toStdString();
+        std::optional<ScreenAccess> access;
+        ScreenCapture::holdFrames([&](ScreenAccess a) { access = a; });
+        ASSERT_TRUE(pumpUntil([&] { return access.has_value(); }));
+        ASSERT_EQ(*access, ScreenAccess::Granted);
+        EXPECT_EQ(ScreenCapture::framesShow(), ScreenFrames::UnplacedDisplay);
         ASSERT_TRUE(pumpUntil([&] { return frames.frames() >= 3; })) << portalCalls().join(" | ").toStdString();
+        {
+            std::lock_guard l(frames.mutex);
+            ASSERT_EQ(frames.last.size(), cv::Size(kPortalDisplayWidth, kPortalDisplayHeight));
+            std::string why;
+            EXPECT_TRUE(showsColourBars(frames.last, whole, &why)) << why;
+        }
+        // The last release ends the stream at once, the capture still running.
+        ScreenCapture::releaseFrames();
+        ASSERT_TRUE(pumpUntil([&] { return portalCalls().filter("stream ended").size() == round + 1; }))
+            << portalCalls().join(" | ").toStdString();
+        EXPECT_EQ(portalCalls().filter("Close").size(), round + 1);
         capture.stop();
-        std::lock_guard l(frames.mutex);
-        ASSERT_EQ(frames.last.size(), cv::Size(kPortalDisplayWidth, kPortalDisplayHeight));
-        std::string why;
-        EXPECT_TRUE(showsColourBars(frames.last, whole, &why)) << why;
     }
     EXPECT_EQ(UserDefaults::standard().stringForKey(kScreenCastRestoreTokenKey), "overhead-test-restore-token");
-    // The still, while the cast is still open, from the screenshot call.
+    // The still comes from the screenshot call, with no stream.
     const cv::Mat still = ScreenCapture::still(1);
     ASSERT_EQ(still.size(), cv::Size(kPortalDisplayWidth, kPortalDisplayHeight));
     std::string why;
     EXPECT_TRUE(showsColourBars(still, whole, &why)) << why;
-    // Once no capture runs the session closes; the next one offers the kept token.
-    ASSERT_TRUE(pumpUntil([] { return portalCalls().contains("Close"); }));
-    {
-        CollectedFrames frames;
-        ScreenCapture capture(1);
-        capture.start([&](const SampleBufferPtr& s) { frames.take(s); });
-        ASSERT_TRUE(pumpUntil([&] { return frames.frames() >= 1; }));
-        capture.stop();
-    }
     const QStringList calls = portalCalls();
     const QStringList selects = calls.filter(QRegularExpression("^SelectSources"));
     ASSERT_EQ(selects.size(), 2) << calls.join(" | ").toStdString();
@@ -264,18 +275,29 @@ TEST(ScreenCapture, OnWaylandTheCaptureAndTheStillComeThroughTheDesktopPortal) {
     EXPECT_EQ(selects[1],
               "SelectSources cursor_mode=2 multiple=false persist_mode=2 restore_token=overhead-test-restore-token types=1");
     EXPECT_EQ(calls.filter("Screenshot").size(), 1);
+    EXPECT_EQ(calls.filter("stream started").size(), 2);
 }
 
-TEST(ScreenCapture, OnWaylandAClosedPortalDialogIsARefusal) {
-    if (!inWaylandPortalSession("ScreenCapture.OnWaylandAClosedPortalDialogIsARefusal", {.refuseCast = true})) return;
+TEST(ScreenCapture, OnWaylandAClosedPortalDialogIsDeclinedAndTheNextHoldAsksAgain) {
+    if (!inWaylandPortalSession("ScreenCapture.OnWaylandAClosedPortalDialogIsDeclinedAndTheNextHoldAsksAgain",
+                                {.refuseCast = true}))
+        return;
     TempHome home;
     UserDefaults::standard().reload();
-    EXPECT_TRUE(ScreenCapture::canCapture()) << "not asked yet";
+    // The load's question is not put to the portal: it would share the screen at once.
     std::optional<bool> answer;
     ScreenCapture::requestAccess([&](bool granted) { answer = granted; });
-    ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
-    EXPECT_FALSE(*answer);
-    EXPECT_FALSE(ScreenCapture::canCapture());
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(*answer);
+    EXPECT_TRUE(portalCalls().filter("CreateSession").isEmpty());
+    for (int round = 1; round <= 2; ++round) {
+        std::optional<ScreenAccess> access;
+        ScreenCapture::holdFrames([&](ScreenAccess a) { access = a; });
+        ASSERT_TRUE(pumpUntil([&] { return access.has_value(); }));
+        EXPECT_EQ(*access, ScreenAccess::Declined);
+        EXPECT_TRUE(ScreenCapture::canCapture()) << "a declined dialog is no missing portal";
+        EXPECT_EQ(portalCalls().filter("Start").size(), round) << portalCalls().join(" | ").toStdString();
+    }
     EXPECT_FALSE(portalCalls().contains("OpenPipeWireRemote")) << "no stream without consent";
     EXPECT_TRUE(UserDefaults::standard().stringForKey(kScreenCastRestoreTokenKey).isEmpty());
 }

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +30,7 @@ namespace {
 
 const char* const kChildFlag = "OVERHEAD_TEST_IN_PORTAL_SESSION";
 const char* const kCallLog = "OVERHEAD_TEST_PORTAL_LOG";
+const char* const kWindowPicture = "OVERHEAD_TEST_PORTAL_WINDOW";
 
 // One helper program of the session, its output in a log file of the session.
 struct Helper {
@@ -126,6 +132,11 @@ public:
                               QStringLiteral("%1x%2").arg(kPortalDisplayWidth).arg(kPortalDisplayHeight), "--log", calls,
                               "--screenshot", still};
         if (options.refuseCast) portal << "--refuse";
+        if (options.refuseFirstCasts > 0) portal << "--refuse-first" << QString::number(options.refuseFirstCasts);
+        if (options.monitorsOnly) portal << "--monitors-only";
+        const QString window = run + "/window.png";
+        setEnv(kWindowPicture, window);
+        portal << "--window" << window;
         int readyFd = -1;
         const pid_t portalPid = spawn(portal, log, &readyFd);
         if (portalPid < 0) return QStringLiteral("the portal stand-in did not start");
@@ -137,13 +148,31 @@ public:
         if (ready.startsWith("no video: "))
             return "PipeWire's video path does not run here: " + QString::fromLocal8Bit(ready.mid(10)) + tail(log);
         if (ready != "ready") return "the portal stand-in did not start" + tail(log);
-        add("weston",
-            {"weston", "--backend=headless-backend.so", "--socket=wayland-test", "--idle-time=0",
-             QStringLiteral("--width=%1").arg(kPortalDisplayWidth), QStringLiteral("--height=%1").arg(kPortalDisplayHeight)},
-            log);
+        if (options.x11 && program("Xwayland").isEmpty()) return QStringLiteral("Xwayland is not installed");
+        const QString westonLog = run + "/weston.log";
+        QStringList weston = {"weston", "--backend=headless-backend.so", "--socket=wayland-test", "--idle-time=0",
+                              QStringLiteral("--width=%1").arg(kPortalDisplayWidth),
+                              QStringLiteral("--height=%1").arg(kPortalDisplayHeight)};
+        if (options.x11) weston << "--xwayland";
+        add("weston", weston, westonLog);
         if (!waitFor([&] { return QFileInfo::exists(run + "/wayland-test") || exited(helpers_.back().pid); }) ||
             !QFileInfo::exists(run + "/wayland-test"))
-            return "the headless compositor did not start" + tail(log);
+            return "the headless compositor did not start" + tail(westonLog);
+        if (options.x11) {
+            // Weston starts Xwayland at its first client, on the display it names in its log.
+            QString display;
+            waitFor([&] {
+                QFile f(westonLog);
+                if (!f.open(QIODevice::ReadOnly)) return false;
+                const QByteArray text = f.readAll();
+                const int at = text.indexOf("xserver listening on display ");
+                if (at < 0) return false;
+                display = QString::fromLatin1(text.mid(at + 29).split('\n').first()).trimmed();
+                return !display.isEmpty();
+            });
+            if (display.isEmpty()) return "the compositor's Xwayland did not start" + tail(westonLog);
+            setEnv("DISPLAY", display);
+        }
         return {};
     }
 
@@ -181,7 +210,7 @@ bool inWaylandPortalSession(const QString& gtestFilter, const WaylandPortalOptio
         }
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qputenv(kChildFlag, "1");
-        qputenv("QT_QPA_PLATFORM", "wayland");
+        qputenv("QT_QPA_PLATFORM", options.x11 ? "xcb" : "wayland");
         ran = runProgram({QCoreApplication::applicationFilePath(), "--gtest_filter=" + gtestFilter}, out);
         qunsetenv(kChildFlag);
         platform.isNull() ? qunsetenv("QT_QPA_PLATFORM") : qputenv("QT_QPA_PLATFORM", platform);
@@ -201,36 +230,66 @@ QStringList portalCalls() {
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QSize offerWindowToPortal(QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const QPixmap content = window->grab();
+    const qreal ratio = content.devicePixelRatio();
+    QImage picture(QSize(int((window->width() + frame.left() + frame.right()) * ratio),
+                         int((window->height() + frame.top() + frame.bottom()) * ratio)),
+                   QImage::Format_RGB32);
+    picture.fill(QColor(128, 128, 128));
+    QPainter p(&picture);
+    p.drawImage(QPoint(int(frame.left() * ratio), int(frame.top() * ratio)), content.toImage());
+    p.end();
+    const QString path = qEnvironmentVariable(kWindowPicture);
+    const QString temporary = path + ".new";
+    // Whole or not at all: the stand-in may read it at any time.
+    const bool saved =
+        picture.save(temporary, "PNG") && (QFile::remove(path) || !QFile::exists(path)) && QFile::rename(temporary, path);
+    return saved ? picture.size() : QSize();
+}
+
 cv::Vec4b colourBar(int index) {
     static const cv::Vec4b bars[] = {{255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {0, 255, 0, 255},
                                      {255, 0, 255, 255},   {0, 0, 255, 255},   {255, 0, 0, 255}};
     return bars[std::clamp(index, 0, 6)];
 }
 
-bool showsColourBars(const cv::Mat& picture, const QRect& shown, std::string* why, int tolerance) {
+bool showsColourBars(const cv::Mat& picture, const QRect& shown, std::string* why, int tolerance, const QSize& stream) {
     auto fail = [&](const std::string& text) {
         if (why) *why = text;
         return false;
     };
     if (picture.empty() || picture.type() != CV_8UC4 || shown.isEmpty()) return fail("no picture");
-    const double barWidth = double(kPortalDisplayWidth) / 7;
-    // The bars fill the top two thirds of the stream's picture; a row a tenth of the way down.
-    const double streamY = kPortalDisplayHeight * 0.1;
-    const int row = int((streamY - shown.y()) * picture.rows / shown.height());
-    if (row < 0 || row >= picture.rows) return fail("the bars' rows are not in view");
-    std::set<int> seen;
-    for (int col = 0; col < picture.cols; col += 8) {
-        const double x = shown.x() + (col + 0.5) * shown.width() / picture.cols;
-        const int bar = int(x / barWidth);
-        const double intoBar = x - bar * barWidth;
-        if (bar < 0 || bar > 6 || intoBar < 6 || barWidth - intoBar < 6) continue;
-        const cv::Vec4b got = picture.at<cv::Vec4b>(row, col), want = colourBar(bar);
-        for (int ch = 0; ch < 3; ++ch)
-            if (std::abs(int(got[ch]) - int(want[ch])) > tolerance)
-                return fail("at " + std::to_string(col) + "," + std::to_string(row) + " BGR " + std::to_string(got[0]) +
-                            "," + std::to_string(got[1]) + "," + std::to_string(got[2]) + ", bar " + std::to_string(bar));
-        seen.insert(bar);
+    const double barWidth = double(stream.width()) / 7;
+    // The bars fill the top two thirds of the stream's picture (a row two fifths of the way
+    // down); under them a narrow band shows blue, black, magenta, black, cyan, black, white
+    // (a row 71% down, which tells a picture moved up or down by a title bar).
+    const cv::Vec4b black(0, 0, 0, 255);
+    const cv::Vec4b band[] = {colourBar(6), black, colourBar(4), black, colourBar(2), black, colourBar(0)};
+    for (const bool top : {true, false}) {
+        const double streamY = stream.height() * (top ? 0.4 : 0.71);
+        const int row = int((streamY - shown.y()) * picture.rows / shown.height());
+        if (row < 0 || row >= picture.rows) {
+            if (top) return fail("the bars' rows are not in view");
+            continue;
+        }
+        std::set<int> seen;
+        for (int col = 0; col < picture.cols; col += 8) {
+            const double x = shown.x() + (col + 0.5) * shown.width() / picture.cols;
+            const int bar = int(x / barWidth);
+            const double intoBar = x - bar * barWidth;
+            if (bar < 0 || bar > 6 || intoBar < 6 || barWidth - intoBar < 6) continue;
+            const cv::Vec4b got = picture.at<cv::Vec4b>(row, col), want = top ? colourBar(bar) : band[bar];
+            for (int ch = 0; ch < 3; ++ch)
+                if (std::abs(int(got[ch]) - int(want[ch])) > tolerance)
+                    return fail("at " + std::to_string(col) + "," + std::to_string(row) + " BGR " + std::to_string(got[0]) +
+                                "," + std::to_string(got[1]) + "," + std::to_string(got[2]) + (top ? ", bar " : ", band ") +
+                                std::to_string(bar));
+            seen.insert(bar);
+        }
+        if (top && seen.size() < 3) return fail("fewer than three bars in view");
     }
-    if (seen.size() < 3) return fail("fewer than three bars in view");
     return true;
 }

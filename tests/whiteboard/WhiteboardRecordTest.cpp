@@ -311,6 +311,36 @@ TEST(WhiteboardRecord, AWriterThatCannotBeMadeBringsTheControlsBackWithAnAlert) 
     EXPECT_TRUE(QDir(gv().stringOfPath_Output()).entryList(QDir::Files).isEmpty());
 }
 
+TEST(WhiteboardRecord, ADisplayThatGivesOnlyBlackPicturesIsToldAndOneThatShowsTheViewIsNot) {
+    for (const bool black : {true, false}) {
+        SCOPED_TRACE(black ? "only black" : "the view");
+        setRecordingSettings("0", "1", "0");
+        Recording r(320, 240, false);
+        if (black) {
+            // As rootless Xwayland answers an X11 client's grab of the screen.
+            const cv::Size size = r.desktop.display.pixelSize();
+            r.desktop.source->setGrabOverride(
+                [size](uint32_t, int64_t) { return cv::Mat(size, CV_8UC4, cv::Scalar(0, 0, 0, 255)); });
+        }
+        ASSERT_TRUE(r.start());
+        const int64_t from = r.vc()->croppedFrames();
+        const auto shown = [&] { return r.wb->seams.alerts->shown(); };
+        if (black) {
+            ASSERT_TRUE(pumpUntil([&] { return !shown().empty(); }));
+            EXPECT_EQ(shown()[0].messageText, Localized("ScreenCapture_OnlyBlack"));
+            // Told once a recording.
+            ASSERT_TRUE(pumpUntil([&] { return r.vc()->croppedFrames() >= from + 90; }));
+            pumpFor(100);
+            EXPECT_EQ(shown().size(), 1u);
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return r.vc()->croppedFrames() >= from + 45; }));
+            pumpFor(100);
+            EXPECT_TRUE(shown().empty()) << shown()[0].messageText.toStdString();
+        }
+        ASSERT_TRUE(r.stop());
+    }
+}
+
 TEST(WhiteboardRecord, TheTemporaryMovieIsReadableWhileItIsWritten) {
     setRecordingSettings("1", "1");
     Recording r(320, 240);
