@@ -122,5 +122,13 @@
     <message><source>Keyring_NotAvailable</source><translation>The password cannot be remembered.</translation></message>
     <message><source>Keyring_NotAvailable_Info</source><translation>No keyring (Secret Service) is running on this desktop, so passwords are not remembered: you will be asked for this camera's password at its next connection.</translation></message>
     <message><source>Stream_NoVideo</source><translation>The camera's stream carries no picture.</translation></message>
+    <message><source>Settings_Reset</source><translation>Your settings could not be read, so Overhead starts with the factory settings.</translation></message>
+    <message><source>Settings_ResetKeptAs</source><translation>Your old settings file is kept here:
+%1</translation></message>
+    <message><source>Output_FolderMissing</source><translation>The output folder %1 is missing.</translation></message>
+    <message><source>Output_FolderIsFile</source><translation>The output folder %1 is a file, not a folder.</translation></message>
+    <message><source>Output_FolderNotWritable</source><translation>The output folder %1 cannot be written.</translation></message>
+    <message><source>Output_FolderUnusable</source><translation>The output folder %1 cannot be opened.</translation></message>
+    <message><source>Output_FolderNowUsed</source><translation>Snapshots and recordings are saved in %1 instead, until that folder is back or another one is chosen in the settings.</translation></message>
 </context>
 </TS>

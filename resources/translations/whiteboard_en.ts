@@ -20,5 +20,9 @@
     <message><source>Without saving</source><translation>Without saving</translation></message>
     <message><source>The pages could not be saved</source><translation>The pages could not be saved</translation></message>
     <message><source>DesktopPaint_NoPicture</source><translation>The picture of the screen could not be taken, so the page stays a whiteboard.</translation></message>
+    <message><source>The whiteboard pages of the last lesson were kept: restore them?</source><translation>The whiteboard pages of the last lesson were kept: restore them?</translation></message>
+    <message><source>WBPages_KeptCount</source><translation>%1 page(s) were not exported when the program ended. Pages that are not restored are removed.</translation></message>
+    <message><source>Restore</source><translation>Restore</translation></message>
+    <message><source>Don't Restore</source><translation>Don't Restore</translation></message>
 </context>
 </TS>

@@ -10,5 +10,7 @@
     <message><source>Recording_EndedWithCamera</source><translation>The recording ended: the camera stopped sending pictures. What was recorded is here:</translation></message>
     <message><source>Recording_PicturesLeftOut</source><translation>%1 of the %2 pictures were left out: the computer was too busy to record them all.</translation></message>
     <message><source>Recording_KeptInTemp</source><translation>The recording could not be moved into the output folder. It is kept here:</translation></message>
+    <message><source>Recording_FallingBehind</source><translation>The computer cannot keep up: pictures are left out of the recording.</translation></message>
+    <message><source>Recording_LacksPictures</source><translation>The recording is saved, but the movie lacks some of its pictures:</translation></message>
 </context>
 </TS>

@@ -13,11 +13,15 @@ class OutputPathFile {
 public:
     QString title;         // the file name as the folder lists it
     QString fileWithPath;  // "%@/%@" of folder and name
+    bool keptInTemp = false;  // a movie or snapshot the output folder could not take, kept in "Temp"
 };
 
 class FindMyOutput {
 public:
     void findFilesIn(const QString& folder);
+    // Adds, after the output folder's files, the finished movies and the
+    // snapshots kept in the temporary folder, oldest first, marked as kept.
+    void findKeptIn(const QString& tempFolder);
     std::vector<std::shared_ptr<OutputPathFile>> arrayOutputPathFile() const { return files_; }
 
     // Whether a file name ends in one of the picture or movie extensions.

@@ -80,6 +80,10 @@ public:
     void tableView_Output_RightClick_Open();
     void tableView_Output_RightClick_Delete();
     void tableView_Output_RightClick_Properties();
+    // A movie or snapshot kept in "Temp" (marked in the list): Save As moves
+    // it where the user chooses, never over a file that is there.
+    bool isKeptRow(int row) const;
+    void saveKeptRowAs(int row);
 
     // ---- outlets
     QWidget* View_RSide = nullptr;
