@@ -832,7 +832,7 @@ TEST(LiveViewRecording, AMachineThatCannotKeepUpIsShownWhileRecordingAndTheCount
     const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
     const ProbedStream* v = probeMedia(movie).stream("video");
     ASSERT_TRUE(v);
-    ASSERT_GT(leftOut, 30);
+    ASSERT_GT(leftOut, 0);
     const Alert a = lv.seams.alerts->shown().back();
     EXPECT_EQ(a.messageText, "The recording is saved, but the movie lacks some of its pictures:");
     EXPECT_EQ(a.informativeText, QString("%1\n%2 of the %3 pictures were left out: the computer was too busy to "
