@@ -1,6 +1,7 @@
 #pragma once
-// The pictures and movies directly inside the output folder, oldest first:
-// the model of every output-file list.
+// The pictures and movies directly inside the output folder, oldest first,
+// then those kept in "Temp" because the folder could not take them: the
+// model of every output-file list.
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,8 @@
 #pragma once
 // The output-file panel of every mode: the pictures and movies of the output
-// folder, oldest first, each with a thumbnail and its name; open, delete and
-// inspect them, choose the folder and open it. The list slides in and out
+// folder, oldest first, each with a thumbnail and its name, then those kept
+// in "Temp" (marked); open, delete and inspect them, save a kept one
+// elsewhere, choose the folder and open it. The list slides in and out
 // beside two arrow buttons, exactly one of which shows.
 //
 // The model is the shared `FindMyOutput` of GlobalVar (`myOutput`), the folder
