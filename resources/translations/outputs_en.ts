@@ -35,5 +35,13 @@
     <message><source>Snapshot_NotWritten</source><translation>The snapshot could not be saved.</translation></message>
     <message><source>Output_NoApplication</source><translation>No application on this computer opens these files:</translation></message>
     <message><source>Output_NoFileManager</source><translation>No file manager on this computer opens the output folder:</translation></message>
+    <message><source>Snapshot_KeptInTemp</source><translation>It could not be written into the output folder, so it is kept here until the folder can take it again:
+%1</translation></message>
+    <message><source>Snapshot_KeptSaved</source><translation>Snapshots that the output folder could not take before are now saved in it:</translation></message>
+    <message><source>Output_KeptInTempRow</source><translation>%1 (kept in Temp)</translation></message>
+    <message><source>Output_KeptInTempTip</source><translation>The output folder could not take this file. It is kept here:
+%1</translation></message>
+    <message><source>Output_SaveKeptAs</source><translation>Save As…</translation></message>
+    <message><source>Output_KeptNotSaved</source><translation>The file could not be saved there.</translation></message>
 </context>
 </TS>

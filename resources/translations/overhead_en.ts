@@ -172,5 +172,13 @@
     <message><source>Name_OutputFiles_Show</source><translation>Show the output files</translation></message>
     <message><source>Name_OutputFiles_Hide</source><translation>Hide the output files</translation></message>
     <message><source>Name_SelectAll</source><translation>Select all</translation></message>
+    <message><source>Settings_Reset</source><translation>Your settings could not be read, so Overhead starts with the factory settings.</translation></message>
+    <message><source>Settings_ResetKeptAs</source><translation>Your old settings file is kept here:
+%1</translation></message>
+    <message><source>Output_FolderMissing</source><translation>The output folder %1 is missing.</translation></message>
+    <message><source>Output_FolderIsFile</source><translation>The output folder %1 is a file, not a folder.</translation></message>
+    <message><source>Output_FolderNotWritable</source><translation>The output folder %1 cannot be written.</translation></message>
+    <message><source>Output_FolderUnusable</source><translation>The output folder %1 cannot be opened.</translation></message>
+    <message><source>Output_FolderNowUsed</source><translation>Snapshots and recordings are saved in %1 instead, until that folder is back or another one is chosen in the settings.</translation></message>
 </context>
 </TS>

@@ -22,5 +22,9 @@
     <message><source>ScreenSharing_Declined</source><translation>Screen sharing was declined, so the whiteboard is not recorded. Record asks again the next time.</translation></message>
     <message><source>ScreenCapture_OnlyBlack</source><translation>The screen capture gives only black pictures, so the recording shows nothing of the whiteboard. Stop the recording and check that the desktop lets this program capture the screen.</translation></message>
     <message><source>DesktopPaint_NoPicture</source><translation>The picture of the screen could not be taken, so the page stays a whiteboard.</translation></message>
+    <message><source>The whiteboard pages of the last lesson were kept: restore them?</source><translation>The whiteboard pages of the last lesson were kept: restore them?</translation></message>
+    <message><source>WBPages_KeptCount</source><translation>%1 page(s) were not exported when the program ended. Pages that are not restored are removed.</translation></message>
+    <message><source>Restore</source><translation>Restore</translation></message>
+    <message><source>Don't Restore</source><translation>Don't Restore</translation></message>
 </context>
 </TS>

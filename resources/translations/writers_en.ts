@@ -12,5 +12,7 @@
     <message><source>Recording_KeptInTemp</source><translation>The recording could not be saved in the output folder. It is kept here, and the next start tries again:</translation></message>
     <message><source>Recording_Finishing</source><translation>Finishing the movie…</translation></message>
     <message><source>Recording_SavedAfterCrash</source><translation>A recording that was still running when the program last ended has been saved:</translation></message>
+    <message><source>Recording_FallingBehind</source><translation>The computer cannot keep up: pictures are left out of the recording.</translation></message>
+    <message><source>Recording_LacksPictures</source><translation>The recording is saved, but the movie lacks some of its pictures:</translation></message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "app/WBPageExport.h"
+#include "app/WBPageKeeper.h"
 #include "platform/Localized.h"
 #include "platform/QuitSignals.h"
 #include "platform/SysLog.h"
@@ -95,6 +96,9 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
                 self->replyToApplicationShouldTerminate(false);
                 return;
             }
+        } else if (!self->quitting_) {
+            // Quit without saving: the pages are left on purpose (a panel closed by a signal's quit is no answer).
+            discardKeptWBPages();
         }
         self->replyToApplicationShouldTerminate(true);
     });

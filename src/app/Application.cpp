@@ -12,6 +12,7 @@
 #include "app/ImageProvider.h"
 #include "app/RunningCopy.h"
 #include "app/Startup.h"
+#include "app/WBPageKeeper.h"
 #include "app/WindowControllers.h"
 #include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
@@ -68,6 +69,8 @@ void finishApplication() {
         if (!w->parentWidget()) windows.append(w);
     for (const QPointer<QWidget>& w : windows) delete w.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The whiteboard's pages reach the disk before the program ends.
+    waitForKeptWBPages();
     requestShutdown();
     if (!waitForWorkerThreads(kWorkerShutdownWait))
         SysLogf("<* %d worker thread(s) still running at exit *>", runningWorkerThreads());

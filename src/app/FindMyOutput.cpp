@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "platform/AssetWriter.h"
+
 bool FindMyOutput::isOutputFileName(const QString& name) {
     // Matched on the ending only: the lists open files with the desktop's
     // default handler, so "photo.jpg.desktop" must not pass as a picture.
@@ -38,6 +40,21 @@ void FindMyOutput::findFilesIn(const QString& folder) {
         auto f = std::make_shared<OutputPathFile>();
         f->title = e.name;
         f->fileWithPath = folder + "/" + e.name;
+        files_.push_back(std::move(f));
+    }
+}
+
+void FindMyOutput::findKeptIn(const QString& tempFolder) {
+    if (tempFolder.isEmpty()) return;
+    const QFileInfoList files = QDir(tempFolder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& fi : files) {
+        if (!isOutputFileName(fi.fileName())) continue;
+        // A movie still being written is a recording, not one kept.
+        if (AssetWriter::isBeingWritten(fi.filePath())) continue;
+        auto f = std::make_shared<OutputPathFile>();
+        f->title = fi.fileName();
+        f->fileWithPath = fi.filePath();
+        f->keptInTemp = true;
         files_.push_back(std::move(f));
     }
 }

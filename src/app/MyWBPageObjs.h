@@ -39,6 +39,7 @@ public:
     WBObjList arrayWBObjs;             // every object but fading ink, in drawing order
     WBObjList arrayDisappearInkObjs;   // the fading-ink strokes still visible
     QImage nsImage_Thumb;              // the composite of the four page layers
+    QImage nsImage_Kept;               // a page restored from the kept copy: its picture, under its new objects
 };
 
 // The sRGB colour of a background index; index 7 and any index outside the

@@ -25,12 +25,14 @@
 #include "app/BarButton.h"
 #include "app/FindMyOutput.h"
 #include "app/GlobalVar.h"
+#include "app/OutputFileName.h"
 #include "app/OutputThumbnail.h"
 #include "app/PushTransition.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
 #include "platform/Localized.h"
+#include "platform/Paths.h"
 #include "platform/SysLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -39,6 +41,14 @@ namespace {
 constexpr int kSlideMs = 100;
 constexpr int kPanelWidth = 220;
 constexpr int kRowHeight = 52;
+
+// The shared model: the files of the output folder, then those kept in Temp.
+void listOutputs(const QString& folder) {
+    auto& g = gv();
+    if (!g.myOutput()) g.setMyOutput(std::make_shared<FindMyOutput>());
+    g.myOutput()->findFilesIn(folder);
+    g.myOutput()->findKeptIn(g.stringOfPath_SharedPublicTemp());
+}
 
 // A drawn stand-in where the icon theme has no document icon.
 QString humanSize(qint64 bytes) {
@@ -210,9 +220,7 @@ void OutputFilePanel::initialize() {
     setBarButtonImages(Button_RSide_ArrowRight, QStringLiteral("ArrowRight"));
     View_RSide->hide();
     syncArrowsWithPanel();
-    auto& g = gv();
-    if (!g.myOutput()) g.setMyOutput(std::make_shared<FindMyOutput>());
-    g.myOutput()->findFilesIn(g.stringOfPath_Output());
+    listOutputs(gv().stringOfPath_Output());
     reloadData();
 }
 
@@ -293,7 +301,12 @@ void OutputFilePanel::reloadData() {
         cell->setObjectName("Name");
         const bool movie = outputFileKindOfName(file.title) == OutputFileKind::Movie;
         cell->ImageView_File->setPixmap(movie ? placeholderMovie() : placeholderPicture());
-        cell->TextField_File->setText(file.title);
+        cell->TextField_File->setText(file.keptInTemp ? Localized("Output_KeptInTempRow").arg(file.title) : file.title);
+        if (file.keptInTemp) {
+            cell->setProperty("keptInTemp", true);
+            cell->TextField_File->setStyleSheet(QStringLiteral("color: rgb(200, 120, 0);"));
+            cell->setToolTip(Localized("Output_KeptInTempTip").arg(file.fileWithPath));
+        }
         table->setCellWidget(i, 0, cell);
     }
     // Like a table reload, the selected row numbers stay as they were.
@@ -305,9 +318,7 @@ void OutputFilePanel::reloadData() {
 }
 
 void OutputFilePanel::update_TableView_Output() {
-    auto& g = gv();
-    if (!g.myOutput()) g.setMyOutput(std::make_shared<FindMyOutput>());
-    g.myOutput()->findFilesIn(g.stringOfPath_Output());
+    listOutputs(gv().stringOfPath_Output());
     reloadData();
     funcTableView_Output_Scroll2Bottom();
 }
@@ -409,8 +420,7 @@ void OutputFilePanel::Button_Output_click() {
     g.setStringOfPath_Output(path);
     SysLog(QStringLiteral("< Select output: %1 >").arg(path));
     storeOutputFolder(path);
-    if (!g.myOutput()) g.setMyOutput(std::make_shared<FindMyOutput>());
-    g.myOutput()->findFilesIn(path);
+    listOutputs(path);
     reloadData();
     emit outputFolderChosen(path);
 }
@@ -444,6 +454,8 @@ void OutputFilePanel::menuNeedsUpdate(QMenu* menu, int clickedRow) {
     if (clickedRow < 0 || std::find(selected.begin(), selected.end(), clickedRow) == selected.end()) return;
     menu->addAction(Localized("Open"), this, [this] { tableView_Output_RightClick_Open(); });
     menu->addAction(Localized("Delete"), this, [this] { tableView_Output_RightClick_Delete(); });
+    if (selected.size() == 1 && isKeptRow(clickedRow))
+        menu->addAction(Localized("Output_SaveKeptAs"), this, [this, clickedRow] { saveKeptRowAs(clickedRow); });
     menu->addSeparator();
     menu->addAction(Localized("Properties"), this, [this] { tableView_Output_RightClick_Properties(); });
 }
@@ -478,6 +490,41 @@ void OutputFilePanel::tableView_Output_RightClick_Delete() {
     if (showAlert(alert, window()) != 0) return;
     for (const QString& path : paths) moveToTrash(path);
     update_TableView_Output();
+}
+
+bool OutputFilePanel::isKeptRow(int row) const {
+    const auto output = gv().myOutput();
+    if (!output || row < 0) return false;
+    const auto files = output->arrayOutputPathFile();
+    return row < int(files.size()) && files[size_t(row)]->keptInTemp;
+}
+
+void OutputFilePanel::saveKeptRowAs(int row) {
+    const QString from = pathOfRow(row);
+    if (from.isEmpty() || !isKeptRow(row)) return;
+    FileDialogRequest r;
+    r.kind = FileDialogRequest::Kind::SaveFile;
+    r.title = Localized("Output_SaveKeptAs");
+    r.directory = documentsFolder();
+    r.proposedName = QFileInfo(from).fileName();
+    r.allowedTypes = {QFileInfo(from).suffix()};
+    r.canCreateDirectories = true;
+    QPointer<OutputFilePanel> self(this);
+    beginFileDialog(r, window(), [self, from](const FileDialogAnswer& a) {
+        if (a.paths.isEmpty() || a.paths.first().isEmpty()) return;
+        const QString to = a.paths.first();
+        QString why;
+        // Never over a file that is there: the user picks another name.
+        if (OutputFileName::moveWithoutReplacing(from, to, &why)) {
+            SysLogf("<* Output: a file kept in Temp was saved as %s *>", to.toUtf8().constData());
+        } else {
+            SysLogf("<* Output: %s could not be saved as %s: %s *>", from.toUtf8().constData(), to.toUtf8().constData(),
+                    why.toUtf8().constData());
+            showMessage(Localized("Output_KeptNotSaved"), QStringLiteral("%1\n%2").arg(to, why),
+                        self ? self->window() : nullptr);
+        }
+        if (self) self->update_TableView_Output();
+    });
 }
 
 void OutputFilePanel::tableView_Output_RightClick_Properties() {

@@ -1,7 +1,8 @@
 #pragma once
 // The output-file panel of every mode: the pictures and movies of the output
-// folder, oldest first, each with a thumbnail and its name; open, delete and
-// inspect them, choose the folder and open it. The list slides in and out
+// folder, oldest first, each with a thumbnail and its name, then those kept
+// in "Temp" (marked); open, delete and inspect them, save a kept one
+// elsewhere, choose the folder and open it. The list slides in and out
 // beside two arrow buttons, exactly one of which shows.
 //
 // The model is the shared `FindMyOutput` of GlobalVar (`myOutput`), the folder
@@ -80,6 +81,10 @@ public:
     void tableView_Output_RightClick_Open();
     void tableView_Output_RightClick_Delete();
     void tableView_Output_RightClick_Properties();
+    // A movie or snapshot kept in "Temp" (marked in the list): Save As moves
+    // it where the user chooses, never over a file that is there.
+    bool isKeptRow(int row) const;
+    void saveKeptRowAs(int row);
 
     // ---- outlets
     QWidget* View_RSide = nullptr;

@@ -76,7 +76,11 @@ bool installFactory(const QString& from, const QString& to, const QString& keepO
     return keepOldAs.isEmpty() ? writeFileAtomic(to, bytes, 0600) : replaceFileKeepingOld(to, bytes, keepOldAs, 0600);
 }
 
+QString g_setAside;  // main thread: this start's copy of an unreadable settings file
+
 }  // namespace
+
+QString settingsSetAsideAtSetup() { return g_setAside; }
 
 QString factorySettingsPath() { return ":/Settings.plist"; }
 
@@ -89,6 +93,7 @@ void setupSettingsPlist() {
     const long long factoryVersion = versionOf(factoryRoot);
 
     const QString user = g.stringOfPath_SharedPublic() + "/Settings.plist";
+    g_setAside.clear();
     if (QFileInfo::exists(user)) {
         QVariant userRoot;
         const bool readable = readPlistFile(user, &userRoot) && isSettingsFile(userRoot);
@@ -101,11 +106,13 @@ void setupSettingsPlist() {
                 // version is an upgrade, a file without one may be anything.
                 const char* why = readable ? "has no usable Version" : "could not be read";
                 const QString aside = asidePath(user);
-                if (installFactory(factory, user, aside))
+                if (installFactory(factory, user, aside)) {
                     SysLogf("<* Settings.plist %s; kept as %s, factory settings installed *>", why,
                             aside.toUtf8().constData());
-                else
+                    g_setAside = aside;
+                } else {
                     SysLogf("<* Settings.plist %s, and the factory settings could not be installed *>", why);
+                }
             }
         }
     } else {

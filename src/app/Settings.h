@@ -11,6 +11,9 @@ struct SettingLeaf;
 // Installs or upgrades the user's "Settings.plist" from the factory copy,
 // loads it into GlobalVar::plistSettingsData and copies the log switch.
 void setupSettingsPlist();
+// Where the last setupSettingsPlist() kept a settings file it could not read
+// (the factory settings took its place); empty when it kept none.
+QString settingsSetAsideAtSetup();
 // Copies every setting into its GlobalVar mirror.
 void getSettingsPlist_ToGlobalVar();
 // Stores one value of the store and writes the whole file; false when the

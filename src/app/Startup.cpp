@@ -1,16 +1,24 @@
 #include "app/Startup.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
+#include <vector>
+
+#include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/KeptSnapshots.h"
 #include "app/OutputFileName.h"
 #include "app/UiRegistry.h"
 #include "app/Settings.h"
+#include "app/WBPageKeeper.h"
+#include "platform/Alerts.h"
 #include "platform/AssetWriter.h"
 #include "platform/CaptureAuthorization.h"
 #include "platform/Dispatch.h"
@@ -51,6 +59,28 @@ void makeFolderIfMissing(const QString& path) {
     if (!QFileInfo::exists(path)) QDir().mkpath(path);
 }
 
+// Why a stored output folder is not used, in the user's words.
+QString unusableFolderText(const QString& path) {
+    const QFileInfo f(path);
+    if (!f.exists() && !f.isSymLink()) return Localized("Output_FolderMissing").arg(path);
+    if (!f.isDir()) return Localized("Output_FolderIsFile").arg(path);
+    if (!f.isWritable()) return Localized("Output_FolderNotWritable").arg(path);
+    return Localized("Output_FolderUnusable").arg(path);
+}
+
+// The start's notices over the main window, then the offer of kept whiteboard
+// pages; restored pages open in the whiteboard.
+void tellAtStart(const std::vector<Alert>& notices) {
+    for (const Alert& a : notices) showAlert(a, nullptr);
+    if (!offerKeptWBPages(nullptr)) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            if (auto* b = w->findChild<BarButton*>(QStringLiteral("Button_WhiteboardMode")); b && b->isEnabled()) {
+                b->performClick();
+                return;
+            }
+}
+
 }  // namespace
 
 WindowController::WindowController(QWidget* parent) : QMainWindow(parent) {
@@ -73,7 +103,14 @@ void ViewController::viewDidLoad() {
     g.setIsSegueFrom_SplitScreen(false);
     generatePath_to_GlobalVar();
     setupSettingsPlist();
+    if (const QString aside = settingsSetAsideAtSetup(); !aside.isEmpty()) {
+        Alert a;
+        a.messageText = Localized("Settings_Reset");
+        a.informativeText = Localized("Settings_ResetKeptAs").arg(aside);
+        startNotices_.push_back(a);
+    }
     placeUnfinishedRecordings();
+    placeSnapshotsKeptInTemp();
     uiRegistry().setMyViewController_Startup(this);
     g.setIsSegueFrom_Startup(true);
     hide();
@@ -117,6 +154,13 @@ void ViewController::generatePath_to_GlobalVar() {
     if (!stored.isNull()) {
         const QByteArray bookmark = defaults.dataForKey(fileURLAbsoluteString(stored));
         if (!bookmark.isEmpty() && resolveFolderBookmark(bookmark, nullptr)) output = stored;
+        // Told once, at this start: the choice stays stored for when the folder is back.
+        if (output != stored && !stored.isEmpty()) {
+            Alert a;
+            a.messageText = unusableFolderText(stored);
+            a.informativeText = Localized("Output_FolderNowUsed").arg(documents);
+            startNotices_.push_back(a);
+        }
     }
     // Documents is the folder of last resort and made like the application's own; a chosen folder is
     // the user's and never made here.
@@ -178,8 +222,25 @@ QStringList ViewController::placeUnfinishedRecordingsIn(const QString& temp, con
     return saved;
 }
 
+void ViewController::placeSnapshotsKeptInTemp() {
+    auto& g = gv();
+    const QStringList saved = placeKeptSnapshots(
+        g.stringOfPath_SharedPublicTemp(), g.stringOfPath_Output(),
+        settingValue({"Settings", "Snapshot", "FileNameSettings", "Prefix", "Current"}),
+        integerValue(settingValue({"Settings", "Snapshot", "FileNameSettings", "NamedBy", "Current"})));
+    if (saved.isEmpty()) return;
+    Alert a;
+    a.style = Alert::Style::Informational;
+    a.messageText = Localized("Snapshot_KeptSaved");
+    a.informativeText = saved.join('\n');
+    startNotices_.push_back(a);
+}
+
 void ViewController::threadFunc_MainSegue() {
+    const std::vector<Alert> notices = std::move(startNotices_);
     runOnMainThread([this] { func_MainSegue(); }, true);
+    // Behind the launch's own first tasks, over the main window.
+    runOnMainThread([notices] { QTimer::singleShot(0, qApp, [notices] { tellAtStart(notices); }); }, true);
 }
 
 void ViewController::func_MainSegue() { Storyboard::performSegue("Main_Segue", this); }

@@ -1,14 +1,20 @@
 #pragma once
 // The start-up window: asks for camera and microphone access, prepares the
 // folders, the day's log file, the output folder and the settings store,
-// saves the movies of recordings an earlier run left unfinished, then opens
-// the live view through "Main_Segue".
+// saves the movies of recordings an earlier run left unfinished and the
+// snapshots kept in "Temp", then opens the live view through "Main_Segue";
+// over it, what the start reset or rescued is told, and kept whiteboard pages
+// are offered back.
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <vector>
+
+#include "platform/Alerts.h"
 
 class ViewController : public QWidget {
     Q_OBJECT
@@ -28,9 +34,16 @@ public:
     // Only files written before `startedAt` are taken.
     static QStringList placeUnfinishedRecordingsIn(const QString& temp, const QString& output, const QString& prefix,
                                                    long long namedBy, const QDateTime& startedAt);
+    // Snapshots the output folder could not take were kept in "Temp": they
+    // go to the output folder under the next snapshot names, and the user is told.
+    void placeSnapshotsKeptInTemp();
     static QString funcGetCurrentDateStringForLogFile();
     void threadFunc_MainSegue();
     void func_MainSegue();
+
+private:
+    // What this start reset or rescued, told once the main window is up.
+    std::vector<Alert> startNotices_;
 };
 
 class WindowController : public QMainWindow {

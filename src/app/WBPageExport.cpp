@@ -12,6 +12,7 @@
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
 #include "app/OutputFileName.h"
+#include "app/WBPageKeeper.h"
 #include "platform/Alerts.h"
 #include "platform/FileDialogs.h"
 #include "platform/Localized.h"
@@ -171,6 +172,8 @@ WBPageExportResult exportWBPages(const QString& chosenPath, int formatIndex, WBP
         result.ok = false;
         result.failedPath = chosenPath;
     }
+    // Exported pages need no copy; those an export failed on keep theirs.
+    keepWBPages();
     if (!result.ok)
         SysLogf("<* Pages not saved: %s: %s *>", result.failedPath.toUtf8().constData(),
                 result.reason.toUtf8().constData());

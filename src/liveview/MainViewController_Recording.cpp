@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/DurationBadge.h"
 #include "app/GlobalVar.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
@@ -64,6 +65,12 @@ void MainViewController::initializeRecorder() {
     events.finishing = movieFinishingNotice(this);
     events.finished = [link](const MovieRecorder::Outcome& o) {
         if (auto l = link.lock()) l->post([o](MainViewController& v) { v.recordingDidFinish(o); });
+    };
+    events.fallingBehindChanged = [link](bool behind) {
+        if (auto l = link.lock())
+            l->post([behind](MainViewController& v) {
+                showFallingBehind(v.ui->View_RecordingDuration, behind && v.recorder_ && v.recorder_->isRecording());
+            });
     };
     // A failed append ends the recording: the controls come back as after Stop;
     // the finish then says where the partial movie is.
@@ -181,6 +188,7 @@ void MainViewController::finishRecording(MovieRecorder::EndCause cause) {
 }
 
 void MainViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
+    showFallingBehind(ui->View_RecordingDuration, false);
     reportRecordingOutcome(outcome, this, [this] { update_TableView_Output(); });
 }
 

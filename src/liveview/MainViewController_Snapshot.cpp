@@ -10,6 +10,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/KeptSnapshots.h"
 #include "app/OutputFileName.h"
 #include "liveview/MainViewController.h"
 #include "media/SnapshotPicture.h"
@@ -179,7 +180,10 @@ QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv:
     SysLogf("< Output:%s >", (path.isEmpty() ? name.path() : path).toUtf8().constData());
     if (path.isEmpty()) {
         SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
-        if (notWritten) *notWritten = error.isEmpty() ? name.path() : error;
+        const QString kept = keepSnapshotInTemp(g.stringOfPath_SharedPublicTemp(), name, picture, encoding);
+        if (!kept.isEmpty()) SysLogf("<* Snapshot kept in Temp: %s *>", kept.toUtf8().constData());
+        if (notWritten)
+            *notWritten = !kept.isEmpty() ? keptSnapshotText(kept, error) : error.isEmpty() ? name.path() : error;
         return {};
     }
     return path;

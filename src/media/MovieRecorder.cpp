@@ -32,6 +32,10 @@ constexpr size_t kFrameBufferBytes = size_t(kMaxFrameBuffers) * 1920 * 1080 * 4;
 constexpr double kEarlySoundSeconds = 2.0;
 // How long a recorder that goes away waits for its movie to be placed.
 constexpr std::chrono::seconds kShutDownWait{20};
+// Whether the machine keeps up is judged over stretches of this many
+// pictures; more than a few percent of them left out is falling behind.
+constexpr int64_t kKeepUpStretch = 30;
+constexpr int64_t kFewPercent = 5;
 
 // The media type as the system's log lines name it.
 const char* mediaTypeText(MediaType t) { return t == MediaType::Video ? "vide" : "soun"; }
@@ -55,6 +59,10 @@ struct MovieRecorder::Take {
     // newer one replaced them before they were rendered, because no frame
     // buffer was free, or because the writer was behind.
     int64_t picturesOffered = 0, replaced = 0, noBuffer = 0, writerBehind = 0;
+    // Under the core's mutex: the pictures of the current stretch, those of
+    // them left out, and whether the last whole stretch left out many.
+    int64_t stretchPictures = 0, stretchLeftOut = 0;
+    bool fallingBehind = false;
 
     // The recorder's queue only (and the writer's completion, after it).
     bool isCanWrite = false;
@@ -79,6 +87,8 @@ struct MovieRecorder::Core {
     void appendOnQueue(const std::shared_ptr<Core>& self, SerialQueue* queue, const std::shared_ptr<Take>& rec,
                        const SampleBufferPtr& sample, MediaType type);
     void noteWritten(const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample);
+    // A picture written or left out: after each stretch of them, whether many were left out.
+    void noteFate(const std::shared_ptr<Take>& rec, bool leftOut);
     void finish(const std::shared_ptr<Core>& self, SerialQueue* queue);
     void placeMovie(const std::shared_ptr<Take>& rec, AssetWriter::Status status, const QString& error);
     void noteFinishing(double done);
@@ -204,12 +214,15 @@ SampleBufferPtr MovieRecorder::videoFrame(const std::function<void(cv::Mat&)>& d
                                           MediaTime duration, bool logDrop) {
     cv::Mat buffer = frameBuffer();
     if (buffer.empty()) {
+        std::shared_ptr<Take> rec;
         {
             std::lock_guard l(core_->mutex);
             if (core_->state != Recording || !core_->current || !core_->current->video) return nullptr;
             ++core_->current->picturesOffered;
             ++core_->current->noBuffer;
+            rec = core_->current;
         }
+        core_->noteFate(rec, true);
         if (logDrop) SysLogf(core_->texts.inputNotReady.c_str(), mediaTypeText(MediaType::Video));
         return nullptr;
     }
@@ -266,8 +279,11 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
     }
     auto leftOut = [&] {
         if (type != MediaType::Video) return;
-        std::lock_guard l(mutex);
-        ++rec->writerBehind;
+        {
+            std::lock_guard l(mutex);
+            ++rec->writerBehind;
+        }
+        noteFate(rec, true);
     };
     if (!rec->isCanWrite && type == MediaType::Video) {
         // A picture without a time cannot start the time line: every later
@@ -332,7 +348,27 @@ void MovieRecorder::Core::appendOnQueue(const std::shared_ptr<Core>& self, Seria
         if (stopped) stopped();
         return;
     }
-    if (type == MediaType::Video) noteWritten(rec, sample);
+    if (type == MediaType::Video) {
+        noteWritten(rec, sample);
+        noteFate(rec, false);
+    }
+}
+
+void MovieRecorder::Core::noteFate(const std::shared_ptr<Take>& rec, bool leftOut) {
+    std::function<void(bool)> changed;
+    bool behind = false;
+    {
+        std::lock_guard l(mutex);
+        ++rec->stretchPictures;
+        if (leftOut) ++rec->stretchLeftOut;
+        if (rec->stretchPictures < kKeepUpStretch) return;
+        behind = leavesOutMany(rec->stretchLeftOut, rec->stretchPictures);
+        rec->stretchPictures = rec->stretchLeftOut = 0;
+        if (behind == rec->fallingBehind || current != rec) return;
+        rec->fallingBehind = behind;
+        changed = events.fallingBehindChanged;
+    }
+    if (changed) changed(behind);
 }
 
 void MovieRecorder::Core::noteWritten(const std::shared_ptr<Take>& rec, const SampleBufferPtr& sample) {
@@ -471,6 +507,10 @@ MediaTime MovieRecorder::currentTime() const {
 uint64_t MovieRecorder::durationSeconds() const {
     std::lock_guard l(core_->mutex);
     return core_->current ? core_->current->nDurationTime : 0;
+}
+
+bool MovieRecorder::leavesOutMany(int64_t leftOut, int64_t offered) {
+    return offered > 0 && leftOut * 100 > offered * kFewPercent;
 }
 
 QString MovieRecorder::durationText(uint64_t s) {

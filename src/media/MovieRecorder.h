@@ -89,6 +89,9 @@ public:
         // When the recorder ends a recording by itself (a failed append); the
         // mode brings its controls back. `finished` follows with where the movie is.
         std::function<void()> stoppedByFailure;
+        // When the recording starts or stops leaving out more than a few of
+        // its pictures (the machine cannot keep up), on the thread that saw it.
+        std::function<void(bool behind)> fallingBehindChanged;
     };
 
     // `queueLabel` names the serial queue every writer call runs on.
@@ -146,6 +149,8 @@ public:
     MediaTime currentTime() const;  // of the latest written picture
     uint64_t durationSeconds() const;
 
+    // True when `leftOut` of `offered` pictures is more than a few percent.
+    static bool leavesOutMany(int64_t leftOut, int64_t offered);
     // "%02d:%02d:%02d"; hours take as many digits as they need.
     static QString durationText(uint64_t seconds);
     // Quality 0 gives 4, 1 gives 6, 2 gives 8, any other value 6.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QWidget>
 
 #include "app/GlobalVar.h"
 #include "platform/Alerts.h"
@@ -47,6 +48,11 @@ void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* pare
     } else if (!outcome.keptPath.isEmpty()) {
         showMessage(Localized("Recording_KeptInTemp"), withLeftOut(QString("%1\n%2").arg(outcome.keptPath, outcome.error)),
                     parent);
+    } else if (parent && parent->isVisible() &&
+               MovieRecorder::leavesOutMany(outcome.picturesLeftOut, outcome.picturesOffered)) {
+        // Saved as asked, but short of more than a few pictures: the user is told how many, over
+        // the window still up (one closed meanwhile, by a quit or a change of mode, says no more).
+        showMessage(Localized("Recording_LacksPictures"), withLeftOut(outcome.savedPath), parent);
     }
 }
 

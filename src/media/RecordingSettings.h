@@ -15,7 +15,9 @@ MovieRecorder::Settings userRecordingSettings(int width, int height);
 // When the writer could not be set up: an alert with the reason.
 // After a recording that wrote pictures: the output list refreshed when the
 // movie reached the output folder; an alert when the writer failed mid-way
-// (saying where the partial movie is) or when the movie had to stay in Temp.
+// (saying where the partial movie is) or when the movie had to stay in Temp;
+// else, when the saved movie lacks more than a few percent of its pictures,
+// an alert with how many.
 void reportRecordingOutcome(const MovieRecorder::Outcome& outcome, QWidget* parent,
                             const std::function<void()>& refreshOutputs);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/DurationBadge.h"
 #include "app/GlobalVar.h"
 #include "media/RecordingSettings.h"
 #include "media/CameraRoad.h"
@@ -34,6 +35,11 @@ void SplitScreenViewController::initializeRecorder() {
     events.finishing = movieFinishingNotice(this);
     events.finished = [link = link_](const MovieRecorder::Outcome& o) {
         Link::onMainLater(link, [o](SplitScreenViewController& vc) { vc.recordingDidFinish(o); });
+    };
+    events.fallingBehindChanged = [link = link_](bool behind) {
+        Link::onMainLater(link, [behind](SplitScreenViewController& vc) {
+            showFallingBehind(vc.outlets()->View_RecordingDuration, behind && vc.recorder_ && vc.recorder_->isRecording());
+        });
     };
     events.stoppedByFailure = [link = link_] {
         // The finish then says where the partial movie is.
@@ -94,6 +100,7 @@ void SplitScreenViewController::finishRecording(MovieRecorder::EndCause cause) {
 }
 
 void SplitScreenViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
+    showFallingBehind(ui->View_RecordingDuration, false);
     reportRecordingOutcome(outcome, this, [this] { update_TableView_Output(); });
 }
 

@@ -12,13 +12,16 @@
 #include <thread>
 
 #include "app/GlobalVar.h"
+#include "app/KeptSnapshots.h"
 #include "app/LogFile.h"
 #include "app/OutputFileName.h"
 #include "devices/DeviceType.h"
 #include "devices/MyVideo2.h"
 #include "devices/MyVideoFormat2.h"
 #include "media/SplitSnapshot.h"
+#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "platform/PictureWriter.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
@@ -214,7 +217,15 @@ void SplitScreenViewController::snapshotBody(const QString& dateTime) {
     }
     log((namedBy == 0 ? "\n    NamedBy Serial#, output:" : "\n    NamedBy DateTime, output:") + path);
     if (output) {
-        if (!written) SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
+        if (!written) {
+            SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
+            const QString kept = keepSnapshotInTemp(g.stringOfPath_SharedPublicTemp(), name, canvas, output->encoding);
+            if (!kept.isEmpty()) {
+                SysLogf("<* Snapshot kept in Temp: %s *>", kept.toUtf8().constData());
+                const QString text = keptSnapshotText(kept, error);
+                link_->onMain([&](SplitScreenViewController& vc) { showMessage(Localized("Snapshot_NotWritten"), text, &vc); });
+            }
+        }
         log(output->message);
     }
     log("\n    Release Snapshot resource...");

@@ -48,6 +48,12 @@ void MyWBPaintBGColorView::setBGColor(const QColor& c) {
 }
 
 void MyWBPaintBGColorView::paintEvent(QPaintEvent* e) {
+    if (!keptPicture_.isNull()) {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(rect(), keptPicture_);
+        return;
+    }
     const int64_t i = nBGColorIndex;
     const bool plain = (i >= 0 && i <= 6) || i == 8 || i == 9 || i == -1;
     if (!plain && i != WBBGColorIndex_Pattern) return;

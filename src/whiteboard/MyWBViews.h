@@ -24,12 +24,17 @@ public:
     void setBGColor(const QColor& colour);
     int64_t bgColorIndex() const { return nBGColorIndex; }
     QColor bgColor() const { return color_BG; }
+    // A page restored from the kept copy shows its kept picture instead.
+    void setKeptPicture(const QImage& picture) { keptPicture_ = picture; }
 
     int64_t nBGColorIndex = 0;
     QColor color_BG;  // invalid until set
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    QImage keptPicture_;
 };
 
 // The picture layer: parent of the picture views and their rotate icons.

@@ -4,6 +4,8 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include <algorithm>
+
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "app/LogFile.h"
@@ -200,6 +202,11 @@ void WhiteBoardViewController::viewDidLoad() {
         ui->Button_Pen->setButtonState(3);
         g.setIsWB_BSideSelected_Pen(true);
         g.setNWB_BSideSelected_Pen(WBPenToolCode_SmoothPen);
+    } else {
+        // Pages restored from the kept copy: the one shown last comes back.
+        g.setIndexOfSelectedWBPage(std::clamp<int64_t>(g.indexOfSelectedWBPage(), 0, int64_t(wbPageCount()) - 1));
+        showSelectedPage(true);
+        reloadTableView_TempPage();
     }
     loaded_ = true;
     if (isVisible()) viewWillAppear();

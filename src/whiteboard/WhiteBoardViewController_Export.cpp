@@ -9,12 +9,16 @@
 #include <thread>
 
 #include "app/GlobalVar.h"
+#include "app/KeptSnapshots.h"
 #include "app/MyWBPageObjs.h"
 #include "app/OutputFileName.h"
 #include "app/OutputFilePanel.h"
 #include "app/WBPageExport.h"
+#include "app/WBPageKeeper.h"
+#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
+#include "platform/Localized.h"
 #include "platform/MainThreadGate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PictureWriter.h"
@@ -101,6 +105,7 @@ void WhiteBoardViewController::leaveWhiteboard(bool toLiveView) {
     if (!isNeedSaveAllPages()) {
         state->isSaveAsDone = true;
         gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+        keepWBPages();
         threadFunc_WaitSaveAsDonw_Segue();
         return;
     }
@@ -118,7 +123,9 @@ void WhiteBoardViewController::leaveWhiteboard(bool toLiveView) {
                 return;
             }
         }
+        // Exported or left without saving: the pages are let go on purpose, and so is their copy.
         gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+        keepWBPages();
         state->isSaveAsDone = true;
     });
     threadFunc_WaitSaveAsDonw_Segue();
@@ -179,7 +186,16 @@ QString WhiteBoardViewController::Button_Snapshot_click() {
         written = name.writeNewPicture(
             bgra, whiteboardSnapshotEncoding(integerValue(format), g.strSettings_Snapshot_Quality_Current()), &error);
         SysLogf("< Output:%s >", (written.isEmpty() ? name.path() : written).toUtf8().constData());
-        if (written.isEmpty()) SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
+        if (written.isEmpty()) {
+            SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
+            const QString kept = keepSnapshotInTemp(
+                g.stringOfPath_SharedPublicTemp(), name, bgra,
+                whiteboardSnapshotEncoding(integerValue(format), g.strSettings_Snapshot_Quality_Current()));
+            if (!kept.isEmpty()) {
+                SysLogf("<* Snapshot kept in Temp: %s *>", kept.toUtf8().constData());
+                showMessage(Localized("Snapshot_NotWritten"), keptSnapshotText(kept, error), window());
+            }
+        }
     }
     ui->OutputPanel_RSide->update_TableView_Output();
     return written;

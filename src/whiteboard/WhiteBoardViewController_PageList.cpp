@@ -13,6 +13,7 @@
 #include "app/MyWBPageObjs.h"
 #include "app/PushTransition.h"
 #include "app/Tooltips.h"
+#include "app/WBPageKeeper.h"
 #include "platform/Alerts.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
@@ -108,6 +109,7 @@ void WhiteBoardViewController::reloadTableView_TempPage() {
     SysLogf("< TempPage count:%ld >", long(count));
     table->setRowCount(count);
     for (int r = 0; r < count; ++r) reloadTableView_TempPageRow(r);
+    keepWBPages();
 }
 
 void WhiteBoardViewController::reloadTableView_TempPageRow(int row) {
@@ -192,6 +194,7 @@ void WhiteBoardViewController::Button_TempPageCell_MoveUp_click(int row) {
     if (row <= 0 || row >= int(all.size())) return;
     std::swap(all[size_t(row - 1)], all[size_t(row)]);
     g.setArrayWBPageObjs(makeList(std::move(all)));
+    keepWBPages();
     reloadTableView_TempPageRow(row - 1);
     reloadTableView_TempPageRow(row);
     selectRowAlone(ui->TableView_TempPage, row - 1);
@@ -209,6 +212,7 @@ void WhiteBoardViewController::Button_TempPageCell_MoveDown_click(int row) {
     if (row < 0 || row + 1 >= int(all.size())) return;
     std::swap(all[size_t(row)], all[size_t(row + 1)]);
     g.setArrayWBPageObjs(makeList(std::move(all)));
+    keepWBPages();
     reloadTableView_TempPageRow(row);
     reloadTableView_TempPageRow(row + 1);
     selectRowAlone(ui->TableView_TempPage, row + 1);

@@ -12,6 +12,7 @@
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
+#include "app/WBPageKeeper.h"
 #include "platform/SysLog.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/MyWBViews.h"
@@ -69,6 +70,7 @@ void WhiteBoardViewController::addPage_withBGColorIndex(int64_t index) {
     ui->View_PaintBGColor->show();
     ui->View_PaintBGColor->setBGColorIndex(index);
     ui->View_PaintBGColor->setBGColor(page->color_WhiteboardBGColor);
+    ui->View_PaintBGColor->setKeptPicture({});
     redrawPageLayers();
     ui->Button_Pen->setButtonState(3);
     g.setIsWB_BSideSelected_Pen(true);
@@ -76,6 +78,7 @@ void WhiteBoardViewController::addPage_withBGColorIndex(int64_t index) {
 }
 
 void WhiteBoardViewController::clearPageViews() {
+    ui->View_PaintBGColor->setKeptPicture({});
     ui->View_DispDragImage->clear_MyWBDispImageView();
     takeOutTextFields(ui->View_PaintPageObjs);
 }
@@ -106,6 +109,7 @@ void WhiteBoardViewController::generate_CurrentWBTempPage() {
             layer->render(&p, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
     }
     page->nsImage_Thumb = composite;
+    keepWBPages();
     const float seconds = float(std::clock() - started) / float(CLOCKS_PER_SEC);
     SysLogf("< Generate current page to NSImage: %f sec. >", double(seconds));
 }
@@ -219,6 +223,7 @@ void WhiteBoardViewController::showSelectedPage(bool rebuildViews) {
     if (g.isWBVideoRecording()) func_Recording_SetComponentsDisable();
     ui->View_PaintBGColor->setBGColorIndex(page->nWhiteboardBGColorIndex);
     ui->View_PaintBGColor->setBGColor(page->color_WhiteboardBGColor);
+    ui->View_PaintBGColor->setKeptPicture(page->nsImage_Kept);
     ui->View_PaintBGColor->update();
     if (rebuildViews) {
         MyWBDispImageView* pictures = ui->View_DispDragImage;

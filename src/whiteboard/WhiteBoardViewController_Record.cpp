@@ -83,6 +83,12 @@ void WhiteBoardViewController::initializeRecorder() {
         if (auto l = weak.lock()) l->post([seconds](WhiteBoardViewController& v) { v.display_RecordingDuration(seconds); });
     };
     events.finishing = movieFinishingNotice(this);
+    events.fallingBehindChanged = [weak](bool behind) {
+        if (auto l = weak.lock())
+            l->post([behind](WhiteBoardViewController& v) {
+                showFallingBehind(v.outlets()->View_RecordingDuration, behind && v.recorder() && v.recorder()->isRecording());
+            });
+    };
     events.finished = [weak](const MovieRecorder::Outcome& o) {
         if (auto l = weak.lock()) l->post([o](WhiteBoardViewController& v) { v.recordingDidFinish(o); });
     };
@@ -275,6 +281,7 @@ void WhiteBoardViewController::finishRecording() {
 }
 
 void WhiteBoardViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {
+    showFallingBehind(ui->View_RecordingDuration, false);
     reportRecordingOutcome(outcome, this, [this] { update_TableView_Output(); });
 }
 

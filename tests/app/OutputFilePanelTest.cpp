@@ -377,3 +377,57 @@ TEST(OutputFilePanel, ModesNameTheirOutletsAndSelectionRule) {
     EXPECT_EQ(p.selectedRows(), std::vector<int>{0}) << "one row at a time";
     EXPECT_EQ(p.TableView_Output->selectionMode(), QAbstractItemView::SingleSelection);
 }
+
+// Movies and snapshots the output folder could not take stay in Temp: they are listed after the
+// folder's files, marked, and Save As moves one where the user chooses, never over a file.
+TEST(OutputFilePanel, FilesKeptInTempAreListedMarkedAndSaveAsMovesThemElsewhere) {
+    PanelFixture f;
+    const QString temp = f.home.sharedPublic() + "/Temp";
+    ASSERT_TRUE(QDir().mkpath(temp));
+    gv().setStringOfPath_SharedPublicTemp(temp);
+    writePicture(f.folder + "/a.png", {0, 0, 255}, 300);
+    writeMovie(temp + "/20261201_101500.mov", 200);
+    writePicture(temp + "/Snapshot_0002.jpg", {0, 255, 0}, 100);
+    writeText(temp + "/notes.txt", 50);
+    f.open();
+    OutputFilePanel& p = *f.panel;
+    EXPECT_EQ(rowTitles(p), (QStringList{"a.png", "20261201_101500.mov (kept in Temp)", "Snapshot_0002.jpg (kept in Temp)"}));
+    EXPECT_FALSE(p.cellForRow(0)->property("keptInTemp").toBool());
+    EXPECT_TRUE(p.cellForRow(1)->property("keptInTemp").toBool());
+    EXPECT_TRUE(p.cellForRow(1)->toolTip().endsWith(temp + "/20261201_101500.mov")) << p.cellForRow(1)->toolTip().toStdString();
+    p.selectRows({0});
+    EXPECT_EQ(menuTitles(p, 0), (QStringList{"Open", "Delete", "-", "Properties"}));
+    p.selectRows({1});
+    EXPECT_EQ(menuTitles(p, 1), (QStringList{"Open", "Delete", "Save As…", "-", "Properties"}));
+
+    // A name that is taken: the user is told, and the movie stays where it was.
+    const QString elsewhere = f.home.path() + "/Stick";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeText(elsewhere + "/Lesson.mov", 10);
+    f.seams.dialogs->answerNext({elsewhere + "/Lesson.mov"});
+    triggerMenu(p, 1, "Save As…");
+    ASSERT_TRUE(pumpUntil([&] { return !f.seams.alerts->shown().empty(); }));
+    EXPECT_EQ(f.seams.alerts->shown()[0].messageText, "The file could not be saved there.");
+    EXPECT_TRUE(QFile::exists(temp + "/20261201_101500.mov"));
+    ASSERT_EQ(f.seams.dialogs->requests().size(), 1u);
+    EXPECT_EQ(f.seams.dialogs->requests()[0].kind, FileDialogRequest::Kind::SaveFile);
+    EXPECT_EQ(f.seams.dialogs->requests()[0].proposedName, "20261201_101500.mov");
+
+    // A free name: the movie is there, whole, and leaves the list and Temp.
+    const QByteArray bytes = [&] {
+        QFile m(temp + "/20261201_101500.mov");
+        m.open(QIODevice::ReadOnly);
+        return m.readAll();
+    }();
+    f.seams.dialogs->answerNext({elsewhere + "/Monday.mov"});
+    p.selectRows({1});
+    triggerMenu(p, 1, "Save As…");
+    ASSERT_TRUE(pumpUntil([&] { return QFile::exists(elsewhere + "/Monday.mov"); }));
+    QFile saved(elsewhere + "/Monday.mov");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), bytes);
+    EXPECT_FALSE(QFile::exists(temp + "/20261201_101500.mov"));
+    ASSERT_TRUE(pumpUntil([&] { return p.numberOfRows() == 2; }));
+    EXPECT_EQ(rowTitles(p), (QStringList{"a.png", "Snapshot_0002.jpg (kept in Temp)"}));
+    EXPECT_EQ(f.seams.alerts->shown().size(), 1u);
+}

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,9 @@
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "app/MyWBPageObjs.h"
+#include "app/WBPageKeeper.h"
+#include "app/UiRegistry.h"
 #include "devices/FindDevicesSheet.h"
 #include "platform/Dispatch.h"
 #include "liveview/MainViewController.h"
@@ -150,6 +154,7 @@ TEST(Startup, SettingsAndDefaultsHoldingANulCharacterStillStart) {
             f.write(bytes);
         }
         UserDefaults::standard().reload();
+        SeamScope seams;  // the reset is told
         Launch launch;
         ASSERT_TRUE(launch.ok);
         EXPECT_EQ(readAll(home.sharedPublic() + "/Settings.plist"), readAll(":/Settings.plist"));
@@ -359,4 +364,143 @@ TEST(Startup, AMovieAnEarlierRunLeftUnfinishedIsSavedToTheOutputFolder) {
     pumpFor(200);
     EXPECT_EQ(seams.alerts->shown().size(), 1u) << "once";
     ASSERT_TRUE(finish(running));
+}
+
+// What a start reset is told once, over the live view: a settings file that could not be read (and
+// where it is kept), an output folder that is missing or a file (and which folder is used now).
+TEST(Startup, AResetOfTheSettingsAndAnUnusableOutputFolderAreTold) {
+    TempHome home;
+    auto& d = UserDefaults::standard();
+    d.reload();
+    const QString settings = home.sharedPublic() + "/Settings.plist";
+    const QString chosen = home.path() + "/Lessons";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString message;
+        QString informativeStart;
+    } cases[] = {
+        {"settings unreadable",
+         [&] {
+             QDir().mkpath(home.sharedPublic());
+             QFile f(settings);
+             f.open(QIODevice::WriteOnly);
+             f.write("not a settings file");
+         },
+         "Your settings could not be read, so Overhead starts with the factory settings.",
+         "Your old settings file is kept here:\n" + settings + ".unreadable-"},
+        {"output folder missing",
+         [&] {
+             QDir().mkpath(chosen);
+             storeOutputFolder(chosen);
+             QDir(chosen).removeRecursively();
+         },
+         "The output folder " + chosen + " is missing.",
+         "Snapshots and recordings are saved in " + home.documents() + " instead"},
+        {"output folder a file",
+         [&] {
+             QDir().mkpath(chosen);
+             storeOutputFolder(chosen);
+             QDir(chosen).removeRecursively();
+             QFile f(chosen);
+             f.open(QIODevice::WriteOnly);
+         },
+         "The output folder " + chosen + " is a file, not a folder.",
+         "Snapshots and recordings are saved in " + home.documents() + " instead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        SeamScope seams;
+        {
+            Launch launch;
+            ASSERT_TRUE(launch.ok);
+            ASSERT_TRUE(pumpUntil([&] { return !seams.alerts->shown().empty(); }));
+            pumpFor(50);
+            ASSERT_EQ(seams.alerts->shown().size(), 1u) << "told once";
+            const Alert a = seams.alerts->shown()[0];
+            EXPECT_EQ(a.messageText, c.message);
+            EXPECT_TRUE(a.informativeText.startsWith(c.informativeStart)) << a.informativeText.toStdString();
+            EXPECT_EQ(gv().stringOfPath_Output(), home.documents());
+            if (std::string(c.name) == "settings unreadable") {
+                const QString aside = a.informativeText.section('\n', 1);
+                EXPECT_EQ(readAll(aside), "not a settings file") << "kept byte for byte where the alert says";
+            }
+        }
+        // Read again at the next start, the factory settings are the user's: nothing more to tell.
+        if (std::string(c.name) == "settings unreadable") {
+            SeamScope again;
+            Launch launch;
+            ASSERT_TRUE(launch.ok);
+            pumpFor(200);
+            EXPECT_TRUE(again.alerts->shown().empty());
+        }
+        QFile::remove(chosen);
+        d.removeObject("OutputPath");
+        d.synchronize();
+    }
+}
+
+// Snapshots an output folder could not take were kept in Temp: the next start saves them into the
+// output folder under the next snapshot names, oldest first, and says so.
+TEST(Startup, SnapshotsKeptInTempAreSavedIntoTheOutputFolderAndTold) {
+    TempHome home;
+    const QString temp = home.sharedPublic() + "/Temp";
+    ASSERT_TRUE(QDir().mkpath(temp) && QDir().mkpath(home.documents()));
+    QImage first(32, 24, QImage::Format_RGB32), second(16, 12, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    second.fill(Qt::blue);
+    ASSERT_TRUE(first.save(temp + "/Snapshot_0003.jpg"));
+    ASSERT_TRUE(second.save(temp + "/Snapshot_0004.png"));
+    {
+        QFile later(temp + "/Snapshot_0004.png");  // the newer of the two
+        ASSERT_TRUE(later.open(QIODevice::ReadWrite));
+        later.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    SeamScope seams;
+    LogCapture log;
+    Launch launch;
+    ASSERT_TRUE(launch.ok);
+    const QString a = home.documents() + "/Snapshot_0000.jpg", b = home.documents() + "/Snapshot_0001.png";
+    EXPECT_EQ(QImage(a).size(), first.size());
+    EXPECT_EQ(QImage(b).size(), second.size());
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(log.contains("<* Snapshot: a snapshot kept of an earlier run was saved as " + a.toStdString() + " *>"));
+    ASSERT_TRUE(pumpUntil([&] { return !seams.alerts->shown().empty(); }));
+    EXPECT_EQ(seams.alerts->shown()[0].messageText,
+              "Snapshots that the output folder could not take before are now saved in it:");
+    EXPECT_EQ(seams.alerts->shown()[0].informativeText, a + "\n" + b);
+}
+
+// Whiteboard pages an earlier run kept are offered at the start; restored, they open in the whiteboard.
+TEST(Startup, KeptWhiteboardPagesAreOfferedAndOpenInTheWhiteboard) {
+    TempHome home;
+    resetWBPageKeeperForTesting();  // an earlier test may have quit without saving
+    gv().setStringOfPath_SharedPublic(home.sharedPublic());
+    ASSERT_TRUE(QDir().mkpath(home.sharedPublic()));
+    std::vector<std::shared_ptr<MyWBPageObjs>> pages;
+    for (QColor colour : {QColor(Qt::red), QColor(Qt::green)}) {
+        auto p = std::make_shared<MyWBPageObjs>();
+        p->nWhiteboardBGColorIndex = WBBGColorIndex_White;
+        p->nsImage_Thumb = QImage(64, 48, QImage::Format_ARGB32);
+        p->nsImage_Thumb.fill(colour);
+        pages.push_back(p);
+    }
+    gv().setArrayWBPageObjs(makeList(std::move(pages)));
+    gv().setIndexOfSelectedWBPage(1);
+    keepWBPages();
+    waitForKeptWBPages();
+    gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
+    ASSERT_TRUE(QFileInfo::exists(keptWBPagesFolder() + "/Pages.plist"));
+
+    SeamScope seams;
+    Launch launch;
+    ASSERT_TRUE(launch.ok);
+    ASSERT_TRUE(pumpUntil([] { return uiRegistry().myViewController_WhiteBoard() != nullptr; }));
+    ASSERT_EQ(seams.alerts->shown().size(), 1u);
+    EXPECT_EQ(seams.alerts->shown()[0].messageText, "The whiteboard pages of the last lesson were kept: restore them?");
+    ASSERT_EQ(listCount(gv().arrayWBPageObjs()), 2u);
+    EXPECT_EQ(gv().indexOfSelectedWBPage(), 1);
+    EXPECT_EQ(listItems(gv().arrayWBPageObjs())[0]->nsImage_Thumb.pixel(5, 5), QColor(Qt::red).rgba());
+    waitForKeptWBPages();
 }

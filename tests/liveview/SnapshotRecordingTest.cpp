@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+
+#include <unistd.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -34,6 +37,7 @@
 #include "fixtures/SimCameraHttp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "liveview/MainViewController.h"
+#include "platform/AssetWriter.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
@@ -247,29 +251,54 @@ TEST(LiveViewSnapshot, TheControlLockHoldsWhileTheStillIsAwaitedAndRestoresEachS
 }
 
 // An output folder that went away after the start (deleted, an unplugged drive) is not made again
-// behind the user's back: nothing is written and the user is told where and why.
-TEST(LiveViewSnapshot, AnOutputFolderThatIsGoneWritesNothingAndSaysSo) {
-    UsbView lv(320, 180);
-    ASSERT_TRUE(lv.vc);
-    setSnapshotSettings(0, 1);
-    const QString output = gv().stringOfPath_Output();
-    const QString gone = output + "/gone";
-    gv().setStringOfPath_Output(gone);
-    LogCapture log;
-    ASSERT_TRUE(takeSnapshot(lv.vc));
-    gv().setStringOfPath_Output(output);
-    EXPECT_FALSE(QFileInfo::exists(gone));
-    EXPECT_TRUE(filesIn(output).isEmpty());
-    ASSERT_EQ(lv.seams.alerts->shown().size(), 1u);
-    const Alert a = lv.seams.alerts->shown().front();
-    EXPECT_EQ(a.messageText, "The snapshot could not be saved.");
-    EXPECT_EQ(a.informativeText, gone + "/Snapshot_0000.jpg: No such file or directory");
-    EXPECT_TRUE(log.contains("<* Snapshot not written: " + (gone + "/Snapshot_0000.jpg: No such file or directory").toStdString() + " *>"));
-    // The controls are back for the next try, which writes into the folder again.
-    EXPECT_TRUE(lv.outlet<QWidget>("Button_Snapshot")->isEnabled());
-    ASSERT_TRUE(takeSnapshot(lv.vc));
-    EXPECT_TRUE(QFile::exists(output + "/Snapshot_0000.jpg"));
-    EXPECT_EQ(lv.seams.alerts->shown().size(), 1u);
+// behind the user's back, and one that is read-only takes nothing: the snapshot is kept in Temp and
+// the user is told where and why.
+TEST(LiveViewSnapshot, AnOutputFolderThatCannotTakeTheSnapshotKeepsItInTempAndSaysWhere) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        bool readOnly;
+    } cases[] = {
+        {"gone", "No such file or directory", false},
+        {"read-only", "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readOnly && geteuid() == 0) continue;  // root writes anywhere
+        UsbView lv(320, 180);
+        ASSERT_TRUE(lv.vc);
+        setSnapshotSettings(0, 1);
+        const QString output = gv().stringOfPath_Output();
+        const QString temp = gv().stringOfPath_SharedPublicTemp();
+        const QString target = output + "/" + c.name;
+        if (c.readOnly) {
+            ASSERT_TRUE(QDir().mkpath(target));
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        gv().setStringOfPath_Output(target);
+        LogCapture log;
+        ASSERT_TRUE(takeSnapshot(lv.vc));
+        gv().setStringOfPath_Output(output);
+        EXPECT_EQ(QFileInfo::exists(target), c.readOnly);
+        EXPECT_TRUE(filesIn(output).isEmpty());
+        const QString kept = temp + "/Snapshot_0000.jpg";
+        EXPECT_FALSE(QImage(kept).isNull()) << "the picture is kept whole";
+        ASSERT_EQ(lv.seams.alerts->shown().size(), 1u);
+        const Alert a = lv.seams.alerts->shown().front();
+        const QString error = target + "/Snapshot_0000.jpg: " + c.reason;
+        EXPECT_EQ(a.messageText, "The snapshot could not be saved.");
+        EXPECT_EQ(a.informativeText, "It could not be written into the output folder, so it is kept here until the "
+                                     "folder can take it again:\n" + kept + "\n" + error);
+        EXPECT_TRUE(log.contains("<* Snapshot not written: " + error.toStdString() + " *>"));
+        EXPECT_TRUE(log.contains("<* Snapshot kept in Temp: " + kept.toStdString() + " *>"));
+        // The controls are back for the next try, which writes into the folder again.
+        EXPECT_TRUE(lv.outlet<QWidget>("Button_Snapshot")->isEnabled());
+        ASSERT_TRUE(takeSnapshot(lv.vc));
+        EXPECT_TRUE(QFile::exists(output + "/Snapshot_0000.jpg"));
+        EXPECT_EQ(lv.seams.alerts->shown().size(), 1u);
+        if (c.readOnly) QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(kept);
+    }
 }
 
 TEST(LiveViewSnapshot, ARectangleDrawnUnderFitLandsAtItsPixelsInTheFile) {
@@ -689,7 +718,9 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
     // (within one sound packet), however far behind the picture comes here.
     EXPECT_NEAR(a->startTime, v->startTime, 0.1);
     EXPECT_LE(a->startTime + a->duration, v->startTime + v->duration + 1024.0 / 48000);
-    EXPECT_EQ(w.seams.alerts->shown().size(), 0u);
+    // Nothing went wrong; a loaded machine may only say how many pictures the movie lacks.
+    for (const Alert& shown : w.seams.alerts->shown())
+        EXPECT_EQ(shown.messageText, "The recording is saved, but the movie lacks some of its pictures:");
 }
 
 // A camera whose pictures carry their index: the movie holds each picture it
@@ -775,6 +806,46 @@ TEST(LiveViewRecording, ANetworkCamerasRecordingKeepsItsSoundWholeAndSaysWhatItL
                  "longest silence %.0f ms, leading %.0f ms; recorder: %s\n",
                  width, height, r.indexes.size(), r.repeated(), r.skipped(), r.backwards(), sound.length, v->duration,
                  sound.longestSilence * 1000, sound.leadingSilence * 1000, leftOut.c_str());
+}
+
+// A machine that cannot keep up (the writer held back, as a busy one leaves it behind): while it
+// records, the live view says that pictures are left out; after Stop the user is told how many.
+TEST(LiveViewRecording, AMachineThatCannotKeepUpIsShownWhileRecordingAndTheCountIsToldAfterStop) {
+    UsbView lv(640, 360);
+    ASSERT_TRUE(lv.vc);
+    setRecordingSettings(1, 0);
+    LogCapture log;
+    lv.vc->Button_Record_click();
+    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
+    auto notice = [&] { return lv.vc->findChild<QLabel*>("Label_FallingBehind"); };
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->recorder()->durationSeconds() >= 1; }));
+    EXPECT_TRUE(!notice() || notice()->isHidden()) << "a machine that keeps up shows nothing";
+    AssetWriter::holdWritersForTesting(true);
+    const bool shown = pumpUntil([&] { return notice() && notice()->isVisible(); }, 30000);
+    AssetWriter::holdWritersForTesting(false);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(notice()->text(), "The computer cannot keep up: pictures are left out of the recording.");
+    const QRect badge = lv.outlet<QWidget>("View_RecordingDuration")->geometry();
+    EXPECT_GT(notice()->geometry().top(), badge.bottom()) << "under the time";
+    EXPECT_NEAR(notice()->geometry().center().x(), badge.center().x(), 2);
+    // The writer catches up: the notice goes again while the recording runs on.
+    EXPECT_TRUE(pumpUntil([&] { return notice()->isHidden(); }, 30000));
+    lv.vc->Button_StopRecord_click();
+    ASSERT_TRUE(waitForMovie(lv.vc));
+    ASSERT_TRUE(pumpUntil([&] { return !lv.seams.alerts->shown().empty(); }));
+    const long long leftOut = picturesLeftOut(log);
+    const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
+    const ProbedStream* v = probeMedia(movie).stream("video");
+    ASSERT_TRUE(v);
+    ASSERT_GT(leftOut, 0);
+    const Alert a = lv.seams.alerts->shown().back();
+    EXPECT_EQ(a.messageText, "The recording is saved, but the movie lacks some of its pictures:");
+    EXPECT_EQ(a.informativeText, QString("%1\n%2 of the %3 pictures were left out: the computer was too busy to "
+                                         "record them all.")
+                                     .arg(movie)
+                                     .arg(leftOut)
+                                     .arg(leftOut + v->frames));
+    EXPECT_TRUE(notice()->isHidden());
 }
 
 // Each frame of a USB camera is recorded with its own picture: the movie's

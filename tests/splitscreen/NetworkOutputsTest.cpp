@@ -385,9 +385,14 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     EXPECT_FALSE(w.vc->outlets()->Button_Record->isEnabled()) << "no pane 1 picture to record";
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     // The user hears that the recording ended with the camera, and where the movie is.
-    ASSERT_TRUE(pumpUntil([&] { return w.alerts->count() > 0; }));
-    const Alert ended = w.alerts->at(w.alerts->count() - 1);
-    EXPECT_EQ(ended.messageText, Localized("Recording_EndedWithCamera"));
+    // (The first movie may say before it how many pictures it lacks, on a busy machine.)
+    auto endedAlert = [&] {
+        for (int i = int(w.alerts->count()) - 1; i >= 0; --i)
+            if (w.alerts->at(i).messageText == Localized("Recording_EndedWithCamera")) return i;
+        return -1;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return endedAlert() >= 0; }));
+    const Alert ended = w.alerts->at(size_t(endedAlert()));
     const QStringList both = filesIn(g.stringOfPath_Output(), {"*.mp4"});
     ASSERT_EQ(both.size(), 2);
     // Where the movie is, on the first line (pictures the recording left out may follow).

@@ -16,6 +16,7 @@
 #include "app/GlobalVar.h"
 #include "app/MyWBPageObjs.h"
 #include "app/Settings.h"
+#include "app/WBPageKeeper.h"
 #include "platform/CaptureDevice.h"
 #include "platform/Storyboard.h"
 #include "support/TestSeams.h"
@@ -61,6 +62,7 @@ struct WhiteboardTestWindow {
         g.setIndexOfSelectedWBPage(-1);
         g.setArrayWBSelectObjs(makeList<MyWBSelectObj>({}));
         g.setNMainMode(0);
+        resetWBPageKeeperForTesting();  // a new lesson, even after a quit without saving
         setupSettingsPlist();
         if (beforeOpen) beforeOpen();
         registerApplicationStoryboard();
@@ -76,6 +78,8 @@ struct WhiteboardTestWindow {
         g.setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
         g.setIndexOfSelectedWBPage(-1);
         g.setArrayWBSelectObjs(makeList<MyWBSelectObj>({}));
+        // The pages' copy is written before the home goes.
+        waitForKeptWBPages();
     }
     Ui::WhiteBoardViewController* ui() const { return vc->outlets(); }
     std::shared_ptr<MyWBPageObjs> page() const { return shownWBPage(); }
