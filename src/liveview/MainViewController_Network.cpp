@@ -178,6 +178,7 @@ bool MainViewController::startWifiParseHandlerRunning() {
     road.receiver->setTakesPictures(true);
     const uint64_t number = ++road.streamNumber;
     road.stream = NetPaneStream::open(1, dev->str_ip_address, road.receiver, road.receiver);
+    gv().setIsCameraWithoutSound_LiveView(road.stream->isOpen() && !road.stream->hasSound());
     if (!road.stream->isOpen()) {
         SysLog("< open stream failed >");
         return false;
