@@ -115,7 +115,7 @@ bool MainViewController::chooseCaptureFormat_LiveView() {
 // Nothing the camera sends could be shown: the user hears so, and no spinner waits for a picture.
 void MainViewController::tellNoUsableFormat(const MyVideo2& video) {
     const QString name =
-        video.strDisplayLocalizedName.isEmpty() ? video.strLocalizedName_Video : video.strDisplayLocalizedName;
+        video.strLocalizedName_Video.isEmpty() ? video.strDisplayLocalizedName : video.strLocalizedName_Video;
     SysLogf("<* %s offers no format the live view can show *>", name.toUtf8().constData());
     hidden_ProgressIndicator_Waiting();
     showMessage(Localized("Camera_NoUsableFormat"), Localized("Camera_NoUsableFormat_Info").arg(name), this);
