@@ -73,6 +73,8 @@ add(B, "isFindDevicesFinish", "isAVCaptureSessionErrorKey")
 add(O("FindMyOutput"), "myOutput")
 add(i32, "nMainMode", "nFuncExpandSelected", "nConnectionType")
 add(B, "isVideoRecording")
+# the live view's network camera sends no sound: its recordings have none
+add(B, "isCameraWithoutSound_LiveView")
 # 5 live-view sources: lists and choices change together under one lock
 LV = "liveViewSources"
 for src, names in [("video", ("arrayVideo_LiveView", "indexOfSelectedVideo_LiveView", "mySelectedVideo_LiveView",
@@ -140,6 +142,8 @@ add(B, "isSSLBtnSelected_Mask", "isSSLBtnSelected_Highlight", "isSSLBtnSelected_
 add(I, "nSSLBtnSelected_Mask", "nSSLBtnSelected_Highlight", "nSSLBtnSelected_GridLines", "nSSLBtnSelected_Shape",
     "nSSLBtnSelected_Pen", "nSSLBtnSelected_Pen_DisappearInk", "nSSLBtnSelected_Eraser", "nSSLBtnSelected_LineOption")
 add(B, "isSSVideoRecording")
+# pane 1's camera, whose sound a split-screen recording carries, has none
+add(B, "isSSCameraWithoutSound")
 # 14 split-screen network cameras
 add(I, "indexOfSelectedSSWiFiDetect"); grouped(SS, L("MyWiFiDevice2"), "arraySSWiFiDevices", "wifiDevices")
 grouped(SS, O("MyWiFiDevice2"), "mySelectedSSWiFiDevice{n}", "wifi.device")

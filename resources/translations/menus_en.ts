@@ -49,6 +49,8 @@
     <message><source>Resolution_AskedAtStart</source><translation>At the start the live view asked the camera for %1 x %2.</translation></message>
     <message><source>Resolution_UsesAgain</source><translation>The camera sends %1 x %2, so the live view uses %1 x %2 again.</translation></message>
     <message><source>Resolution_Uses</source><translation>The camera sends %1 x %2, so the live view now uses %1 x %2.</translation></message>
+    <message><source>Camera_NoUsableFormat</source><translation>The camera sends no picture this program can show.</translation></message>
+    <message><source>Camera_NoUsableFormat_Info</source><translation>%1 offers none of the picture formats the live view reads (Motion-JPEG, YUYV, UYVY, NV12). Choose another camera.</translation></message>
     <message><source>Resolution_ShownAsSent</source><translation>The camera sends %1 x %2, which is shown as it comes.</translation></message>
 </context>
 </TS>

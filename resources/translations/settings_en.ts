@@ -36,5 +36,6 @@
     <message><source>Prefix</source><translation>Prefix</translation></message>
     <message><source>Named By</source><translation>Named By</translation></message>
     <message><source>Enable Microphone</source><translation>Enable Microphone</translation></message>
+    <message><source>Camera Without Sound</source><translation>This camera sends no sound: its recordings have no sound track.</translation></message>
 </context>
 </TS>

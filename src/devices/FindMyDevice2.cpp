@@ -4,6 +4,7 @@
 
 #include "devices/DiscoverPing.h"
 #include "platform/CaptureDevice.h"
+#include "platform/DecodablePixelFormat.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 
@@ -250,9 +251,24 @@ void FindMyDevice2::findVideoDevices_USB() {
 ListOf<MyVideoFormat2> FindMyDevice2::findDeviceFormats(const std::shared_ptr<CaptureDevice>& device) const {
     std::vector<std::shared_ptr<MyVideoFormat2>> list;
     if (device) {
-        for (const CaptureDeviceFormatPtr& f : device->formats) {
+        const auto packed = [](const CaptureDeviceFormatPtr& f) {
             const QString code = fourCCString(f->codeType);
-            if (containsString(code, QStringLiteral("yuvs")) || containsString(code, QStringLiteral("2vuy"))) continue;
+            return containsString(code, QStringLiteral("yuvs")) || containsString(code, QStringLiteral("2vuy"));
+        };
+        // A camera's mode the capture cannot turn into a picture shows nothing
+        // (a stand-in camera without a V4L2 format delivers pictures as they are).
+        const auto usable = [](const CaptureDeviceFormatPtr& f) {
+            return f && (f->v4l2PixelFormat == 0 || canDecodeToBGRA(f->v4l2PixelFormat));
+        };
+        // Packed YUV is the camera's only road at a size it offers no other
+        // format of (older and cheaper cameras at lower sizes); elsewhere the other is taken.
+        const auto otherAtSize = [&](const CaptureDeviceFormatPtr& f) {
+            for (const CaptureDeviceFormatPtr& o : device->formats)
+                if (usable(o) && !packed(o) && o->width == f->width && o->height == f->height) return true;
+            return false;
+        };
+        for (const CaptureDeviceFormatPtr& f : device->formats) {
+            if (!usable(f) || (packed(f) && otherAtSize(f))) continue;
             auto m = std::make_shared<MyVideoFormat2>();
             m->strFormatDescription = f->description;
             m->width = f->width;

@@ -53,6 +53,7 @@
 #include "media/MovieRecorder.h"
 #include "media/NetSoundClock.h"
 #include "media/RenderChain.h"
+#include "media/ShownSize.h"
 #include "platform/CaptureSession.h"
 #include "platform/Geometry.h"
 #include "platform/MediaTime.h"
@@ -63,6 +64,7 @@ namespace Ui { class MainViewController; }
 struct ConnectionIndicator;
 class SerialQueue;
 class KeyboardListener;
+class MyVideo2;
 class MyVideoFormat2;
 class QLabel;
 class QScrollArea;
@@ -120,7 +122,9 @@ public:
                                                               const std::shared_ptr<MyVideoFormat2>& format);
     // The family settings and the format choice of a start (also used on a camera change).
     void applyCameraFamilySettings_LiveView();
-    void chooseCaptureFormat_LiveView();
+    // False when the camera offers no format the live view can show.
+    bool chooseCaptureFormat_LiveView();
+    void tellNoUsableFormat(const MyVideo2& video);
 
     // ---- frame road and render chain
     void captureOutputDidOutputSampleBufferFromConnection(CaptureOutput* output, const SampleBufferPtr& sampleBuffer,
@@ -273,6 +277,10 @@ public:
     // Main thread: the camera went away during a recording, which ends as Stop
     // ends it; the finish tells the user and says where the movie is.
     void endRecordingWithLostCamera();
+    // Each tick while recording: a camera that has handed in no picture for
+    // kNoPictureLimit ends the recording as a camera that went away.
+    void watchRecordingPictures();
+    static constexpr std::chrono::seconds kNoPictureLimit{5};
     int64_t writeState() const { return recorder_ ? int64_t(recorder_->state()) : int64_t(WriteState_Idle); }
     MovieRecorder* recorder() const { return recorder_.get(); }
     // The output size of a recording now: the format's, turned for 90 and 270 degrees
@@ -471,19 +479,17 @@ public:
     Rect rectRenderStream_LiveView;                 // main thread
     cv::Mat ciImageVPIP_Stream, ciImageVPIP_Stream_Resize;  // under lock_
     // A chosen format whose pictures come in another size the camera offers
-    // no format of: they are shown (and recorded) as they come (under lock_).
-    struct ShownAsDelivered {
-        std::shared_ptr<MyVideoFormat2> format;
-        cv::Size size;
-    } shownAsDelivered_;
+    // no format of: they are shown (and recorded) as they come.
+    mutable ShownSize shownSize_;
     // Whether the user picked the format in force (else the live view took it
     // at the camera's start), and the camera's size of the last picture shown
     // since that start: what the alert of an undelivered resolution tells.
     bool resolutionPickedByUser_ = false;  // main thread
     cv::Size lastShownFrameSize_;          // under lock_
     void forgetResolutionHistory();
-    // The size the main road takes for this chosen format.
-    cv::Size acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format) const;
+    // The size the main road takes for this chosen format; a frame of the
+    // format's own size is always taken (any size shown as delivered is forgotten).
+    cv::Size acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format, cv::Size frame = {}) const;
     QImage nsImage_RenderPreview_LiveView;                  // main thread
     QImage nsImage_LiveViewPIP;                             // main thread
 
@@ -492,6 +498,9 @@ public:
     struct RecorderLink;
     std::shared_ptr<RecorderLink> recorderLink_;  // what the recorder's threads reach the view through
     QString lastRecordingError_;                  // why the last Record did not start
+    QTimer pictureWatch_;                         // ticks while recording (watchRecordingPictures)
+    int64_t picturesArrivedAtLastTick_ = 0;       // main thread
+    std::chrono::steady_clock::time_point lastPictureArrival_;
     QString strDisplayDuration;  // main thread
 
     // Snapshot: the controls' enabled states saved by the control lock (main thread)

@@ -10,7 +10,9 @@
 #include "devices/MyVideo2.h"
 #include "devices/MyVideoFormat2.h"
 #include "media/CaptureSetup.h"
+#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/Localized.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
 
@@ -91,10 +93,10 @@ void MainViewController::applyCameraFamilySettings_LiveView() {
     }
 }
 
-void MainViewController::chooseCaptureFormat_LiveView() {
+bool MainViewController::chooseCaptureFormat_LiveView() {
     auto& g = gv();
     const auto video = g.mySelectedVideo_LiveView();
-    if (!video) return;
+    if (!video) return false;
     const auto formats = FindMyDevice2::sharedInstance()->findDeviceFormats(video->device);
     const auto list = listItems(formats);
     // The remembered resolution, else the camera's default; when neither
@@ -107,6 +109,16 @@ void MainViewController::chooseCaptureFormat_LiveView() {
         s.video.format = index >= 0 ? list[size_t(index)] : list.back();
         if (index >= 0) s.video.formatIndex = index;
     });
+    return !list.empty();
+}
+
+// Nothing the camera sends could be shown: the user hears so, and no spinner waits for a picture.
+void MainViewController::tellNoUsableFormat(const MyVideo2& video) {
+    const QString name =
+        video.strLocalizedName_Video.isEmpty() ? video.strDisplayLocalizedName : video.strLocalizedName_Video;
+    SysLogf("<* %s offers no format the live view can show *>", name.toUtf8().constData());
+    hidden_ProgressIndicator_Waiting();
+    showMessage(Localized("Camera_NoUsableFormat"), Localized("Camera_NoUsableFormat_Info").arg(name), this);
 }
 
 void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
@@ -119,7 +131,10 @@ void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
     forgetResolutionHistory();
     g.setUvcSelectedVideo_LiveView(UVCController::initWithDeviceIDString(video->strUniqueID));
     applyCameraFamilySettings_LiveView();
-    chooseCaptureFormat_LiveView();
+    if (!chooseCaptureFormat_LiveView()) {
+        tellNoUsableFormat(*video);
+        return;
+    }
     setCaptureSession_LiveView();
     const bool withVideo = hasVideo, withAudio = hasAudio;
     if (withVideo && withAudio) {

@@ -244,6 +244,7 @@ bool MainViewController::startWifiParseHandlerRunning(std::shared_ptr<NetPaneStr
     road.receiver->setTakesPictures(true);
     const uint64_t number = ++road.streamNumber;
     road.stream = std::move(stream);
+    gv().setIsCameraWithoutSound_LiveView(road.stream->isOpen() && !road.stream->hasSound());
     if (!road.stream->isOpen()) {
         SysLog("< open stream failed >");
         return false;

@@ -168,7 +168,10 @@ void MainViewController::func_ChangeDevice_LiveView() {
     stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
     initialize_UVC_Device_LiveView();
     // The menu chose the format with the camera; a camera chosen without one takes the usual choice.
-    if (!g.mySelectedVideoFormat_LiveView()) chooseCaptureFormat_LiveView();
+    if (!g.mySelectedVideoFormat_LiveView() && !chooseCaptureFormat_LiveView()) {
+        tellNoUsableFormat(*video);
+        return;
+    }
     rebuildMainSession(this);
     if (recorder_) recorder_->setPrepared();
     startMainSession(this);
@@ -191,6 +194,8 @@ void storeResolution(const std::shared_ptr<MyVideoFormat2>& f) {
 void MainViewController::func_ChangeDeviceFormat_LiveView(bool byUser) {
     auto& g = gv();
     resolutionPickedByUser_ = byUser;
+    // A format chosen again, the same one too, is measured afresh.
+    shownSize_.forget();
     if (g.nConnectionType() != ConnectionType_USB) {
         const auto format = g.mySelectedWiFiDevFormat_LiveView();
         if (!format) return;
@@ -231,13 +236,15 @@ void MainViewController::func_ResolutionNotDelivered(cv::Size delivered, cv::Siz
     const auto current = usb ? g.mySelectedVideoFormat_LiveView() : g.mySelectedWiFiDevFormat_LiveView();
     // Chosen anew meanwhile: the report is of an earlier choice.
     if (!current || acceptedFrameSize(current) != chosen) return;
-    SysLogf("<* The camera sends %dx%d, not the chosen %dx%d *>", delivered.width, delivered.height, chosen.width,
-            chosen.height);
+    // What was asked of the camera is the format's size, also while another size was shown as it came.
+    const cv::Size asked(current->width, current->height);
+    SysLogf("<* The camera sends %dx%d, not the chosen %dx%d *>", delivered.width, delivered.height, asked.width,
+            asked.height);
     WriteLogFile(QString("The camera sends %1x%2, not the chosen %3x%4\n")
                      .arg(delivered.width)
                      .arg(delivered.height)
-                     .arg(chosen.width)
-                     .arg(chosen.height));
+                     .arg(asked.width)
+                     .arg(asked.height));
     const auto formats = usb ? g.arrayMySelectedVideoFormats_LiveView() : g.arrayMySelectedWiFiDevFormats_LiveView();
     const auto list = listItems(formats);
     int64_t match = -1;
@@ -255,7 +262,7 @@ void MainViewController::func_ResolutionNotDelivered(cv::Size delivered, cv::Siz
                           : shownBefore ? "Resolution_UsesAgain"
                                         : "Resolution_Uses";
     const QString informative = QString("%1 %2").arg(
-        Localized(picked ? "Resolution_Chosen" : "Resolution_AskedAtStart").arg(chosen.width).arg(chosen.height),
+        Localized(picked ? "Resolution_Chosen" : "Resolution_AskedAtStart").arg(asked.width).arg(asked.height),
         Localized(outcome).arg(delivered.width).arg(delivered.height));
     if (match >= 0) {
         g.updateLiveViewSources([&](LiveViewSources& s) {
@@ -265,10 +272,18 @@ void MainViewController::func_ResolutionNotDelivered(cv::Size delivered, cv::Siz
             };
             usb ? choose(s.video) : choose(s.wifi);
         });
-        func_ChangeDeviceFormat_LiveView();
+        if (usb) {
+            func_ChangeDeviceFormat_LiveView();
+        } else {
+            // The network camera streams that size already: its stream, and a
+            // recording of it, go on (a new stream's times would start again).
+            resolutionPickedByUser_ = false;
+            shownSize_.forget();
+            is1stRenderPreview = true;
+            storeResolution(list[size_t(match)]);
+        }
     } else {
-        std::lock_guard l(lock_);
-        shownAsDelivered_ = {current, delivered};
+        shownSize_.showAsDelivered(current, delivered);
     }
     showMessage(Localized(picked ? "Resolution_NotDelivered" : "Resolution_NotDeliveredAtStart"), informative, this);
 }

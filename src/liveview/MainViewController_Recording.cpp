@@ -22,6 +22,9 @@
 
 namespace {
 
+// How often a recording looks whether the camera still hands in pictures.
+constexpr std::chrono::milliseconds kPictureWatchTick{250};
+
 // How long a view that goes away waits for its last movie to be placed.
 constexpr std::chrono::seconds kFinishWaitAtShutDown{20};
 
@@ -29,6 +32,8 @@ constexpr std::chrono::seconds kFinishWaitAtShutDown{20};
 // microphone, 128000 for a network camera's sound, both at 44100 Hz.
 constexpr AudioOutputSettings kOtherQualityUSB{44100, 2, 64000};
 constexpr AudioOutputSettings kOtherQualityNetwork{44100, 2, 128000};
+
+bool microphoneOn() { return integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) == 1; }
 
 }  // namespace
 
@@ -78,6 +83,8 @@ void MainViewController::initializeRecorder() {
         if (auto l = link.lock()) l->post([](MainViewController& v) { v.Button_StopRecord_click(); });
     };
     recorder_->setEvents(std::move(events));
+    pictureWatch_.setInterval(kPictureWatchTick);
+    connect(&pictureWatch_, &QTimer::timeout, this, [this] { watchRecordingPictures(); });
 }
 
 void MainViewController::shutDownRecorder() {
@@ -134,6 +141,24 @@ void MainViewController::endRecordingWithLostCamera() {
     Button_StopRecord_click();
 }
 
+void MainViewController::watchRecordingPictures() {
+    if (writeState() != WriteState_Recording || !mainRoad_) {
+        pictureWatch_.stop();
+        return;
+    }
+    // Pictures of any size count: one the view waits to follow still comes from the camera.
+    const int64_t arrived = mainRoad_->arrivedCount();
+    const auto now = std::chrono::steady_clock::now();
+    if (arrived != picturesArrivedAtLastTick_) {
+        picturesArrivedAtLastTick_ = arrived;
+        lastPictureArrival_ = now;
+        return;
+    }
+    if (now - lastPictureArrival_ < kNoPictureLimit) return;
+    SysLogf("<* Recording: no picture from the camera for %d s, the recording ends *>", int(kNoPictureLimit.count()));
+    endRecordingWithLostCamera();
+}
+
 cv::Size MainViewController::recordingOutputSize() const {
     auto& g = gv();
     const bool usb = g.nConnectionType() == ConnectionType_USB;
@@ -149,7 +174,8 @@ bool MainViewController::initAssetWriterInputAndOutput() {
     const cv::Size size = recordingOutputSize();
     MovieRecorder::Settings s = userRecordingSettings(size.width, size.height);
     s.withVideo = hasVideo;
-    s.withAudio = hasAudio;
+    // No sound track where no sound is recorded: an empty one shows as sound in players.
+    s.withAudio = hasAudio && microphoneOn();
     s.audioForOtherQuality = kOtherQualityUSB;
     return startRecorder(s);
 }
@@ -158,7 +184,8 @@ bool MainViewController::initWifiAssetWriterInputAndOutput() {
     const cv::Size size = recordingOutputSize();
     MovieRecorder::Settings s = userRecordingSettings(size.width, size.height);
     s.withVideo = true;
-    s.withAudio = true;  // the camera's sound reaches it only with the microphone setting on
+    // The camera's sound reaches it only with the microphone setting on, and only from a camera that has sound.
+    s.withAudio = microphoneOn() && !gv().isCameraWithoutSound_LiveView();
     s.audioForOtherQuality = kOtherQualityNetwork;
     return startRecorder(s);
 }
@@ -168,6 +195,9 @@ bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) 
     netSoundClock_.restart();  // measured anew at the recording's first sound block
     if (!recorder_->start(settings, &lastRecordingError_)) return false;
     replacedAtRecordStart_ = mainRoad_ ? mainRoad_->replacedCount() : 0;
+    picturesArrivedAtLastTick_ = mainRoad_ ? mainRoad_->arrivedCount() : 0;
+    lastPictureArrival_ = std::chrono::steady_clock::now();
+    pictureWatch_.start();
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
     gv().setIsVideoRecording(true);
     NotificationCenter::defaultCenter().post("event_disableMenuVBtn");
@@ -182,6 +212,7 @@ void MainViewController::finishRecording(MovieRecorder::EndCause cause) {
     if (recorder_->isRecording() && mainRoad_)
         recorder_->notePicturesLeftOut(mainRoad_->replacedCount() - replacedAtRecordStart_);
     recorder_->finishRecording(cause);
+    pictureWatch_.stop();
     if (!wasRecording) return;
     g.setIsVideoRecording(false);
     NotificationCenter::defaultCenter().post("event_enableMenuVBtn");

@@ -107,13 +107,13 @@ void MainViewController::wirePictureRoads() {
     wirePictureRoad_LiveViewPIP();
 }
 
-bool MainViewController::mainRoadParams(cv::Size, CameraRoad::Params& params) {
+bool MainViewController::mainRoadParams(cv::Size frame, CameraRoad::Params& params) {
     auto& g = gv();
     RenderChain::Params& p = params.chain;
     // A network camera's frames are measured against its stream format and have no inset.
     const bool network = g.nConnectionType() != ConnectionType_USB;
     if (const auto f = network ? g.mySelectedWiFiDevFormat_LiveView() : g.mySelectedVideoFormat_LiveView()) {
-        const cv::Size accepted = acceptedFrameSize(f);
+        const cv::Size accepted = acceptedFrameSize(f, frame);
         p.formatW = accepted.width;
         p.formatH = accepted.height;
     }
@@ -139,12 +139,8 @@ bool MainViewController::mainRoadParams(cv::Size, CameraRoad::Params& params) {
     return true;
 }
 
-cv::Size MainViewController::acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format) const {
-    if (!format) return {};
-    std::lock_guard l(lock_);
-    // Only for the choice it was made for: any new choice or start measures again.
-    if (shownAsDelivered_.format == format) return shownAsDelivered_.size;
-    return {format->width, format->height};
+cv::Size MainViewController::acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format, cv::Size frame) const {
+    return shownSize_.accepted(format, frame);
 }
 
 void MainViewController::func_DisplayPreview_LiveView() {

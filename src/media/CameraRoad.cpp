@@ -47,6 +47,7 @@ void CameraRoad::put(Slot slot) {
         std::lock_guard l(mutex_);
         if (closed_ || !slot.holds()) return;
         if (slot_.holds() && !slot_.still) ++replacedCount_;
+        if (!slot.still) ++arrivedCount_;
         replaced = std::move(slot_);
         slot.generation = generation_.load();
         slot_ = std::move(slot);
@@ -117,10 +118,11 @@ std::atomic<int64_t> g_wrongSizeWaitMs{5000};
 void CameraRoad::setWrongSizeWait(std::chrono::milliseconds wait) { g_wrongSizeWaitMs = wait.count(); }
 std::chrono::milliseconds CameraRoad::wrongSizeWait() { return std::chrono::milliseconds(g_wrongSizeWaitMs.load()); }
 
-bool CameraRoad::noteWrongSize(cv::Size chosen) {
+bool CameraRoad::noteWrongSize(cv::Size chosen, cv::Size delivered) {
     const auto now = std::chrono::steady_clock::now();
-    if (!wrongSize_.active || wrongSize_.chosen != chosen) {
-        wrongSize_ = {true, false, chosen, now};
+    // Each new pair is measured afresh: a camera may change its size any number of times.
+    if (!wrongSize_.active || wrongSize_.chosen != chosen || wrongSize_.delivered != delivered) {
+        wrongSize_ = {true, false, chosen, delivered, now};
         return false;
     }
     if (wrongSize_.reported || now - wrongSize_.since < wrongSizeWait()) return false;
@@ -158,7 +160,8 @@ void CameraRoad::renderNow() {
         // One the chain drops for its size is not converted.
         if (!RenderChain::acceptsSize(taken.size(), params.chain)) {
             const cv::Size chosen(params.chain.formatW, params.chain.formatH);
-            if (noteWrongSize(chosen) && hooks.sizeNotDelivered) hooks.sizeNotDelivered(taken.size(), chosen);
+            if (noteWrongSize(chosen, taken.size()) && hooks.sizeNotDelivered)
+                hooks.sizeNotDelivered(taken.size(), chosen);
             return;
         }
         convertTaken(taken, params.chain.freeze ? nullptr : &params.chain);
@@ -188,7 +191,7 @@ void CameraRoad::renderNow() {
         const cv::Size delivered = taken.frame.size();
         recycle(std::move(taken.frame));
         const cv::Size chosen(params.chain.formatW, params.chain.formatH);
-        if (noteWrongSize(chosen) && hooks.sizeNotDelivered) hooks.sizeNotDelivered(delivered, chosen);
+        if (noteWrongSize(chosen, delivered) && hooks.sizeNotDelivered) hooks.sizeNotDelivered(delivered, chosen);
         return;
     }
     wrongSize_.active = false;

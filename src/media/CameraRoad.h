@@ -90,7 +90,8 @@ public:
         // Frames keep coming in another size than the chosen format's, and
         // none of that format came for wrongSizeWait(): called once on the
         // render queue with the size that does come, until a frame renders or
-        // the chosen size changes. (A camera that does not take a format.)
+        // the chosen or the delivered size changes. (A camera that does not
+        // take a format, or changes its size on its own.)
         std::function<void(cv::Size delivered, cv::Size chosen)> sizeNotDelivered;
     };
 
@@ -143,6 +144,8 @@ public:
     // taken in, and stays clear.
     void dropPicturesTakenSoFar();
     int64_t renderCount() const { return renderCount_.load(); }
+    // Frames the source has handed in (of any size; stills aside).
+    int64_t arrivedCount() const { return arrivedCount_.load(); }
     // Camera frames a newer one replaced in the slot before they were rendered.
     int64_t replacedCount() const { return replacedCount_.load(); }
     bool slotIsEmpty() const;
@@ -183,16 +186,17 @@ private:
     BGRAConverter converter_;  // under renderMutex_
     // Held while a conversion replaces the kept frame: a snapshot waits for the new one.
     mutable std::mutex keptChange_;
-    // Frames dropped for their size since `since`, the chosen size then (under renderMutex_).
+    // Frames dropped for their size since `since`, the chosen and the delivered size then (under renderMutex_).
     struct WrongSize {
         bool active = false, reported = false;
-        cv::Size chosen;
+        cv::Size chosen, delivered;
         std::chrono::steady_clock::time_point since;
     } wrongSize_;
     // Under renderMutex_: true when the owner should hear of it now.
-    bool noteWrongSize(cv::Size chosen);
+    bool noteWrongSize(cv::Size chosen, cv::Size delivered);
     std::atomic<int64_t> renderCount_{0};
     std::atomic<int64_t> replacedCount_{0};
+    std::atomic<int64_t> arrivedCount_{0};
     std::atomic<uint64_t> generation_{0};  // grows with each dropPicturesTakenSoFar
     MainThreadGate gate_;
     std::unique_ptr<SerialQueue> queue_;  // last: its tasks end before the members they use

@@ -22,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
+#include "platform/DecodablePixelFormat.h"
 #include "platform/Dispatch.h"
 #include "platform/FramePool.h"
 #include "platform/ImageFile.h"
@@ -214,6 +215,17 @@ private:
 };
 
 }  // namespace
+
+bool canDecodeToBGRA(uint32_t pf) {
+    switch (pf) {
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG:
+    case V4L2_PIX_FMT_YUYV:
+    case V4L2_PIX_FMT_UYVY:
+    case V4L2_PIX_FMT_NV12: return true;
+    default: return false;
+    }
+}
 
 bool decodeFrameToBGRA(uint32_t pf, const uint8_t* data, size_t bytes, int width, int height, int bytesPerLine,
                        cv::Mat& out) {

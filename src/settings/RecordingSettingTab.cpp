@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 
 #include "app/GlobalVar.h"
 #include "devices/FindMyDevice2.h"
@@ -31,6 +32,10 @@ RecordingSettingViewController::RecordingSettingViewController(SettingsForm form
         PopUpButton_Microphone = new QComboBox(middle());
         PopUpButton_Microphone->setObjectName("PopUpButton_Microphone");
         mic->addRow(CheckBox_EnableMicrophone, PopUpButton_Microphone);
+        Label_CameraWithoutSound = new QLabel(text("Camera Without Sound"), middle());
+        Label_CameraWithoutSound->setObjectName("Label_CameraWithoutSound");
+        Label_CameraWithoutSound->setWordWrap(true);
+        mic->addRow(Label_CameraWithoutSound);
         static_cast<QBoxLayout*>(middle()->layout())->addLayout(mic);
         addCheckBox({"Settings", "Recording", "EnableMic"}, CheckBox_EnableMicrophone);
     });
@@ -52,7 +57,16 @@ RecordingSettingViewController::RecordingSettingViewController(SettingsForm form
     } else if (mainMode_ == kLiveView || mainMode_ == kSplitScreen) {
         PopUpButton_Microphone->setEnabled(on);
     }
+    Label_CameraWithoutSound->setVisible(cameraWithoutSound());
     connect(PopUpButton_Microphone, qOverload<int>(&QComboBox::activated), this, [this](int) { myPopUpButton_Microphone(); });
+}
+
+bool RecordingSettingViewController::cameraWithoutSound() const {
+    if (isWhiteboardForm() || connectionType_ == kUSB) return false;
+    auto& g = gv();
+    if (mainMode_ == kLiveView) return g.isCameraWithoutSound_LiveView();
+    if (mainMode_ == kSplitScreen) return g.isSSCameraWithoutSound();
+    return false;
 }
 
 bool RecordingSettingViewController::switchOn() const {
@@ -128,5 +142,6 @@ void RecordingSettingViewController::updateUI_SetRecordingSettingsToDefault() {
         const int selected = fillMicrophones();
         const QSignalBlocker block(PopUpButton_Microphone);
         PopUpButton_Microphone->setCurrentIndex(selected);
+        Label_CameraWithoutSound->setVisible(cameraWithoutSound());
     }
 }

@@ -6,6 +6,7 @@
 #include "settings/SnapshotSettingTab.h"
 
 class QCheckBox;
+class QLabel;
 
 class RecordingSettingViewController : public FileSettingsTab {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
 
     QCheckBox* CheckBox_EnableMicrophone = nullptr;
     QComboBox* PopUpButton_Microphone = nullptr;
+    // Shown under the switch when the camera whose sound would be recorded has none.
+    QLabel* Label_CameraWithoutSound = nullptr;
 
 protected:
     void refreshAfterReset() override { updateUI_SetRecordingSettingsToDefault(); }
@@ -30,6 +33,8 @@ private:
     int fillMicrophones();
     bool switchOn() const;
     bool popUpEnabledWhenTicked() const;
+    // Whether the network camera of the live view (or of split-screen pane 1) sends no sound.
+    bool cameraWithoutSound() const;
     int32_t mainMode_ = 0;
     int64_t connectionType_ = -1;
     int wbMicrophones_ = 0;

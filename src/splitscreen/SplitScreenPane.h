@@ -19,6 +19,7 @@
 #include "app/GlobalVar.h"
 #include "media/CameraRoad.h"
 #include "media/CaptureRig.h"
+#include "media/ShownSize.h"
 
 class BarButton;
 class CaptureAudioDataOutput;
@@ -137,6 +138,8 @@ public:
     // (panes 2 to 4; BGRA; main thread).
     cv::Mat ciImageSS_DropImage_Disp;
     cv::Mat ciImageSS_OriStream;       // the last unfrozen frame, untransformed (under the controller's lock)
+    // A size the camera keeps sending in place of its chosen format's, shown as it comes.
+    ShownSize shownSize;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -310,6 +310,7 @@ public:
     // ---- state
     Ui::SplitScreenViewController* outlets() const { return ui.get(); }
     SplitScreenPane& pane(int n) { return *panes_[size_t(n < 1 ? 0 : (n > 4 ? 3 : n - 1))]; }
+    const SplitScreenPane& pane(int n) const { return *panes_[size_t(n < 1 ? 0 : (n > 4 ? 3 : n - 1))]; }
     std::recursive_mutex& lock() { return lock_; }  // the panes' frame slots and the recorder
     bool isTimerRunning() const { return inkTimer_.isActive(); }
     // The split area's size; Qt widgets have whole-pixel sizes, so tests give

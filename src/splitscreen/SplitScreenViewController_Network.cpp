@@ -168,6 +168,8 @@ bool SplitScreenViewController::startWiFiParseHandlerRunning(int n) {
     if (!dev) return false;
     p.roadIsNetwork = true;
     p.stream = NetPaneStream::open(n, dev->str_ip_address, videoDecoderDelegate(), audioDecoderDelegate());
+    // Pane 1's sound is the recording's.
+    if (n == 1) gv().setIsSSCameraWithoutSound(p.stream->isOpen() && !p.stream->hasSound());
     if (!p.stream->isOpen()) {
         SysLogf("< open stream %d failed >", n);
         return false;

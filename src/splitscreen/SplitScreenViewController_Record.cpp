@@ -16,6 +16,7 @@
 #include "platform/Localized.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
+#include "stream/NetPaneStream.h"
 #include "splitscreen/SplitScreenViewController.h"
 #include "ui_SplitScreenViewController.h"
 
@@ -58,7 +59,10 @@ MovieRecorder::Settings SplitScreenViewController::recordingSettings() const {
     auto& g = gv();
     // The canvas in whole points; the window keeps its size while recording.
     MovieRecorder::Settings s = userRecordingSettings(int(std::trunc(g.fViewWidth())), int(std::trunc(g.fViewHeight())));
-    s.withAudio = integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1;
+    // No sound track where none is recorded: an empty one shows as sound in players.
+    const SplitScreenPane& first = pane(1);
+    const bool silentCamera = first.roadIsNetwork && first.stream && !first.stream->hasSound();
+    s.withAudio = integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1 && !silentCamera;
     s.audioForOtherQuality = kOtherQuality;
     return s;
 }

@@ -101,10 +101,21 @@ void SplitScreenViewController::wirePaneRoad(int n) {
         func_DisplaySSPreview(n);
     };
     hooks.displayed = [this, n](const CameraRoad::Rendered& r) { paneRoadDisplayed(n, r); };
+    // A camera that changed its size on its own: after the road's wait the
+    // pane follows it, any number of times.
+    hooks.sizeNotDelivered = [this, n](cv::Size delivered, cv::Size chosen) {
+        SplitScreenPane& p = pane(n);
+        const GlobalVar::PaneVars v = p.vars();
+        const auto format = p.roadIsNetwork ? v.mySelectedSSWiFiFormat() : v.mySelectedSSVideoFormat();
+        if (!format || p.shownSize.accepted(format) != chosen) return;  // chosen anew meanwhile
+        SysLogf("<* Pane %d: the camera sends %dx%d, not the chosen %dx%d *>", n, delivered.width, delivered.height,
+                format->width, format->height);
+        p.shownSize.showAsDelivered(format, delivered);
+    };
     pane(n).road->setHooks(std::move(hooks));
 }
 
-bool SplitScreenViewController::paneRoadParams(int n, cv::Size, CameraRoad::Params& params) {
+bool SplitScreenViewController::paneRoadParams(int n, cv::Size frame, CameraRoad::Params& params) {
     SplitScreenPane& p = pane(n);
     const GlobalVar::PaneVars v = p.vars();
     // Frames are measured against the format of the road they came by; a
@@ -112,8 +123,9 @@ bool SplitScreenViewController::paneRoadParams(int n, cv::Size, CameraRoad::Para
     const auto format = p.roadIsNetwork ? v.mySelectedSSWiFiFormat() : v.mySelectedSSVideoFormat();
     if (!format) return false;
     RenderChain::Params& c = params.chain;
-    c.formatW = format->width;
-    c.formatH = format->height;
+    const cv::Size accepted = p.shownSize.accepted(format, frame);
+    c.formatW = accepted.width;
+    c.formatH = accepted.height;
     // Each value is read once and used for every step of this frame.
     c.rotateIndex = v.nSSRotate();
     c.previewStatus = v.nPreviewStatus();

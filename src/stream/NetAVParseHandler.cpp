@@ -171,8 +171,8 @@ void NetAVParseHandler::prepareParseWithPath(const QString& path) {
     m_audioStreamIndex = getAVStreamIndexWithFormatContextIsVideoStream(ctx, false);
     SysLogf("< audio index:%d >", m_audioStreamIndex);
     const AVStream* audio = ctx->streams[m_audioStreamIndex];
-    if (!isSupportAudio(audio->codecpar->codec_type, audio->codecpar->codec_id))
-        SysLog("< Not support the audio stream >");
+    m_hasAudioStream = audio->codecpar && isSupportAudio(audio->codecpar->codec_type, audio->codecpar->codec_id);
+    if (!m_hasAudioStream) SysLog("< Not support the audio stream >");
 }
 
 int NetAVParseHandler::getAVStreamIndexWithFormatContextIsVideoStream(const AVFormatContext* formatContext,

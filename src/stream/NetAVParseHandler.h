@@ -38,6 +38,8 @@ public:
     // Whether the opened input holds a video stream at all (the stream-index
     // rule takes the first stream for the video when none is).
     bool hasVideoStream() const { return m_hasVideoStream; }
+    // Whether it holds a sound stream the audio decoder takes (AAC).
+    bool hasAudioStream() const { return m_hasAudioStream; }
     // The most streams taken from one session description (a camera sends a
     // picture and its sound); each costs a request and buffers.
     static constexpr int kMaxStreams = 8;
@@ -98,6 +100,7 @@ private:
     int m_video_height = 0;
     int m_video_fps = 0;
     bool m_hasVideoStream = false;
+    bool m_hasAudioStream = false;
     bool m_probedAgain = false;
     std::atomic<bool> m_started{false};
     std::atomic<int64_t> m_deadlineNs{0};

@@ -40,6 +40,8 @@ bool NetPaneStream::isOpen() const { return parseHandler_ && parseHandler_->getF
 
 bool NetPaneStream::hasNoVideo() const { return noVideo_; }
 
+bool NetPaneStream::hasSound() const { return isOpen() && parseHandler_->hasAudioStream(); }
+
 bool NetPaneStream::start(std::function<void(int packetFlags)> videoPassed, std::function<void()> ended) {
     if (!isOpen() || started_) return false;
     started_ = true;

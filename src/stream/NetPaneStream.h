@@ -31,6 +31,8 @@ public:
     bool isOpen() const;
     // It opened, but carries no picture (sound only): not open.
     bool hasNoVideo() const;
+    // It opened with sound the audio decoder takes; a recording of a camera without has no sound track.
+    bool hasSound() const;
     int pane() const { return pane_; }
     QString address() const { return address_; }
     // Starts the read loop. `videoPassed` runs on the read queue after each

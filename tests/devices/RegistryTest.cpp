@@ -193,8 +193,17 @@ TEST(Registry, FormatFiltering) {
     EXPECT_EQ(formats[2]->minFrameDuration, MediaTime{});
     EXPECT_EQ(formats[2]->maxFrameDuration, MediaTime{});
 
+    // Packed YUV alone is the camera's only road: listed.
     auto only422 = addFakeCamera("g", "Cam2", "m", false, {makeFormat("yuvs", 640, 480), makeFormat("2vuy", 320, 240)});
-    EXPECT_EQ(listCount(reg->findDeviceFormats(only422)), 0u);
+    const auto packed = listItems(reg->findDeviceFormats(only422));
+    ASSERT_EQ(packed.size(), 2u);
+    EXPECT_EQ(packed[0]->codeType, fourCC("yuvs"));
+    EXPECT_EQ(packed[1]->codeType, fourCC("2vuy"));
+    // A mode the capture cannot turn into a picture is never listed.
+    auto h264 = makeFormat("avc1", 1920, 1080);
+    h264.v4l2PixelFormat = 0x34363248;  // V4L2_PIX_FMT_H264
+    auto undecodable = addFakeCamera("h", "Cam3", "m", false, {h264});
+    EXPECT_EQ(listCount(reg->findDeviceFormats(undecodable)), 0u);
     EXPECT_EQ(listCount(reg->findDeviceFormats(nullptr)), 0u);
 }
 

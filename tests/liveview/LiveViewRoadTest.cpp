@@ -559,6 +559,71 @@ TEST(NetworkRoad, AResolutionTheCameraDoesNotSendIsToldAndTheSentOneIsShown) {
     }
 }
 
+// A camera that changes its picture size on its own and back, twice in one
+// session: the live view follows every change, each alert names the size
+// the live view asked for and the one the camera sends, and no spinner stays.
+TEST(NetworkRoad, ACameraThatChangesItsSizeAndBackIsFollowedEveryTime) {
+    const ScopedValue<std::chrono::milliseconds> wait(&CameraRoad::wrongSizeWait, &CameraRoad::setWrongSizeWait,
+                                                      std::chrono::milliseconds(400));
+    const cv::Size first(1920, 1080);
+    struct Case {
+        const char* what;
+        std::string address;
+        cv::Size other;
+        bool otherHasFormat;  // the camera's format list holds the other size
+    } cases[] = {
+        // Shown as it comes; the format's own size, when it comes back, is taken at once.
+        {"a size the camera has no format of", "127.0.0.44", {1280, 720}, false},
+        // The live view takes that format, and the first one again when its size comes back.
+        {"the size of another of its formats", "127.0.0.45", {1024, 768}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimCameraHttp http(c.address);
+        ASSERT_TRUE(http.start());
+        SimCameraRtsp rtsp(pictureOnly(c.address, first.width, first.height));
+        ASSERT_TRUE(rtsp.start());
+        Window w(ConnectionType_WiFiSTA, {networkCamera(QString::fromStdString(c.address))}, "1920 x 1080");
+        ASSERT_TRUE(w.vc);
+        ASSERT_TRUE(pumpUntil([&] { return shownFrameSize(w.vc) == first; }, 30000));
+        // What each alert says: asked for, and what the live view does with what comes.
+        std::vector<QString> expected;
+        auto told = [](cv::Size asked, const char* outcome, cv::Size sent) {
+            return Localized("Resolution_AskedAtStart").arg(asked.width).arg(asked.height) + " " +
+                   Localized(outcome).arg(sent.width).arg(sent.height);
+        };
+        auto follows = [&](cv::Size size, const char* when) {
+            EXPECT_TRUE(pumpUntil([&] { return shownFrameSize(w.vc) == size; }, 30000))
+                << when << ": still " << shownFrameSize(w.vc).width << "x" << shownFrameSize(w.vc).height;
+            // A few more shown: the picture on the screen is of the new size too.
+            const int64_t since = w.vc->previewRenderCount();
+            EXPECT_TRUE(pumpUntil([&] { return w.vc->previewRenderCount() > since + 2; })) << when;
+            const QImage shown = w.vc->displayedPreview();
+            ASSERT_FALSE(shown.isNull()) << when;
+            EXPECT_NEAR(double(shown.width()) / shown.height(), double(size.width) / size.height, 0.02) << when;
+            EXPECT_TRUE(pumpUntil([&] { return w.vc->findChild<QProgressBar*>("ProgressIndicator_Waiting")->isHidden(); }))
+                << when << ": the spinner stays";
+        };
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            rtsp.changeSize(c.other.width, c.other.height);
+            follows(c.other, "changed");
+            expected.push_back(told(first, c.otherHasFormat ? "Resolution_Uses" : "Resolution_ShownAsSent", c.other));
+            rtsp.changeSize(first.width, first.height);
+            follows(first, "back");
+            if (c.otherHasFormat) expected.push_back(told(c.other, "Resolution_Uses", first));
+            EXPECT_EQ(gv().indexOfSelectedWiFiDevFormat_LiveView(), 0) << "1920 x 1080 is chosen again";
+            EXPECT_EQ(w.vc->recordingOutputSize(), first);
+        }
+        ASSERT_EQ(w.alerts->count(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(w.alerts->alerts.at(i).messageText, Localized("Resolution_NotDeliveredAtStart")) << i;
+            EXPECT_EQ(w.alerts->alerts.at(i).informativeText, expected[i]) << i;
+        }
+        EXPECT_EQ(settingValue({"App", "LiveView", "Resolution"}), "1920 x 1080");
+    }
+}
+
 // A camera whose stream carries sound alone: no picture to wait for behind
 // the spinner. The user hears so and is sent back to the search at once.
 TEST(NetworkRoad, AStreamWithoutAPictureSaysSoAndGoesBackToTheSearch) {

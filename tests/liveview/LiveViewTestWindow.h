@@ -60,6 +60,12 @@ inline void selectCamera(const std::shared_ptr<MyVideo2>& v) {
     g.setMySelectedVideo_LiveView(v);
 }
 
+// The camera's size of the picture the live view showed last.
+inline cv::Size shownFrameSize(MainViewController* vc) {
+    std::lock_guard l(vc->lock());
+    return vc->lastShownFrameSize_;
+}
+
 // The device search an unplug opens, as a plain window over the live view's.
 inline void standInSearchSheet() {
     Storyboard::registerSegue(

@@ -37,18 +37,21 @@
 #include "fixtures/SimCameraHttp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "liveview/MainViewController.h"
+#include "media/CameraRoad.h"
 #include "platform/AssetWriter.h"
 #include "platform/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
+#include "settings/RecordingSettingTab.h"
 #include "support/FrameFeed.h"
 #include "support/FullDisk.h"
 #include "support/MediaProbe.h"
 #include "support/MovieBoxes.h"
 #include "support/PictureFiles.h"
 #include "support/RecordedIndexes.h"
+#include "support/ScopedValue.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"
 #include "ui_MainViewController.h"
@@ -685,6 +688,118 @@ TEST(LiveViewRecording, ANetworkCameraLostMidwayEndsTheRecordingAsStopAndSaysWhe
     ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
     cam.rtsp.endStream();
     expectEndedWithTheCamera(w.vc, *w.seams.alerts, gv().stringOfPath_Output() + "/Record_0000.mp4");
+}
+
+// A recording across a camera's size changes and back, twice: it goes on
+// with each picture fitted into the movie's size, to its end, and nobody is
+// told it ended. (The camera's formats are 1920 x 1080, 1024 x 768 and 3840 x 2160.)
+TEST(LiveViewRecording, ARecordingAcrossTheCamerasSizeChangesGoesOnInTheMoviesSize) {
+    const ScopedValue<std::chrono::milliseconds> wait(&CameraRoad::wrongSizeWait, &CameraRoad::setWrongSizeWait,
+                                                      std::chrono::milliseconds(400));
+    const cv::Size first(1024, 768);
+    struct Case {
+        const char* what;
+        const char* address;
+        cv::Size other;
+    } cases[] = {
+        {"a size the camera has no format of", "127.0.0.46", {1280, 720}},
+        {"the size of another of its formats", "127.0.0.47", {1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetworkCameraView cam(c.address);
+        ASSERT_TRUE(cam.ready());
+        NetworkView& w = *cam.view;
+        setRecordingSettings(1, 1);
+        w.vc->Button_Record_click();
+        ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            cam.rtsp.changeSize(c.other.width, c.other.height);
+            ASSERT_TRUE(pumpUntil([&] { return shownFrameSize(w.vc) == c.other; }, 30000));
+            cam.rtsp.changeSize(first.width, first.height);
+            ASSERT_TRUE(pumpUntil([&] { return shownFrameSize(w.vc) == first; }, 30000));
+        }
+        const uint64_t after = w.vc->recorder()->durationSeconds();
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= after + 1; }, 60000))
+            << "no picture reached the movie after the changes";
+        ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+        EXPECT_FALSE(w.vc->findChild<QWidget*>("Button_StopRecord")->isHidden());
+        const double recorded =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        w.vc->Button_StopRecord_click();
+        ASSERT_TRUE(waitForMovie(w.vc));
+        const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mp4");
+        const ProbedStream* v = f.stream("video");
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->width, first.width);
+        EXPECT_EQ(v->height, first.height);
+        // The waits for each new size are in the movie as its last picture held; none of its time is lost.
+        EXPECT_GT(v->duration, recorded * 0.75) << "a movie of " << v->duration << " s for " << recorded << " s recorded";
+        for (const Alert& a : w.seams.alerts->shown()) {
+            EXPECT_NE(a.messageText, Localized("Recording_EndedWithCamera")) << a.informativeText.toStdString();
+            EXPECT_NE(a.messageText, Localized("Recording_StoppedByFailure")) << a.informativeText.toStdString();
+        }
+    }
+}
+
+// A camera that keeps its stream and its sound but sends no picture: after
+// 5 s without one the recording ends, the user is told, the movie is kept.
+TEST(LiveViewRecording, ACameraWithoutAPictureFor5SecondsEndsTheRecordingAndSaysSo) {
+    NetworkCameraView cam("127.0.0.48");
+    ASSERT_TRUE(cam.ready());
+    NetworkView& w = *cam.view;
+    setRecordingSettings(1, 1);
+    LogCapture log;
+    w.vc->Button_Record_click();
+    ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
+    cam.rtsp.holdVideo();
+    const auto held = std::chrono::steady_clock::now();
+    expectEndedWithTheCamera(w.vc, *w.seams.alerts, gv().stringOfPath_Output() + "/Record_0000.mp4");
+    EXPECT_GE(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(4500)) << "ended before 5 s passed";
+    EXPECT_TRUE(log.contains("<* Recording: no picture from the camera for 5 s, the recording ends *>"));
+    EXPECT_EQ(cam.rtsp.clientCount(), 1) << "the stream itself goes on";
+}
+
+// A camera without sound gives a movie without a sound track (an empty one
+// would show as sound in players); one with sound gives its sound. The
+// recording settings say when the camera has none.
+TEST(LiveViewRecording, ACameraWithoutSoundGivesAMovieWithoutASoundTrackAndTheSettingsSaySo) {
+    struct Case {
+        const char* address;
+        bool sound;
+    } cases[] = {{"127.0.0.49", false}, {"127.0.0.50", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound ? "with sound" : "without sound");
+        NetworkCameraView cam(c.address, [&](SimCameraRtspOptions& o) { o.audio = c.sound; });
+        ASSERT_TRUE(cam.ready());
+        NetworkView& w = *cam.view;
+        setRecordingSettings(1, 1);
+        {
+            RecordingSettingViewController tab;
+            EXPECT_EQ(!tab.Label_CameraWithoutSound->isHidden(), !c.sound);
+            EXPECT_EQ(tab.Label_CameraWithoutSound->text(),
+                      Localized("Camera Without Sound"));
+            EXPECT_NE(Localized("Camera Without Sound"), "Camera Without Sound");
+        }
+        w.vc->Button_Record_click();
+        ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 2; }, 60000));
+        w.vc->Button_StopRecord_click();
+        ASSERT_TRUE(waitForMovie(w.vc));
+        const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mp4");
+        ASSERT_TRUE(f.stream("video"));
+        if (c.sound) {
+            ASSERT_TRUE(f.stream("audio"));
+            EXPECT_GT(f.stream("audio")->duration, 1.0);
+        } else {
+            EXPECT_FALSE(f.stream("audio")) << "a sound track the camera never sent";
+            EXPECT_EQ(f.streams.size(), 1u);
+        }
+    }
 }
 
 // The network camera's formats are 1920 x 1080, 1024 x 768 and 3840 x 2160.

@@ -10,6 +10,8 @@
 #include <QListView>
 #include <QRadioButton>
 
+#include <linux/videodev2.h>
+
 #include "MenusTestSupport.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
@@ -93,7 +95,7 @@ TEST_F(DeviceFixture, LivePickSwitchesCameraBeforeMicrophone) {
     auto& g = gv();
     auto a = usbCamera("Cam A", DeviceType_Supported, {mjpg(1280, 720)});
     auto b = usbCamera("Cam B", DeviceType_Supported,
-                       {FakeCaptureBackend::makeFormat("yuvs", 640, 480), mjpg(3840, 2160), mjpg(1920, 1080)});
+                       {FakeCaptureBackend::makeFormat("yuvs", 1920, 1080), mjpg(3840, 2160), mjpg(1920, 1080)});
     b->isInclude_Audio = true;
     b->indexOfDetectAudioDevices = 3;
     g.setArrayVideo_LiveView(makeList<MyVideo2>({a, b}));
@@ -118,7 +120,7 @@ TEST_F(DeviceFixture, LivePickSwitchesCameraBeforeMicrophone) {
     EXPECT_TRUE(g.isMENULiveView_DeviceChanged());
     EXPECT_EQ(g.indexOfSelectedVideo_LiveView(), 1);
     EXPECT_EQ(menu->nOriginalSelectedDeviceIndex, 0);
-    // The "yuvs" format is left out of the list; the default size is the second entry.
+    // The "yuvs" format is left out of the list (an MJPEG one has its size); the default size is the second entry.
     ASSERT_EQ(listCount(g.arrayMySelectedVideoFormats_LiveView()), 2u);
     EXPECT_EQ(g.indexOfSelectedVideoFormat_LiveView(), 1);
     EXPECT_EQ(g.mySelectedVideoFormat_LiveView()->width, 1920);
@@ -142,7 +144,10 @@ TEST_F(DeviceFixture, LivePickSwitchesCameraBeforeMicrophone) {
 TEST_F(DeviceFixture, CameraWithoutUsableFormatGetsNone) {
     auto& g = gv();
     auto a = usbCamera("Cam A", DeviceType_Supported, {mjpg(1920, 1080)});
-    auto b = usbCamera("Cam B", DeviceType_Other, {FakeCaptureBackend::makeFormat("yuvs", 1920, 1080)});
+    // A mode the capture cannot turn into a picture.
+    CaptureDeviceFormat h264 = FakeCaptureBackend::makeFormat("avc1", 1920, 1080);
+    h264.v4l2PixelFormat = V4L2_PIX_FMT_H264;
+    auto b = usbCamera("Cam B", DeviceType_Other, {h264});
     g.setArrayVideo_LiveView(makeList<MyVideo2>({a, b}));
     g.setIndexOfSelectedVideo_LiveView(0);
     g.setMySelectedVideo_LiveView(a);

@@ -446,3 +446,27 @@ TEST(NetworkOutputs, APaneWhoseCameraSendsNoPictureSaysSo) {
     EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
     NetAVParseHandler::setNetworkTimeout(oldTimeout);
 }
+
+// Pane 1's camera has no sound (pane 2's has, but a recording carries pane
+// 1's alone): the movie has no sound track, not an empty one.
+TEST(NetworkOutputs, PaneOnesCameraWithoutSoundGivesAMovieWithoutASoundTrack) {
+    SimCam a("127.0.0.41", "red", false), b("127.0.0.42", "blue", true);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    SplitWindow w(twoStationCameras("127.0.0.41", "127.0.0.42"));
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    ASSERT_TRUE(showBothCameras(w));
+    EXPECT_TRUE(g.isSSCameraWithoutSound());
+    mp4Recording("1", true);
+    clickBarButton(w.vc->outlets()->Button_Record);
+    ASSERT_TRUE(g.isSSVideoRecording());
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 2; }, 60000));
+    clickBarButton(w.vc->outlets()->Button_StopRecord);
+    ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    const QString movie = onlyMovie();
+    ASSERT_FALSE(movie.isEmpty()) << filesIn(g.stringOfPath_Output(), {"*"}).join(" ").toStdString();
+    const ProbedFile f = probeMedia(movie);
+    ASSERT_TRUE(f.stream("video"));
+    EXPECT_FALSE(f.stream("audio")) << "a sound track pane 1's camera never sent";
+}

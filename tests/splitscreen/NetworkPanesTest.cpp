@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 #include "PaneFeed.h"
@@ -20,6 +21,8 @@
 #include "splitscreen/DropImageView.h"
 #include "platform/Dispatch.h"
 #include "stream/NetPaneStream.h"
+#include "support/ScopedValue.h"
+#include "media/CameraRoad.h"
 #include "ui_SplitScreenViewController.h"
 
 namespace {
@@ -231,4 +234,52 @@ TEST(NetworkPanes, AFailedSwitchOfPaneOneLeavesItEmptyWithoutTheOldPicture) {
     pumpFor(20);
     EXPECT_TRUE(one.ImageView_Preview->image().isNull());
     EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Empty);
+}
+
+// A pane's camera that changes its picture size on its own and back, twice:
+// the pane follows every change (after the road's wait for a size it was not
+// asked for; at once when the asked size comes back).
+TEST(NetworkPanes, APaneFollowsItsCameraThroughSizeChangesAndBack) {
+    const ScopedValue<std::chrono::milliseconds> wait(&CameraRoad::wrongSizeWait, &CameraRoad::setWrongSizeWait,
+                                                      std::chrono::milliseconds(400));
+    SimCameraRtspOptions o = SimCam::options("127.0.0.43");
+    o.width = 1024;
+    o.height = 768;
+    SimCameraHttp http("127.0.0.43");
+    SimCameraRtsp stream(o);
+    ASSERT_TRUE(http.start() && stream.start());
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiSTA;
+    s.networkCameras = {reporting("127.0.0.43", "1024", "768")};
+    SplitWindow w(s);
+    ASSERT_TRUE(w.vc);
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    w.window->show();
+    w.vc->mySplitScreenWindow_WindowDidEndLiveResize();
+    gv().setStrApp_LiveView_Resolution("1024 x 768");
+    SplitScreenPane& one = w.vc->pane(1);
+    choose(1, 1);
+    w.vc->func_ChangeSSDevice(1);
+    auto showing = [&](cv::Size size) {
+        cv::Size frame;
+        {
+            std::lock_guard l(w.vc->lock());
+            frame = one.ciImageSS_OriStream.size();
+        }
+        const QImage shown = one.ImageView_Preview->image();
+        return frame == size && !shown.isNull() &&
+               std::abs(double(shown.width()) / shown.height() - double(size.width) / size.height) < 0.05;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return showing({1024, 768}); }, 30000));
+    LogCapture log;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        stream.changeSize(1280, 720);
+        ASSERT_TRUE(pumpUntil([&] { return showing({1280, 720}); }, 30000));
+        stream.changeSize(1024, 768);
+        ASSERT_TRUE(pumpUntil([&] { return showing({1024, 768}); }, 30000));
+    }
+    EXPECT_EQ(log.count("<* Pane 1: the camera sends 1280x720, not the chosen 1024x768 *>"), 2u);
+    EXPECT_EQ(gv().nStatus_Preview1(), PreviewStatus_Streaming);
+    EXPECT_EQ(w.alerts->count(), 0u);
 }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLabel>
 
+#include "devices/FindMyDevice2.h"
+#include "devices/MyVideoFormat2.h"
 #include "liveview/LiveViewTestWindow.h"
 #include "platform/Localized.h"
 #include "platform/Storyboard.h"
@@ -54,8 +56,8 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
 
 // A camera outside this build's model table: the live view's own device search, which
 // runs while the test does, leaves it to the test.
-uvcfx::CameraSetup otherCamera(int w, int h, int node = 0) {
-    uvcfx::CameraSetup s = setup(node, {{V4L2_PIX_FMT_MJPEG, w, h, {30}}});
+uvcfx::CameraSetup otherCamera(int w, int h, int node = 0, std::vector<uvcfx::Format> formats = {}) {
+    uvcfx::CameraSetup s = setup(node, formats.empty() ? std::vector<uvcfx::Format>{{V4L2_PIX_FMT_MJPEG, w, h, {30}}} : formats);
     s.name = node == 0 ? "Other Camera" : "Other Camera " + std::to_string(node + 1);
     s.vendorID = 0x1234;
     s.productID = uint16_t(0x5678 + node);
@@ -137,7 +139,7 @@ struct UsbLiveView {
     uvcfx::Camera camera;
     LiveViewTestWindow lv;
     SeamScope seams;
-    UsbLiveView(int w, int h) : camera(otherCamera(w, h)) {
+    UsbLiveView(int w, int h, std::vector<uvcfx::Format> formats = {}) : camera(otherCamera(w, h, 0, std::move(formats))) {
         if (!lv.vc) return;
         setUvcBackend(nullptr);
         FakeCaptureBackend::setFakesOnly(false);
@@ -258,6 +260,97 @@ TEST(UsbLiveView, UnpluggedWhileRecordingTheMovieIsKeptAndTheUserToldAndThePlugB
     VideoRig rig(again);
     rig.session->startRunning();
     EXPECT_TRUE(rig.collector.waitFor(3));
+}
+
+// The formats a camera's modes give the menus: packed YUV only at a size
+// without another format (the camera's only road there), never a mode the
+// capture cannot turn into a picture.
+TEST(UsbLiveView, UncompressedModesAreListedWhereNoOtherFormatHasTheirSize) {
+    REQUIRE_USB_CAMERAS();
+    FakeCaptureBackend::setFakesOnly(false);
+    uvcfx::Camera cam(otherCamera(0, 0, 0,
+                                  {{V4L2_PIX_FMT_MJPEG, 1280, 720, {30}},
+                                   {V4L2_PIX_FMT_YUYV, 1280, 720, {10}},
+                                   {V4L2_PIX_FMT_YUYV, 640, 480, {30}},
+                                   {V4L2_PIX_FMT_UYVY, 320, 240, {30}},
+                                   {V4L2_PIX_FMT_H264, 1920, 1080, {30}}}));
+    const auto dev = listed(cam.nodePath());
+    ASSERT_TRUE(dev);
+    std::vector<std::string> rows;
+    for (const auto& f : listItems(FindMyDevice2::sharedInstance()->findDeviceFormats(dev)))
+        rows.push_back(fourCCString(f->codeType).toStdString() + " " + f->strDisplayDescription.toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"dmb1 1280 x 720", "yuvs 640 x 480", "2vuy 320 x 240"}));
+    FakeCaptureBackend::setFakesOnly(true);
+}
+
+// A camera that offers only uncompressed modes (older and cheaper cameras)
+// is shown the right way up and records.
+TEST(UsbLiveView, AnUncompressedOnlyCameraShowsAndRecords) {
+    REQUIRE_USB_CAMERAS();
+    struct Case {
+        const char* what;
+        uint32_t fourcc;
+    } cases[] = {{"YUYV", V4L2_PIX_FMT_YUYV}, {"UYVY", V4L2_PIX_FMT_UYVY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsbLiveView v(640, 480, {{c.fourcc, 640, 480, {30}}, {c.fourcc, 320, 240, {30}}});
+        ASSERT_TRUE(v.ready());
+        EXPECT_EQ(listCount(gv().arrayMySelectedVideoFormats_LiveView()), 2u);
+        EXPECT_EQ(requestsStarting(v.camera, "S_FMT"), std::vector<std::string>{std::string("S_FMT ") + c.what + " 640x480"})
+            << joined(v.camera.requests());
+        const QImage shown = v.lv.vc->displayedPreview();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(wrongCorners(shown), "");
+        EXPECT_TRUE(v.lv.vc->findChild<QWidget*>("ProgressIndicator_Waiting")->isHidden());
+
+        setRecordingSettings();
+        v.lv.vc->Button_Record_click();
+        ASSERT_EQ(v.lv.vc->writeState(), WriteState_Recording);
+        ASSERT_TRUE(pumpUntil([&] { return v.lv.vc->recorder()->durationSeconds() >= 2; }, 60000));
+        v.lv.vc->Button_StopRecord_click();
+        ASSERT_TRUE(v.lv.vc->recorder()->waitUntilFinished(std::chrono::seconds(60)));
+        pumpUntil([] { return true; });
+        const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
+        const ProbedFile f = probeMedia(movie);
+        const ProbedStream* video = f.stream("video");
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->width, 640);
+        EXPECT_EQ(video->height, 480);
+        EXPECT_GT(video->frames, 10);
+        const RecordedIndexes r = recordedIndexes(movie, cv::Size(640, 480));
+        ASSERT_TRUE(r.read);
+        EXPECT_GT(r.indexes.size(), 10u) << "the camera's own pictures";
+        EXPECT_EQ(r.backwards(), 0);
+        EXPECT_TRUE(v.seams.alerts->shown().empty());
+    }
+}
+
+// A camera none of whose modes the capture can turn into a picture: the user
+// is told at once, and no spinner waits for a picture that never comes.
+TEST(UsbLiveView, ACameraWithoutAUsableFormatIsToldAndLeavesNoSpinner) {
+    REQUIRE_USB_CAMERAS();
+    uvcfx::Camera cam(otherCamera(0, 0, 0, {{V4L2_PIX_FMT_H264, 1920, 1080, {30}}}));
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    SeamScope seams;
+    setUvcBackend(nullptr);
+    FakeCaptureBackend::setFakesOnly(false);
+    const auto dev = listed(cam.nodePath());
+    ASSERT_TRUE(dev);
+    selectCamera(cameraRecord(dev, "Invalid"));
+    LogCapture log;
+    lv.vc->hasVideo = true;
+    lv.vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    ASSERT_TRUE(pumpUntil([&] { return !seams.alerts->shown().empty(); }));
+    const Alert a = seams.alerts->shown().front();
+    EXPECT_EQ(a.messageText, Localized("Camera_NoUsableFormat"));
+    EXPECT_EQ(a.informativeText, Localized("Camera_NoUsableFormat_Info").arg(dev->localizedName));
+    EXPECT_TRUE(log.contains("<* " + dev->localizedName.toStdString() + " offers no format the live view can show *>"));
+    pumpFor(300);
+    EXPECT_TRUE(lv.vc->findChild<QWidget*>("ProgressIndicator_Waiting")->isHidden());
+    EXPECT_FALSE(cam.streaming());
+    EXPECT_TRUE(requestsStarting(cam, "STREAMON").empty()) << joined(cam.requests());
+    FakeCaptureBackend::setFakesOnly(true);
 }
 
 }  // namespace
