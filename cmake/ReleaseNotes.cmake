@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The release notes in NEWS, turned into what the package and the metadata
 # show of them: a Debian changelog and the metainfo's <releases>.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's GTK platform theme, which GNOME-like desktops get, starts GTK inside
 // the application object's making; GTK's accessibility bridge then asks the

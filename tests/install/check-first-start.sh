@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The first start on a desktop whose session services are missing or never
 # come up: the program asks no D-Bus service to start before its live view
 # is up (each such start waits as long as D-Bus lets it: 25 s when the

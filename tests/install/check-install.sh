@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installation a user gets: the Debian package (made by make-package.sh)
 # has the dependencies the package system finds, holds just the program, its
 # desktop entry, icons, metadata, copyright, changelog and manual page, which

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lintian, Debian's package checker, finds no error and no warning in the
 # package, beyond the ones its overrides file names with their reasons
 # (resources/package/lintian-overrides, shipped in the package); each of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package as `make package` does, once for the package's
 # checks (check-install.sh, check-lintian.sh), into <out-dir>.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard on a Wayland display of the test's own, whose screen the
 // desktop portal's stand-in casts as a colour-bar stream through PipeWire:
 // a recording's movie shows the bars under the view, desktop paint's page
