@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Overhead: `make run` builds and starts the application, `make test` runs every test,
 # `make package` makes a Debian package in this folder, `make install` installs into
 # /usr/local (PREFIX=... for another place; DESTDIR is honoured).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 500 mixed annotation objects (the ten shapes and pen strokes; 501 with
 // the stroke being drawn) painted into
 // a transparent 1920x1080 layer, beside a plain copy of that layer in the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Busy loops that keep cores of the machine busy beside a measurement, sourced
 # by the bench scripts:
 #   start_busy_loops N CORES [ON]  N loops, on the cores not in CORES (the

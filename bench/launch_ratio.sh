@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time: the application's launch to its main window finished beside
 # an empty Qt main window's, started in turns on one display, and their ratio.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-application CPU time and peak memory while the live view shows a
 # 1080p30 network camera in station mode, beside a plain FFmpeg viewer
 # (ffplay) decoding and showing the same stream at the same window size.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Glass-to-glass latency of the live view showing a 1080p30 network camera in
 # station mode, beside a plain FFmpeg viewer (ffplay) showing the same stream
 # at the same time: the simulated camera draws each picture's capture time

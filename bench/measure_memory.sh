@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Peak memory of the live view showing a 2160p30 network camera in station
 # mode beside a plain GStreamer viewer (gst-launch-1.0: RTSP, H.264 decoder,
 # conversion and scaling to the window's size, an X11 window) showing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding a USB camera's 1080p MJPEG frames to BGRA: the capture road's
 // decoder (decodeFrameToBGRA, TurboJPEG) beside the decode it replaced
 // (OpenCV's imdecode to BGR, then a conversion to BGRA) on the same frames,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A live-view recording of a simulated network camera with sound, whose
 # pictures tell their index, read back: pictures repeated or left out, the
 # sound's length and its longest silence, and the recorder's own count of

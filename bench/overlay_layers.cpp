@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One mask redraw of the split screen at a 1920 x 1080 canvas (the layer,
 // its conversion and the picture shown), beside the plain row: a zero-filled
 // matrix with one filled rectangle of the same size. Goal: at most 1.5x the

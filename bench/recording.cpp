@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording throughput: 1080p frames through AssetWriter at a recording's
 // settings (H.264 at 6 x W x H bit/s, key frame every 30, two encoder
 // threads, fragmented MP4 on a RAM disk) beside plain libx264 with the same

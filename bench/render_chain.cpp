@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's render chain per frame (turned 90 degrees, fit into a
 // 1280x720 preview) at zoom 1, 1.5, 2 and 4, and the full-size turned
 // picture a recording adds, beside a plain copy of the same frame, on one

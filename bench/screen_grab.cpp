@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One grab of the display server's picture as the whiteboard's capture takes
 // it on the main thread: the whole display, and only the part its view
 // covers (with the margin the whiteboard asks for), beside the same region

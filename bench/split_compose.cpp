@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's combined picture: four 1920x1080 pane pictures in a
 // 3840x2160 four-pane grid composed into a recording frame, without layers
 // and with a grid and a mask layer, each beside four plain copies of a

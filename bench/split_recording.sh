@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A split-screen recording of two network cameras whose pictures tell their
 # index, read back pane by pane: pane 1's pictures (the combined picture is
 # made on them) and pane 2's, with the pictures pane 2's road left out.

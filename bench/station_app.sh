@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the whole-application benchmarks: the application's first run
 # as a new user with station mode as the start connection, pointed at the
 # simulated camera, and the user's pick of the camera in the search sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding a 1080p H.264 stream to BGRA pictures: through the pane road
 // (NetAVParseHandler1 reading on its queue, NetFFmpegVideoDecoder1, the
 // delegate) beside plain libavformat + libavcodec + swscale on the same file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a 1080p30 network camera's stream (the simulated camera over
 // RTSP/TCP on loopback, 127.0.0.48:8554): from the connection to a chosen
 // video stream with its size and rate, as the demultiplexer opens it with

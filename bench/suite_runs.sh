@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs of a test suite's test as a bench measurement, sourced by the bench
 # scripts (with busy_loops.sh, which it sources):
 #   suite_of BUILD NAME   the path of tests/test_NAME in BUILD (relative to the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPU of the program's USB capture road beside GStreamer's on the same
 # emulated cameras: a 3840 x 2160 MJPEG camera at 30 fps and a second
 # 1920 x 1080 one (the picture-in-picture), both taken until each has given

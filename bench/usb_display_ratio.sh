@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPU of the program showing emulated USB cameras on screen, beside GStreamer
 # showing the same cameras:
 #   gst-launch-1.0 v4l2src ! jpegdec ! videoconvert ! videoscale ! ximagesink

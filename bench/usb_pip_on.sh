@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns the picture-in-picture inset of the running program on with its
 # second camera, as a user does: Settings, the PIP tab, the second device,
 # Close, then the PIP button of the left bar. The places are those of this

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A live-view recording of an emulated USB camera, its pictures read back
 # from the movie: how many the camera sent were repeated or left out.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The objects of a busy whiteboard page for the benchmarks: pens of 100
 // points, the ten shapes and text frames, every fiftieth selected, spread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard page while the pen draws: 500 objects (pens of 100 points,
 // the ten shapes, text frames) and the stroke being drawn, which gets a
 // point before each paint, on a 1920x1080 page. Three rows in one run: every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Entry points for shared libraries that are opened at their first call
 # instead of at start: for each function a library exports, a jump through a
 # table whose entries first point at a resolver. The resolver

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack. The program opens FFmpeg's, libcurl's, libnm's, libsecret's,
 # the sound libraries', PipeWire's, TurboJPEG's and libXext's libraries at
 # their first call (cmake/DeferredLibraries.cmake),

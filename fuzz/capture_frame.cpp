@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of one V4L2 buffer as a camera fills it, decoded the way the
 // capture thread's decoder does: the first bytes pick the pixel format and a
 // frame size, the rest is the picture.

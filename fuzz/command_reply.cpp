@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A camera command's reply body: the tagged value of every control id the
 // commands read, the query-all tags, and the bare number of the frame-rate
 // reply.

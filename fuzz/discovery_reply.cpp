@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A discovery reply as it comes off the socket: cut to the reply limit,
 // escaped, checked for its address, cut into a camera record and masked
 // for the log.

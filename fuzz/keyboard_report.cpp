@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard reports, with and without a report ID.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings and user-defaults files: XML or binary property lists, read and
 // written back.
 #include <cstddef>

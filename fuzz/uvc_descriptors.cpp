@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A USB camera's descriptors as sysfs gives them.
 #include <cstddef>
 #include <cstdint>

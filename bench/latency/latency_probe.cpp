@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Glass-to-glass latency read off the screen: grabs windows of the display
 // over and over, reads the time code the simulated camera draws into each
 // picture (tests/fixtures/FrameTimeCode.h) and notes, for each new picture a

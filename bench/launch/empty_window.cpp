@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measure of a start: an empty Qt Widgets main window of the size the
 // application's main window opens at, and nothing else.
 

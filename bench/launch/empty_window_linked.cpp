@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The empty main window of empty_window.cpp in a program linked like the
 // application: the application's code is in it (behind a branch never
 // taken), so it loads the same libraries and has the same relocations, but

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and prints the milliseconds until it maps its first
 // top-level window on the X display, then ends it. The time includes the
 // start of the process itself (loading its libraries), as a user waits it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the pictures drawn on the X display for a while, per top-level
 // window: every drawing a client makes is seen through the DAMAGE extension
 // on the root window, and drawings of at least W x H that come together

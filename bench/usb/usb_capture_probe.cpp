@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes every emulated USB camera the launcher made through the program's own
 // capture code (CaptureSession, VideoStream: V4L2 buffers, MJPEG decode) until
 // each has delivered `frames` pictures, then prints its frames per second and

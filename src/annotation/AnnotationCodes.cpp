@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "annotation/AnnotationCodes.h"
 
 AnnotationKind kindOfObjType(int64_t t, AnnotationCodeSet codes) {

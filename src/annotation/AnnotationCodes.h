@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The codes by which annotation tools and objects are told apart, and the
 // mapping from each mode's stored object type to the one AnnotationKind the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Geometry of annotation objects in y-up view space: defining points from a
 // drag, each kind's outline, exact bounding boxes and the handle squares.

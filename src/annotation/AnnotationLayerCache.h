@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One view's memory of the pixels it painted, between its paints. An object
 // joins the layer once it has been painted unchanged twice in a row; the

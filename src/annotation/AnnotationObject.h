@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The annotation records of every mode: one object record (a shape, a pen
 // stroke or the rubber band), its pen point, and the entry of a move step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one painter of annotation objects for every mode's views and pictures.
 // Objects hold y-up points; the painter flips to the QPainter's top-left

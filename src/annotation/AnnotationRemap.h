@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Re-mapping objects between picture geometries (live view): view space ->
 // picture space (less the centring offset) -> rotate-0 space -> a target

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The maths of the annotation tools, free of any view: disappearing-ink
 // fade, selection (hover, rubber band, Tab, move, scale, deselect) and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transparent annotation views every camera mode lays over its
 // picture: one paints an object list through the core's painter (keeping

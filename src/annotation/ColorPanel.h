@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drawing colour's panel of a mode window: one non-modal colour dialog
 // per window (with alpha, without buttons), made at its first opening and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The box of a mask or spotlight overlay, kept in root-view coordinates
 // (_oc, y up) and in overlay-matrix coordinates (_cv, rows down), with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules a pen stroke and a shape drag follow in every mode, written
 // once: a stroke is repainted while it is drawn only once it has enough

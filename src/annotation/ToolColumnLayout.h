@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The left tool column of the camera modes: a column of equal buttons in a
 // scroll view that packs them at their height when it is low and spreads

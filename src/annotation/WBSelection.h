@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whiteboard's selection maths, free of any view: the rubber-band
 // search, the hit test over the selection records, and the move, scale and

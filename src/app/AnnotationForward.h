@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Forward declarations of the annotation records (defined in src/annotation/)
 // and the per-mode names the shared state uses for them.

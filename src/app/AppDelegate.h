@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application delegate: menu titles, the quit hooks, the whiteboard page
 // list reset at launch.

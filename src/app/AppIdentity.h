@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the application is called and which version it is: set by the build
 // (the About tab shows the same), and the icon of its windows, the set the

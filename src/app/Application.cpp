@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "app/Startup.h"
 #include "app/WBPageKeeper.h"
 #include "app/WindowControllers.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFile.h"
@@ -91,7 +93,9 @@ int ApplicationMain(int argc, char** argv, const std::function<void()>& register
         for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
         if (const auto answered = answerHelpOrVersion(arguments)) return *answered;
     }
+    const bool gtkBridgeHeldBack = holdBackGtkAccessibilityBridge();
     QApplication app(argc, argv);
+    if (gtkBridgeHeldBack) releaseGtkAccessibilityBridge();
     if (const auto refused = refuseUnknownArguments(QCoreApplication::arguments())) return *refused;
     prepareApplication(registerWindows);
     // A later start hands over to the running copy and ends here.

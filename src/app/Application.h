@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Process entry: builds the application, its delegate and the start-up
 // window, and runs the event loop. The composition root hands in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The push button of every tool bar: four looks (0 normal, 1 hover,
 // 2 pressed, 3 selected), its own mouse tracking, an optional on/off toggle,

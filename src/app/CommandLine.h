@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line: --help and --version are answered before any window or
 // display is needed; any other option or argument ends the start with exit

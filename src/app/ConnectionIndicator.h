@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The left bar's connection indicator, the same in the live view and the split
 // screen: a disconnect button, a connect button and the connection-type icon.

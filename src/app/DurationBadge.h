@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The elapsed-time badge a mode shows while it records: white time, centred
 // in a dark rounded box; under it, while the recording leaves pictures out,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures and movies directly inside the output folder, oldest first,
 // then those kept in "Temp" because the folder could not take them: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one process-wide shared state. Every property is safe to read and
 // write from any thread: scalars are atomic, everything else is copied in

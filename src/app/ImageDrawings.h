@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our own small drawings of the named images: the pictures no standard icon
 // fits, and a stand-in for each standard picture where the desktop's icon

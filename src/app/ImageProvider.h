@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every named image of the windows ("Link_USB", "Mask_Normal", "Pen",
 // "Shape_Triangle", ...) comes from here, keyed by its name. An image is a

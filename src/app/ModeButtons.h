@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mode buttons of every window's top bar: live view, split screen and
 // whiteboard (selectable, titled, the current mode's selected) and settings.

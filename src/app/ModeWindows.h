@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three mode windows hand over to each other: the controller of the
 // window that opens records itself and closes the window it came from.

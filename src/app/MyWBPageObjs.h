@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One whiteboard page: its background, its objects in drawing order, its
 // fading-ink strokes and its composite picture. Plain data of the main

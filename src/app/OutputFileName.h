@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names of every output file (snapshots, recordings, stop-motion
 // movies, whiteboard pages) and the ways a file reaches the output folder.

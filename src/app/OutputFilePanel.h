@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output-file panel of every mode: the pictures and movies of the output
 // folder, oldest first, each with a thumbnail and its name, then those kept

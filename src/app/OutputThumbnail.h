@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Thumbnails of the output lists: pictures scaled down, a movie's first frame.
 // Slow (files are decoded); made off the main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Feeds a mode window's pointer events, over all its children, to its
 // controller, as the design's view controller sees them: moves without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The short push transition of the bars and panels: the widget is shown or
 // hidden at once, and a picture of it slides in from, or out towards, one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // While a mode records, its window keeps its size and cannot be minimised:
 // the recording's picture size is fixed when it starts.

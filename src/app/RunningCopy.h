@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One running copy of the application per user (platform/SingleCopy.h): a
 // later start brings the running copy's windows to the front and ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The enabled states of a set of controls, saved by one owner while it locks
 // them and given back when it is done. Each owner keeps its own, so one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one table of the setting leaves under "Settings" of the settings store:
 // where each leaf is in the file and which GlobalVar properties mirror it.

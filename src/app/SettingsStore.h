@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings store in memory: the whole "Settings.plist" as one nested
 // dictionary. Every change is made and saved under one lock, and the save

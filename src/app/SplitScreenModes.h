@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the split screen's panes show and how they are arranged; the menus
 // and the compositors read these through the shared state too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The start-up window: asks for camera and microphone access, prepares the
 // folders, the day's log file, the output folder and the settings store,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tooltips of a window's controls, switched as a whole by the general
 // tooltip setting: each row names a control (found by object name under the

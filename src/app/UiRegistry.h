@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows and view controllers that the modes hand over to each other.
 // Widgets belong to the main thread, so unlike GlobalVar this registry may

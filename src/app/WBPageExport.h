@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing all whiteboard pages, as one JPG file per page or one PDF document
 // with a page per whiteboard page: the one routine behind the whiteboard's

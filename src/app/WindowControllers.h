@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window controllers of the three mode windows: they title the window, give
 // it its opening size and turn window events into notifications.

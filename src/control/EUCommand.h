@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Vendor command numbers of the camera's extension unit, and the 4-byte
 // command block they travel in. The network cameras reuse the numbers and

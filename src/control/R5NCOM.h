@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command client of the network cameras: every command is one HTTP GET to
 // the camera, every answer a short text body.

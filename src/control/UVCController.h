@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The standard UVC controls of one USB camera, read once when the controller
 // is made and cached; writes update the cache and send one SET_CUR. Also the

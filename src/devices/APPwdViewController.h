@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The access-point password sheet: joins the scanned network chosen in the
 // search window with the typed password. The join runs on its own thread;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The station-mode camera discovery protocol: one UDP request carrying the
 // host MAC text, answered by each camera with a datagram of tagged fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/FindDevices2ViewController.h"
 
 #include "ui_FindDevices2ViewController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The split screen's device search sheet (segue "FindDevices2_Segue"): the
 // live view's sheet with its own names, logs and target index, and no Refresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device search sheet shared by the live view (FindDevicesViewController)
 // and the split screen (FindDevices2ViewController). It shows the USB,

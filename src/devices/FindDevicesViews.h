@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small views of the device search sheets: the spinner and the table cells
 // of the access-point and station-mode tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/FindMyDevice2.h"
 
 #include "control/UVCController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process-wide registry of what device discovery found: the
 // supported-model table, the USB cameras and microphones of the last USB

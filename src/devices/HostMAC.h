@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host's link-layer address as the station-mode discovery request
 // carries it. With several interfaces up, the one the default route leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One camera found by the USB search, or one row of the supported-model table.
 // Filled by its creator before it is published in a list; read-only after.

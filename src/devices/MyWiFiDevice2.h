@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One network camera. The first nineteen fields hold the text of the
 // discovery reply tag of the same name, still escaped; a tag the reply

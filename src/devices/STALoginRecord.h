@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Remembered station-mode logins. The settings store keeps, under
 // "App" / "STALogin", a "Count" and records "0".."Count-1", each with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The station-mode login sheet: the user types the camera account, which is
 // compared with the account the camera announced; a match is remembered

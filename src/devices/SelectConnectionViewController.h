@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The connection-type chooser: USB, Wi-Fi AP or Wi-Fi STA. A choice is
 // stored as the type of the next start and announced to the mode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "liveview/LiveViewKeys.h"
 
 #include "app/GlobalVar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live view's three keys: Tab selects the next annotation object while
 // the select tool is on; Backspace and Delete remove the selected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live-view window's controller: one camera shown, annotated and
 // recorded. Its operations live in one file per role (a facet); the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's left tool bar: set-up, the column's layout, the enabled
 // sets, the connection look, the picture-in-picture button, hiding and
 // showing the bar, and the drawing tool buttons with the switch-off sweep.

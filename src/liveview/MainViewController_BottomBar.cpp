@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's bottom bar: the button of the current function, the small
 // expanded bar above it that chooses snapshot, stop motion or record, and
 // what each choice shows, hides, clears and locks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // USB capture of the live view: queues, the main and picture-in-picture
 // sessions, camera family settings, format choice, start and format change.
 

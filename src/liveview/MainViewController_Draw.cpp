@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pen and shape branches, the select tool and the eraser of the live
 // view's pointer input, and the ink fade; the maths are the annotation
 // core's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discovery hand-off: at load, decide whether the device search sheet
 // opens; a waiting thread takes over once discovery is finished, picks the
 // camera (and for USB the picture-in-picture camera and the microphone), sets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The images of the live view's buttons and image views, all by name from
 // the image provider.
 

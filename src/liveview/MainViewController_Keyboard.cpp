@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard input of the live view: the application-wide listener sees the
 // key presses of all our windows, whichever is in front, and feeds them to
 // the live view's key rules as boot reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's network source: camera preparation over HTTP, the RTSP
 // stream, packet routing, decoded pictures into the frame slot and render
 // chain, recording frames and sound for the recorder.

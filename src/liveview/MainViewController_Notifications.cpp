@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the live view does for each notification of the menus, dialogs, the
 // connection chooser, the keyboard and the capture framework.
 

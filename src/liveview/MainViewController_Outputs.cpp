@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output services of the live view that its set-up and frame road call:
 // the right panel with the output-file list. The bottom bar, stop motion and
 // the recorder have files of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mask, spotlight and grid-line overlays of the live view: their tool
 // buttons, the layer updates on the core's painters, the adjust controls and
 // the move and size gestures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture-in-picture road: the second camera's frames take a picture
 // road of their own (slot, render queue, display), give a scaled copy for
 // the recording merge, and show in a small view over the preview.

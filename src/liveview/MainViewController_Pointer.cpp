@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame every pointer event of the live view passes through: position
 // conversion, region flags, the top bar, the order in which the tools are
 // asked, cursors, and the two gestures of no drawing tool (dragging the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings of the live view: the Record and Stop buttons, the writer's
 // set-up for a USB or a network camera, the frames and sound the frame roads
 // hand in, the elapsed time and the finish. The writing itself is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping the drawings on the same part of the picture when it is turned,
 // flipped, rescaled or the window resized, and the snapshot's annotation
 // layer. The maths are the annotation core's.

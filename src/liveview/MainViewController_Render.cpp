@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's frame road: the capture callback, the main picture road's
 // entry points and the parameters it renders with, the display on the main
 // thread, recording frames and the waiting indicator. The road itself (copy,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Snapshots of the live view: a still of the USB camera (or the network
 // camera's newest decoded frame) through the preview's zoom, crop and turn,
 // the picture-in-picture inset, the annotation layer, written in the snapshot

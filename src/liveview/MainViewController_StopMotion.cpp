@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stop motion in the live view: the panel's opening with its format walk, the
 // captures with their Insert/Replace question, the counter and onion skin,
 // the thumbnail strip with its edits, and Exit. The movie export is in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop-motion movie export: the frame-rate dialog, the export thread
 // that writes every frame through the recorder every movie takes (not in
 // real time, without sound, frame i shown from i / r seconds, the last one

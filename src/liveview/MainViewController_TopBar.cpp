@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The top bar of the live view: the three mode buttons and settings, its
 // short slide in and out, the controls that hang below it, and the tooltips
 // of the window's controls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stop-motion frame store: one JPEG file per frame in the stop-motion
 // folder, named "%08ld.jpg" by the frame's 0-based place in the film. After

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One picture road of a view or a pane. A source (a capture output, a
 // network decoder or a still image) hands in frames; each is copied into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parts of one view's or pane's capture session and the wiring steps
 // every mode takes with them, written once: inputs replaced (both go before

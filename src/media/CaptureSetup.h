@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The set-up steps every capture session of a view or pane takes, written
 // once: a session with the High preset, inputs and outputs replaced (never

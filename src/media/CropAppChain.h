@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whiteboard's picture of itself: the part of a display frame that its
 // view covers, brought from the display's pixels to the view's points.

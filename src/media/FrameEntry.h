@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a camera or network frame enters a picture road, for every mode: the
 // road copies it at once (so the source's buffer is released and capture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recorder of every mode: a movie of what a view shows, with sound,
 // written to a temporary file in the "Temp" folder and moved into the output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A block of a network camera's decoded sound (48 kHz, two channels,
 // signed 16-bit, interleaved) as an audio sample a recording takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clock that places a network camera's sound in a recording. A
 // stream's sound and picture times need not share an origin (a camera that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sizes of the picture-in-picture inset: the picture merged into recordings
 // and the small view over the preview.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The preview's scroll area: where a rendered picture sits in it and where
 // it opens after the first render, in the render chain's terms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every mode's recording takes from the user's settings, and how every
 // mode tells the user where a finished movie went.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live view's preview render chain as plain functions on BGRA pictures:
 // zoom, centre crop, rotation or flip moved back to the origin, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The render chains' pixel work on BGRA pictures (CV_8UC4), each giving the
 // pixels of the OpenCV call it stands for, on one thread and without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture of a snapshot: a still put through the preview's zoom, centre
 // crop and rotation, the picture-in-picture still merged in at a corner, and

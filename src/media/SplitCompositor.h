@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The combined picture of the split screen: every shown pane's visible part
 // at the place where its cell shows it, on black, with the overlay layers

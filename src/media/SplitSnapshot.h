@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The split screen's snapshot as pictures: each pane's still or image file
 // re-rendered as the pane shows it (zoom with its top-left crop, rotation or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The camera toolbar beside a picture: one column of buttons (Device, Open,
 // Resolution, Brightness, Backlight, Lamp, 1:1 or Fit, Focus, Freeze Video,

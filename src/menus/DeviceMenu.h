@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device menu: the cameras of the connection type in a pop-up button,
 // and the power-line frequency on two radio buttons. A pick writes the new

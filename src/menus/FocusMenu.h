@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The focus menu: whether the camera focuses by itself, the focus by hand
 // while it does not, and (USB) both back to the camera's defaults. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menus of one list: the lamp (off or one of three levels) and the rotation
 // of the picture (0, 90, 180, 270 degrees, flipped, mirrored). Opening

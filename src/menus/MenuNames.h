@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names the design gives the menus of each picture. One class serves
 // every member; the MenuTarget it is made with (MenuTarget::liveView() or

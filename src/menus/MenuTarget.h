@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture a camera menu serves: the live view (pane 0) or split-screen
 // pane 1..4. One menu set drives every picture; everything that differs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every camera toolbar and pop-up menu shares: its target picture, the
 // close notification it posts however it goes away (closed by a click

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Open on an empty pane: a panel over the pane's window that chooses one
 // image file of a type the application reads; the choice goes into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The resolution menu: the capture formats of the picture's camera, the one
 // in use selected. Picking another records it in the shared state and posts

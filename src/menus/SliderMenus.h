@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menus of one slider: brightness (USB and network cameras) and backlight
 // compensation (USB) with a Default button, and the live view's UVC zoom.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Modal alerts go through one presenter, which tests replace to read and
 // answer them. The default presenter waits through runDialogOver (DialogRun.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/AssetWriter.h"
 
 // The writer is a queue in front of three stages: the video encoder (whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Movie files: H.264 video (libx264) and AAC sound (FFmpeg's encoder) in a
 // QuickTime movie or an MPEG-4 file. Frames come in as BGRA sample buffers

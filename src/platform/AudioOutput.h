@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sound output in the shape the stream players expect: an output queue that
 // plays buffers handed to it and hands each played buffer back through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Camera and microphone access as the capture layer meets it. Linux has no
 // consent prompt: access is what the device nodes allow this user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Capture devices as the application sees them: USB cameras (V4L2 nodes) and
 // microphones (PortAudio input devices), plus an in-process fake backend that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Capture sessions: device inputs feed video data, audio data and still-photo
 // outputs; each data output hands its samples to a delegate on the delegate's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FFmpeg's libraries, and the eighty or so codec libraries they bring,
 // libcurl, libnm and libsecret with the thirty or so they bring, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every packet an FFmpeg encoder has ready, handed on in order: the movie
 // writer's video and sound encoders drain alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Appends bytes to an existing file in one open/write/close, so texts of
 // several processes or threads never interleave inside one call.

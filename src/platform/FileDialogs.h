@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Open and save panels. Every caller goes through one presenter, which tests
 // replace to read the request and answer it.

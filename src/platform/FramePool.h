@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frame buffers that are used again instead of being allocated per frame.
 // A frame-sized allocation per frame costs the kernel's page faults and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Geometry in the design's terms: origin bottom-left, y up. Convert to Qt or
 // OpenCV (top-left, y down) only through flipY / toTopLeft at the edge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The waits of the discovery hand-offs and of their access-point checks.
 // Tests shorten them all by one factor, or hold them and end them one step

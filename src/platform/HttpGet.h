@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One HTTP GET on a worker thread. Every request has a time-out and a body
 // size limit, and the completion runs exactly once, on the worker thread,

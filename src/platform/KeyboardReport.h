@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keys read as USB HID boot keyboard reports. Qt key events of our own
 // windows are turned into such reports, so that each mode's rules decide on

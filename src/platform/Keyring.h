@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Remembered camera passwords in the desktop keyring (Secret Service through
 // libsecret), one secret per camera name and user name. Where no keyring

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hands work from a worker queue to the main thread and waits for it, like
 // runOnMainThread(fn, true), but can be closed: once its owner goes away a

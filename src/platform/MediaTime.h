@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Media time as the capture, stream and recording code pass it around:
 // value / timescale seconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The movie writer's last stage: the file on disk. It muxes the encoders'
 // packets into a fragmented QuickTime movie or MPEG-4 file (a fragment per

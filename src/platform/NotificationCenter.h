@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Observers by name and owner; delivery is synchronous on the posting thread.
 // An observer removed while a post is being delivered is not called again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Picture files: a BGRA picture (CV_8UC4) written as JPEG, BMP, PNG or TIFF
 // with the encoder parameters the caller chooses. Each mode keeps its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Property lists as QVariant trees: dictionaries are QVariantMap, arrays
 // QVariantList, strings QString, data QByteArray, integers qint64, reals

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen of a Wayland session, which hands no client the pixels of other
 // windows: the desktop portal's ScreenCast session gives a running capture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGTERM, SIGINT and SIGHUP (a session's logout, `kill`, Ctrl+C, a closed
 // terminal) as a call on the main thread's event loop. The handler only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One process-wide service that tests replace: the desktop's own until
 // someone installs another, and the desktop's again after a reset.

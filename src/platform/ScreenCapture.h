@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures of the displays: a running capture of one whole display at the
 // frame rate asked, delivered as BGRA sample buffers stamped on the host's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One running copy per user. The first start holds a lock in the user's
 // runtime folder (XDG_RUNTIME_DIR) and listens on a local socket beside it;

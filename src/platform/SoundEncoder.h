@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The movie writer's sound stage: interleaved s16 blocks of any rate placed
 // on the movie's time line (a gap filled with silence, an overlap left out),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ALSA and JACK write their complaints straight to the console (every
 // PortAudio start on a machine without sound cards or a JACK server prints a

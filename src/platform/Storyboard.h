@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Maps segue and controller identifiers ("Main_Segue",
 // "AboutSettingStoryboard", ...) to the factories that build their windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The BGRA pictures libswscale converts decoded video into. Its vector code
 // stores whole blocks of pixels: at a width that is no multiple of its block

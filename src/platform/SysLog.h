@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // System log: one line per call to stderr, plus in-process listeners (tests
 // read the log through them). Control characters in a line are written as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One request/reply exchange over a fresh UDP socket with broadcast allowed:
 // the request goes out once, and every datagram that arrives within the pass

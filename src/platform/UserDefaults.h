@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // User defaults: a property list in the user's config folder. A folder
 // "bookmark" is the folder's path; resolving it checks that the folder still

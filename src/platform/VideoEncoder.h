@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The movie writer's picture stage: BGRA pictures converted to BT.709
 // limited-range 4:2:0 of the output size (on the appender's thread, into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The streaming side of a camera: one stream per device, shared by every
 // capture session that shows it (V4L2 allows one streaming owner). A V4L2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the worker threads of a view hold instead of the view: the view while
 // it lives (cut when it goes away) and the number of the one waiting thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wi-Fi as the application meets it: a client with interfaces; an interface
 // knows the network it has joined, the networks of its last scan, and joins

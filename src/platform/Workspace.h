@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop workspace: opening a file with its default application and a
 // folder in the file manager. Every caller goes through one workspace, which

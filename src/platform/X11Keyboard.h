@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the X server tells of the keyboard that Qt's key events do not: which
 // of the two Control keys are held (Qt has one Control flag for both).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parts of the X11 desktop (the root window, in device pixels) read through
 // a display connection of our own: into a shared-memory segment kept from

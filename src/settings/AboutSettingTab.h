@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About tab: the application's name, version and copyright notice; the
 // camera window's form also shows six device fields, which stay empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Export Log tab: the per-day log switch, the log files of the "Log"
 // folder with the size of the selected one, Export (a copy to a place the

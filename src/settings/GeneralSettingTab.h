@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The General tab: output folder, tool tips, Wi-Fi Auto Connection, the
 // (unused) PTZ switch and a read-only list of the cameras the mode can use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PIP tab: the live view's picture-in-picture camera and its resolution
 // (kept in GlobalVar only, each change announced to the live view), and the

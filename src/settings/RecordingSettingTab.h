@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Recording tab (group "Recording"): container, quality, the microphone
 // switch, prefix and naming of recordings, and the microphone the active

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pattern every settings tab follows. A tab lists its settings as rows
 // (a control and the setting leaf it edits); the base loads them, stores a

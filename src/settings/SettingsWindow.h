@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two settings windows: the live view's and split screen's (up to seven
 // tabs) and the whiteboard's (five). One class; the whiteboard's window is

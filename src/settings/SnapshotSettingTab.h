@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Snapshot tab (group "Snapshot"): format, quality, annotations, prefix
 // and naming of snapshot files. The whiteboard's form has no annotations

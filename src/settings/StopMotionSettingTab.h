@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Stop Motion tab (group "StopMotion"): container, quality, prefix and
 // naming of the stop-motion movie.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pane's picture view: shows the rendered camera frame or an image file,
 // knows the pane's status, and takes an image file dropped on an empty pane.

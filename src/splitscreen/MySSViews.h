@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The split screen's transparent annotation views over the whole window:
 // the shapes and lasting pens, the disappearing ink, and the rubber band.

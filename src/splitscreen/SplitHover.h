@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The split screen's pointer classification, free of widgets: the frames of
 // the window's regions taken once into the y-up root space (a hidden view

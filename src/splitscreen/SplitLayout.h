@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each pane's cell lies in each layout, in the design's terms: origin
 // at the split area's lower-left corner, y up, points.

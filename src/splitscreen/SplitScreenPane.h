@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One pane of the split screen: its views (the cell and what it holds), its
 // numbered shared-state fields, the window-side state the layout and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The split-screen window's controller: two to four panes in six layouts,
 // pane 1 filled from device discovery, the others from their menus. Its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's left tool panel and its annotation services: set-up,
 // column layout, connection indicator, the mask, spotlight and grid tools
 // with their option panels and layers, the tool hand-over, the rescale of

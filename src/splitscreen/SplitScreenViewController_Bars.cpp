@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's own controls: the output-file panel over the panes'
 // right edge, the top bar with the mode buttons, the bottom bar with the
 // layout ring, Snapshot, Record and Stop, and the tooltips of the window.

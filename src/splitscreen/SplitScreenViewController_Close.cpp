@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Emptying a pane (its close button, or before its device changes) and the
 // three adjust buttons beside the mask or spotlight overlay.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Back to device discovery while the window stays open: a USB camera that
 // went away, and another connection type chosen in the connection chooser.
 

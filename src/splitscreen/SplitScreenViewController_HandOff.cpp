@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discovery hand-off of the split screen: the thread that opens the
 // search sheet, the waiting thread that fills pane 1 once discovery is
 // marked finished, the access-point check, and the device lists the pane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pane's scale (fitted or one to one) and the image files opened into a
 // pane: the image view laid out at the scale, and for panes 2 to 4 the
 // display copy the combined picture draws, made from the image the view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' network cameras: the HTTP preparation of a start (pane 1
 // always programs its camera; panes 2 to 4 share the settings of a pane that
 // already streams the same camera), the RTSP stream and its stop.

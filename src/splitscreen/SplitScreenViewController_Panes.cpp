@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes: where each layout puts them, the selected pane's mark, the
 // pane buttons that follow each pane's status, and the waiting spinners.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's pointer input: one y-up space over the whole window
 // (the controller's root view), the hover pass, and the press, drag and
 // release of every tool's gesture. The classification is SplitHover's, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's recorder: the movie of the combined picture with pane
 // 1's sound, through the one recorder every mode uses, and the badge with
 // the elapsed time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' frame roads: USB frames from the capture delegate and decoded
 // network frames, each pane on its own CameraRoad (copy, one-frame slot,
 // "PreviewRaw2NSImage<n>Queue", render chain, display on the main thread);

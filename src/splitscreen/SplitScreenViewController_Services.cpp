@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The services the window's set-up, hand-off and layout call of the parts
 // that come with their own issues: the left tool panel and the annotation
 // layers and the recorder. Each does the least the window needs until its part is built.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's snapshot: one picture file of the whole split area,
 // each visible pane captured again and re-rendered as it shows, on the
 // background colour, with the annotations blended over it. It runs on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' USB cameras: the session set-up steps, the pane starter with
 // its format choice and lamp rule, pane 1's own start from its device menu,
 // the microphone restart, the device change of every pane and the

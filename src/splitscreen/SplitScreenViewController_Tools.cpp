@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing tools of the split screen's left panel: select, move, shape
 // and pen with their choices, the fading time, the eraser, the thickness,
 // the colour and clear all; and the arrows that hide and bring back the panel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The key-frame gate of one stream: video packets are dropped until the
 // first one whose flags are the key-frame flag alone (a key frame that also

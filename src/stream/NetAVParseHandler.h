@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // RTSP demultiplexer of a network camera (or any input FFmpeg opens): opens
 // the input on the caller's thread, chooses the video and audio streams, then

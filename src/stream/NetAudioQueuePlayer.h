@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Process-wide PCM output player of a network pane, fed from a buffer queue
 // of fixed-size nodes; one instance per pane number (NetAudioQueuePlayer1 ..

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Audio decoder of a network camera's stream: AAC packets in, blocks of
 // 48 kHz stereo signed 16-bit PCM out to the pane's delegate, synchronously

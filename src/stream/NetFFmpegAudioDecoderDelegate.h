@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Receivers of decoded network sound. The decoder holds its receiver weakly
 // and locks it for each block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Video decoder of a network camera's stream: H.264 or HEVC packets in,
 // BGRA frames out to the pane's delegate, synchronously on the read queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Receivers of decoded network video. The decoder holds its receiver weakly
 // and locks it for each frame, so a receiver that goes away simply stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One RTSP stream of a view or pane: its demultiplexer, its video and audio
 // decoders tagged with the camera address and the pane number, and the

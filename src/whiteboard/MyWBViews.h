@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whiteboard canvas: a stack of views of one frame over the page, from
 // bottom to top the background, the pictures, the page objects, the fading

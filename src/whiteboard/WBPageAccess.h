@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whiteboard page on the canvas, read the one safe way: the shown index
 // outlives the list (deleting the last page leaves it), so every reader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One row of the whiteboard's page list: the page's picture, its number and,
 // on the selected row, the buttons that move, add and delete pages. A plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the whiteboard's capture and recording share between the main thread,
 // the session threads, the capture queues, the screen road and the recorder.

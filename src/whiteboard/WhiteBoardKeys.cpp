@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "whiteboard/WhiteBoardKeys.h"
 
 #include "app/GlobalVar.h"

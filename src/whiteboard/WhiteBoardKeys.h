@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whiteboard's keys, read as boot keyboard reports: with the Select tool
 // on, Tab alone selects the next object and Ctrl with Backspace or Delete

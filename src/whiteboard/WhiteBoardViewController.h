@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whiteboard window's controller: numbered pages to draw on, pictures,
 // text, and the screen capture that records the window. Its operations live

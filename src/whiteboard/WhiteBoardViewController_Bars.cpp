@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bars of the whiteboard window: the top bar with the mode buttons, the
 // bottom bar with the page, output and drawing buttons and their pop-up
 // panels, the page list at the left and the output list at the right.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's capture session, kept running from a second after load
 // until the view goes away: the display the window is on as its screen
 // input, the copy of each frame into the screen road whose chain crops it to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop paint: the paint-mode panel with its two choices, and the
 // sequence that takes the window out of the way, takes a picture of the
 // display it was on, brings the window back and shows the picture behind the

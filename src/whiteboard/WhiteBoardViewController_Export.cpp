@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's outputs from its bars: Save All Pages As, leaving the
 // whiteboard for the live view or the split screen (with the offer to save
 // unsaved pages first), the snapshot of the shown page and File Open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fading-ink beat: every 0.2 s the shown page's strokes lose their step
 // of opacity and those that reach 0 leave the page.
 

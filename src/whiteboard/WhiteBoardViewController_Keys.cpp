@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys of the whiteboard: the application-wide listener sees the key presses
 // of our windows and hands them to the whiteboard's rules; the controller
 // does the Tab search and the removal of the selected objects. In the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's output-file panel: the shared panel under this window's
 // outlet names, refreshed after each snapshot and finished recording.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page list at the left of the whiteboard: one row per page with its
 // picture and number; the selected row shows the buttons that move a page,
 // add one after it and delete it. A double click or Open shows the row's page.

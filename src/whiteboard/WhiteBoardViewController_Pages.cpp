@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages of the whiteboard: adding one, the page picture that the page list
 // shows and the exports write, and the bottom bar's states with and without
 // pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures dropped onto the page or opened with File Open: each becomes a
 // picture object with a real view in the picture layer and a rotate icon.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's pointer handlers: the hover flags of the bars, the top
 // bar, cursors, and the press, drag and release of each tool.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's screen recording: Screen Record and Stop, the writer's
 // set-up on its own thread, the display picture and microphone samples the
 // capture hands in, the elapsed-time badge and the finish. The writing is the

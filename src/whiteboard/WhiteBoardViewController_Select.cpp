@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's selection: the rubber-band search, the hit test, and the
 // move, scale and rotate of the selected objects (the maths is the
 // annotation core's); the objects' views follow their records here.

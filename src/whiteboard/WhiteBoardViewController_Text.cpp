@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text objects: a press with the Text tool makes one with its own field over
 // the page; the field grows with its text and goes with its object when its
 // editing ends empty. Which field is being edited is the whiteboard's own

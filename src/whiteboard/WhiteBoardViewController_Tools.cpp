@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing half of the bottom bar: Select, Shape, Pen, thickness, Text,
 // colour, Eraser and Clear All, their pop-up panels, the font and colour
 // panels, and applying a new thickness or colour to the selected objects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A view's layer cache must show what painting every object would show, and
 // store the same geometry, whatever changed between two paints; see-through
 // colours paint each pixel of an object once.

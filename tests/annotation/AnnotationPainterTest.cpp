@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Codes, defining points and the painter of the annotation core, judged by
 // the pixels and geometry a view would show.
 

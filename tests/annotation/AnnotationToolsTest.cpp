@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selection, eraser, ink fade and re-mapping maths of the annotation core.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Overlay boxes and the mask, spotlight and grid layers, judged by pixels.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as the desktop or a terminal starts it: --help and --version
 // need no display, other arguments end the start with status 2, and a user
 // has one running copy: a later start brings that copy's windows to the

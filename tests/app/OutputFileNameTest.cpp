@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output names: the serial scan over the folder's names, the date-time
 // names, and the two placements that never replace a file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quit-time offer to save unsaved whiteboard pages: the panel and its
 // hint, JPG files named by the page count, Cancel, and an export that fails.
 

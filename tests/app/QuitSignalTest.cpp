@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT and SIGHUP end the application as Quit does, and no panel
 // waits for an answer: with the delegate in this process; in a child process
 // of this program that records (whiteboard, live view) when the signal comes,

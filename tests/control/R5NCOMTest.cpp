@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTTP command client against the simulated camera over real HTTP on loopback.
 #include <gtest/gtest.h>
 

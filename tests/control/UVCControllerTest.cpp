@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UVC controller over the fake transport: identifiers, descriptors, decoding,
 // clamping, writes and the vendor extension-unit commands.
 #include <gtest/gtest.h>

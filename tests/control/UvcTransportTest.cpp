@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real UVC backend's device walk over a copied sysfs tree. No camera is
 // attached here, so the walk is checked up to opening the node.
 #include <gtest/gtest.h>

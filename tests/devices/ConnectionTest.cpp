@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection-type chooser and the access-point join sheet (fake Wi-Fi).
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared set-up of the device suites: fake capture devices only, a fake
 // keyring, and a settings store in a temporary home.

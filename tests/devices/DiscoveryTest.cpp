@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Station-mode discovery over real UDP on loopback, against the simulated camera.
 
 #include <gtest/gtest.h>

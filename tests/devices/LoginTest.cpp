@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Station-mode login sheet, remembered logins and the automatic login, with the fake keyring.
 
 #include <gtest/gtest.h>

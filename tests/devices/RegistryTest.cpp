@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device registry on fake cameras and microphones.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device search sheets of the live view and of the split screen, driven
 // through their segues with fake cameras, a fake Wi-Fi interface, the fake
 // keyring and the simulated camera's discovery over real UDP on loopback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A trial under a real display, run by hand (it is disabled in the suite):
 // opens the live view's search sheet over a window, with the connection type
 // of the user's settings, and holds it open once a camera is listed, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing over the live view through its pointer handlers: pens and shapes,
 // the tool bar's column and Clear All, Tab selection, the eraser, the ink
 // fade, the mask, and the snapshot's annotation layer.

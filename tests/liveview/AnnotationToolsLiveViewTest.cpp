@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's drawing tools through its pointer handlers: which tool a
 // press reaches, the clamps of the inset drag and the pan, the switch-off
 // sweep, a stroke in a window grab, reshaping with handles, the select

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's camera-menu button opens the camera toolbar beside it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A live view whose picture area covers its 400 x 300 point annotation views,
 // as after a first rendered frame, with helpers that drive the pointer

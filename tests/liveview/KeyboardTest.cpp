@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's keys: the keyboard-report rules and the key presses of
 // our own windows that feed them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's left tool bar as the user drives it in a shown window: its
 // slide out and back through the arrows and the output panels, the
 // camera-menu button's place meanwhile, and the tool column's layout across

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view following the user: the discovery hand-off, the handlers of
 // the menus and the capture framework, and the network camera's road against
 // the simulated camera on loopback.

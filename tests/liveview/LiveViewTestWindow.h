@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A live-view window opened the way the start-up opens it, for the suites
 // of this folder that drive the whole window with fake cameras.

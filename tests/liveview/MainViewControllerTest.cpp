@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live-view window with fake cameras: loading, the first picture, the
 // frame slot, format choice, camera family settings and what happens when
 // the window goes away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's outputs: its output-file panel, bottom bar and stop motion.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture-in-picture inset: its merge and display sizes, the clamping of
 // its place, and the inset shown over the preview from a second fake camera.
 

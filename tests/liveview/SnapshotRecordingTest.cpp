@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Snapshots and recordings of the live view as the user finds them in the
 // output folder: read back by ffprobe and ffmpeg, with the fake camera and
 // microphone, and the simulated network camera on loopback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop-motion frame store: names follow the film order after every edit,
 // and no move ever lands on a file. Frames are told apart by their colour.
 

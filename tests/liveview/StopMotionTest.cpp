@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stop motion in the live-view window: opening the panel, captures from a
 // fake camera with the Insert/Replace question, the strip's edits and keys,
 // and the movie export read back by ffprobe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stop-motion frames told apart by their colour: flat pictures in colours far
 // enough apart that JPEG keeps them apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's top bar: the controls hanging below it, the mode buttons
 // and the tooltips of the window's controls.
 

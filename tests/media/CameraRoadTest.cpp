@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture roads on fake cameras: several roads at once, each with its own
 // camera and parameters, seen in a window grab; frames a road must drop; a
 // still image; closing a road while frames keep coming.

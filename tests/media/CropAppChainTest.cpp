@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's crop of a display frame: where the view lies in the
 // frame's pixels for displays of pixel ratio 1 and 2, one left of the
 // primary display, a window that moves between frames, a view partly off

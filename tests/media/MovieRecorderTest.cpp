@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder every mode uses: what reaches the output folder and the
 // "Temp" folder, read back as a player reads it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview render chain on small marked pictures.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render chains' own pixel kernels against the OpenCV calls they stand
 // for: the shown and recorded pictures must not change.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot's picture: zoom, crop, turn, inset and annotation layer, with
 // the cases of the design checked at the pixels.
 

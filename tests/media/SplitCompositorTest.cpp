@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's combined picture as a recording frame shows it: pane
 // colours at their cells in every layout, black margins and empty cells,
 // image panes, the 1:1 cut, the layer order and the whole-number placement,

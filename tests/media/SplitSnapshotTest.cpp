@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's snapshot pictures: a pane's still re-rendered as the
 // pane shows it, the placement in its cell, and the annotation blend.
 

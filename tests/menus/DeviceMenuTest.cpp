@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device menus: the format walk, the live view's picture-in-picture follow-up
 // and microphone switch, the pane picks, the station-mode login decision and
 // threads with the fake keyring, the power-line buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared set-up of the menu suites: the shared state of the live view and
 // the four panes put back to a known start, fake UVC cameras with the

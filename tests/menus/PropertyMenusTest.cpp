@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resolution, brightness and backlight, lamp, focus, rotate and zoom menus on
 // the fake UVC transport and the simulated camera.
 

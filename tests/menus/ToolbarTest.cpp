@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera toolbars of the live view and the panes: both layouts, the
 // buttons' actions, the locks, the close names, one-touch focus on the fake
 // UVC transport and the simulated camera, the pop-up presentation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Movie files as players read them (ffprobe, ffmpeg): tracks, sizes,
 // durations and frame counts as fed, sound only from the first picture on,
 // odd sizes padded with every pixel kept, and a file on disk that plays

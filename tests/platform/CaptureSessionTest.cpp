@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture sessions on fake cameras and microphones, and the frame decoders.
 
 #include <gtest/gtest.h>

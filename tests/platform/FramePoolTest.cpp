@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame buffers used again: never while someone else holds one, and back in
 // the pool once its last holder, on any thread, has let go.
 

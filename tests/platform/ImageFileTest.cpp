@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of picture files: every format Qt and its plug-ins read, a
 // header that claims too many pixels refused before anything is decoded,
 // files that are no picture, and the scaled read of thumbnails.

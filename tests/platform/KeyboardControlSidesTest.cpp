@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which Control key is held, where no X server tells it (Wayland, or here the
 // offscreen platform): the Control keys' own press and release events say
 // it, by their key symbol or, without one, by their key code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffers FFmpeg's scaler and the camera JPEG decoder write decoded
 // pictures into, and the frame bytes the decoder reads. libswscale
 // stores whole blocks of pixels, so a picture of exactly width x height x 4

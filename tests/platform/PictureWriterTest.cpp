@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files as another program reads them: codec, size, channels, and
 // the encoder parameters that a file shows.
 

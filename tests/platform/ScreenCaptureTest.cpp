@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen capture on a fake desktop: a session whose input is a display
 // delivers its moving picture through the video data output with times on
 // the host clock; a display takes the place of a camera; a stopped session

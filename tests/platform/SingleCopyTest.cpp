@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock and socket that keep one running copy: the first copy takes a
 // free lock whatever a crash left, a held lock that never answers ends in
 // Unanswered with the holder's number, a lock that comes free while a start

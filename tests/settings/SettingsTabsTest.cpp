@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each settings tab against a real settings store on disk.
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh settings store in a temporary HOME for each test, read back from
 // disk with Python's plistlib, and answering seams for panels and alerts.

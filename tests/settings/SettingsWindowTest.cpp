@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two settings windows: their tabs, the Close and Default buttons, and
 // the reset of every group through the tabs.
 

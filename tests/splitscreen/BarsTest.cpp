@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's own controls: the output-file panel, the top and bottom
 // bars, and the tooltips, in a real split-screen window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's discovery hand-off to pane 1, the access-point check
 // against the simulated camera, and the way back to discovery after a lost
 // camera or a connection switch.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's outputs with two simulated network cameras in station
 // mode, as a user makes them: a snapshot whose cells both show a picture,
 // and a Record ... Stop movie with pane 1's camera sound, read back with

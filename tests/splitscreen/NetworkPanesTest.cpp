@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' network cameras against simulated cameras over loopback, one
 // per address: the request sequence of each start, a pane that shares a
 // camera another pane streams, the resolution change across panes, and a

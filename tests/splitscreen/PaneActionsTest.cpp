@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user does to a pane: dropping an image file on it, closing it,
 // and the adjust buttons beside the mask or spotlight.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Feeding a pane of the split-screen window: a fake USB camera whose capture
 // output delivers to the controller as the pane's camera start sets it up,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pane model of the real controller: the cells of the six layouts in the
 // design's numbers, the menu buttons beside the left tool panel, the
 // selection mark, the pane buttons that follow the status, and a grab of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' frame roads as the user sees them: the render chain of a pane
 // (zoom, turn, fit, freeze, dropped frames), network frames accepted by pane
 // number and camera, four cameras in a window grab, and the combined picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' USB cameras on fake cameras and the fake UVC transport: the
 // starters' format choice and lamp rule, microphones, device and
 // resolution changes, and a pane's scale and image files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's annotation over the real window: overlay layers and
 // their boxes, the records at a resize, the ink fade, the gestures of the
 // pointer and what a grab of the window shows.

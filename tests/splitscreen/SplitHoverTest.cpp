@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's pointer classification and the left column's layout,
 // on plain frames.
 

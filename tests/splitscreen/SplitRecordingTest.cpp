@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording the split screen: the movie of the combined picture with pane
 // 1's sound, read back with ffprobe; what Stop, a taken name and an
 // unplugged camera leave in the output and "Temp" folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split-screen controller's life: opening from the live view, the load
 // values, the observers through minimise and restore, the resize handling,
 // the day log and the microphone change.

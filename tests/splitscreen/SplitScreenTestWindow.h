@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A split-screen window opened the way the live view's mode button opens
 // it. The search sheet is a stand-in that counts its openings and does what

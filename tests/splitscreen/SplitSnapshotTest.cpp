@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's snapshot as the user finds it in the output folder:
 // the background alone, a camera pane and an image pane in their cells,
 // every format and quality read back with ffprobe, one snapshot at a time,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen's drawing-tool buttons, the panel's arrows and the
 // snapshot's annotation picture.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-frame gate of a network stream, packet by packet.
 
 #include <gtest/gtest.h>

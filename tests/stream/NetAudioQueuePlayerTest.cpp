@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pane audio players and their buffer queue. The null output stands in
 // for the sound card this machine lacks; its tap is what the speaker gets.
 

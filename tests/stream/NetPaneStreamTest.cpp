@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pane's stream on the simulated camera: decoders only on an opened
 // stream, and a new start that waits for a key frame again.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream road on movie files made at test time: stream choice and its log
 // lines, every frame in order, the single end-of-stream call, stopParse, and
 // the sound blocks for the sound formats a camera may send.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream road against the simulated camera over RTSP/TCP on loopback:
 // stream choice, frames and sound, a camera that goes away, stopParse, a
 // camera that hangs, a refused port and a server that never answers.

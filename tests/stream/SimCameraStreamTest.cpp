@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated camera's own stream, read by a plain FFmpeg demuxer and
 // decoder with nothing of ours in between: every picture must decode whole.
 // A damaged stream here would make every network test look at concealed

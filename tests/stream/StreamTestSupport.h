@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Receivers and a small owner for the stream suites: they wire a
 // demultiplexer to both decoders the way a pane does, and record what comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A camera that delivers one picture from a thread of its own, as a real
 // camera does, until the feed goes. A test then waits on the main thread for

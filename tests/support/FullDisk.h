@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A full disk, as the process meets it: while a FullDisk lives no file of the
 // process grows past `bytes`; a write past it fails (EFBIG) instead of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What ffprobe and ffmpeg read from a picture or movie file: the way the
 // tests look at written files as another program would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Property lists whose string or key holds a NUL character: XML holds it as a
 // raw byte, a binary property list as a UTF-16 unit. The plist library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Picture files made and read in a test: fixtures written through the
 // application's writer, files read back by Qt's own reader (not the

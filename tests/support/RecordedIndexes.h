@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which pictures of a camera whose pictures carry their index
 // (SimCameraRtspOptions::indexCode) a movie holds, read back picture by picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A process-wide setting (a time-out, a wait) changed for one test and put
 // back however the test ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the desktop seams: alerts, the workspace and the open and save
 // panels. A SeamScope installs all three while it lives and records what the

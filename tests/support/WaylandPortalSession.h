@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Wayland desktop of the test's own, for the screen pictures that only the
 // desktop portal gives there: a private session bus, a PipeWire daemon with

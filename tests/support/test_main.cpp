@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry: every suite runs inside a Qt application (offscreen), so the
 // real widgets, main-thread hand-overs and resources work.
 #include <QApplication>

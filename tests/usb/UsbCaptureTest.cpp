@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // USB cameras through the real V4L2 code: listing, streaming, format choice,
 // bad bytes from the camera and a camera unplugged mid-stream.
 

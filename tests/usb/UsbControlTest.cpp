@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Camera control of a USB camera through the real UVC transport: the
 // requests the controller sends are the ones that reach the camera.
 

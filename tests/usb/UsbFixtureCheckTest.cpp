@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated camera checked by programs that know V4L2 and owe us nothing:
 // v4l2-compliance (v4l-utils) and GStreamer's v4l2src, run beside it by the
 // launcher. Where they are missing the checks skip and say so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view on an emulated USB camera: the whole window, from the start
 // of its capture to the picture shown, with the requests that reach the camera.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the USB tests share: cameras emulated at the system-call boundary
 // (fixtures/uvc), and a session that collects what the real capture code

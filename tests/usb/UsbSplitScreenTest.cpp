@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split screen on emulated USB cameras: the window's own search lists
 // them, each pane's device menu starts its camera, and each pane shows its
 // camera's picture the right way up.

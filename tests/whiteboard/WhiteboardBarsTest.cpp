@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's bottom bar laid out again after a live resize: its width
 // and place by the canvas width, its scroller, and the colour swatches.
 

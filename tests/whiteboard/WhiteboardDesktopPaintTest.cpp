@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop paint on a fake desktop: the paint-mode panel closes the tool that
 // was on; a desktop choice minimises the window, takes one still of its
 // display, restores the window and turns the page to mode 1 in that order;

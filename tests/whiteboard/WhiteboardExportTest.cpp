@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's page exports: Save All Pages As to JPG files and one PDF,
 // leaving for the live view with and without the offer, an export that
 // cannot be written, the snapshot of the shown page and File Open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fading ink of the whiteboard: ticks in single precision, the pause
 // while a stroke is drawn, and the page picture renewed once at the end.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard from the keyboard alone: Tab takes the keyboard from control
 // to control (without the select tool), Space presses the one it is on.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's keys: the report rules, key presses of our windows, the
 // Tab search and the removal of the selected objects.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's menu bar and the whiteboard's tools, with the pointer and the
 // keys of the X server: a press that opens a menu is the menu's, so the next
 // gesture on the page starts where the page is pressed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's microphone list and capture session: which microphone it
 // chooses, the shared switch untouched when there is none, a microphone change from
 // the settings and the recovery when the chosen one is unplugged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's output-file panel: its outlets under this window's
 // names, a refresh that selects the newest file, Browse through the folder
 // panel stored in the user-defaults file, Delete of one and of several files

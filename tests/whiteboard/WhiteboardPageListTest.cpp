@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page list at the whiteboard's left: the selected row's buttons, moves,
 // adding after a row, deleting with its question, and showing a row's page by
 // a double click or the context menu's Open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages of the whiteboard: adding them from the colour panel, Back and Next,
 // the counter, saved flags and what each shown page brings onto the canvas.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures dropped or opened onto the page: their size, place, rotate
 // handle, the drop itself and files that are no picture.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer on the whiteboard: pens, shapes, the eraser and the fading
 // ink through real mouse events of the window, text objects, the selection
 // and its move, scale and rotate, and what the page-objects layer draws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen recordings of the whiteboard on a fake desktop with a fake
 // microphone, read back by ffprobe: size, bit rate, sound by quality and
 // container, frames and duration as written, the output name and an empty

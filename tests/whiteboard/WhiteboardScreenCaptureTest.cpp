@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's screen capture on a fake desktop: a second after load the
 // session captures the display the window is on, and every frame is cropped
 // to the view at its size in points; moving the window moves the crop.

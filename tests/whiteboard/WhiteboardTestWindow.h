@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whiteboard window opened the way its mode button opens it, with fake
 // microphones and the desktop seams answered by the test.

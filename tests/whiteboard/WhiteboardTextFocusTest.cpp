@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard around the whiteboard's text fields, through real key and
 // mouse events of a shown window: when the editing of a text ends and where
 // the keys go afterwards, Tab over every object, and a font or colour chosen

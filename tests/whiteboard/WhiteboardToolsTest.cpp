@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing half of the bottom bar: the tool hand-over, pens and their
 // colours, thickness and colour applied to the selection, Clear All.
 

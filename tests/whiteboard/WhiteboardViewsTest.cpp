@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The background and overlay views of the whiteboard canvas, read as pixels.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard on a Wayland display of the test's own, whose screen the
 // desktop portal's stand-in casts through PipeWire: a recording asks for the
 // program's window and its movie shows the view as the window shows it; a

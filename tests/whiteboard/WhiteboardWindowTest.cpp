@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard window: what a first visit opens on, the window that came
 // before closing, the observers around a miniaturise, tooltips, full screen
 // and the log lines of a resize.
