@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The final write of a recording: its fragmented movie rewritten as a regular
 // one (writeRegularMovie) beside `ffmpeg -i in -c copy -movflags +faststart`
 // of the same file, in one run. The movie is made once by ffmpeg
@@ -55,7 +56,9 @@ Movie& movie() {
 
 void BM_WriteRegularMovie(benchmark::State& state) {
     if (movie().path.isEmpty()) return state.SkipWithError("ffmpeg could not make the movie");
-    const QString out = movie().dir.filePath("regular.mp4");
+    // OVERHEAD_BENCH_OUT keeps the movie written, for a look at it afterwards.
+    const QString out = std::getenv("OVERHEAD_BENCH_OUT") ? QString::fromLocal8Bit(std::getenv("OVERHEAD_BENCH_OUT"))
+                                                          : movie().dir.filePath("regular.mp4");
     for (auto _ : state) {
         QFile::remove(out);
         QString why;

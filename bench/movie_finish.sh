@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The final write of a ten-minute 1080p recording beside
 # `ffmpeg -i in -c copy -movflags +faststart out.mp4` of the same file, in
 # turns, ROUNDS rounds (default 3), with the machine's load before and after.

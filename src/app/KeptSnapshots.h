@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Snapshots that the output folder could not take (gone, full or read-only)
 // are kept in "Temp", as movies are, under the name they were to have, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whiteboard's pages kept in the data folder while any of them is not
 // exported, so that a logout, a kill or a power cut does not take them: each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame size a view or pane takes for its chosen format: the format's
 // own, or a size the camera keeps sending in its place (it does not take the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording as the user gets it. While recording, the movie is written in
 // fragments (platform/MovieFile.h), so a crash costs only its last seconds;

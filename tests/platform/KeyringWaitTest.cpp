@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyring asked while its Secret Service holds the answer (a stand-in on
 // a private session bus): the main thread keeps serving its events, and
 // SIGTERM ends the program. Each case runs the keyring in a child process of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The boxes of a QuickTime or MPEG-4 file as a reader that only reads the
 // `moov` sees them: the top-level order, the brand, the sample tables of each

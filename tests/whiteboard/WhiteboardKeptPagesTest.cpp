@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whiteboard's pages kept in the data folder while they are not exported:
 // drawn pages are on disk, exported or left pages are not, and a program
 // killed while it draws (SIGTERM as a logout sends it, SIGKILL as a power cut
