@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,7 @@
 #include "app/GlobalVar.h"
 #include "app/OutputFilePanel.h"
 #include "app/Settings.h"
+#include "app/Startup.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "devices/MyVideo2.h"
@@ -1040,10 +1042,19 @@ TEST(LiveViewRecording, AWriterThatFailsMidwayBringsRecordBackAndSaysWhereThePar
     const Alert alert = lv.seams.alerts->shown().back();
     EXPECT_EQ(alert.messageText, Localized("Recording_StoppedByFailure"));
     EXPECT_NE(Localized("Recording_StoppedByFailure"), "Recording_StoppedByFailure");
+    // The full disk has no room for the movie's regular form: it stays in Temp as it was written,
+    // and the next start saves it.
+    const QStringList kept = filesIn(gv().stringOfPath_SharedPublicTemp());
+    ASSERT_EQ(kept.size(), 1) << kept.join(",").toStdString();
+    const QString temp = QDir(gv().stringOfPath_SharedPublicTemp()).filePath(kept[0]);
+    EXPECT_TRUE(alert.informativeText.startsWith(temp + "\n")) << alert.informativeText.toStdString();
+    EXPECT_TRUE(probeMedia(temp).stream("video")) << "what was written plays";
     const QString saved = out + "/Record_0000.mp4";
-    EXPECT_TRUE(alert.informativeText.startsWith(saved + "\n")) << alert.informativeText.toStdString();
-    EXPECT_TRUE(QFile::exists(saved));
-    EXPECT_TRUE(probeMedia(saved).stream("video")) << "what was written plays";
+    EXPECT_FALSE(QFile::exists(saved));
+    EXPECT_EQ(ViewController::placeUnfinishedRecordingsIn(gv().stringOfPath_SharedPublicTemp(), out, "Record_", 0,
+                                                          QDateTime::currentDateTime()),
+              QStringList{saved});
+    EXPECT_TRUE(isRegularMovie(saved));
     // The next click starts a new recording.
     lv.vc->Button_Record_click();
     EXPECT_EQ(lv.vc->writeState(), WriteState_Recording);

@@ -283,7 +283,8 @@ TEST(MovieRecorder, AMovieThatCannotBeMovedStaysAndSaysWhere) {
 
 // The disk fills up mid-way: the writer fails, and the recording ends by
 // itself (a failed writer is never ready for more, so waiting for it would
-// look like recording forever), keeping what was written and saying where.
+// look like recording forever), keeping what was written and saying where:
+// in Temp, as the disk has no room for the movie's regular form.
 TEST(MovieRecorder, AWriterThatFailsMidwayEndsTheRecordingAndSaysWhereTheMovieIs) {
     Folders f;
     MovieRecorder r("AssetWriterQueue");
@@ -321,9 +322,12 @@ TEST(MovieRecorder, AWriterThatFailsMidwayEndsTheRecordingAndSaysWhereTheMovieIs
     const MovieRecorder::Outcome o = done.future.get();
     EXPECT_TRUE(o.wroteMovie);
     EXPECT_TRUE(o.stoppedByFailure);
-    EXPECT_EQ(o.savedPath, f.out.filePath("Rec0000.mov"));
-    EXPECT_TRUE(f.tempFiles().isEmpty());
-    EXPECT_TRUE(probeMedia(o.savedPath).stream("video")) << "what was written plays";
+    // No room for its regular form either: the movie as written stays in Temp, for the next start.
+    EXPECT_TRUE(o.savedPath.isEmpty());
+    EXPECT_TRUE(f.outFiles().isEmpty()) << f.outFiles().join(",").toStdString();
+    ASSERT_EQ(f.tempFiles().size(), 1) << f.tempFiles().join(",").toStdString();
+    EXPECT_EQ(o.keptPath, f.temp.filePath(f.tempFiles()[0]));
+    EXPECT_TRUE(probeMedia(o.keptPath).stream("video")) << "what was written plays";
     EXPECT_TRUE(log.containsText("<* Input fail with error: "));
 }
 
