@@ -14,8 +14,9 @@ rounds=${ROUNDS:-3}
 bench=$build/bench/bench_movie_finish
 work=$(mktemp -d /tmp/overhead-bench-finish.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-movie=$work/take.mp4
-ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=30 -f lavfi -i sine=frequency=440:sample_rate=44100 \
+# MOVIE names a movie made before in that form (this script's own, kept), else it is made here.
+movie=${MOVIE:-$work/take.mp4}
+[[ -n ${MOVIE:-} ]] || ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=30 -f lavfi -i sine=frequency=440:sample_rate=44100 \
   -t "${MOVIE_SECONDS:-600}" -c:v libx264 -preset ultrafast -b:v 12441600 -g 30 -c:a aac -ac 2 \
   -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 "$movie"
 echo "movie: $(du -m "$movie" | cut -f1) MB; load: $(cut -d' ' -f1-3 /proc/loadavg)"
