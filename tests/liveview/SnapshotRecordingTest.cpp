@@ -953,7 +953,8 @@ TEST(LiveViewRecording, AMachineThatCannotKeepUpIsShownWhileRecordingAndTheCount
     ASSERT_TRUE(pumpUntil([&] { return !lv.seams.alerts->shown().empty(); }));
     const long long leftOut = picturesLeftOut(log);
     const QString movie = gv().stringOfPath_Output() + "/Record_0000.mp4";
-    const ProbedStream* v = probeMedia(movie).stream("video");
+    const ProbedFile probed = probeMedia(movie);
+    const ProbedStream* v = probed.stream("video");
     ASSERT_TRUE(v);
     ASSERT_GT(leftOut, 0);
     const Alert a = lv.seams.alerts->shown().back();
