@@ -662,9 +662,9 @@ TEST(NetworkRoad, ASlowOrSilentCameraLeavesTheWindowLiveAndSaysWhatHappened) {
         bool listens;
         SimCameraHttp::ReplyMode mode;
         const char* reason;
-    } cases[] = {{"a byte a second", "127.0.0.84", true, SimCameraHttp::ReplyMode::Trickle, "Camera_NoAnswer"},
-                 {"never", "127.0.0.85", true, SimCameraHttp::ReplyMode::Never, "Camera_NoAnswer"},
-                 {"nothing listens", "127.0.0.86", false, SimCameraHttp::ReplyMode::Normal, "Camera_Refused"}};
+    } cases[] = {{"a byte a second", "127.0.0.51", true, SimCameraHttp::ReplyMode::Trickle, "Camera_NoAnswer"},
+                 {"never", "127.0.0.52", true, SimCameraHttp::ReplyMode::Never, "Camera_NoAnswer"},
+                 {"nothing listens", "127.0.0.53", false, SimCameraHttp::ReplyMode::Normal, "Camera_Refused"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimCameraHttp http(c.address);
@@ -712,12 +712,12 @@ TEST(NetworkRoad, ASlowOrSilentCameraLeavesTheWindowLiveAndSaysWhatHappened) {
 // pace without holding up the window, and closing the window calls it off,
 // so no further command is sent.
 TEST(NetworkRoad, ACameraThatAnswersLateIsWaitedForOffTheMainThreadAndCloseCallsItOff) {
-    SimCameraHttp http("127.0.0.87");
+    SimCameraHttp http("127.0.0.54");
     ASSERT_TRUE(http.start());
     const auto late = std::chrono::milliseconds(8000);
     http.setReplyMode(SimCameraHttp::ReplyMode::Late, late);
     LogCapture log;
-    auto w = std::make_unique<Window>(ConnectionType_WiFiSTA, std::vector{networkCamera("127.0.0.87")}, "1024 x 768");
+    auto w = std::make_unique<Window>(ConnectionType_WiFiSTA, std::vector{networkCamera("127.0.0.54")}, "1024 x 768");
     ASSERT_TRUE(w->vc);
     MainThreadWatch watch;
     ASSERT_TRUE(pumpUntil([&] { return http.requestCount() > 0; }));
