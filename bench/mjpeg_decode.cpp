@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 
 namespace {
 

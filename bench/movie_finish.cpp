@@ -17,7 +17,7 @@
 
 #include <cstdlib>
 
-#include "platform/RegularMovie.h"
+#include "av/RegularMovie.h"
 
 namespace {
 

@@ -25,10 +25,10 @@ extern "C" {
 }
 
 #include "media/CropAppChain.h"
-#include "platform/AssetWriter.h"
-#include "platform/FramePool.h"
-#include "platform/ScreenCapture.h"
-#include "platform/VideoStream.h"
+#include "av/AssetWriter.h"
+#include "av/FramePool.h"
+#include "av/ScreenCapture.h"
+#include "av/VideoStream.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "media/RenderChain.h"
-#include "platform/FramePool.h"
-#include "platform/VideoStream.h"
+#include "av/FramePool.h"
+#include "av/VideoStream.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include <cstdio>
 
-#include "platform/ScreenCapture.h"
-#include "platform/X11ScreenGrab.h"
+#include "av/ScreenCapture.h"
+#include "av/X11ScreenGrab.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

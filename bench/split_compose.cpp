@@ -27,7 +27,7 @@
 
 #include "app/SplitScreenModes.h"
 #include "media/SplitCompositor.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "TestStreamFile.h"
-#include "platform/FramePool.h"
-#include "platform/SwsPicture.h"
+#include "av/FramePool.h"
+#include "av/SwsPicture.h"
 #include "stream/NetAVParseHandler.h"
 #include "stream/NetFFmpegVideoDecoder.h"
 

@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

@@ -32,7 +32,7 @@
 #include <opencv2/core.hpp>
 
 #include "FrameTimeCode.h"
-#include "platform/X11ScreenGrab.h"
+#include "av/X11ScreenGrab.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
 #include "stream/NetPaneStream.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "annotation/AnnotationCodes.h"
 #include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationTools.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/SysLog.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/AccessibilityBus.h"
 #include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleCopy.h"

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "platform/AssetWriter.h"
+#include "av/AssetWriter.h"
 
 bool FindMyOutput::isOutputFileName(const QString& name) {
     // Matched on the ending only: the lists open files with the desktop's

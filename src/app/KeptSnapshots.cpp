@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "platform/Localized.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 #include "platform/SysLog.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/PictureWriter.h"
-#include "platform/RegularMovie.h"
+#include "av/PictureWriter.h"
+#include "av/RegularMovie.h"
 #include "platform/StringUtil.h"
 
 namespace {

@@ -65,7 +65,7 @@ public:
     // source is then left where it was), with the reason in *error.
     QString moveInto(const QString& finishedFile, QString* error = nullptr) const;
     // A recording's fragmented movie rewritten as a regular movie
-    // (platform/RegularMovie.h) beside it, then moved in (moveInto). The
+    // (av/RegularMovie.h) beside it, then moved in (moveInto). The
     // fragmented movie is removed only once the regular one is in place; on
     // failure it stays where it is and nothing of the new one is left.
     QString finishMovieInto(const QString& fragmentedMovie, const RegularMovieOptions& options,

@@ -3,8 +3,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/ImageFile.h"
-#include "platform/MovieFrame.h"
+#include "av/ImageFile.h"
+#include "av/MovieFrame.h"
 
 OutputFileKind outputFileKindOfName(const QString& name) {
     const QString lower = name.toLower();

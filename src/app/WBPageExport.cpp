@@ -17,7 +17,7 @@
 #include "platform/Alerts.h"
 #include "platform/FileDialogs.h"
 #include "platform/Localized.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 

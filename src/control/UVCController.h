@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/EUCommand.h"
-#include "platform/UvcTransport.h"
+#include "av/UvcTransport.h"
 
 struct UVCControlInfo {
     int32_t unit;      // 1 the camera terminal, anything else the processing unit
@@ -51,7 +51,7 @@ struct UVCParam {
 class UVCController {
 public:
     // From a capture device's unique identifier (either form described in
-    // platform/UvcTransport.h); nullptr when it names no USB camera that can
+    // av/UvcTransport.h); nullptr when it names no USB camera that can
     // be opened.
     static std::shared_ptr<UVCController> initWithDeviceIDString(const QString& uniqueID);
     static std::shared_ptr<UVCController> initWithDeviceIDString(const std::string& uniqueID);

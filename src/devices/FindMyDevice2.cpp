@@ -4,8 +4,8 @@
 #include "control/UVCController.h"
 
 #include "devices/DiscoverPing.h"
-#include "platform/CaptureDevice.h"
-#include "platform/DecodablePixelFormat.h"
+#include "av/CaptureDevice.h"
+#include "av/DecodablePixelFormat.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/MediaTime.h"
+#include "av/MediaTime.h"
 
 struct CaptureDeviceFormat;
 

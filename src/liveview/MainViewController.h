@@ -14,10 +14,10 @@
 //   MainViewController_Recording.cpp        recordings: set-up, the frames and sound handed in, the finish
 //   MainViewController_StopMotion.cpp       stop motion: panel, captures, counter, onion skin, thumbnail strip
 //   MainViewController_StopMotionExport.cpp the stop-motion movie export and its progress panel
-//   MainViewController_TopBar.cpp           the top bar: mode buttons, settings, its slide, tooltips
-//   MainViewController_BottomBar.cpp        the bottom bar: snapshot / stop motion / record choice and its locks
+//   MainViewController_Bars.cpp             the top bar (mode buttons, settings, its slide, tooltips) and the
+//                                           bottom bar (snapshot / stop motion / record choice and its locks)
 //   MainViewController_Outputs.cpp          the right panel with the output-file list
-//   MainViewController_Annotation.cpp       the left tool bar: layout, enabled sets, tool buttons, colour panel
+//   MainViewController_Tools.cpp            the left tool bar: layout, enabled sets, tool buttons, colour panel
 //   MainViewController_Pointer.cpp          every pointer event's frame: positions, regions, tool order, cursors
 //   MainViewController_Draw.cpp             pen, shape, select and eraser gestures, the ink fade
 //   MainViewController_Overlays.cpp         mask, spotlight and grid-line overlays and their gestures
@@ -55,11 +55,11 @@
 #include "media/NetSoundClock.h"
 #include "media/RenderChain.h"
 #include "media/ShownSize.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Geometry.h"
-#include "platform/MediaTime.h"
+#include "av/MediaTime.h"
 #include "platform/NotificationCenter.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 
 namespace Ui { class MainViewController; }
 struct ConnectionIndicator;
@@ -183,7 +183,7 @@ public:
     void update_StopMotion_Counting(const QString& position);
     void func_1by1DisplayTransparentLayer();
 
-    // ---- bottom bar (MainViewController_BottomBar.cpp)
+    // ---- bottom bar (MainViewController_Bars.cpp)
     void Button_BSide_Expand_click();
     void Button_BSideExpand_Snapshot_click();
     void Button_BSideExpand_Record_click();
@@ -585,7 +585,7 @@ public:
     QColor drawingColor() const { return colorWell_; }
     void setDrawingColor(const QColor& c);  // changedColor: the well and the two colour fields
 
-    // ---- annotation: tool buttons (MainViewController_Annotation.cpp)
+    // ---- annotation: tool buttons (MainViewController_Tools.cpp)
     void wireLSideButtons();
     void switchOffSweep(std::initializer_list<int> steps);
     // The pointer's region flags of the tool panels and of the controls at the foot.

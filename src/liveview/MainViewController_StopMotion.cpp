@@ -30,9 +30,9 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/Localized.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 #include "platform/SysLog.h"
 #include "ui_MainViewController.h"
 

@@ -25,7 +25,7 @@
 #include "liveview/MainViewController.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"

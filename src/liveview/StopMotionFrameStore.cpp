@@ -11,7 +11,7 @@
 
 #include "app/OutputFileName.h"
 #include "media/RenderChain.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 
 namespace StopMotionFrameStore {
 

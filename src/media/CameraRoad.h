@@ -36,10 +36,10 @@
 #include <opencv2/core.hpp>
 
 #include "media/RenderChain.h"
-#include "platform/FramePool.h"
+#include "av/FramePool.h"
 #include "platform/MainThreadGate.h"
-#include "platform/MediaTime.h"
-#include "platform/SwsPicture.h"
+#include "av/MediaTime.h"
+#include "av/SwsPicture.h"
 
 class SerialQueue;
 

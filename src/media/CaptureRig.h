@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 
 class SerialQueue;
 

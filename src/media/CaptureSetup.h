@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/GlobalVar.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 
 class MyVideoFormat2;
 class SerialQueue;

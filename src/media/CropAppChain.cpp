@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/FramePool.h"
+#include "av/FramePool.h"
 
 namespace CropAppChain {
 

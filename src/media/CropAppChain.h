@@ -15,7 +15,7 @@
 
 #include <atomic>
 
-#include "platform/ScreenCapture.h"
+#include "av/ScreenCapture.h"
 
 class FramePool;
 

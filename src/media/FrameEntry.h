@@ -8,7 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "media/CameraRoad.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 
 struct NetVideoFrame;
 

@@ -14,8 +14,8 @@
 
 #include "app/OutputFileName.h"
 #include "platform/Dispatch.h"
-#include "platform/FramePool.h"
-#include "platform/RegularMovie.h"
+#include "av/FramePool.h"
+#include "av/RegularMovie.h"
 #include "platform/SysLog.h"
 
 namespace {

@@ -10,7 +10,7 @@
 //             the first picture after it starts the movie's time line
 //   append -> dropped (logged) unless Recording; a busy encoder drops, never blocks
 //   finish -> state Finishing; the movie is ended on the writer's thread,
-//             written again as a regular movie (platform/RegularMovie.h) and
+//             written again as a regular movie (av/RegularMovie.h) and
 //             moved into the output folder without replacing a file; `finished`
 //             reports where it went (or where it stayed, and why)
 //
@@ -26,9 +26,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/AssetWriter.h"
-#include "platform/MediaTime.h"
-#include "platform/VideoStream.h"
+#include "av/AssetWriter.h"
+#include "av/MediaTime.h"
+#include "av/VideoStream.h"
 
 class SerialQueue;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 
 // The block copied (the decoder's buffer lives only during its call) as
 // size / 4 sample frames, stamped at `seconds` on a 30000 time scale; null

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/MediaTime.h"
+#include "av/MediaTime.h"
 
 class NetSoundClock {
 public:

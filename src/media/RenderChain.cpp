@@ -6,7 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "media/Resample.h"
-#include "platform/FramePool.h"
+#include "av/FramePool.h"
 
 namespace RenderChain {
 namespace {

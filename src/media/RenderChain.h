@@ -12,7 +12,7 @@
 #include <vector>
 #include <opencv2/core.hpp>
 
-#include "platform/FramePool.h"
+#include "av/FramePool.h"
 #include "platform/Geometry.h"
 
 enum RotateIndex : int64_t {

@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/SplitScreenModes.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/StringUtil.h"
 
 namespace SplitSnapshot {

@@ -16,7 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/Geometry.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 
 namespace SplitSnapshot {
 

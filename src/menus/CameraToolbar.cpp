@@ -21,7 +21,7 @@
 #include "menus/ResolutionMenu.h"
 #include "menus/SliderMenus.h"
 #include "menus/OpenImagePanel.h"
-#include "platform/CaptureDevice.h"
+#include "av/CaptureDevice.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"

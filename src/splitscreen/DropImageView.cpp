@@ -11,7 +11,7 @@
 
 #include "app/SplitScreenModes.h"
 #include "platform/Alerts.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringUtil.h"

@@ -11,7 +11,7 @@
 #include "app/BarButton.h"
 #include "app/SplitScreenModes.h"
 #include "devices/FindDevicesViews.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "splitscreen/DropImageView.h"

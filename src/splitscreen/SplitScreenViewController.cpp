@@ -16,7 +16,7 @@
 #include "devices/MyAudio2.h"
 #include "devices/MyVideoFormat2.h"
 #include "media/MovieRecorder.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
 #include "splitscreen/DropImageView.h"

@@ -14,7 +14,7 @@
 //   SplitScreenViewController_Render.cpp      the panes' frame roads, the combined picture, pane 1's sound
 //   SplitScreenViewController_Images.cpp      pane scale and image files opened or dropped into a pane
 //   SplitScreenViewController_Snapshot.cpp    the snapshot of the whole split area
-//   SplitScreenViewController_Record.cpp      the recorder of the combined picture and its badge
+//   SplitScreenViewController_Recording.cpp   the recorder of the combined picture and its badge
 //   SplitScreenViewController_Bars.cpp        output-file panel, top bar, bottom bar, tooltips
 //   SplitScreenViewController_Services.cpp    the panel and annotation services the set-up and layout call
 //   SplitScreenViewController_Tools.cpp       the left panel's drawing tools, colour panel, clear all, arrows
@@ -49,7 +49,7 @@
 #include "media/MovieRecorder.h"
 #include "media/NetSoundClock.h"
 #include "media/SplitCompositor.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ViewLink.h"
@@ -245,7 +245,7 @@ public:
     // Body of "threadName_Snapshot": the snapshot written under the date-time text.
     static void threadFunc_Snapshot(const std::shared_ptr<ViewLink<SplitScreenViewController>>& link,
                                     const QString& dateTime);
-    // ---- the recorder (SplitScreenViewController_Record.cpp)
+    // ---- the recorder (SplitScreenViewController_Recording.cpp)
     // Record: the movie of the combined picture at the canvas size; false
     // (with an alert saying why) when it cannot start.
     bool initAssetWriterInputAndOutput();

@@ -10,7 +10,7 @@
 #include "annotation/AnnotationCodes.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
 #include "splitscreen/DropImageView.h"

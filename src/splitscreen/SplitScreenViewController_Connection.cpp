@@ -7,7 +7,7 @@
 #include "app/GlobalVar.h"
 #include "app/UiRegistry.h"
 #include "devices/DeviceType.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"

@@ -15,7 +15,7 @@
 #include "app/GlobalVar.h"
 #include "media/SplitCompositor.h"
 #include "platform/Dispatch.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/SysLog.h"
 #include "splitscreen/DropImageView.h"
 #include "splitscreen/SplitScreenViewController.h"

@@ -23,7 +23,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 #include "splitscreen/DropImageView.h"

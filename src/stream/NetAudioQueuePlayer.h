@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/AudioOutput.h"
+#include "av/AudioOutput.h"
 
 // One node of the buffer queue.
 struct NetCustomQueueNode {

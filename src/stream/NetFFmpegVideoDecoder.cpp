@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/FramePool.h"
-#include "platform/SwsPicture.h"
+#include "av/FramePool.h"
+#include "av/SwsPicture.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/FramePool.h"
+#include "av/FramePool.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
 
 extern "C" {

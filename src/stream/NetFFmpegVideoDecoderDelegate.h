@@ -9,8 +9,8 @@
 #include <memory>
 #include <opencv2/core.hpp>
 
-#include "platform/MediaTime.h"
-#include "platform/SwsPicture.h"
+#include "av/MediaTime.h"
+#include "av/SwsPicture.h"
 
 // One decoded picture with its timing. The image is BGRA (CV_8UC4). It is
 // valid for the call; a receiver that keeps it keeps the cv::Mat (shared, the

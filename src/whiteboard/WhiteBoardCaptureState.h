@@ -13,8 +13,8 @@
 #include "media/CameraRoad.h"
 #include "media/CropAppChain.h"
 #include "media/MovieRecorder.h"
-#include "platform/CaptureSession.h"
-#include "platform/FramePool.h"
+#include "av/CaptureSession.h"
+#include "av/FramePool.h"
 #include "whiteboard/WhiteBoardViewController.h"
 
 struct WhiteBoardViewController::CaptureState {

@@ -18,7 +18,7 @@
 #include "app/UiRegistry.h"
 #include "app/WindowControllers.h"
 #include "devices/FindMyDevice2.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/MainThreadGate.h"

@@ -13,10 +13,10 @@
 //   WhiteBoardViewController_Pointer.cpp   the pointer handlers: hover, pens, shapes, eraser, band
 //   WhiteBoardViewController_Text.cpp      text objects and their fields
 //   WhiteBoardViewController_Select.cpp    the selection and its move, scale and rotate
-//   WhiteBoardViewController_Keys.cpp      Tab and Ctrl+Delete, the object search
+//   WhiteBoardViewController_Keyboard.cpp  Tab and Ctrl+Delete, the object search
 //   WhiteBoardViewController_Ink.cpp       the fading-ink beat
 //   WhiteBoardViewController_Capture.cpp   the capture session, the screen road and the microphone list
-//   WhiteBoardViewController_Record.cpp    the screen recording
+//   WhiteBoardViewController_Recording.cpp the screen recording
 //   WhiteBoardViewController_DesktopPaint.cpp  the paint-mode panel and the desktop picture
 //   WhiteBoardViewController_Outputs.cpp   the output-file panel
 
@@ -267,7 +267,7 @@ public:
     // Puts an object's field, picture view and rotate icon where its record says.
     void placeObjectViews(MyWBObj& obj);
 
-    // ---- keys (WhiteBoardViewController_Keys.cpp)
+    // ---- keys (WhiteBoardViewController_Keyboard.cpp)
     void startKeyboardListener();
     void stopKeyboardListener();
     bool isKeyboardListening() const;
@@ -326,7 +326,7 @@ public:
     // Display frames the screen road has cropped so far.
     int64_t croppedFrames() const;
 
-    // ---- recording (WhiteBoardViewController_Record.cpp)
+    // ---- recording (WhiteBoardViewController_Recording.cpp)
     void Button_ScreenRecord_click();
     void Button_StopScreenRecord_click();
     void finishRecording();

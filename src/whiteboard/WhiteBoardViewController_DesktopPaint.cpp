@@ -20,7 +20,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/MainThreadGate.h"
-#include "platform/ScreenCapture.h"
+#include "av/ScreenCapture.h"
 #include "platform/SysLog.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WBPageAccess.h"

@@ -22,7 +22,7 @@
 #include "platform/Localized.h"
 #include "platform/MainThreadGate.h"
 #include "platform/NotificationCenter.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 #include "platform/Storyboard.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"

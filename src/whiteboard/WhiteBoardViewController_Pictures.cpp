@@ -13,7 +13,7 @@
 #include "app/GlobalVar.h"
 #include "app/ImageProvider.h"
 #include "app/MyWBPageObjs.h"
-#include "platform/ImageFile.h"
+#include "av/ImageFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SysLog.h"
 #include "ui_WhiteBoardViewController.h"

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "app/OutputFileName.h"
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 #include "support/PictureFiles.h"
 #include "support/TestUtil.h"
 

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "control/UVCController.h"
-#include "platform/UvcTransport.h"
+#include "av/UvcTransport.h"
 #include "support/TestUtil.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "control/UVCController.h"
-#include "platform/UvcTransport.h"
+#include "av/UvcTransport.h"
 #include "support/TestUtil.h"
 
 namespace fs = std::filesystem;

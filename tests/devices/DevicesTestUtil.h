@@ -9,7 +9,7 @@
 
 #include "app/GlobalVar.h"
 #include "devices/FindMyDevice2.h"
-#include "platform/CaptureDevice.h"
+#include "av/CaptureDevice.h"
 #include "platform/Keyring.h"
 
 // Fakes only, none registered; the UVC probe answers for the given unique ids.

@@ -18,7 +18,7 @@
 #include "annotation/OverlayBox.h"
 #include "app/BarButton.h"
 #include "devices/MyVideo2.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 #include "support/TestUtil.h"
 #include "DrawingTestWindow.h"
 

@@ -31,7 +31,7 @@
 #include "liveview/MainViewController.h"
 #include "media/CameraRoad.h"
 #include "platform/Alerts.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"

@@ -12,7 +12,7 @@
 #include "liveview/LiveViewTestWindow.h"
 #include "media/PIPChain.h"
 #include "platform/Dispatch.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 #include "ui_MainViewController.h"
 
 TEST(LiveViewPIP, MergeSizes) {

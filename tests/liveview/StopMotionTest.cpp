@@ -25,7 +25,7 @@
 #include "devices/MyVideoFormat2.h"
 #include "liveview/LiveViewTestWindow.h"
 #include "liveview/StopMotionTestUtil.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 #include "support/FrameFeed.h"
 #include "support/MediaProbe.h"
 #include "support/MovieBoxes.h"

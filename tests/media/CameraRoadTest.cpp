@@ -24,11 +24,11 @@ extern "C" {
 }
 
 #include "media/CameraRoad.h"
-#include "platform/SwsPicture.h"
-#include "platform/FramePool.h"
-#include "platform/CaptureSession.h"
+#include "av/SwsPicture.h"
+#include "av/FramePool.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 #include "support/ScopedValue.h"
 #include "support/TestUtil.h"
 

@@ -15,7 +15,7 @@
 
 #include "media/CameraRoad.h"
 #include "media/CropAppChain.h"
-#include "platform/ScreenCapture.h"
+#include "av/ScreenCapture.h"
 #include "support/TestUtil.h"
 
 namespace {

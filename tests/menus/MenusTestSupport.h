@@ -23,9 +23,9 @@
 #include "devices/MyVideo2.h"
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
-#include "platform/CaptureDevice.h"
+#include "av/CaptureDevice.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UvcTransport.h"
+#include "av/UvcTransport.h"
 #include "support/TestUtil.h"
 
 namespace menutest {

@@ -26,7 +26,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
-#include "platform/MovieFrame.h"
+#include "av/MovieFrame.h"
 #include "platform/Storyboard.h"
 #include "platform/Workspace.h"
 #include "support/TestSeams.h"

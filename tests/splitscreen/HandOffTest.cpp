@@ -17,7 +17,7 @@
 #include "devices/MyAudio2.h"
 #include "devices/MyVideo2.h"
 #include "fixtures/SimCameraHttp.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/HandOffClock.h"
 #include "platform/NotificationCenter.h"
 #include "splitscreen/DropImageView.h"

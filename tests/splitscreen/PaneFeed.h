@@ -12,9 +12,9 @@
 #include <opencv2/core.hpp>
 
 #include "devices/MyVideoFormat2.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 #include "splitscreen/SplitScreenViewController.h"
 #include "support/TestUtil.h"
 

@@ -23,7 +23,7 @@
 #include "devices/FindMyDevice2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "platform/Alerts.h"
-#include "platform/CaptureDevice.h"
+#include "av/CaptureDevice.h"
 #include "platform/HandOffClock.h"
 #include "platform/Storyboard.h"
 #include "splitscreen/SplitScreenViewController.h"

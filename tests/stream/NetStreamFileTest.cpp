@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "StreamTestSupport.h"
-#include "platform/FramePool.h"
-#include "platform/SwsPicture.h"
+#include "av/FramePool.h"
+#include "av/SwsPicture.h"
 #include "TestStreamFile.h"
 #include "platform/SysLog.h"
 

@@ -20,7 +20,7 @@ extern "C" {
 
 #include "FrameTimeCode.h"
 #include "SimCameraRtsp.h"
-#include "platform/SwsPicture.h"
+#include "av/SwsPicture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 
 class FrameFeed {
 public:

@@ -10,7 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/PictureWriter.h"
+#include "av/PictureWriter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/NotificationCenter.h"
-#include "platform/VideoStream.h"
+#include "av/VideoStream.h"
 
 using namespace usbtest;
 

@@ -5,7 +5,7 @@
 #include "UsbRig.h"
 
 #include "control/UVCController.h"
-#include "platform/UvcTransport.h"
+#include "av/UvcTransport.h"
 
 using namespace usbtest;
 

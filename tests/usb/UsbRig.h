@@ -23,8 +23,8 @@
 
 #include "EmulatedUvcCamera.h"
 #include "FrameTimeCode.h"
-#include "platform/CaptureDevice.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureDevice.h"
+#include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "support/TestUtil.h"
 

@@ -9,7 +9,7 @@
 
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideo2.h"
-#include "platform/UvcTransport.h"
+#include "av/UvcTransport.h"
 #include "splitscreen/SplitScreenPane.h"
 #include "splitscreen/DropImageView.h"
 #include "splitscreen/SplitScreenTestWindow.h"

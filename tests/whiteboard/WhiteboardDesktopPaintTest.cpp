@@ -14,7 +14,7 @@
 #include <QThread>
 
 #include "platform/Localized.h"
-#include "platform/ScreenCapture.h"
+#include "av/ScreenCapture.h"
 #include "support/BarButtonClick.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WhiteboardTestWindow.h"

@@ -8,7 +8,7 @@
 #include "support/TestUtil.h"
 
 #include "devices/MyAudio2.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "ui_WhiteBoardViewController.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 

@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/CaptureSession.h"
-#include "platform/ScreenCapture.h"
+#include "av/CaptureSession.h"
+#include "av/ScreenCapture.h"
 #include "whiteboard/WhiteboardTestWindow.h"
 
 namespace {

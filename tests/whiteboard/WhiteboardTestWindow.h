@@ -18,7 +18,7 @@
 #include "app/MyWBPageObjs.h"
 #include "app/Settings.h"
 #include "app/WBPageKeeper.h"
-#include "platform/CaptureDevice.h"
+#include "av/CaptureDevice.h"
 #include "platform/Storyboard.h"
 #include "support/TestSeams.h"
 #include "support/TestUtil.h"

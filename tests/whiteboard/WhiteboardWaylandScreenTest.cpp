@@ -18,10 +18,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "media/MovieRecorder.h"
-#include "platform/CaptureSession.h"
+#include "av/CaptureSession.h"
 #include "platform/Localized.h"
-#include "platform/PortalScreenCast.h"
-#include "platform/ScreenCapture.h"
+#include "av/PortalScreenCast.h"
+#include "av/ScreenCapture.h"
 #include "platform/UserDefaults.h"
 #include "support/BarButtonClick.h"
 #include "support/MediaProbe.h"

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The buffers FFmpeg's scaler and the camera JPEG decoder write decoded
+// pictures into, and the frame bytes the decoder reads. libswscale
+// stores whole blocks of pixels, so a picture of exactly width x height x 4
+// bytes is overrun at widths that are no multiple of its block; the heap then
+// breaks later, far from the cause (a portrait recording in the output folder
+// aborted the program at every start). AddressSanitizer does not see writes
+// made inside FFmpeg, so the two readers and the movie writer run under
+// valgrind in a small program of the tests, over movies of the widths users
+// record.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include "TestStreamFile.h"
+#include "av/PictureWriter.h"
+#include "av/SwsPicture.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The probe under valgrind, with the shim it needs; false when either is missing.
+struct ValgrindProbe {
+    QString valgrind = QStandardPaths::findExecutable("valgrind");
+    QString fixtures = QCoreApplication::applicationDirPath() + "/fixtures";
+    QString probe = fixtures + "/picture_probe", shim = fixtures + "/libvalgrind_shim.so";
+    bool found() const { return QFile::exists(probe) && QFile::exists(shim); }
+    // Runs the probe over the files and expects valgrind to find no fault; what the probe printed.
+    QByteArray runClean(const QStringList& files, const QString& folder) const {
+        const QString logPath = folder + "/valgrind.log";
+        QByteArray out;
+        const bool clean = runProgram(
+            QStringList{"env", "LD_PRELOAD=" + shim, valgrind, "--error-exitcode=99", "--log-file=" + logPath, probe} +
+                files,
+            out);
+        QFile log(logPath);
+        const QByteArray report = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        EXPECT_TRUE(clean) << out.toStdString() << report.right(6000).toStdString();
+        EXPECT_FALSE(report.contains("Invalid write")) << report.right(6000).toStdString();
+        EXPECT_FALSE(report.contains("Invalid read")) << report.right(6000).toStdString();
+        return out;
+    }
+};
+
+}  // namespace
+
+// Camera JPEG frames of sizes no block divides, whole and cut short, each
+// in a buffer of exactly its bytes.
+TEST(PictureBuffers, CameraJpegFramesAreReadAndDecodedInsideTheirBuffers) {
+    if (kSanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+    const ValgrindProbe v;
+    if (v.valgrind.isEmpty()) GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(v.found()) << v.fixtures.toStdString();
+    TempHome home;
+    const cv::Size sizes[] = {{1920, 1080}, {161, 121}, {17, 9}};
+    QStringList files;
+    cv::RNG rng(3);
+    for (const cv::Size s : sizes) {
+        cv::Mat picture(s, CV_8UC4);
+        rng.fill(picture, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
+        const std::vector<unsigned char> jpeg = encodePicture(picture, PictureEncoding::jpeg(85));
+        const QString path = home.path() + QString("/frame_%1x%2.jpg").arg(s.width).arg(s.height);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size())), qint64(jpeg.size()));
+        files << path;
+    }
+    const QByteArray out = v.runClean(files, home.path());
+    // Each decoded at its size; a cut one shows what arrived (the smallest is cut into its header).
+    for (const cv::Size s : sizes) {
+        const QString size = QString("%1x%2").arg(s.width).arg(s.height);
+        EXPECT_TRUE(out.contains(QString("camera %1 cut ").arg(size).toUtf8())) << out.toStdString();
+    }
+    EXPECT_TRUE(out.contains("camera 1920x1080 cut 1920x1080")) << out.toStdString();
+}
+
+TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
+    if (kSanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+    const ValgrindProbe v;
+    if (v.valgrind.isEmpty()) GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(v.found()) << v.fixtures.toStdString();
+
+    TempHome home;
+    struct Case {
+        int width, height;
+    } cases[] = {{200, 150}, {1080, 1920}, {1918, 1080}, {1920, 1080}, {718, 404}, {2562, 1442}};
+    QStringList files;
+    for (const Case& c : cases) {
+        TestStreamSetup setup;
+        setup.width = c.width;
+        setup.height = c.height;
+        setup.frames = 3;
+        setup.bFrames = 0;
+        setup.audio = false;
+        const QString path = home.path() + QString("/movie_%1x%2.mov").arg(c.width).arg(c.height);
+        std::string error;
+        ASSERT_TRUE(makeTestStreamFile(path.toStdString(), setup, &error)) << error;
+        files << path;
+    }
+    const QByteArray out = v.runClean(files, home.path());
+    // Each movie gave its picture both ways, at its own size, and was recorded again.
+    for (const Case& c : cases) {
+        const QString size = QString("%1x%2").arg(c.width).arg(c.height);
+        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3").arg(size).toUtf8())) << out.toStdString();
+    }
+}
+
+// A picture larger than 1080p is converted on several threads: the same
+// pixels as one thread gives, inside its buffer.
+TEST(PictureBuffers, ALargePictureConvertedOnSeveralThreadsIsTheOneThreadsPicture) {
+    constexpr int kW = 2562, kH = 1442;
+    EXPECT_TRUE(isLargePicture(kW, kH));
+    AVFrame* frame = av_frame_alloc();
+    ASSERT_TRUE(frame);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = kW;
+    frame->height = kH;
+    ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+    cv::RNG rng(7);
+    for (int p = 0; p < 3; ++p) {
+        const int h = p ? kH / 2 : kH, w = p ? kW / 2 : kW;
+        cv::Mat plane(h, w, CV_8UC1, frame->data[p], size_t(frame->linesize[p]));
+        rng.fill(plane, cv::RNG::UNIFORM, 16, 236);
+    }
+    SwsContext *one = nullptr, *four = nullptr;
+    const cv::Mat a = scaleToBGRA(&one, frame, nullptr, 1);
+    const cv::Mat b = scaleToBGRA(&four, frame, nullptr, 4);
+    ASSERT_EQ(a.size(), cv::Size(kW, kH));
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0);
+    // The context is kept while the frame's size, format and threads stay.
+    SwsContext* kept = four;
+    EXPECT_FALSE(scaleToBGRA(&four, frame, nullptr, 4).empty());
+    EXPECT_EQ(four, kept);
+    sws_freeContext(one);
+    sws_freeContext(four);
+    av_frame_free(&frame);
+}
