@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -52,6 +53,14 @@ std::optional<int> answerHelpOrVersion(const QStringList& arguments) {
         int argc = 1;
         QByteArray name = arguments.first().toLocal8Bit();
         char* argv[] = {name.data(), nullptr};
+        if (options.parser.isSet(QStringLiteral("help-all")) && !QCoreApplication::instance()) {
+            // Qt lists its window-system options only for an application of
+            // widgets, and only from its own handling, which prints and ends the
+            // process. The off-screen platform needs no display for that.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication widgets(argc, argv);
+            options.parser.process(arguments);
+        }
         if (!QCoreApplication::instance()) core = std::make_unique<QCoreApplication>(argc, argv);
         print(stdout, options.parser.helpText());
         return 0;

@@ -191,15 +191,20 @@ TEST(Launch, VersionAndHelpAreAnsweredWithoutADisplay) {
         EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << readText(log).toStdString();
         EXPECT_EQ(readText(log), aboutLines + '\n');
     }
-    const QString log = dir.filePath("help.log");
-    const pid_t pid = startProgram({"--help"}, log, noDisplay);
-    int status = 0;
-    ASSERT_TRUE(endsByItself(pid, &status));
-    EXPECT_TRUE(exitedWith(status, 0)) << describe(status);
-    const QString help = readText(log);
-    EXPECT_TRUE(help.startsWith("Usage: " OVERHEAD_PROGRAM " [options]\n")) << help.toStdString();
-    for (const char* line : {"-h, --help", "-v, --version"}) EXPECT_TRUE(help.contains(line)) << line;
-    EXPECT_FALSE(QFile::exists(session.file(".lock"))) << "it went no further";
+    // --help-all adds Qt's own options, such as the one choosing the window system.
+    for (const char* option : {"--help", "--help-all"}) {
+        SCOPED_TRACE(option);
+        const QString log = dir.filePath("help.log");
+        const pid_t pid = startProgram({option}, log, noDisplay);
+        int status = 0;
+        ASSERT_TRUE(endsByItself(pid, &status));
+        EXPECT_TRUE(exitedWith(status, 0)) << describe(status);
+        const QString help = readText(log);
+        EXPECT_TRUE(help.startsWith("Usage: " OVERHEAD_PROGRAM " [options]\n")) << help.toStdString();
+        for (const char* line : {"-h, --help", "-v, --version"}) EXPECT_TRUE(help.contains(line)) << line;
+        EXPECT_EQ(help.contains("--platform <platformName"), QByteArray(option) == "--help-all") << help.toStdString();
+        EXPECT_FALSE(QFile::exists(session.file(".lock"))) << "it went no further";
+    }
 }
 
 TEST(Launch, AnOptionOrArgumentItDoesNotTakeEndsTheStartWithStatusTwo) {
