@@ -52,6 +52,7 @@
 #include "media/CameraRoad.h"
 #include "media/CaptureRig.h"
 #include "media/MovieRecorder.h"
+#include "media/RecordingTap.h"
 #include "media/NetSoundClock.h"
 #include "media/RenderChain.h"
 #include "media/ShownSize.h"
@@ -144,7 +145,7 @@ public:
     // The recording frame of a rendered camera frame (USB or network): its
     // combined picture in a buffer of the output size, with the frame's times;
     // null when none is free.
-    SampleBufferPtr convert_CombineOutput_CIImage2CMSampleBufferRef(const CameraRoad::Rendered& rendered);
+    bool convert_CombineOutput_CIImage2CMSampleBufferRef(const CameraRoad::Rendered& rendered);
     void display_ProgressIndicator_Waiting();
     void hidden_ProgressIndicator_Waiting();
 
@@ -464,7 +465,6 @@ public:
     // Places the network camera's sound beside its pictures in a recording;
     // each recording's start restarts it.
     NetSoundClock netSoundClock_;
-    std::atomic<int64_t> replacedAtRecordStart_{0};  // the main road's replaced frames when the recording began
     struct HandOffLink;
     std::shared_ptr<HandOffLink> handOff_;  // what the discovery threads reach the view through
     std::shared_ptr<HandOffLink> handOffLink();
@@ -496,6 +496,7 @@ public:
 
     // Recording
     std::unique_ptr<MovieRecorder> recorder_;
+    std::unique_ptr<RecordingTap> recordingTap_;  // the main road's full-size pictures into recorder_
     struct RecorderLink;
     std::shared_ptr<RecorderLink> recorderLink_;  // what the recorder's threads reach the view through
     QString lastRecordingError_;                  // why the last Record did not start
@@ -669,6 +670,8 @@ private:
     void wirePictureRoads();
     void wirePictureRoad_LiveViewPIP();
     bool mainRoadParams(cv::Size frameSize, CameraRoad::Params& params);
+    // On the main thread: the main road's picture into the view, and a first render's layout.
+    void displayMainRoadPicture(const CameraRoad::Rendered& rendered);
     bool pipRoadParams(cv::Size frameSize, CameraRoad::Params& params);
     QTimer inkTimer_;
     KeyboardListener* keyboardFilter_ = nullptr;

@@ -320,6 +320,7 @@ void MainViewController::resetVariables() {
     is1stRenderPreview = false;
     nClipViewW_LiveView_backup = 0;
     nClipViewH_LiveView_backup = 0;
+    if (mainRoad_) mainRoad_->setBackups({});
     configureAudioPlayer();
 }
 

@@ -54,6 +54,7 @@ struct MainViewController::RecorderLink {
 
 void MainViewController::initializeRecorder() {
     recorder_ = std::make_unique<MovieRecorder>("AssetWriterQueue");
+    recordingTap_ = std::make_unique<RecordingTap>(*recorder_, RecordingTap::Source::FullSize);
     m_WritingQueue = recorder_->queue();
     recorderLink_ = std::make_shared<RecorderLink>();
     recorderLink_->vc = this;
@@ -195,7 +196,6 @@ bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) 
     lastRecordingError_.clear();
     netSoundClock_.restart();  // measured anew at the recording's first sound block
     if (!recorder_->start(settings, &lastRecordingError_)) return false;
-    replacedAtRecordStart_ = mainRoad_ ? mainRoad_->replacedCount() : 0;
     picturesArrivedAtLastTick_ = mainRoad_ ? mainRoad_->arrivedCount() : 0;
     lastPictureArrival_ = std::chrono::steady_clock::now();
     pictureWatch_.start();
@@ -209,9 +209,6 @@ void MainViewController::finishRecording(MovieRecorder::EndCause cause) {
     if (!recorder_) return;
     auto& g = gv();
     const bool wasRecording = recorder_->isRecording() || g.isVideoRecording();
-    // Frames a newer one replaced before they were rendered never reached the recorder.
-    if (recorder_->isRecording() && mainRoad_)
-        recorder_->notePicturesLeftOut(mainRoad_->replacedCount() - replacedAtRecordStart_);
     recorder_->finishRecording(cause);
     pictureWatch_.stop();
     if (!wasRecording) return;
@@ -231,10 +228,8 @@ void MainViewController::display_RecordingDuration(uint64_t seconds) {
 
 // ---- frames and sound ---------------------------------------------------------------
 
-SampleBufferPtr MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const CameraRoad::Rendered& r) {
-    if (!recorder_ || r.combined.empty()) return nullptr;
-    return recorder_->videoFrame([&](cv::Mat& buffer) { RenderChain::renderFittedIntoBuffer(r.combined, buffer); },
-                                 r.times.presentation, r.times.decode, r.times.duration);
+bool MainViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(const CameraRoad::Rendered& r) {
+    return recordingTap_ && recordingTap_->take(r.combined, r.times);
 }
 
 void MainViewController::appendVideoSampleBuffer(const SampleBufferPtr& sampleBuffer) {

@@ -29,7 +29,7 @@ void MainViewController::captureOutputDidOutputSampleBufferFromConnection(Captur
     auto& g = gv();
     if (g.nMainMode() != MainMode_LiveView) return;
     // The outputs are told apart by identity; the main thread may be replacing them meanwhile.
-    // A recording takes the main camera's pictures from the render queue (wirePictureRoads).
+    // A recording takes the main camera's pictures from the road, through its tap (wirePictureRoads).
     if (output && output == mainVideoOutput_.load())
         renderVideoSampleBuffer(sampleBuffer);
     else if (output && output == pipVideoOutput_.load())
@@ -68,43 +68,15 @@ void MainViewController::PreviewRenderChain() {
 void MainViewController::wirePictureRoads() {
     CameraRoad::Hooks main;
     main.params = [this](cv::Size size, CameraRoad::Params& p) { return mainRoadParams(size, p); };
-    main.rendered = [this](const CameraRoad::Rendered& r) {
-        auto& g = gv();
-        g.setIndexOfSelectedRotate_LiveView_backup(r.rotateBackup);
-        g.setNPreviewStatus_LiveView_backup(r.previewBackup);
-        nClipViewW_LiveView_backup = r.clipWBackup;
-        nClipViewH_LiveView_backup = r.clipHBackup;
-        if (r.firstRender) is1stRenderPreview = true;
-        std::lock_guard l(lock_);
-        lastShownFrameSize_ = r.frame.size();
-    };
-    // Each rendered frame is recorded once, with its own picture and times.
-    main.recordingFrame = [this](const CameraRoad::Rendered& r) {
-        if (writeState() != WriteState_Recording) return;
-        if (auto frame = convert_CombineOutput_CIImage2CMSampleBufferRef(r)) appendVideoSampleBuffer(frame);
-    };
-    main.display = [this](const CameraRoad::Rendered& r) {
-        nsImage_RenderPreview_LiveView = r.shown;
-        rectRenderStream_LiveView = r.geometry.rectRenderStream;
-        func_DisplayPreview_LiveView();
-    };
+    main.display = [this](const CameraRoad::Rendered& r) { displayMainRoadPicture(r); };
     // Not waited for: the user is told with an alert.
     main.sizeNotDelivered = [this](cv::Size delivered, cv::Size chosen) {
         QMetaObject::invokeMethod(
             this, [this, delivered, chosen] { func_ResolutionNotDelivered(delivered, chosen); }, Qt::QueuedConnection);
     };
-    main.displayed = [this](const CameraRoad::Rendered&) {
-        if (!is1stRenderPreview) return;
-        CameraRoad& road = *mainRoad_;
-        road.runOnMain([this] { hidden_ProgressIndicator_Waiting(); });
-        road.runOnMain([this] { func_1stRenderPreview_1by1DisplayCenter(); });
-        is1stRenderPreview = false;
-        road.runOnMain([this] { func_Update_MyVMObjs_1stRenderPreview(); });
-        auto& g = gv();
-        if (g.isLSideSelected_Mask()) road.runOnMain([this] { update_MaskDisplay(); });
-        if (g.isLSideSelected_Highlight()) road.runOnMain([this] { update_HighlightDisplay(); });
-    };
     mainRoad_->setHooks(std::move(main));
+    // Each rendered frame is recorded once, with its own picture and times.
+    mainRoad_->setRecordingTap(recordingTap_.get());
     wirePictureRoad_LiveViewPIP();
 }
 
@@ -133,11 +105,31 @@ bool MainViewController::mainRoadParams(cv::Size frame, CameraRoad::Params& para
         std::lock_guard l(lock_);
         p.pipResized = ciImageVPIP_Stream_Resize;
     }
-    params.rotateBackup = g.indexOfSelectedRotate_LiveView_backup();
-    params.previewBackup = g.nPreviewStatus_LiveView_backup();
-    params.clipWBackup = nClipViewW_LiveView_backup;
-    params.clipHBackup = nClipViewH_LiveView_backup;
     return true;
+}
+
+void MainViewController::displayMainRoadPicture(const CameraRoad::Rendered& r) {
+    auto& g = gv();
+    // The road's applied values, for the view's own use (the road keeps its own).
+    g.setIndexOfSelectedRotate_LiveView_backup(r.rotateBackup);
+    g.setNPreviewStatus_LiveView_backup(r.previewBackup);
+    nClipViewW_LiveView_backup = r.clipWBackup;
+    nClipViewH_LiveView_backup = r.clipHBackup;
+    if (r.firstRender) is1stRenderPreview = true;
+    {
+        std::lock_guard l(lock_);
+        lastShownFrameSize_ = r.frame.size();
+    }
+    nsImage_RenderPreview_LiveView = r.shown;
+    rectRenderStream_LiveView = r.geometry.rectRenderStream;
+    func_DisplayPreview_LiveView();
+    if (!is1stRenderPreview) return;
+    hidden_ProgressIndicator_Waiting();
+    func_1stRenderPreview_1by1DisplayCenter();
+    is1stRenderPreview = false;
+    func_Update_MyVMObjs_1stRenderPreview();
+    if (g.isLSideSelected_Mask()) update_MaskDisplay();
+    if (g.isLSideSelected_Highlight()) update_HighlightDisplay();
 }
 
 cv::Size MainViewController::acceptedFrameSize(const std::shared_ptr<MyVideoFormat2>& format, cv::Size frame) const {

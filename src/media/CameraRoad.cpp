@@ -20,6 +20,10 @@ QImage imageOfPicture(const cv::Mat& picture, bool opaque) {
 
 bool samePixels(const cv::Mat& a, const cv::Mat& b) { return a.data && a.data == b.data; }
 
+// Replaced frames that wait for a recording at most: a few frames' time of a
+// render queue held up, without holding many full-size pictures.
+constexpr size_t kRecordingBacklog = 6;
+
 }  // namespace
 
 CameraRoad::CameraRoad(int pane, const std::string& renderQueueLabel)
@@ -30,6 +34,16 @@ CameraRoad::~CameraRoad() { close(); }
 void CameraRoad::setHooks(Hooks hooks) {
     std::lock_guard l(mutex_);
     hooks_ = std::move(hooks);
+}
+
+void CameraRoad::setRecordingTap(RecordingTap* tap) {
+    std::lock_guard l(mutex_);
+    tap_ = tap;
+}
+
+void CameraRoad::setBackups(const Backups& backups) {
+    std::lock_guard l(mutex_);
+    handedBackups_ = backups;
 }
 
 cv::Mat CameraRoad::copyWithPixelBuffer(const cv::Mat& frame) {
@@ -44,10 +58,21 @@ cv::Mat CameraRoad::copyWithPixelBuffer(const cv::Mat& frame) {
 
 void CameraRoad::put(Slot slot) {
     Slot replaced;
+    RecordingTap* missed = nullptr;
     {
         std::lock_guard l(mutex_);
         if (closed_ || !slot.holds()) return;
-        if (slot_.holds() && !slot_.still) ++replacedCount_;
+        if (slot_.holds() && !slot_.still) {
+            ++replacedCount_;
+            if (tap_ && tap_->wantsPictures()) {
+                if (tap_->source() == RecordingTap::Source::FullSize && backlog_.size() < kRecordingBacklog) {
+                    backlog_.push_back(std::move(slot_));
+                    slot_ = {};
+                } else {
+                    missed = tap_;
+                }
+            }
+        }
         if (!slot.still) ++arrivedCount_;
         replaced = std::move(slot_);
         slot.generation = generation_.load();
@@ -55,6 +80,8 @@ void CameraRoad::put(Slot slot) {
         queue_->async([this] { renderNow(); });
     }
     recycle(std::move(replaced.frame));
+    // A camera frame the recording never got.
+    if (missed) missed->noteLeftOut(1);
 }
 
 void CameraRoad::store(cv::Mat copy, const Times& times) {
@@ -138,17 +165,32 @@ void CameraRoad::renderNow() {
     useOneOpenCVThread();
     Slot taken;
     Hooks hooks;
+    RecordingTap* tap = nullptr;
+    std::optional<Backups> handed;
+    std::deque<Slot> backlog;
     {
         std::lock_guard l(mutex_);
         // An earlier task already took the newest frame.
         if (closed_ || !slot_.holds()) return;
         taken = std::move(slot_);
         slot_ = {};
+        backlog.swap(backlog_);
         hooks = hooks_;
+        tap = tap_;
+        handed = std::exchange(handedBackups_, std::nullopt);
+    }
+    // The frames before it, for the recording only, in the order they came.
+    for (Slot& waiting : backlog) recordOnly(hooks, tap, std::move(waiting));
+    backlog.clear();
+    if (handed) {
+        state_.rotateBackup = handed->rotateBackup;
+        state_.previewBackup = handed->previewBackup;
+        state_.clipWBackup = handed->clipWBackup;
+        state_.clipHBackup = handed->clipHBackup;
     }
     if (hooks.chain) {
         convertTaken(taken, nullptr);
-        if (!taken.frame.empty()) renderOwnChain(hooks, std::move(taken));
+        if (!taken.frame.empty()) renderOwnChain(hooks, tap, std::move(taken));
         return;
     }
     Params params;
@@ -169,10 +211,6 @@ void CameraRoad::renderNow() {
         if (taken.frame.empty()) return;
     }
 
-    state_.rotateBackup = params.rotateBackup;
-    state_.previewBackup = params.previewBackup;
-    state_.clipWBackup = params.clipWBackup;
-    state_.clipHBackup = params.clipHBackup;
     state_.firstRender = false;
     // The frame becomes the kept one as its render starts, and the one kept
     // before goes back to its pool now: the road never holds three pictures.
@@ -196,6 +234,7 @@ void CameraRoad::renderNow() {
         return;
     }
     wrongSize_.active = false;
+    if (state_.firstRender) firstRenderToShow_ = true;
     {
         std::lock_guard l(mutex_);
         last_ = state_.stream;
@@ -209,7 +248,7 @@ void CameraRoad::renderNow() {
 
     Rendered out;
     out.frame = state_.stream;
-    out.firstRender = state_.firstRender;
+    out.firstRender = firstRenderToShow_;
     out.rotateBackup = state_.rotateBackup;
     out.previewBackup = state_.previewBackup;
     out.clipWBackup = state_.clipWBackup;
@@ -226,10 +265,18 @@ void CameraRoad::renderNow() {
     if (isClosed()) return;
     if (hooks.rendered) hooks.rendered(out);
     if (!shown) return;
-    if (params.chain.fullSize && hooks.recordingFrame && !isClosed()) hooks.recordingFrame(out);
+    // Each rendered frame reaches a recording once, with its own picture and times.
+    if (params.chain.fullSize && tap && tap->source() == RecordingTap::Source::FullSize && !isClosed())
+        tap->take(out.combined, out.times);
     if (!display(hooks, taken, out)) return;
+    firstRenderToShow_ = false;
+    displayed(tap, out);
+}
+
+void CameraRoad::displayed(RecordingTap* tap, const Rendered& out) {
     ++renderCount_;
-    if (hooks.displayed && !isClosed()) hooks.displayed(out);
+    // The combined picture is described after each display of the pane that paces it.
+    if (tap && tap->source() == RecordingTap::Source::Composition && !isClosed()) tap->take(cv::Mat(), out.times, false);
 }
 
 bool CameraRoad::display(const Hooks& hooks, const Slot& taken, const Rendered& out) {
@@ -244,7 +291,20 @@ bool CameraRoad::display(const Hooks& hooks, const Slot& taken, const Rendered& 
     return shown;
 }
 
-void CameraRoad::renderOwnChain(const Hooks& hooks, Slot taken) {
+void CameraRoad::recordOnly(const Hooks& hooks, RecordingTap* tap, Slot taken) {
+    Params params;
+    if (tap && !isClosed() && hooks.params && hooks.params(taken.size(), params) && params.chain.fullSize &&
+        RenderChain::acceptsSize(taken.size(), params.chain)) {
+        convertTaken(taken, nullptr);
+        // A frozen view records the frame it keeps, with each new frame's times.
+        const cv::Mat& source = params.chain.freeze ? state_.stream : taken.frame;
+        const cv::Mat picture = RenderChain::recordingPicture(source, params.chain, &state_.fullSize);
+        if (!picture.empty()) tap->take(picture, taken.times);
+    }
+    recycle(std::move(taken.frame));
+}
+
+void CameraRoad::renderOwnChain(const Hooks& hooks, RecordingTap* tap, Slot taken) {
     Rendered out;
     out.frame = taken.frame;
     out.times = taken.times;
@@ -254,8 +314,7 @@ void CameraRoad::renderOwnChain(const Hooks& hooks, Slot taken) {
     if (!made) return;
     if (hooks.rendered) hooks.rendered(out);
     if (!display(hooks, taken, out)) return;
-    ++renderCount_;
-    if (hooks.displayed && !isClosed()) hooks.displayed(out);
+    displayed(tap, out);
 }
 
 bool CameraRoad::runOnMain(const std::function<void()>& fn) { return gate_.runAndWait(fn); }
@@ -284,6 +343,7 @@ cv::Mat CameraRoad::fullSizePicture() const {
 void CameraRoad::forgetPicture() {
     std::lock_guard render(renderMutex_);
     state_ = RenderChain::State{};
+    firstRenderToShow_ = false;
     std::lock_guard l(mutex_);
     last_.release();
 }
@@ -302,6 +362,7 @@ void CameraRoad::close() {
         if (closed_) return;
         closed_ = true;
         slot_ = {};
+        backlog_.clear();
     }
     // Queued tasks find the road closed; a running one is let go by the gate.
     queue_->sync([] {});

@@ -7,17 +7,27 @@
 // road's serial render queue. The task takes the newest frame, asks the
 // owner for the parameters of this frame (a snapshot: the road reads no
 // shared state), runs the render chain and hands the finished picture to the
-// main thread through a gate that closes with the view. While a recording or
-// snapshot wants it, the full-size turned picture goes to the recording hook,
-// with the times of the frame it was made from: each rendered frame reaches
-// a recording once, with its own picture (a frame replaced in the slot
-// before it was rendered reaches none).
+// main thread through a gate that closes with the view.
 //
-// Threads: offer/store on the source's thread; the render task and the
-// params, rendered, recordingFrame and displayed hooks on the render queue;
-// the display hook on the main thread. A hook reaches the main thread only
-// through runOnMain, never by a blocking call of its own, so that closing the
-// road never waits for a task that waits for the main thread.
+// The road holds what it computes from frame to frame: the values the
+// first-render checks compare with (the backups), and whether a first render
+// is still to be shown. An owner that starts its picture anew hands its own
+// backups in (setBackups); the display sees the applied ones.
+//
+// A recording is fed through the road's recording tap (media/RecordingTap.h):
+// a FullSize tap gets the full-size turned picture of each frame rendered
+// while chain.fullSize is asked, with the times of that frame; a Composition
+// tap gets each displayed frame's times and draws the combined picture.
+// While a FullSize tap records, a frame a newer one replaces in the slot is
+// not lost to it: it waits behind the slot (a few at most) and the next
+// render task makes its recording picture, in order, without showing it.
+// Any other frame the recording never sees is counted as left out.
+//
+// Threads: offer/store on the source's thread; the render task, the tap and
+// every hook but display on the render queue; display on the main thread. A
+// hook reaches the main thread only through runOnMain, never by a blocking
+// call of its own, so that closing the road never waits for a task that
+// waits for the main thread.
 //
 // Closing: the gate closes first (a task waiting for the main thread is let
 // go), then the render queue drains (tasks find the road closed and end),
@@ -27,14 +37,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <opencv2/core.hpp>
 
+#include "media/RecordingTap.h"
 #include "media/RenderChain.h"
 #include "av/FramePool.h"
 #include "platform/MainThreadGate.h"
@@ -48,15 +61,16 @@ public:
     // What the owner gives for one frame.
     struct Params {
         RenderChain::Params chain;
-        // What the owner keeps as last applied; the first-render checks compare with it.
+    };
+
+    // The values last applied, that the first-render checks compare with.
+    struct Backups {
         int64_t rotateBackup = -1, previewBackup = -1;
         int clipWBackup = 0, clipHBackup = 0;
     };
 
     // The camera's times of a frame (invalid when the source gives none).
-    struct Times {
-        MediaTime presentation, decode, duration;
-    };
+    using Times = PictureTimes;
 
     // One frame through the chain, as the hooks see it. The pictures are
     // the road's: a hook that keeps one keeps a reference, never writes it.
@@ -66,31 +80,30 @@ public:
         cv::Mat combined;  // fullSize with the inset merged: what a recording writes (chain.fullSize)
         QImage shown;      // the display bitmap; null when there was nothing to show
         RenderChain::DisplayGeometry geometry;
-        bool firstRender = false;  // a first-render check fired
-        int64_t rotateBackup = -1, previewBackup = -1;  // the applied values, for the owner to keep
+        // A first-render check fired with this frame, or with one since the last display.
+        bool firstRender = false;
+        int64_t rotateBackup = -1, previewBackup = -1;  // the applied values (Backups)
         int clipWBackup = 0, clipHBackup = 0;
         bool still = false;
         Times times;  // of the frame that arrived (while frozen too)
     };
 
     struct Hooks {
-        // The parameters for a frame of this size; false drops the frame.
+        // On the render queue: the parameters for a frame of this size; false drops the frame.
         std::function<bool(cv::Size frameSize, Params&)> params;
-        // After the checks and the chain (shown may be null), before the display.
+        // On the render queue, after the checks and the chain (shown may be
+        // null), before the display: an inset's road makes its merge picture.
         std::function<void(const Rendered&)> rendered;
-        // When the full-size picture was made.
-        std::function<void(const Rendered&)> recordingFrame;
-        // On the main thread: take the picture into the view.
+        // On the main thread: take the picture into the view (and what the
+        // view does after a first render).
         std::function<void(const Rendered&)> display;
-        // After a display that ran; further main-thread work goes through runOnMain.
-        std::function<void(const Rendered&)> displayed;
-        // An owner's own chain in place of the render chain (params is not
-        // asked then): it takes the frame and fills `out` (shown may stay
-        // null); false drops the frame. On the render queue.
+        // On the render queue: an owner's own chain in place of the render
+        // chain (params is not asked then): it takes the frame and fills
+        // `out` (shown may stay null); false drops the frame.
         std::function<bool(const cv::Mat& frame, Rendered& out)> chain;
-        // Frames keep coming in another size than the chosen format's, and
-        // none of that format came for wrongSizeWait(): called once on the
-        // render queue with the size that does come, until a frame renders or
+        // On the render queue: frames keep coming in another size than the
+        // chosen format's, and none of that format came for wrongSizeWait():
+        // called once with the size that does come, until a frame renders or
         // the chosen or the delivered size changes. (A camera that does not
         // take a format, or changes its size on its own.)
         std::function<void(cv::Size delivered, cv::Size chosen)> sizeNotDelivered;
@@ -108,6 +121,10 @@ public:
 
     // Set before frames arrive; a later call takes effect from the next frame.
     void setHooks(Hooks hooks);
+    // The recording this road feeds (null: none); it outlives the road's tasks.
+    void setRecordingTap(RecordingTap* tap);
+    // The owner starts its picture anew: the next frame's checks compare with these.
+    void setBackups(const Backups& backups);
     int pane() const { return pane_; }
     SerialQueue* renderQueue() const { return queue_.get(); }
 
@@ -170,20 +187,28 @@ private:
     // go first so that its buffer takes the new picture.
     void convertTaken(Slot& taken, const RenderChain::Params* keptWith);
     void recycle(cv::Mat&& m);
-    void renderOwnChain(const Hooks& hooks, Slot taken);
+    void renderOwnChain(const Hooks& hooks, RecordingTap* tap, Slot taken);
+    // A frame of the backlog: its recording picture to the tap, nothing shown (under renderMutex_).
+    void recordOnly(const Hooks& hooks, RecordingTap* tap, Slot taken);
+    // After a display that ran: the count, and the times for a Composition tap.
+    void displayed(RecordingTap* tap, const Rendered& out);
     // Runs the display hook on the main thread unless the picture was taken in before a drop.
     bool display(const Hooks& hooks, const Slot& taken, const Rendered& out);
 
     const int pane_;
     mutable std::mutex mutex_;  // the slot, the kept frame, the hooks
     Slot slot_;
+    std::deque<Slot> backlog_;  // replaced frames a recording still takes, oldest first
     cv::Mat last_;
     RenderChain::Params lastParams_;
     Hooks hooks_;
+    RecordingTap* tap_ = nullptr;
+    std::optional<Backups> handedBackups_;  // for the next render
     bool closed_ = false;
     FramePool pool_;
     std::mutex renderMutex_;  // one render at a time; the chain's state
     RenderChain::State state_;
+    bool firstRenderToShow_ = false;  // under renderMutex_: a check fired, no display ran since
     BGRAConverter converter_;  // under renderMutex_
     // Held while a conversion replaces the kept frame: a snapshot waits for the new one.
     mutable std::mutex keptChange_;

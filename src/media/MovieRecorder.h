@@ -2,9 +2,10 @@
 #pragma once
 // The recorder of every mode: a movie of what a view shows, with sound,
 // written to a temporary file in the "Temp" folder and moved into the output
-// folder when it ends. The frame roads render into the recorder's frame
-// buffers and hand samples in from their own threads; the recorder appends
-// them in order on its serial queue, outside any lock of its owner.
+// folder when it ends. The modes' pictures come through a recording tap
+// (media/RecordingTap.h), which draws each into one of the recorder's frame
+// buffers; samples are handed in from their sources' threads and appended in
+// order on the recorder's serial queue, outside any lock of its owner.
 //
 //   start ->  state Recording at once (the writer is set up on the queue);
 //             the first picture after it starts the movie's time line
@@ -129,8 +130,8 @@ public:
     SampleBufferPtr videoFrame(const std::function<void(cv::Mat& buffer)>& draw, MediaTime pts, MediaTime dts,
                                MediaTime duration, bool logDrop = true);
 
-    // A picture the mode had for the recording but could not hand in (a newer
-    // one took its place before it was rendered): counted with the left out.
+    // Pictures the source had for the recording but could not hand in (a
+    // newer one took their place before the recording got them): counted with the left out.
     void notePicturesLeftOut(int64_t count);
 
     void appendVideoSampleBuffer(const SampleBufferPtr& sample);

@@ -370,6 +370,13 @@ bool acceptsSize(cv::Size size, const Params& p) {
     return p.anySize || (size.width == p.formatW && size.height == p.formatH && size.width > 0 && size.height > 0);
 }
 
+cv::Mat recordingPicture(const cv::Mat& frame, const Params& p, FramePool* pool) {
+    if (frame.empty()) return {};
+    const cv::Mat turned = fullSizePicture(frame, p.zoom, p.rotateIndex, pool);
+    if (p.pipOn && p.merge && !p.pipResized.empty()) return combinePIP(turned, p.pipResized, p.pipPos, pool);
+    return turned;
+}
+
 Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
     if (!acceptsFrame(frame, p)) return Outcome::DroppedWrongSize;
 

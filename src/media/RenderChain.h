@@ -169,6 +169,11 @@ struct Result {
 
 enum class Outcome { Rendered, DroppedWrongSize, NothingToShow };
 
+// The picture a recording writes of `frame` (the kept frame while frozen) as
+// renderFrame's combinePIP with fullSize, without the checks or the display:
+// for a frame a recording takes that is never shown. From `pool` when given.
+cv::Mat recordingPicture(const cv::Mat& frame, const Params& params, FramePool* pool = nullptr);
+
 // The display scale the parameters ask for, for a turned picture of Wr x Hr.
 DisplayGeometry displayGeometryFor(const Params& params, int Wr, int Hr);
 

@@ -169,6 +169,7 @@ void SplitScreenViewController::viewDidLoad() {
         v.setNPreviewStatus_bak(-1);
         v.setIsSSFreeze(false);
         v.setNSSLamp(0);
+        handBackupsToRoad(n);
     }
     // 6, 8. The controller's flags.
     for (int n = 1; n <= 4; ++n) {
@@ -374,6 +375,7 @@ void SplitScreenViewController::initializeDispatchQueue() {
         p.m_AudioDataOutputQueue = std::make_unique<SerialQueue>(p.label("AudioDataOutput%dQueue"));
         p.road = std::make_unique<CameraRoad>(n, p.label("PreviewRaw2NSImage%dQueue"));
         wirePaneRoad(n);
+        handBackupsToRoad(n);
     }
     if (!recorder_) initializeRecorder();
 }

@@ -47,6 +47,7 @@
 #include "app/RecordingWindowLock.h"
 #include "app/SplitScreenModes.h"
 #include "media/MovieRecorder.h"
+#include "media/RecordingTap.h"
 #include "media/NetSoundClock.h"
 #include "media/SplitCompositor.h"
 #include "av/CaptureSession.h"
@@ -295,12 +296,12 @@ public:
     void func_CheckSSSize_ClipView_with_DocumentView(int pane);
     // Main thread: the pane's scroll origin (y up) into pointScrollView_Preview.
     void func_GetPoint_ScrollView_Preview(int pane);
-    // Pane 1's render queue: describes the combined picture of this frame.
+    // Main thread, in pane 1's display: what the combined picture of this frame is described from.
     void func_CombineSSOutput(bool networkRoad);
     // The latest combined picture (never null; empty before the first pane-1 frame).
     std::shared_ptr<const SplitCompositor::Picture> ciImageSS_CombineOutput() const;
     // The latest combined picture composed into a recording frame of its own,
-    // stamped with the pane-1 sample's times, in m_writeVideoOutBuf.
+    // stamped with the pane-1 sample's times, through the recording tap.
     bool convert_CombineOutput_CIImage2CMSampleBufferRef(MediaTime pts, MediaTime dts, MediaTime duration);
     void appendVideoSampleBuffer(const SampleBufferPtr& sample);
     void appendAudioSampleBuffer(const SampleBufferPtr& sample);
@@ -338,7 +339,6 @@ public:
     std::atomic<int64_t> writeState{0};
     bool isCanWrite = false;
     SerialQueue* m_WritingQueue() const;  // "AssetWriterQueueSS", the recorder's
-    SampleBufferPtr m_writeVideoOutBuf;   // the newest recording frame (under lock())
     // Annotation and pointer state
     std::shared_ptr<MySSPaintObj> mySSMaskObj, mySSHighlightObj;
     // The ink fade's gate: the editors of the ink list and the stroke under
@@ -437,7 +437,10 @@ private:
     void shutDown();
     void wirePaneRoad(int pane);
     bool paneRoadParams(int pane, cv::Size frameSize, CameraRoad::Params& params);
-    void paneRoadDisplayed(int pane, const CameraRoad::Rendered& rendered);
+    // Main thread: a pane's picture into its view, the combined picture's inputs, a first render's layout.
+    void paneRoadDisplay(int pane, const CameraRoad::Rendered& rendered);
+    // The pane's backups (PaneVars) to its road, when they are set anew.
+    void handBackupsToRoad(int pane);
     SplitCompositor::Inputs combineInputsOnMain(bool networkRoad);
     void closePaneRoads();
     void startUSBPaneOne();
@@ -458,14 +461,14 @@ private:
     mutable std::recursive_mutex lock_;
     std::shared_ptr<DecoderReceiver> receiver_;
     std::unique_ptr<MovieRecorder> recorder_;
-    std::shared_ptr<const SplitCompositor::Picture> combined_;  // under lock_
+    // Pane 1's road feeds it: the combined picture, described each frame, into recorder_.
+    std::unique_ptr<RecordingTap> recordingTap_;
     // The layers' premultiplied form and runs, kept from frame to frame.
     std::shared_ptr<SplitCompositor::LayerCache> layerCache_ = std::make_shared<SplitCompositor::LayerCache>();
     std::atomic<bool> isSnapshotRunning_{false};
     // Places pane 1's network sound beside its pictures in a recording;
     // each recording's start restarts it.
     NetSoundClock netSoundClock_;
-    std::atomic<int64_t> replacedAtRecordStart_{0};  // pane 1's replaced frames when the recording began
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
     QColor colorWell_{255, 0, 0};

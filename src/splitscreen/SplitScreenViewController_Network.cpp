@@ -54,6 +54,7 @@ void SplitScreenViewController::resetVariables_WiFi_RTSP(int n) {
     v.setLSSZoom(kInitialZoom);
     v.setNSSRotate(0);
     v.setNSSRotate_bak(-1);
+    handBackupsToRoad(n);
     p.is1stRenderPreview = false;
 }
 

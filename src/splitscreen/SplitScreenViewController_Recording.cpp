@@ -28,6 +28,8 @@ const AudioOutputSettings kOtherQuality{44100, 2, 128000};
 
 void SplitScreenViewController::initializeRecorder() {
     recorder_ = std::make_unique<MovieRecorder>("AssetWriterQueueSS");
+    recordingTap_ = std::make_unique<RecordingTap>(*recorder_, RecordingTap::Source::Composition);
+    if (pane(1).road) pane(1).road->setRecordingTap(recordingTap_.get());
     MovieRecorder::Events events;
     // The recorder's queue never waits for the main thread, so a window that
     // waits for its recorder cannot lock up.
@@ -84,7 +86,6 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
         return false;
     }
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
-    replacedAtRecordStart_ = pane(1).road ? pane(1).road->replacedCount() : 0;
     netSoundClock_.restart();
     isCanWrite = false;
     writeState = WriteState_Recording;
@@ -98,9 +99,6 @@ void SplitScreenViewController::finishRecording(MovieRecorder::EndCause cause) {
     writeState = WriteState_Finishing;
     gv().setIsSSVideoRecording(false);
     if (!recorder_) return;
-    // Pane 1's frames a newer one replaced before they were rendered never reached the recorder.
-    if (recorder_->isRecording() && pane(1).road)
-        recorder_->notePicturesLeftOut(pane(1).road->replacedCount() - replacedAtRecordStart_);
     recorder_->finishRecording(cause);
 }
 

@@ -85,23 +85,7 @@ void SplitScreenViewController::wirePaneRoad(int n) {
     }
     CameraRoad::Hooks hooks;
     hooks.params = [this, n](cv::Size size, CameraRoad::Params& p) { return paneRoadParams(n, size, p); };
-    hooks.rendered = [this, n](const CameraRoad::Rendered& r) {
-        SplitScreenPane& p = pane(n);
-        GlobalVar::PaneVars v = p.vars();
-        v.setNSSRotate_bak(r.rotateBackup);
-        v.setNPreviewStatus_bak(r.previewBackup);
-        v.setSizeSSClipView_bak(Size{double(r.clipWBackup), double(r.clipHBackup)});
-        if (r.firstRender) p.is1stRenderPreview = true;
-        std::lock_guard l(lock_);
-        p.ciImageSS_OriStream = r.frame;
-    };
-    hooks.display = [this, n](const CameraRoad::Rendered& r) {
-        // A network pane emptied while its last pictures were on their way shows none of them.
-        if (pane(n).roadIsNetwork && pane(n).vars().nStatus_Preview() != PreviewStatus_Streaming) return;
-        pane(n).nsImageSS_Preview = r.shown;
-        func_DisplaySSPreview(n);
-    };
-    hooks.displayed = [this, n](const CameraRoad::Rendered& r) { paneRoadDisplayed(n, r); };
+    hooks.display = [this, n](const CameraRoad::Rendered& r) { paneRoadDisplay(n, r); };
     // A camera that changed its size on its own: after the road's wait the
     // pane follows it, any number of times.
     hooks.sizeNotDelivered = [this, n](cv::Size delivered, cv::Size chosen) {
@@ -136,32 +120,43 @@ bool SplitScreenViewController::paneRoadParams(int n, cv::Size frame, CameraRoad
     c.clipW = clip.size.width;
     c.clipH = clip.size.height;
     c.paneFit = true;
-    params.rotateBackup = v.nSSRotate_bak();
-    params.previewBackup = v.nPreviewStatus_bak();
-    const Size clipBackup = v.sizeSSClipView_bak();
-    params.clipWBackup = int(clipBackup.width);
-    params.clipHBackup = int(clipBackup.height);
     return true;
 }
 
-void SplitScreenViewController::paneRoadDisplayed(int n, const CameraRoad::Rendered& r) {
+void SplitScreenViewController::paneRoadDisplay(int n, const CameraRoad::Rendered& r) {
     SplitScreenPane& p = pane(n);
-    CameraRoad& road = *p.road;
-    // Pane 1 describes the combined picture between its display and its spinner;
-    // a recording takes each one once, with the times of pane 1's picture in it.
-    if (p.traits.drivesCombinedPicture) {
-        func_CombineSSOutput(p.roadIsNetwork);
-        if (writeState.load() == WriteState_Recording) {
-            std::lock_guard l(lock_);
-            if (convert_CombineOutput_CIImage2CMSampleBufferRef(r.times.presentation, r.times.decode, r.times.duration))
-                appendVideoSampleBuffer(m_writeVideoOutBuf);
-        }
+    GlobalVar::PaneVars v = p.vars();
+    // The road's applied values, for the pane's own use (the road keeps its own).
+    v.setNSSRotate_bak(r.rotateBackup);
+    v.setNPreviewStatus_bak(r.previewBackup);
+    v.setSizeSSClipView_bak(Size{double(r.clipWBackup), double(r.clipHBackup)});
+    if (r.firstRender) p.is1stRenderPreview = true;
+    {
+        std::lock_guard l(lock_);
+        p.ciImageSS_OriStream = r.frame;
     }
-    road.runOnMain([this, n] { func_Hidden_ProgressIndicatorWaiting(n); });
+    // A network pane emptied while its last pictures were on their way shows none of them.
+    if (!p.roadIsNetwork || v.nStatus_Preview() == PreviewStatus_Streaming) {
+        p.nsImageSS_Preview = r.shown;
+        func_DisplaySSPreview(n);
+    }
+    // Pane 1's inputs of the combined picture are read between its display and
+    // its spinner; its road then describes the picture, and a recording takes
+    // each one once, with the times of pane 1's picture in it.
+    if (p.traits.drivesCombinedPicture) func_CombineSSOutput(p.roadIsNetwork);
+    func_Hidden_ProgressIndicatorWaiting(n);
     if (p.is1stRenderPreview) {
-        road.runOnMain([this, n] { func_1stRenderPreview_1x1Disp(n); });
+        func_1stRenderPreview_1x1Disp(n);
         p.is1stRenderPreview = false;
     }
+}
+
+void SplitScreenViewController::handBackupsToRoad(int n) {
+    SplitScreenPane& p = pane(n);
+    if (!p.road) return;
+    const GlobalVar::PaneVars v = p.vars();
+    const Size clip = v.sizeSSClipView_bak();
+    p.road->setBackups({v.nSSRotate_bak(), v.nPreviewStatus_bak(), int(clip.width), int(clip.height)});
 }
 
 void SplitScreenViewController::closePaneRoads() {
@@ -329,19 +324,12 @@ SplitCompositor::Inputs SplitScreenViewController::combineInputsOnMain(bool netw
 }
 
 void SplitScreenViewController::func_CombineSSOutput(bool networkRoad) {
-    CameraRoad* road = pane(1).road.get();
-    if (!road) return;
-    // Everything the main thread owns is read in one visit.
-    SplitCompositor::Inputs in;
-    if (!road->runOnMain([&] { in = combineInputsOnMain(networkRoad); })) return;
-    auto picture = std::make_shared<const SplitCompositor::Picture>(SplitCompositor::describe(in));
-    std::lock_guard l(lock_);
-    combined_ = std::move(picture);
+    // Everything the main thread owns is read in one visit; the road describes the picture.
+    if (recordingTap_) recordingTap_->setCompositionInputs(combineInputsOnMain(networkRoad));
 }
 
 std::shared_ptr<const SplitCompositor::Picture> SplitScreenViewController::ciImageSS_CombineOutput() const {
-    std::lock_guard l(lock_);
-    if (combined_) return combined_;
+    if (recordingTap_) return recordingTap_->composition(ciImageSS_ResizeBlack.size());
     auto none = std::make_shared<SplitCompositor::Picture>();
     none->canvas = ciImageSS_ResizeBlack.size();
     return none;
@@ -351,15 +339,7 @@ std::shared_ptr<const SplitCompositor::Picture> SplitScreenViewController::ciIma
 
 bool SplitScreenViewController::convert_CombineOutput_CIImage2CMSampleBufferRef(MediaTime pts, MediaTime dts,
                                                                                MediaTime duration) {
-    std::lock_guard l(lock_);
-    if (!recorder_) return false;
-    // A frame of its own: one still waiting for the writer is never drawn over.
-    auto sample = recorder_->videoFrame(
-        [this](cv::Mat& frame) { SplitCompositor::compose(*ciImageSS_CombineOutput(), frame); }, pts, dts, duration,
-        false);
-    if (!sample) return false;
-    m_writeVideoOutBuf = std::move(sample);
-    return true;
+    return recordingTap_ && recordingTap_->take(cv::Mat(), {pts, dts, duration}, false);
 }
 
 void SplitScreenViewController::appendVideoSampleBuffer(const SampleBufferPtr& sample) {

@@ -13,6 +13,7 @@
 #include "media/CameraRoad.h"
 #include "media/CropAppChain.h"
 #include "media/MovieRecorder.h"
+#include "media/RecordingTap.h"
 #include "av/CaptureSession.h"
 #include "av/FramePool.h"
 #include "whiteboard/WhiteBoardViewController.h"
@@ -43,6 +44,8 @@ struct WhiteBoardViewController::CaptureState {
     // Display frames are copied into it; its chain crops them to the view.
     std::unique_ptr<CameraRoad> road;
     std::unique_ptr<MovieRecorder> recorder;
+    // The newest crop, with each captured frame's times, into the recorder.
+    std::unique_ptr<RecordingTap> tap;
 
     // The controller lock: the newest display picture and the crop it was
     // made with, swapped by the chain and taken by the recording.
@@ -66,6 +69,6 @@ struct WhiteBoardViewController::CaptureState {
     // On the video or audio queue.
     void didOutputSampleBuffer(CaptureOutput* output, const SampleBufferPtr& sample, CaptureConnection* connection);
     void renderVideoSampleBuffer(const SampleBufferPtr& sample);
-    // The newest display picture in a frame buffer of the recording, with the source's times.
-    SampleBufferPtr convert_VideoDataOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& source);
+    // The newest display picture into the recording, with the source's times (through the tap).
+    bool convert_VideoDataOutput_CIImage2CMSampleBufferRef(const SampleBufferPtr& source);
 };

@@ -388,8 +388,7 @@ void WhiteBoardViewController::CaptureState::didOutputSampleBuffer(CaptureOutput
     if (!recorder || !recorder->isRecording()) return;
     if (video) {
         std::lock_guard l(lock);
-        if (SampleBufferPtr out = convert_VideoDataOutput_CIImage2CMSampleBufferRef(sample))
-            recorder->appendVideoSampleBuffer(out);
+        convert_VideoDataOutput_CIImage2CMSampleBufferRef(sample);
     } else if (output && output->mediaType() == MediaType::Audio &&
                integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) == 1) {
         std::lock_guard l(lock);

@@ -74,6 +74,7 @@ int64_t WhiteBoardViewController::writtenFrames() const { return capture_ ? capt
 void WhiteBoardViewController::initializeRecorder() {
     CaptureState* c = capture_.get();
     c->recorder = std::make_unique<MovieRecorder>("AssetWriterWBQueue", whiteboardTexts());
+    c->tap = std::make_unique<RecordingTap>(*c->recorder, RecordingTap::Source::Capture);
     auto link = std::make_shared<WhiteBoardRecorderLink>();
     link->vc = this;
     recorderLink_ = link;
@@ -294,19 +295,7 @@ void WhiteBoardViewController::display_RecordingDuration(uint64_t seconds) {
 // ---- the recording's pictures ------------------------------------------------------------
 
 // Under the controller lock, on the video queue.
-SampleBufferPtr WhiteBoardViewController::CaptureState::convert_VideoDataOutput_CIImage2CMSampleBufferRef(
+bool WhiteBoardViewController::CaptureState::convert_VideoDataOutput_CIImage2CMSampleBufferRef(
     const SampleBufferPtr& source) {
-    const cv::Mat picture = ciImage_Disp;
-    if (picture.empty()) return nullptr;  // no display picture yet
-    // A buffer of its own: one still waiting for the writer is never drawn over.
-    return recorder->videoFrame(
-        [&](cv::Mat& buffer) {
-            // A view of odd size is recorded without its last row or column.
-            const int dw = picture.cols - buffer.cols, dh = picture.rows - buffer.rows;
-            if (dw >= 0 && dw <= 1 && dh >= 0 && dh <= 1)
-                picture(cv::Rect(0, 0, buffer.cols, buffer.rows)).copyTo(buffer);
-            else
-                cv::resize(picture, buffer, buffer.size(), 0, 0, cv::INTER_AREA);
-        },
-        source->presentationTimeStamp, source->decodeTimeStamp, source->duration);
+    return tap && tap->take(ciImage_Disp, {source->presentationTimeStamp, source->decodeTimeStamp, source->duration});
 }

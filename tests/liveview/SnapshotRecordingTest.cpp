@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -682,7 +683,7 @@ TEST(LiveViewRecording, ACameraUnpluggedMidwayEndsTheRecordingAsStopAndSaysWhere
 }
 
 TEST(LiveViewRecording, ANetworkCameraLostMidwayEndsTheRecordingAsStopAndSaysWhereTheMovieIs) {
-    NetworkCameraView cam("127.0.0.197");
+    NetworkCameraView cam("127.0.0.193");
     ASSERT_TRUE(cam.ready());
     NetworkView& w = *cam.view;
     setRecordingSettings(1, 1);
@@ -842,9 +843,10 @@ TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheS
 }
 
 // A camera whose pictures carry their index: the movie holds each picture it
-// got once, in order. The render queue is held for a moment, as a machine that
-// cannot keep up holds it: the pictures that came meanwhile but the last are
-// left out, none is written twice.
+// got once, in order. The render queue is held for a second, as a machine that
+// cannot keep up holds it: of the pictures that came meanwhile, the few the
+// road keeps for the recording and the last are written, the rest left out,
+// none is written twice.
 TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
     NetworkCameraView cam("127.0.0.194", [](SimCameraRtspOptions& o) { o.audio = false; o.indexCode = true; });
     ASSERT_TRUE(cam.ready());
@@ -855,7 +857,7 @@ TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
     ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
     std::promise<void> release;
     w.vc->renderQueue()->async([held = release.get_future().share()] { held.wait(); });
-    pumpFor(400);
+    pumpFor(1000);
     release.set_value();
     // Two seconds, and a dozen pictures rendered after the hold however slowly this build renders.
     const int64_t released = w.vc->previewRenderCount();
@@ -967,45 +969,89 @@ TEST(LiveViewRecording, AMachineThatCannotKeepUpIsShownWhileRecordingAndTheCount
     EXPECT_TRUE(notice()->isHidden());
 }
 
-// Each frame of a USB camera is recorded with its own picture: the movie's
-// picture at a frame's time is that frame's.
-TEST(LiveViewRecording, AUsbCamerasFramesAreRecordedWithTheirOwnPictures) {
-    UsbView lv(640, 360);
-    ASSERT_TRUE(lv.vc);
-    setRecordingSettings(1, 2, 0, false);
+// A USB camera whose frames the test sends itself, recording without sound.
+struct HandFedRecording {
+    UsbView lv{640, 360};
     // The camera's stream outlives the test: it sends by itself again however the test ends.
     struct Automatic {
         std::shared_ptr<VideoStream> stream;
         ~Automatic() { stream->setAutomatic(true); }
     } automatic{lv.stream()};
-    lv.stream()->setAutomatic(false);
-    // A frame the stream sent before is rendered before Record, not taken for the first of ours.
-    std::atomic<bool> drained{false};
-    lv.vc->renderQueue()->async([&] { drained = true; });
-    ASSERT_TRUE(pumpUntil([&] { return drained.load(); }));
-    lv.vc->Button_Record_click();
-    ASSERT_EQ(lv.vc->writeState(), WriteState_Recording);
-    constexpr int kFed = 8;
-    auto greyOf = [](int i) { return 30 + 25 * i; };
-    for (int i = 0; i < kFed; ++i) {
-        const MediaTime at = hostTimeNow();
-        ASSERT_TRUE(lv.stream()->deliverFrame(cv::Mat(360, 640, CV_8UC4, cv::Scalar::all(greyOf(i))), at));
-        // Written: the recorder's newest picture is this frame's, before the next comes.
-        ASSERT_TRUE(pumpUntil([&] { return lv.vc->recorder()->currentTime() == at; })) << "picture " << i;
+    bool ready() {
+        if (!lv.vc) return false;
+        setRecordingSettings(1, 2, 0, false);
+        lv.stream()->setAutomatic(false);
+        // A frame the stream sent before is rendered before Record, not taken for the first of ours.
+        std::atomic<bool> drained{false};
+        lv.vc->renderQueue()->async([&] { drained = true; });
+        return pumpUntil([&] { return drained.load(); });
     }
-    lv.vc->Button_StopRecord_click();
-    ASSERT_TRUE(waitForMovie(lv.vc));
-    std::vector<int> greys;
-    ASSERT_TRUE(forEachMovieFrame(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(64, 36),
-                                  [&](const cv::Mat& f) { greys.push_back(int(cv::mean(f)[1] + 0.5)); }));
-    // A picture the camera sent before Record may still be on its way then (waiting late at
-    // the video output, or in the road's slot) and open the movie; from the first of ours on,
-    // the movie holds each of ours once, with its own picture.
-    size_t first = 0;
-    while (first < greys.size() && std::abs(greys[first] - greyOf(0)) > 6) ++first;
-    EXPECT_LE(first, 4u) << "pictures before the first one fed";
-    ASSERT_EQ(int(greys.size() - first), kFed);
-    for (int i = 0; i < kFed; ++i) EXPECT_NEAR(greys[first + size_t(i)], greyOf(i), 6) << "picture " << i;
+    bool send(int grey, MediaTime at) {
+        return lv.stream()->deliverFrame(cv::Mat(360, 640, CV_8UC4, cv::Scalar::all(grey)), at);
+    }
+    // After Stop: the movie's pictures from the first of ours on hold each of
+    // ours once, with its own picture. A picture the camera sent before Record
+    // may still be on its way then (waiting late at the video output, or in the
+    // road's slot) and open the movie.
+    void expectEachOnce(const std::vector<int>& sent) {
+        ASSERT_TRUE(waitForMovie(lv.vc));
+        std::vector<int> greys;
+        ASSERT_TRUE(forEachMovieFrame(gv().stringOfPath_Output() + "/Record_0000.mp4", cv::Size(64, 36),
+                                      [&](const cv::Mat& f) { greys.push_back(int(cv::mean(f)[1] + 0.5)); }));
+        size_t first = 0;
+        while (first < greys.size() && std::abs(greys[first] - sent[0]) > 6) ++first;
+        EXPECT_LE(first, 4u) << "pictures before the first one fed";
+        ASSERT_EQ(greys.size() - first, sent.size());
+        for (size_t i = 0; i < sent.size(); ++i) EXPECT_NEAR(greys[first + i], sent[i], 6) << "picture " << i;
+    }
+};
+
+// Each frame of a USB camera is recorded with its own picture: the movie's
+// picture at a frame's time is that frame's.
+TEST(LiveViewRecording, AUsbCamerasFramesAreRecordedWithTheirOwnPictures) {
+    HandFedRecording r;
+    ASSERT_TRUE(r.ready());
+    r.lv.vc->Button_Record_click();
+    ASSERT_EQ(r.lv.vc->writeState(), WriteState_Recording);
+    std::vector<int> sent;
+    for (int i = 0; i < 8; ++i) {
+        const MediaTime at = hostTimeNow();
+        sent.push_back(30 + 25 * i);
+        ASSERT_TRUE(r.send(sent.back(), at));
+        // Written: the recorder's newest picture is this frame's, before the next comes.
+        ASSERT_TRUE(pumpUntil([&] { return r.lv.vc->recorder()->currentTime() == at; })) << "picture " << i;
+    }
+    r.lv.vc->Button_StopRecord_click();
+    r.expectEachOnce(sent);
+}
+
+// Frames a USB camera sends while the view is still busy with an earlier one
+// are recorded all the same: the movie holds every frame sent, in order, each
+// with its own picture, though the view shows only the newest.
+TEST(LiveViewRecording, FramesSentWhileTheViewIsBusyAreRecordedEachWithItsOwnPicture) {
+    HandFedRecording r;
+    ASSERT_TRUE(r.ready());
+    MainViewController* vc = r.lv.vc;
+    LogCapture log;
+    vc->Button_Record_click();
+    ASSERT_EQ(vc->writeState(), WriteState_Recording);
+    std::promise<void> release;
+    vc->renderQueue()->async([held = release.get_future().share()] { held.wait(); });
+    const int64_t arrived = vc->mainRoad()->arrivedCount();
+    std::vector<int> sent;
+    MediaTime last;
+    for (int i = 0; i < 4; ++i) {
+        last = hostTimeNow();
+        sent.push_back(40 + 40 * i);
+        ASSERT_TRUE(r.send(sent.back(), last));
+        // Each reaches the road before the next is sent.
+        ASSERT_TRUE(pumpUntil([&] { return vc->mainRoad()->arrivedCount() >= arrived + i + 1; })) << i;
+    }
+    release.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return vc->recorder()->currentTime() == last; }));
+    vc->Button_StopRecord_click();
+    r.expectEachOnce(sent);
+    EXPECT_EQ(picturesLeftOut(log), 0) << picturesLeftOutLine(log);
 }
 
 TEST(LiveViewRecording, ARecordingThatCannotBeSetUpSaysSoAndRecordComesBack) {

@@ -18,6 +18,12 @@
 #include <cstring>
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -29,7 +35,9 @@ extern "C" {
 #include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "av/VideoStream.h"
+#include "support/MediaProbe.h"
 #include "support/ScopedValue.h"
+#include "support/TapRecording.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -206,9 +214,6 @@ struct CountingRoad {
             lastShown = r.shown.copy();
             ++displays;
         };
-        hooks.displayed = [this](const CameraRoad::Rendered&) {
-            if (closed) ++hookCallsAfterClose;
-        };
         road.setHooks(std::move(hooks));
     }
     void set(std::function<void(CameraRoad::Params&)> f) {
@@ -331,19 +336,9 @@ TEST(CameraRoadFrames, FramesOfAnotherSizeForTooLongAreReportedOnceWithTheirSize
 
 TEST(CameraRoadFrames, TheFullSizePictureIsMadeForRecordingsAndOnDemand) {
     CountingRoad r;
-    std::atomic<int> recorded{0};
-    cv::Size recordedSize;
-    CameraRoad::Hooks hooks;
-    hooks.params = [&](cv::Size, CameraRoad::Params& p) {
-        std::lock_guard l(r.mutex);
-        p = r.params;
-        return true;
-    };
-    hooks.recordingFrame = [&](const CameraRoad::Rendered& out) {
-        recordedSize = out.combined.size();
-        ++recorded;
-    };
-    r.road.setHooks(hooks);
+    TapRecording rec;
+    r.road.setRecordingTap(&rec.tap);
+    ASSERT_TRUE(rec.start(48, 64));
     r.set([](CameraRoad::Params& p) {
         p.chain.formatW = 64;
         p.chain.formatH = 48;
@@ -351,18 +346,83 @@ TEST(CameraRoadFrames, TheFullSizePictureIsMadeForRecordingsAndOnDemand) {
         p.chain.clipW = 32;
         p.chain.clipH = 32;
     });
-    r.road.offer(patternOf(0, {64, 48}));
+    const MediaTime first = MediaTime::make(1000, 1000), second = MediaTime::make(1033, 1000);
+    r.road.offer(patternOf(0, {64, 48}), {first, first, {}});
     r.settle();
-    EXPECT_EQ(recorded.load(), 0) << "not while nothing records";
+    rec.settle();
+    EXPECT_FALSE(rec.recorder.currentTime().isValid()) << "not while the owner asks for none";
     r.set([](CameraRoad::Params& p) { p.chain.fullSize = true; });
-    r.road.offer(patternOf(0, {64, 48}));
+    r.road.offer(patternOf(0, {64, 48}), {second, second, {}});
     r.settle();
-    EXPECT_EQ(recorded.load(), 1);
-    EXPECT_EQ(recordedSize, cv::Size(48, 64)) << "turned, at full resolution";
+    rec.settle();
+    EXPECT_EQ(rec.recorder.currentTime(), second) << "recorded with its frame's times";
+    const QString movie = rec.finish();
+    const ProbedFile probed = probeMedia(movie);
+    const ProbedStream* v = probed.stream("video");
+    ASSERT_TRUE(v) << movie.toStdString();
+    EXPECT_EQ(v->frames, 1);
+    // Turned, at full resolution: the lower-left quadrant is at the upper left.
+    const cv::Mat recorded = decodeMovieFrame(movie, 0, 48, 64);
+    ASSERT_EQ(recorded.size(), cv::Size(48, 64));
+    const cv::Vec4b corner = recorded.at<cv::Vec4b>(4, 4), expected = colourOf(0, BL);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(corner[c], expected[c], 12) << "channel " << c;
     // A snapshot asks for it when it needs it.
     const cv::Mat snap = r.road.fullSizePicture();
     ASSERT_EQ(snap.size(), cv::Size(48, 64));
     EXPECT_EQ(snap.at<cv::Vec4b>(0, 0), colourOf(0, BL)) << "the lower-left quadrant turned to the upper left";
+}
+
+// While a recording runs, a frame a newer one replaces before its render still
+// reaches the movie, in order, with its own picture and times; a render queue
+// held up longer than the road waits for leaves out only what does not fit,
+// and says how many.
+TEST(CameraRoadFrames, ARecordingGetsTheFramesANewerOneReplacedBeforeTheirRender) {
+    struct Case {
+        int frames;
+        std::vector<int> recorded;  // the frames the movie holds
+    } cases[] = {
+        {4, {0, 1, 2, 3}},
+        {10, {0, 1, 2, 3, 4, 5, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        CountingRoad r;
+        TapRecording rec;
+        r.road.setRecordingTap(&rec.tap);
+        r.set([](CameraRoad::Params& p) {
+            p.chain.formatW = 64;
+            p.chain.formatH = 48;
+            p.chain.clipW = 64;
+            p.chain.clipH = 48;
+            p.chain.fullSize = true;
+        });
+        ASSERT_TRUE(rec.start(64, 48));
+        auto greyOf = [](int i) { return 20 + 20 * i; };
+        std::promise<void> release;
+        r.road.renderQueue()->async([held = release.get_future().share()] { held.wait(); });
+        for (int i = 0; i < c.frames; ++i) {
+            const MediaTime at = MediaTime::make(2000 + 40 * i, 1000);
+            ASSERT_TRUE(r.road.offer(cv::Mat(48, 64, CV_8UC4, cv::Scalar::all(greyOf(i))), {at, at, {}}));
+        }
+        const int64_t displaysBefore = r.displays.load();
+        release.set_value();
+        r.settle();
+        rec.settle();
+        EXPECT_EQ(r.displays.load() - displaysBefore, 1) << "only the newest is shown";
+        const QString movie = rec.finish();
+        std::vector<int> greys;
+        ASSERT_TRUE(forEachMovieFrame(movie, cv::Size(64, 48),
+                                      [&](const cv::Mat& f) { greys.push_back(int(std::lround(cv::mean(f)[1]))); }));
+        ASSERT_EQ(greys.size(), c.recorded.size());
+        for (size_t k = 0; k < greys.size(); ++k) EXPECT_NEAR(greys[k], greyOf(c.recorded[k]), 4) << "picture " << k;
+        const std::vector<double> times = videoFrameTimes(movie);
+        ASSERT_EQ(times.size(), c.recorded.size());
+        for (size_t k = 1; k < times.size(); ++k)
+            EXPECT_NEAR(times[k] - times[0], 0.04 * (c.recorded[k] - c.recorded[0]), 0.002) << "picture " << k;
+        const MovieRecorder::Outcome o = rec.lastOutcome;
+        EXPECT_EQ(o.picturesOffered, c.frames);
+        EXPECT_EQ(o.picturesLeftOut, int64_t(c.frames - int(c.recorded.size())));
+    }
 }
 
 // A decoder's picture comes from its frame pool, which never writes a
@@ -459,9 +519,13 @@ TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels)
     CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
     std::mutex mutex;
     QImage shown;
-    cv::Mat recorded, rendered;
+    cv::Mat rendered;
     const uchar* renderedAt = nullptr;
     std::atomic<int> renders{0};
+    TapRecording rec;
+    road.setRecordingTap(&rec.tap);
+    ASSERT_TRUE(rec.start(size.width, size.height));
+    std::vector<cv::Mat> expectedPictures;
     CameraRoad::Hooks hooks;
     hooks.params = [&](cv::Size, CameraRoad::Params& p) {
         p.chain.formatW = size.width;
@@ -476,10 +540,6 @@ TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels)
         std::lock_guard l(mutex);
         rendered = out.frame.clone();
         renderedAt = out.frame.data;
-    };
-    hooks.recordingFrame = [&](const CameraRoad::Rendered& out) {
-        std::lock_guard l(mutex);
-        recorded = out.combined.clone();
     };
     hooks.display = [&](const CameraRoad::Rendered& out) {
         std::lock_guard l(mutex);
@@ -498,12 +558,13 @@ TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels)
         ASSERT_TRUE(picture);
         const cv::Mat expected = decoders.convert(*picture, nullptr);
         ASSERT_EQ(expected.size(), size);
-        road.storeDecoded(picture);
+        expectedPictures.push_back(expected.clone());
+        const MediaTime at = MediaTime::make(n, 30);
+        road.storeDecoded(picture, {at, at, {}});
         pumpUntil([&] { return renders.load() == n + 1; });
         std::lock_guard l(mutex);
         EXPECT_TRUE(sameBytes(shown, expected)) << "shown";
         EXPECT_EQ(cv::norm(rendered, expected, cv::NORM_INF), 0.0) << "the frame the chain ran on";
-        EXPECT_EQ(cv::norm(recorded, expected, cv::NORM_INF), 0.0) << "recorded";
         EXPECT_EQ(cv::norm(road.lastFrame(), expected, cv::NORM_INF), 0.0) << "kept for a snapshot";
         if (keptAt) { EXPECT_EQ(renderedAt, keptAt) << "the kept frame's buffer took the next picture"; }
         keptAt = renderedAt;
@@ -511,6 +572,22 @@ TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels)
         av_frame_free(&frame);
     }
     road.close();
+    // Recorded in order, each with its own picture: nearer to it than to the
+    // others, as far as the encoder keeps it.
+    const QString movie = rec.finish();
+    std::vector<cv::Mat> recorded;
+    ASSERT_TRUE(forEachMovieFrame(movie, size, [&](const cv::Mat& f) { recorded.push_back(f.clone()); }));
+    ASSERT_EQ(recorded.size(), expectedPictures.size());
+    auto distance = [](const cv::Mat& a, const cv::Mat& b) {
+        cv::Mat ca, cb;
+        cv::cvtColor(a, ca, cv::COLOR_BGRA2BGR);
+        cv::cvtColor(b, cb, cv::COLOR_BGRA2BGR);
+        return cv::norm(ca, cb, cv::NORM_L1);
+    };
+    for (size_t i = 0; i < recorded.size(); ++i)
+        for (size_t j = 0; j < expectedPictures.size(); ++j)
+            if (j != i) EXPECT_LT(distance(recorded[i], expectedPictures[i]), distance(recorded[i], expectedPictures[j]))
+                            << "recorded picture " << i << " against frame " << j;
 }
 
 // Each road renders on a queue of its own; OpenCV's workers would only spin beside it.
