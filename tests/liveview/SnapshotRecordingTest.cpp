@@ -682,7 +682,7 @@ TEST(LiveViewRecording, ACameraUnpluggedMidwayEndsTheRecordingAsStopAndSaysWhere
 }
 
 TEST(LiveViewRecording, ANetworkCameraLostMidwayEndsTheRecordingAsStopAndSaysWhereTheMovieIs) {
-    NetworkCameraView cam("127.0.0.197");
+    NetworkCameraView cam("127.0.0.193");
     ASSERT_TRUE(cam.ready());
     NetworkView& w = *cam.view;
     setRecordingSettings(1, 1);
