@@ -175,6 +175,30 @@ add(U, "indexOfCurrentPaintingObj"); add(O("MyVMObj"), "myVMObj_SelectRect"); ad
 add(O("MySSObj"), "mySSObj"); add(L("MySSObj"), "arrayMySSObjs", "arrayMySSDisappearInkPenObjs")
 add(U, "indexOfCurrentSSPaintingObj"); add(O("MySSObj"), "mySSObj_SelectRect"); add(L("MySSObj"), "arrayMySSObjsOutput")
 
+# The live view as view 0 beside the panes 1 to 4: its camera, format and
+# picture values under the names paneVars(n) gives a pane's, for
+# GlobalVar::viewVars(n). (pane name, live-view name); a pane name without
+# `{n}` is the panes' shared list.
+VIEW = [
+    ("arraySSVideoDevices", "arrayVideo_LiveView"),
+    ("indexOfSelectedSSDevice{n}", "indexOfSelectedVideo_LiveView"),
+    ("mySelectedSSVideo{n}", "mySelectedVideo_LiveView"),
+    ("arraySSVideoFormats{n}", "arrayMySelectedVideoFormats_LiveView"),
+    ("indexOfSelectedSSDeviceFormat{n}", "indexOfSelectedVideoFormat_LiveView"),
+    ("mySelectedSSVideoFormat{n}", "mySelectedVideoFormat_LiveView"),
+    ("uvcSS{n}", "uvcSelectedVideo_LiveView"),
+    ("arraySSWiFiDevices", "arrayWiFiDev_LiveView"),
+    ("indexOfSelectedSSWiFiDevice{n}", "indexOfSelectedWiFiDev_LiveView"),
+    ("mySelectedSSWiFiDevice{n}", "mySelectedWiFiDev_LiveView"),
+    ("arraySSWiFiFormats{n}", "arrayMySelectedWiFiDevFormats_LiveView"),
+    ("indexOfSelectedSSWiFiFormat{n}", "indexOfSelectedWiFiDevFormat_LiveView"),
+    ("mySelectedSSWiFiFormat{n}", "mySelectedWiFiDevFormat_LiveView"),
+    ("nSSLamp{n}", "indexOfSelectedLamp_LiveView"),
+    ("nSSRotate{n}", "indexOfSelectedRotate_LiveView"),
+    ("nPreviewStatus{n}", "nPreviewStatus_LiveView"),
+    ("isSSFreeze{n}", "isEnable_FreezeLiveVideo_LiveView"),
+]
+
 
 def setter(name):
     return f"set{name[0].upper()}{name[1:]}"
@@ -216,6 +240,18 @@ def properties_inc():
                 lines.append(f"GV_PROPERTY({T}, {n}, {setter(n)})")
     assert len(names) == len(set(names)), "duplicate property"
     assert len(pane_names) == len(set(pane_names)), "duplicate pane property"
+    types = {n: t for t, n, _, _ in P}
+    lines.append("// The live view as view 0 (GlobalVar::viewVars), where the includer asks for it:")
+    lines.append("//   GV_VIEW_PROPERTY(type, name, setter, liveName, liveSetter)   paneVars(n).name(), or liveName()")
+    lines.append("//   GV_VIEW_SHARED(type, name, setter, liveName, liveSetter)     the panes' name(), or liveName()")
+    lines.append("#ifdef GV_VIEW_PROPERTY")
+    for pane, live in VIEW:
+        t = types[pane]
+        assert types[live] == t, f"{pane} and {live} differ in type"
+        base = pane.replace("{n}", "")
+        kind = "GV_VIEW_PROPERTY" if "{n}" in pane else "GV_VIEW_SHARED"
+        lines.append(f"{kind}(GV_TYPE({t}), {base}, {setter(base)}, {live}, {setter(live)})")
+    lines.append("#endif")
     return "\n".join(lines) + "\n"
 
 

@@ -98,6 +98,27 @@ void overlayResizeBy(OverlayBox& b, int dx, int dy) {
     if (b.fMH_AS < kOverlayMinHalfExtent) b.fMH_AS = kOverlayMinHalfExtent;
 }
 
+bool isMaskCode(int64_t code) { return code == AnnotationToolCode::MaskBlack || code == AnnotationToolCode::MaskTransparent; }
+
+bool isCircleSpotlight(int64_t code) {
+    return code == AnnotationToolCode::SpotlightCircleBlack || code == AnnotationToolCode::SpotlightCircleTransparent;
+}
+
+bool isRectSpotlight(int64_t code) {
+    return code == AnnotationToolCode::SpotlightRectBlack || code == AnnotationToolCode::SpotlightRectTransparent;
+}
+
+int64_t spotlightInShade(int64_t code, bool black) {
+    using namespace AnnotationToolCode;
+    if (isCircleSpotlight(code)) return black ? SpotlightCircleBlack : SpotlightCircleTransparent;
+    if (isRectSpotlight(code)) return black ? SpotlightRectBlack : SpotlightRectTransparent;
+    return code;
+}
+
+const char* maskImageName(int64_t code) { return code == AnnotationToolCode::MaskTransparent ? "MaskTransparent" : "Mask"; }
+
+const char* spotlightImageName(int64_t code) { return isRectSpotlight(code) ? "Highlight" : "HighlightCircle"; }
+
 OverlayLayer paintMaskLayer(const OverlayBox& b, bool on, int64_t code, int W, int H) {
     OverlayLayer layer;
     if (W <= 0 || H <= 0) return layer;  // no layer, controls hidden

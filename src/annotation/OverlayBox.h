@@ -25,6 +25,17 @@ struct OverlayBox {
     Rect rectOc() const { return makeRect(fMH_minX_oc, fMH_minY_oc, fMH_maxX_oc - fMH_minX_oc, fMH_maxY_oc - fMH_minY_oc); }
 };
 
+// The mask and spotlight codes (AnnotationToolCode) by kind.
+bool isMaskCode(int64_t code);
+bool isCircleSpotlight(int64_t code);
+bool isRectSpotlight(int64_t code);
+// The spotlight of the same shape in the black or the see-through shade; any
+// other code as it is.
+int64_t spotlightInShade(int64_t code, bool black);
+// The tool button's image for the chosen kind.
+const char* maskImageName(int64_t code);       // "MaskTransparent", else "Mask"
+const char* spotlightImageName(int64_t code);  // "Highlight" for a rectangle, else "HighlightCircle"
+
 constexpr float kOverlayStartHalfExtent = 150.0f;
 constexpr float kOverlayMinHalfExtent = 25.0f;
 

@@ -75,4 +75,54 @@ void Recogniser::endShape(const std::shared_ptr<AnnotationObject>& shape) const 
     paint_.repaint();
 }
 
+bool Recogniser::selectEnclosed(const Rect& band, InkFadeGate& inkFade) const {
+    bool any = false;
+    const AnnotationList objs = paint_.read();
+    if (!objs.empty()) {
+        any = selectObjectsInBand(objs, band);
+        paint_.repaint();
+    }
+    const AnnotationList ink = ink_.read();
+    if (!ink.empty()) {
+        inkFade.pause();
+        if (selectObjectsInBand(ink, band)) any = true;
+        ink_.repaint();
+        inkFade.resume();
+    }
+    return any;
+}
+
+SelectionBand::SelectionBand(std::function<std::shared_ptr<AnnotationObject>()> read,
+                             std::function<void(std::shared_ptr<AnnotationObject>)> store,
+                             std::function<void()> repaint)
+    : read_(std::move(read)), store_(std::move(store)), repaint_(std::move(repaint)) {}
+
+void SelectionBand::begin(Point at) const {
+    auto band = std::make_shared<AnnotationObject>();
+    band->pt_mouseDown = at;
+    store_(std::move(band));
+}
+
+void SelectionBand::drag(Point to) const {
+    const auto band = read_();
+    if (!band) return;
+    band->pt_mouseUp = to;
+    band->isDrawBoundingBox = true;
+    storeBoundingBox(*band, bandRect(band->pt_mouseDown, to));
+    repaint_();
+}
+
+Rect SelectionBand::box() const {
+    const auto band = read_();
+    return band ? band->rectBoundingBox : Rect{};
+}
+
+void SelectionBand::end(bool drawn) const {
+    if (drawn) {
+        if (const auto band = read_()) band->isDrawBoundingBox = false;
+        repaint_();
+    }
+    store_(nullptr);
+}
+
 }  // namespace StrokeGesture

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "annotation/AnnotationObject.h"
+#include "annotation/AnnotationTools.h"
 #include "platform/Geometry.h"
 
 namespace StrokeGesture {
@@ -68,10 +69,37 @@ public:
     bool endStroke(const std::shared_ptr<AnnotationObject>& stroke) const;
     // The end of a shape drag: a shape without corners leaves the paint list, which is repainted.
     void endShape(const std::shared_ptr<AnnotationObject>& shape) const;
+    // The end of a selection band: each object of both lists is selected when
+    // the band encloses it, and a list that has objects is repainted; the ink
+    // waits meanwhile. True when anything is selected.
+    bool selectEnclosed(const Rect& band, InkFadeGate& inkFade) const;
 
 private:
     Layer paint_, ink_;
     std::function<bool(const AnnotationObject&)> isInk_;
+};
+
+// The select tool's band (live view, split screen), kept in the shared slot
+// its view draws from: begun at a point, its moving corner follows the
+// pointer; at its end it leaves the screen. The mode keeps the flag that says
+// a band is being drawn.
+class SelectionBand {
+public:
+    SelectionBand(std::function<std::shared_ptr<AnnotationObject>()> read,
+                  std::function<void(std::shared_ptr<AnnotationObject>)> store, std::function<void()> repaint);
+
+    void begin(Point at) const;
+    // Nothing when no band was begun.
+    void drag(Point to) const;
+    // The band's box; empty when there is no band.
+    Rect box() const;
+    // A band that was drawn is hidden first; the slot is emptied either way.
+    void end(bool drawn) const;
+
+private:
+    std::function<std::shared_ptr<AnnotationObject>()> read_;
+    std::function<void(std::shared_ptr<AnnotationObject>)> store_;
+    std::function<void()> repaint_;
 };
 
 }  // namespace StrokeGesture

@@ -151,6 +151,12 @@ public:
     // Pane-indexed access to every numbered per-pane property: paneVars(2).lSSZoom()
     // is lSSZoom2(). n is 1 to 4; any other value throws std::out_of_range.
     PaneVars paneVars(int n);
+    class ViewVars;
+    // The camera, format and picture values of view n, the live view as view 0
+    // beside the panes 1 to 4, under the panes' names: viewVars(0).nSSRotate()
+    // is indexOfSelectedRotate_LiveView(), viewVars(2).nSSRotate() is
+    // nSSRotate2(). Any other n throws std::out_of_range.
+    ViewVars viewVars(int n);
 
     // The lock groups whole: a consistent copy, and a change made in one step
     // (the function runs under the group's lock and must not wait for another
@@ -297,6 +303,65 @@ private:
 inline GlobalVar::PaneVars GlobalVar::paneVars(int n) {
     if (n < 1 || n > 4) throw std::out_of_range("pane number out of 1..4");
     return PaneVars(this, n - 1);
+}
+
+// One view's camera values: the live view's own properties for view 0, a
+// pane's for 1 to 4. A small handle like PaneVars.
+class GlobalVar::ViewVars {
+public:
+    int view() const { return n_; }
+
+    // The view's video or network choice changed in one step, under its
+    // group's lock (for a pane, `devices` is not its list: the panes share theirs).
+    void updateVideoChoice(const std::function<void(VideoChoice&)>& change) {
+        if (n_ == 0) g_->updateLiveViewSources([&](LiveViewSources& s) { change(s.video); });
+        else g_->updateSSSources([&](SSSources& s) { change(s.pane[n_ - 1].video); });
+    }
+    void updateWifiChoice(const std::function<void(WiFiChoice&)>& change) {
+        if (n_ == 0) g_->updateLiveViewSources([&](LiveViewSources& s) { change(s.wifi); });
+        else g_->updateSSSources([&](SSSources& s) { change(s.pane[n_ - 1].wifi); });
+    }
+
+#define GV_TYPE(...) __VA_ARGS__
+#define GV_PROPERTY(type, name, setter)
+#define GV_PANE_PROPERTY(type, name, setter)
+#define GV_PANE_NUMBERED(type, name, setter, pane, i)
+#define GV_GROUP_PROPERTY(type, name, setter, group, field)
+#define GV_GROUP_PANE_PROPERTY(type, name, setter, group, field)
+#define GV_GROUP_PANE_NUMBERED(type, name, setter, group, i, field)
+#define GV_VIEW_PROPERTY(type, name, setter, liveName, liveSetter)                   \
+    type name() const { return n_ == 0 ? g_->liveName() : g_->paneVars(n_).name(); } \
+    void setter(type v) {                                                            \
+        if (n_ == 0) g_->liveSetter(std::move(v));                                   \
+        else g_->paneVars(n_).setter(std::move(v));                                  \
+    }
+#define GV_VIEW_SHARED(type, name, setter, liveName, liveSetter)            \
+    type name() const { return n_ == 0 ? g_->liveName() : g_->name(); }     \
+    void setter(type v) {                                                   \
+        if (n_ == 0) g_->liveSetter(std::move(v));                          \
+        else g_->setter(std::move(v));                                      \
+    }
+#include "app/GlobalVarProperties.inc"
+#undef GV_PROPERTY
+#undef GV_PANE_PROPERTY
+#undef GV_PANE_NUMBERED
+#undef GV_GROUP_PROPERTY
+#undef GV_GROUP_PANE_PROPERTY
+#undef GV_GROUP_PANE_NUMBERED
+#undef GV_VIEW_PROPERTY
+#undef GV_VIEW_SHARED
+#undef GV_TYPE
+
+private:
+    friend class GlobalVar;
+    ViewVars(GlobalVar* g, int n) : g_(g), n_(n) {}
+    GlobalVar* g_;
+    int n_;
+};
+
+inline GlobalVar::ViewVars GlobalVar::viewVars(int n) {
+    if (n < 0 || n > 4) throw std::out_of_range("view number out of 0..4");
+    return ViewVars(this, n);
 }
 
 // Shorthand used throughout the application.

@@ -572,6 +572,7 @@ public:
     void penRelease();
     // The stroke and shape rules over the paint and ink lists and their views.
     StrokeGesture::Recogniser drawingGestures();
+    StrokeGesture::SelectionBand selectionBand();
     void selectPress(Point doc);
     void selectDrag(Point doc);
     void selectRelease();

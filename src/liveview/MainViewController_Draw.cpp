@@ -32,6 +32,11 @@ StrokeGesture::Recogniser MainViewController::drawingGestures() {
             [](const AnnotationObject& o) { return o.nObjType == AnnotationObjTypeCode::DisappearInk; }};
 }
 
+StrokeGesture::SelectionBand MainViewController::selectionBand() {
+    return {[] { return gv().myVMObj_SelectRect(); }, [](std::shared_ptr<MyVMObj> b) { gv().setMyVMObj_SelectRect(std::move(b)); },
+            [this] { ui->View_MyVMSharedView->update(); }};
+}
+
 void MainViewController::setDrawingColor(const QColor& c) {
     colorWell_ = c.toRgb();
     const QString css = QString("background-color: rgba(%1,%2,%3,%4);")
@@ -151,9 +156,7 @@ void MainViewController::selectPress(Point doc) {
         locationPos_LiveView_backup = doc;
     } else if (isPosIn_RenderStream_LiveView) {
         isMouseDown_Select_LiveView = true;
-        auto band = std::make_shared<MyVMObj>();
-        band->pt_mouseDown = doc;
-        gv().setMyVMObj_SelectRect(band);
+        selectionBand().begin(doc);
     }
 }
 
@@ -165,17 +168,10 @@ void MainViewController::selectDrag(Point doc) {
         func_Draw_SelectedObj_Scale(doc);
         locationPos_LiveView_backup = doc;
     } else if (isMouseDown_Select_LiveView) {
-        if (const auto band = gv().myVMObj_SelectRect()) {
-            band->pt_mouseUp = doc;
-            band->isDrawBoundingBox = true;
-            storeBoundingBox(*band, bandRect(band->pt_mouseDown, doc));
-            ui->View_MyVMSharedView->update();
-        }
+        selectionBand().drag(doc);
     } else {
         isMouseDown_Select_LiveView = true;
-        auto band = std::make_shared<MyVMObj>();
-        band->pt_mouseDown = doc;
-        gv().setMyVMObj_SelectRect(band);
+        selectionBand().begin(doc);
     }
 }
 
@@ -190,32 +186,16 @@ void MainViewController::selectRelease() {
         setAnnotationCursor(Qt::CrossCursor);
         return;
     }
-    if (isMouseDown_Select_LiveView) {
+    const bool drawn = isMouseDown_Select_LiveView;
+    if (drawn) {
         isMouseDown_Select_LiveView = false;
         func_SearchSelectRect_MyVMObjs();
-        if (const auto band = gv().myVMObj_SelectRect()) band->isDrawBoundingBox = false;
-        ui->View_MyVMSharedView->update();
     }
-    gv().setMyVMObj_SelectRect(nullptr);
+    selectionBand().end(drawn);
 }
 
 void MainViewController::func_SearchSelectRect_MyVMObjs() {
-    auto& g = gv();
-    const auto band = g.myVMObj_SelectRect();
-    const Rect b = band ? band->rectBoundingBox : Rect{};
-    isSelectedPaintObj_LiveView = false;
-    const AnnotationList objs = listItems(g.arrayMyVMObjs());
-    if (!objs.empty()) {
-        if (selectObjectsInBand(objs, b)) isSelectedPaintObj_LiveView = true;
-        ui->View_MyVMPaintObjs->update();
-    }
-    const AnnotationList ink = listItems(g.arrayMyVMDisappearInkPenObjs());
-    if (!ink.empty()) {
-        isDisappearInkObjsUpdateDone.pause();
-        if (selectObjectsInBand(ink, b)) isSelectedPaintObj_LiveView = true;
-        ui->View_MyVMDisappearInkObjs->update();
-        isDisappearInkObjsUpdateDone.resume();
-    }
+    isSelectedPaintObj_LiveView = drawingGestures().selectEnclosed(selectionBand().box(), isDisappearInkObjsUpdateDone);
 }
 
 void MainViewController::func_SelectNextObj_withKeyboard_Tab() {

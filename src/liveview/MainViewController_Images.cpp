@@ -2,7 +2,7 @@
 // The images of the live view's buttons and image views, all by name from
 // the image provider.
 
-#include "annotation/AnnotationCodes.h"
+#include "annotation/OverlayBox.h"
 #include "app/GlobalVar.h"
 #include "app/ImageProvider.h"
 #include "liveview/MainViewController.h"
@@ -11,9 +11,8 @@
 void MainViewController::setupButtonImages() {
     // The mask and spotlight buttons show the chosen kind.
     const auto& g = gv();
-    const char* mask = g.nLSideSelected_Mask() == AnnotationToolCode::MaskTransparent ? "MaskTransparent" : "Mask";
-    const int64_t spot = g.nLSideSelected_Highlight();
-    const char* spotlight = spot == AnnotationToolCode::SpotlightRectBlack || spot == AnnotationToolCode::SpotlightRectTransparent ? "Highlight" : "HighlightCircle";
+    const char* mask = maskImageName(g.nLSideSelected_Mask());
+    const char* spotlight = spotlightImageName(g.nLSideSelected_Highlight());
     const std::pair<BarButton*, const char*> buttons[] = {
         // top bar
         {ui->Button_LiveViewMode, "Mode_LiveView"},

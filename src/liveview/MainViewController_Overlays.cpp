@@ -115,7 +115,7 @@ void MainViewController::Button_Mask_click(BarButton* b) {
         g.setIsLSideSelected_Mask(true);
         placePanel(ui->View_LSide_MaskExpand, b, 0);
         const int64_t code = g.nLSideSelected_Mask();
-        if (code == MaskBlack || code == MaskTransparent) {
+        if (isMaskCode(code)) {
             ui->Button_LSide_Mask->setButtonState(code == MaskBlack ? 3 : 0);
             ui->Button_LSide_MaskTransparent->setButtonState(code == MaskTransparent ? 3 : 0);
             update_MaskDisplay();
@@ -144,8 +144,7 @@ void MainViewController::Button_Highlight_click(BarButton* b) {
         g.setIsLSideSelected_Highlight(true);
         placePanel(ui->View_LSide_HighlightExpand, b, 0);
         const int64_t code = g.nLSideSelected_Highlight();
-        const bool circle = code == SpotlightCircleBlack || code == SpotlightCircleTransparent;
-        const bool rect = code == SpotlightRectBlack || code == SpotlightRectTransparent;
+        const bool circle = isCircleSpotlight(code), rect = isRectSpotlight(code);
         if (circle || rect) {
             ui->Button_LSide_HighlightCircle->setButtonState(circle ? 3 : 0);
             ui->Button_LSide_Highlight->setButtonState(rect ? 3 : 0);
@@ -190,7 +189,7 @@ void MainViewController::chooseMaskKind(int64_t code) {
     (black ? ui->Button_LSide_Mask : ui->Button_LSide_MaskTransparent)->setButtonState(3);
     (black ? ui->Button_LSide_MaskTransparent : ui->Button_LSide_Mask)->setButtonState(0);
     gv().setNLSideSelected_Mask(code);
-    setImages(ui->Button_Mask, black ? "Mask" : "MaskTransparent");
+    setImages(ui->Button_Mask, maskImageName(code));
     ui->Button_Mask->setButtonState(0);
     ui->Button_Mask->setButtonState(3);
     update_MaskDisplay();
@@ -204,7 +203,7 @@ void MainViewController::Button_LSide_HighlightChoice_click(BarButton* b, int64_
     const bool circle = code == SpotlightCircleTransparent;
     (circle ? ui->Button_LSide_Highlight : ui->Button_LSide_HighlightCircle)->setButtonState(0);
     gv().setNLSideSelected_Highlight(code);
-    setImages(ui->Button_Highlight, circle ? "HighlightCircle" : "Highlight");
+    setImages(ui->Button_Highlight, spotlightImageName(code));
     ui->Button_Highlight->setButtonState(0);
     ui->Button_Highlight->setButtonState(3);
     update_HighlightDisplay();
@@ -232,12 +231,7 @@ void MainViewController::setOverlayShade(bool black) {
         chooseMaskKind(black ? MaskBlack : MaskTransparent);
     } else if (g.isLSideSelected_Highlight()) {
         ui->View_LSide_HighlightExpand->hide();
-        // The spotlight keeps its shape and takes the shade.
-        const int64_t c = g.nLSideSelected_Highlight();
-        if (c == SpotlightCircleTransparent || c == SpotlightCircleBlack)
-            g.setNLSideSelected_Highlight(black ? SpotlightCircleBlack : SpotlightCircleTransparent);
-        if (c == SpotlightRectTransparent || c == SpotlightRectBlack)
-            g.setNLSideSelected_Highlight(black ? SpotlightRectBlack : SpotlightRectTransparent);
+        g.setNLSideSelected_Highlight(spotlightInShade(g.nLSideSelected_Highlight(), black));
         update_HighlightDisplay();
     }
 }

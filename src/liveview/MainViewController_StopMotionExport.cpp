@@ -22,6 +22,7 @@
 #include "app/Settings.h"
 #include "devices/MyVideoFormat2.h"
 #include "media/MovieRecorder.h"
+#include "media/RecordingSettings.h"
 #include "liveview/MainViewController.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -120,30 +121,21 @@ void MainViewController::enableComponent_StopMotion_ExportProcessing() {
 // What one export needs, taken on the main thread before it starts.
 struct MainViewController::StopMotionExportJob {
     std::vector<QString> frames;
-    QString folder, tempFolder, prefix;
-    long long namedBy = 0, container = 0, quality = 0;
-    int width = 0, height = 0, fps = 30;
+    int fps = 30;
+    MovieRecorder::Settings settings;  // the size is the camera format's, turned
 };
 
 void MainViewController::threadFunc_StopMotion_Export() {
     auto& g = gv();
     auto job = std::make_shared<StopMotionExportJob>();
     for (const auto& f : arrayStopMotionThumbList) job->frames.push_back(f->stringOfFile);
-    job->folder = g.stringOfPath_Output();
-    job->tempFolder = g.stringOfPath_SharedPublicTemp();
-    job->prefix = QString("%1").arg(g.strSettings_StopMotion_FileNameSettings_Prefix_Current());
-    job->namedBy = integerValue(g.strSettings_StopMotion_FileNameSettings_NamedBy_Current());
-    job->container = integerValue(g.strSettings_StopMotion_OutputFormat_Current());
-    job->quality = integerValue(g.strSettings_StopMotion_VideoQuality_Current());
     job->fps = stopMotionFPSOfRow(indexOfSelected_FPS);
     const auto format =
         g.nConnectionType() == ConnectionType_USB ? g.mySelectedVideoFormat_LiveView() : g.mySelectedWiFiDevFormat_LiveView();
-    if (format) {
-        job->width = format->width;
-        job->height = format->height;
-    }
+    int width = format ? format->width : 0, height = format ? format->height : 0;
     const int64_t rotate = g.indexOfSelectedRotate_LiveView();
-    if (rotate == RotateIndex_90 || rotate == RotateIndex_270) std::swap(job->width, job->height);
+    if (rotate == RotateIndex_90 || rotate == RotateIndex_270) std::swap(width, height);
+    job->settings = userStopMotionSettings(width, height, job->fps);
 
     auto gate = stopMotionGate_;
     startNamedThread("threadName_StopMotion_Export", [job, gate, this] {
@@ -180,21 +172,9 @@ MainViewController::StopMotionExportResult MainViewController::exportStopMotionM
         result.error = why;
         return result;
     };
-    SysLogf("< Export %dx%d >", job.width, job.height);
-    if (job.width <= 0 || job.height <= 0) return fail("no camera format to give the movie its size");
-    // The recording's settings, but not in real time and without sound.
-    MovieRecorder::Settings settings;
-    settings.outputFolder = job.folder;
-    settings.tempFolder = job.tempFolder;
-    settings.prefix = job.prefix;
-    settings.namedBy = job.namedBy;
-    settings.container = job.container;
-    settings.quality = job.quality;
-    settings.width = job.width;
-    settings.height = job.height;
-    settings.withAudio = false;
-    settings.realTime = false;
-    settings.frameRate = job.fps;
+    const MovieRecorder::Settings& settings = job.settings;
+    SysLogf("< Export %dx%d >", settings.width, settings.height);
+    if (settings.width <= 0 || settings.height <= 0) return fail("no camera format to give the movie its size");
     MovieRecorder recorder("AssetWriterQueueSM");
     std::promise<MovieRecorder::Outcome> finished;
     MovieRecorder::Events events;

@@ -24,6 +24,7 @@
 #include <QColorDialog>
 #include <QApplication>
 #include "app/BarButton.h"
+#include "app/ToolPanel.h"
 #include "app/ConnectionIndicator.h"
 #include "menus/CameraToolbar.h"
 #include "platform/Localized.h"
@@ -343,35 +344,26 @@ void MainViewController::Button_Move_click(BarButton* b) {
 }
 
 void MainViewController::Button_Shape_click(BarButton* b) {
-    auto& g = gv();
-    if (b->buttonState() == 3) {
-        switchOffSweep({1, 2, 3, 4, 5, 7, 8, 9});
-        ui->View_LSide_ShapeExpand->show();
-        g.setIsLSideSelected_Shape(true);
-        placePanel(ui->View_LSide_ShapeExpand, b, 0);
-        update_LSideShapeButtonState();
-    } else {
-        ui->View_LSide_ShapeExpand->hide();
-        g.setIsLSideSelected_Shape(false);
-    }
+    switchToolPanel(b->buttonState() == 3,
+                    {ui->View_LSide_ShapeExpand, [this] { switchOffSweep({1, 2, 3, 4, 5, 7, 8, 9}); },
+                     [](bool on) { gv().setIsLSideSelected_Shape(on); },
+                     [this, b] { placePanel(ui->View_LSide_ShapeExpand, b, 0); },
+                     [this] { update_LSideShapeButtonState(); }});
     isMouseDown_Shape_LiveView = false;
-    g.setMyVMObj(nullptr);
+    gv().setMyVMObj(nullptr);
 }
 
 void MainViewController::Button_Pen_click(BarButton* b) {
-    auto& g = gv();
-    if (b->buttonState() == 3) {
-        ui->View_LSide_MaskExpand->hide();
-        ui->View_LSide_HighlightExpand->hide();
-        switchOffSweep({3, 4, 5, 6, 8, 9});
-        ui->View_LSide_PenExpand->show();
-        g.setIsLSideSelected_Pen(true);
-        placePanel(ui->View_LSide_PenExpand, b, kDropPen);
-        update_LSidePenButtonState();
-    } else {
-        ui->View_LSide_PenExpand->hide();
-        g.setIsLSideSelected_Pen(false);
-    }
+    switchToolPanel(b->buttonState() == 3,
+                    {ui->View_LSide_PenExpand,
+                     [this] {
+                         ui->View_LSide_MaskExpand->hide();
+                         ui->View_LSide_HighlightExpand->hide();
+                         switchOffSweep({3, 4, 5, 6, 8, 9});
+                     },
+                     [](bool on) { gv().setIsLSideSelected_Pen(on); },
+                     [this, b] { placePanel(ui->View_LSide_PenExpand, b, kDropPen); },
+                     [this] { update_LSidePenButtonState(); }});
     penRelease();
 }
 
@@ -387,16 +379,10 @@ void MainViewController::Button_Eraser_click(BarButton* b) {
 }
 
 void MainViewController::Button_LineOption_click(BarButton* b) {
-    auto& g = gv();
-    if (b->buttonState() == 3) {
-        switchOffSweep({1, 2, 3, 4, 5, 8});
-        ui->View_LSide_LineOptionExpand->show();
-        g.setIsLSideSelected_LineOption(true);
-        placePanel(ui->View_LSide_LineOptionExpand, b, kDropLineOption);
-    } else {
-        ui->View_LSide_LineOptionExpand->hide();
-        g.setIsLSideSelected_LineOption(false);
-    }
+    switchToolPanel(b->buttonState() == 3,
+                    {ui->View_LSide_LineOptionExpand, [this] { switchOffSweep({1, 2, 3, 4, 5, 8}); },
+                     [](bool on) { gv().setIsLSideSelected_LineOption(on); },
+                     [this, b] { placePanel(ui->View_LSide_LineOptionExpand, b, kDropLineOption); }, {}});
 }
 
 MainViewController::CodedButtons MainViewController::shapeChoiceButtons() const {

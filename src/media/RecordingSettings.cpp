@@ -11,17 +11,41 @@
 #include "platform/Localized.h"
 #include "platform/StringUtil.h"
 
-MovieRecorder::Settings userRecordingSettings(int width, int height) {
+namespace {
+
+MovieRecorder::Settings movieSettings(const QString& prefix, const QString& namedBy, const QString& container,
+                                      const QString& quality, int width, int height) {
     auto& g = gv();
     MovieRecorder::Settings s;
     s.outputFolder = g.stringOfPath_Output();
     s.tempFolder = g.stringOfPath_SharedPublicTemp();
-    s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
-    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
-    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
-    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
+    s.prefix = prefix;
+    s.namedBy = integerValue(namedBy);
+    s.container = integerValue(container);
+    s.quality = integerValue(quality);
     s.width = width;
     s.height = height;
+    return s;
+}
+
+}  // namespace
+
+MovieRecorder::Settings userRecordingSettings(int width, int height) {
+    auto& g = gv();
+    return movieSettings(g.strSettings_Recording_FileNameSettings_Prefix_Current(),
+                         g.strSettings_Recording_FileNameSettings_NamedBy_Current(),
+                         g.strSettings_Recording_OutputFormat_Current(), g.strSettings_Recording_VideoQuality_Current(),
+                         width, height);
+}
+
+MovieRecorder::Settings userStopMotionSettings(int width, int height, double frameRate) {
+    auto& g = gv();
+    MovieRecorder::Settings s = movieSettings(
+        g.strSettings_StopMotion_FileNameSettings_Prefix_Current(), g.strSettings_StopMotion_FileNameSettings_NamedBy_Current(),
+        g.strSettings_StopMotion_OutputFormat_Current(), g.strSettings_StopMotion_VideoQuality_Current(), width, height);
+    s.withAudio = false;
+    s.realTime = false;
+    s.frameRate = frameRate;
     return s;
 }
 

@@ -12,6 +12,9 @@ class QWidget;
 // The output and temporary folders, naming, container and quality as the user
 // set them, for a movie of `width` x `height`; video and sound on.
 MovieRecorder::Settings userRecordingSettings(int width, int height);
+// The stop-motion export's: its own naming, container and quality settings,
+// not in real time, without sound, at `frameRate` pictures a second.
+MovieRecorder::Settings userStopMotionSettings(int width, int height, double frameRate);
 
 // When the writer could not be set up: an alert with the reason.
 // After a recording that wrote pictures: the output list refreshed when the

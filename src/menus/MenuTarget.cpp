@@ -40,42 +40,24 @@ std::string MenuTarget::closeName(MenuWord word) const {
     return formatString("event_Set_Button%s%d_statusNormal", wordText(word), pane_);
 }
 
+std::string MenuTarget::named(const char* liveView, const char* paneFormat) const {
+    return isLiveView() ? std::string(liveView) : formatString(paneFormat, pane_);
+}
+
 std::string MenuTarget::toolbarClosedName() const {
-    if (isLiveView()) return "event_SetButtonMenuLiveViewStatus_Normal";
-    return formatString("event_Set_ButtonMenu%d_statusNormal", pane_);
+    return named("event_SetButtonMenuLiveViewStatus_Normal", "event_Set_ButtonMenu%d_statusNormal");
 }
-
-std::string MenuTarget::deviceChangeName() const {
-    return isLiveView() ? std::string("event_ChangeDevice_LiveView") : formatString("event_ChangeSSDevice%d", pane_);
-}
-
+std::string MenuTarget::deviceChangeName() const { return named("event_ChangeDevice_LiveView", "event_ChangeSSDevice%d"); }
 std::string MenuTarget::resolutionChangeName() const {
-    return isLiveView() ? std::string("event_ChangeDeviceFormat_LiveView")
-                        : formatString("event_ChangeSSResolution%d", pane_);
+    return named("event_ChangeDeviceFormat_LiveView", "event_ChangeSSResolution%d");
 }
-
-std::string MenuTarget::fitName() const {
-    return isLiveView() ? std::string("event_MenuV_Fit") : formatString("event_ChangeSS%d_Fit", pane_);
-}
-
-std::string MenuTarget::oneByOneName() const {
-    return isLiveView() ? std::string("event_MenuV_1by1") : formatString("event_ChangeSS%d_1x1", pane_);
-}
-
-std::string MenuTarget::deviceWindowClosedName() const {
-    return isLiveView() ? std::string() : formatString("event_ClosedMenuDevice%d_Window", pane_);
-}
-
-std::string MenuTarget::openImageName() const {
-    return isLiveView() ? std::string() : formatString("event_OpenImage%d", pane_);
-}
-
-std::string MenuTarget::loginThreadName() const {
-    return isLiveView() ? std::string("threadName_STALogin") : formatString("threadName_Menu%dSS_STALogin", pane_);
-}
-
+std::string MenuTarget::fitName() const { return named("event_MenuV_Fit", "event_ChangeSS%d_Fit"); }
+std::string MenuTarget::oneByOneName() const { return named("event_MenuV_1by1", "event_ChangeSS%d_1x1"); }
+std::string MenuTarget::deviceWindowClosedName() const { return named("", "event_ClosedMenuDevice%d_Window"); }
+std::string MenuTarget::openImageName() const { return named("", "event_OpenImage%d"); }
+std::string MenuTarget::loginThreadName() const { return named("threadName_STALogin", "threadName_Menu%dSS_STALogin"); }
 QString MenuTarget::loginSegue() const {
-    return isLiveView() ? QStringLiteral("MenuV_STA_Login_Segue") : QStringLiteral("Menu%1SS_STA_Login_Segue").arg(pane_);
+    return QString::fromStdString(named("MenuV_STA_Login_Segue", "Menu%dSS_STA_Login_Segue"));
 }
 
 std::chrono::milliseconds MenuTarget::loginPollInterval() const {
@@ -97,24 +79,14 @@ bool MenuTarget::recordingLocks() const {
 
 // ---- camera objects ---------------------------------------------------------------------
 
-std::shared_ptr<MyVideo2> MenuTarget::video() const {
-    if (isLiveView()) return gv().mySelectedVideo_LiveView();
-    return gv().paneVars(pane_).mySelectedSSVideo();
-}
+GlobalVar::ViewVars MenuTarget::vars() const { return gv().viewVars(pane_); }
 
-std::shared_ptr<UVCController> MenuTarget::uvc() const {
-    if (isLiveView()) return gv().uvcSelectedVideo_LiveView();
-    return gv().paneVars(pane_).uvcSS();
-}
-
-void MenuTarget::setUvc(std::shared_ptr<UVCController> controller) const {
-    if (isLiveView())
-        gv().setUvcSelectedVideo_LiveView(std::move(controller));
-    else
-        gv().paneVars(pane_).setUvcSS(std::move(controller));
-}
+std::shared_ptr<MyVideo2> MenuTarget::video() const { return vars().mySelectedSSVideo(); }
+std::shared_ptr<UVCController> MenuTarget::uvc() const { return vars().uvcSS(); }
+void MenuTarget::setUvc(std::shared_ptr<UVCController> controller) const { vars().setUvcSS(std::move(controller)); }
 
 std::shared_ptr<R5NCOM> MenuTarget::com() const {
+    // The live view's network camera is the program's one connection.
     if (isLiveView()) return R5NCOM::sharedInstance();
     return gv().paneVars(pane_).objR5N();
 }
@@ -124,37 +96,13 @@ int64_t MenuTarget::paneUsbChoice(int k) { return gv().paneVars(k).indexOfSelect
 
 // ---- device lists and choices --------------------------------------------------------------
 
-ListOf<MyVideo2> MenuTarget::usbDevices() const {
-    return isLiveView() ? gv().arrayVideo_LiveView() : gv().arraySSVideoDevices();
-}
+ListOf<MyVideo2> MenuTarget::usbDevices() const { return vars().arraySSVideoDevices(); }
+int64_t MenuTarget::usbChoice() const { return vars().indexOfSelectedSSDevice(); }
+void MenuTarget::setUsbChoice(int64_t choice) const { vars().setIndexOfSelectedSSDevice(choice); }
 
-int64_t MenuTarget::usbChoice() const {
-    if (isLiveView()) return gv().indexOfSelectedVideo_LiveView();
-    return gv().paneVars(pane_).indexOfSelectedSSDevice();
-}
-
-void MenuTarget::setUsbChoice(int64_t choice) const {
-    if (isLiveView())
-        gv().setIndexOfSelectedVideo_LiveView(choice);
-    else
-        gv().paneVars(pane_).setIndexOfSelectedSSDevice(choice);
-}
-
-ListOf<MyWiFiDevice2> MenuTarget::networkDevices() const {
-    return isLiveView() ? gv().arrayWiFiDev_LiveView() : gv().arraySSWiFiDevices();
-}
-
-int64_t MenuTarget::networkChoice() const {
-    if (isLiveView()) return gv().indexOfSelectedWiFiDev_LiveView();
-    return gv().paneVars(pane_).indexOfSelectedSSWiFiDevice();
-}
-
-void MenuTarget::setNetworkChoice(int64_t choice) const {
-    if (isLiveView())
-        gv().setIndexOfSelectedWiFiDev_LiveView(choice);
-    else
-        gv().paneVars(pane_).setIndexOfSelectedSSWiFiDevice(choice);
-}
+ListOf<MyWiFiDevice2> MenuTarget::networkDevices() const { return vars().arraySSWiFiDevices(); }
+int64_t MenuTarget::networkChoice() const { return vars().indexOfSelectedSSWiFiDevice(); }
+void MenuTarget::setNetworkChoice(int64_t choice) const { vars().setIndexOfSelectedSSWiFiDevice(choice); }
 
 std::shared_ptr<MyWiFiDevice2> MenuTarget::networkDevice() const {
     // Pane choices count from 1; 0 is "Select device".
@@ -163,90 +111,37 @@ std::shared_ptr<MyWiFiDevice2> MenuTarget::networkDevice() const {
 
 // ---- formats --------------------------------------------------------------------------------
 
-ListOf<MyVideoFormat2> MenuTarget::usbFormats() const {
-    if (isLiveView()) return gv().arrayMySelectedVideoFormats_LiveView();
-    return gv().paneVars(pane_).arraySSVideoFormats();
-}
-
-int64_t MenuTarget::usbFormatIndex() const {
-    if (isLiveView()) return gv().indexOfSelectedVideoFormat_LiveView();
-    return gv().paneVars(pane_).indexOfSelectedSSDeviceFormat();
-}
+ListOf<MyVideoFormat2> MenuTarget::usbFormats() const { return vars().arraySSVideoFormats(); }
+int64_t MenuTarget::usbFormatIndex() const { return vars().indexOfSelectedSSDeviceFormat(); }
 
 void MenuTarget::setUsbFormat(int64_t index, std::shared_ptr<MyVideoFormat2> format) const {
     // The position and the record change in one step.
-    if (isLiveView()) {
-        gv().updateLiveViewSources([&](LiveViewSources& s) {
-            s.video.formatIndex = index;
-            s.video.format = std::move(format);
-        });
-        return;
-    }
-    gv().updateSSSources([&](SSSources& s) {
-        s.pane[pane_ - 1].video.formatIndex = index;
-        s.pane[pane_ - 1].video.format = std::move(format);
+    vars().updateVideoChoice([&](VideoChoice& c) {
+        c.formatIndex = index;
+        c.format = std::move(format);
     });
 }
 
-ListOf<MyVideoFormat2> MenuTarget::networkFormats() const {
-    if (isLiveView()) return gv().arrayMySelectedWiFiDevFormats_LiveView();
-    return gv().paneVars(pane_).arraySSWiFiFormats();
-}
-
-int64_t MenuTarget::networkFormatIndex() const {
-    if (isLiveView()) return gv().indexOfSelectedWiFiDevFormat_LiveView();
-    return gv().paneVars(pane_).indexOfSelectedSSWiFiFormat();
-}
+ListOf<MyVideoFormat2> MenuTarget::networkFormats() const { return vars().arraySSWiFiFormats(); }
+int64_t MenuTarget::networkFormatIndex() const { return vars().indexOfSelectedSSWiFiFormat(); }
 
 void MenuTarget::setNetworkFormat(int64_t index, std::shared_ptr<MyVideoFormat2> format) const {
-    if (isLiveView()) {
-        gv().updateLiveViewSources([&](LiveViewSources& s) {
-            s.wifi.formatIndex = index;
-            s.wifi.format = std::move(format);
-        });
-        return;
-    }
-    gv().updateSSSources([&](SSSources& s) {
-        s.pane[pane_ - 1].wifi.formatIndex = index;
-        s.pane[pane_ - 1].wifi.format = std::move(format);
+    vars().updateWifiChoice([&](WiFiChoice& c) {
+        c.formatIndex = index;
+        c.format = std::move(format);
     });
 }
 
 // ---- picture settings ----------------------------------------------------------------------------
 
-int64_t MenuTarget::storedLamp() const {
-    if (isLiveView()) return gv().indexOfSelectedLamp_LiveView();
-    return gv().paneVars(pane_).nSSLamp();
-}
+int64_t MenuTarget::storedLamp() const { return vars().nSSLamp(); }
+void MenuTarget::setStoredLamp(int64_t level) const { vars().setNSSLamp(level); }
+int64_t MenuTarget::storedRotate() const { return vars().nSSRotate(); }
+void MenuTarget::setStoredRotate(int64_t rotate) const { vars().setNSSRotate(rotate); }
+int64_t MenuTarget::scale() const { return vars().nPreviewStatus(); }
+bool MenuTarget::freeze() const { return vars().isSSFreeze(); }
 
-void MenuTarget::setStoredLamp(int64_t level) const {
-    if (isLiveView())
-        gv().setIndexOfSelectedLamp_LiveView(level);
-    else
-        gv().paneVars(pane_).setNSSLamp(level);
-}
-
-int64_t MenuTarget::storedRotate() const {
-    if (isLiveView()) return gv().indexOfSelectedRotate_LiveView();
-    return gv().paneVars(pane_).nSSRotate();
-}
-
-void MenuTarget::setStoredRotate(int64_t rotate) const {
-    if (isLiveView())
-        gv().setIndexOfSelectedRotate_LiveView(rotate);
-    else
-        gv().paneVars(pane_).setNSSRotate(rotate);
-}
-
-int64_t MenuTarget::scale() const {
-    if (isLiveView()) return gv().nPreviewStatus_LiveView();
-    return gv().paneVars(pane_).nPreviewStatus();
-}
-
-bool MenuTarget::freeze() const {
-    if (isLiveView()) return gv().isEnable_FreezeLiveVideo_LiveView();
-    return gv().paneVars(pane_).isSSFreeze();
-}
+// What the live view has not: the menus' freeze flag and zoom, a pane status, an opened image.
 
 void MenuTarget::setFreeze(bool on) const {
     if (!isLiveView()) gv().paneVars(pane_).setIsSSFreeze(on);

@@ -115,6 +115,10 @@ public:
 
 private:
     MenuTarget(int pane, QWidget* anchor) : pane_(pane), anchor_(anchor) {}
+    // The live view's name, or the pane's from a format with one %d.
+    std::string named(const char* liveView, const char* paneFormat) const;
+    // The picture's values, the live view's under the panes' names.
+    GlobalVar::ViewVars vars() const;
     int pane_ = 0;
     QPointer<QWidget> anchor_;
 };

@@ -145,6 +145,7 @@ public:
     void func_Set_Button_Cancel_Display(int pane);
     void Button_MH_AdjBlack_click();
     void Button_MH_AdjTransparent_click();
+    void setOverlayShade(bool black);  // the mask's or the spotlight's shade from the adjust switch
     void Button_MH_AdjCancel_click();
     void Button_Cancel1_click() { Button_Cancel_click(1); }
     void Button_Cancel2_click() { Button_Cancel_click(2); }
@@ -363,6 +364,8 @@ public:
     void Button_LBE_MaskTransparent_click();
     void Button_LBE_HighlightCircle_click();
     void Button_LBE_HighlightRect_click();
+    // A kind chosen in the mask's or the spotlight's panel.
+    void chooseOverlayKind(BarButton* chosen, BarButton* other, bool mask, int64_t code);
     void Button_LBE_GridLines_click(int64_t code);  // the eight grid options
     void valueChanged_LBE_LineOption(int value);
     // The tool hand-over: switches off what a tool turning on displaces.
@@ -412,6 +415,7 @@ public:
     void endPenStroke();  // a pen stroke let go: kept unless too short to draw
     // The stroke and shape rules over the paint and ink lists and their views.
     StrokeGesture::Recogniser drawingGestures();
+    StrokeGesture::SelectionBand selectionBand();
 
     // ---- pointer input (global positions; the root view's y-up point inside)
     void mouseMoved(const QPointF& global);

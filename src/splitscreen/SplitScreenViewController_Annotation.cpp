@@ -381,6 +381,11 @@ StrokeGesture::Recogniser SplitScreenViewController::drawingGestures() {
             [](const AnnotationObject& o) { return o.nObjType == AnnotationObjTypeCode::DisappearInk; }};
 }
 
+StrokeGesture::SelectionBand SplitScreenViewController::selectionBand() {
+    return {[] { return gv().mySSObj_SelectRect(); }, [](std::shared_ptr<MySSObj> b) { gv().setMySSObj_SelectRect(std::move(b)); },
+            [this] { ui->View_MySSSharedView->update(); }};
+}
+
 void SplitScreenViewController::endPenStroke() {
     if (drawingGestures().endStroke(gv().mySSObj())) resumeInkFade();
 }
@@ -440,7 +445,7 @@ void SplitScreenViewController::Button_Mask_click() {
     g.setIsSSLBtnSelected_Mask(true);
     placeOptionPanel(ui->View_LBtnExpand_Mask, ui->Button_Mask, 0);
     const int64_t code = g.nSSLBtnSelected_Mask();
-    if (code == MaskBlack || code == MaskTransparent) {
+    if (isMaskCode(code)) {
         ui->Button_LBE_Mask->setButtonState(code == MaskBlack ? 3 : 0);
         ui->Button_LBE_MaskTransparent->setButtonState(code == MaskTransparent ? 3 : 0);
         update_SS_Mask_Display();
@@ -474,8 +479,7 @@ void SplitScreenViewController::Button_Highlight_click() {
     g.setIsSSLBtnSelected_Highlight(true);
     placeOptionPanel(ui->View_LBtnExpand_Highlight, ui->Button_Highlight, 0);
     const int64_t code = g.nSSLBtnSelected_Highlight();
-    const bool circle = code == SpotlightCircleBlack || code == SpotlightCircleTransparent;
-    const bool rect = code == SpotlightRectBlack || code == SpotlightRectTransparent;
+    const bool circle = isCircleSpotlight(code), rect = isRectSpotlight(code);
     if (circle || rect) {
         ui->Button_LBE_Highlight_Circle->setButtonState(circle ? 3 : 0);
         ui->Button_LBE_Highlight_Rect->setButtonState(rect ? 3 : 0);
@@ -498,58 +502,39 @@ void SplitScreenViewController::placeOptionPanel(QWidget* panel, BarButton* tool
     const Rect at = makeRect(S.size.width + 2, S.origin.y + B.origin.y - 5 - scrolledY - extraDrop, panel->width(),
                              panel->height());
     panel->setGeometry(toTopLeft(at, rootH).toRect());
+    panel->raise();
 }
 
 void SplitScreenViewController::Button_LBE_Mask_click() {
-    if (ui->Button_LBE_Mask->buttonState() != 3) {
-        ui->Button_LBE_Mask->setButtonState(3);
-        return;
-    }
-    ui->Button_LBE_MaskTransparent->setButtonState(0);
-    gv().setNSSLBtnSelected_Mask(MaskBlack);
-    setToolImages(ui->Button_Mask, "Mask");
-    ui->Button_Mask->setButtonState(0);
-    ui->Button_Mask->setButtonState(3);
-    update_SS_Mask_Display();
+    chooseOverlayKind(ui->Button_LBE_Mask, ui->Button_LBE_MaskTransparent, true, MaskBlack);
 }
 
 void SplitScreenViewController::Button_LBE_MaskTransparent_click() {
-    if (ui->Button_LBE_MaskTransparent->buttonState() != 3) {
-        ui->Button_LBE_MaskTransparent->setButtonState(3);
-        return;
-    }
-    ui->Button_LBE_Mask->setButtonState(0);
-    gv().setNSSLBtnSelected_Mask(MaskTransparent);
-    setToolImages(ui->Button_Mask, "MaskTransparent");
-    ui->Button_Mask->setButtonState(0);
-    ui->Button_Mask->setButtonState(3);
-    update_SS_Mask_Display();
+    chooseOverlayKind(ui->Button_LBE_MaskTransparent, ui->Button_LBE_Mask, true, MaskTransparent);
 }
 
 void SplitScreenViewController::Button_LBE_HighlightCircle_click() {
-    if (ui->Button_LBE_Highlight_Circle->buttonState() != 3) {
-        ui->Button_LBE_Highlight_Circle->setButtonState(3);
-        return;
-    }
-    ui->Button_LBE_Highlight_Rect->setButtonState(0);
-    gv().setNSSLBtnSelected_Highlight(SpotlightCircleTransparent);
-    setToolImages(ui->Button_Highlight, "HighlightCircle");
-    ui->Button_Highlight->setButtonState(0);
-    ui->Button_Highlight->setButtonState(3);
-    update_SS_Highlight_Display();
+    chooseOverlayKind(ui->Button_LBE_Highlight_Circle, ui->Button_LBE_Highlight_Rect, false, SpotlightCircleTransparent);
 }
 
 void SplitScreenViewController::Button_LBE_HighlightRect_click() {
-    if (ui->Button_LBE_Highlight_Rect->buttonState() != 3) {
-        ui->Button_LBE_Highlight_Rect->setButtonState(3);
+    chooseOverlayKind(ui->Button_LBE_Highlight_Rect, ui->Button_LBE_Highlight_Circle, false, SpotlightRectTransparent);
+}
+
+void SplitScreenViewController::chooseOverlayKind(BarButton* chosen, BarButton* other, bool mask, int64_t code) {
+    if (chosen->buttonState() != 3) {
+        chosen->setButtonState(3);  // the chosen kind stays chosen
         return;
     }
-    ui->Button_LBE_Highlight_Circle->setButtonState(0);
-    gv().setNSSLBtnSelected_Highlight(SpotlightRectTransparent);
-    setToolImages(ui->Button_Highlight, "Highlight");
-    ui->Button_Highlight->setButtonState(0);
-    ui->Button_Highlight->setButtonState(3);
-    update_SS_Highlight_Display();
+    other->setButtonState(0);
+    BarButton* tool = mask ? ui->Button_Mask : ui->Button_Highlight;
+    if (mask) gv().setNSSLBtnSelected_Mask(code);
+    else gv().setNSSLBtnSelected_Highlight(code);
+    setToolImages(tool, mask ? maskImageName(code) : spotlightImageName(code));
+    tool->setButtonState(0);
+    tool->setButtonState(3);
+    if (mask) update_SS_Mask_Display();
+    else update_SS_Highlight_Display();
 }
 
 void SplitScreenViewController::setLayerPicture(const cv::Mat& layer, QImage& picture, QWidget* view) {
@@ -724,22 +709,7 @@ void SplitScreenViewController::func_SSUpdateDraw_DisappearInkObjs() {
 // ---- selection
 
 void SplitScreenViewController::func_SearchSelectRect_MySSObjs() {
-    auto& g = gv();
-    const auto band = g.mySSObj_SelectRect();
-    const Rect b = band ? band->rectBoundingBox : Rect{};
-    isSelectedPaintObj = false;
-    const AnnotationList objs = listItems(g.arrayMySSObjs());
-    if (!objs.empty()) {
-        if (selectObjectsInBand(objs, b)) isSelectedPaintObj = true;
-        ui->View_MySSPaintObjs->update();
-    }
-    const AnnotationList ink = listItems(g.arrayMySSDisappearInkPenObjs());
-    if (!ink.empty()) {
-        pauseInkFade();
-        if (selectObjectsInBand(ink, b)) isSelectedPaintObj = true;
-        ui->View_MySSDisappearInkObjs->update();
-        resumeInkFade();
-    }
+    isSelectedPaintObj = drawingGestures().selectEnclosed(selectionBand().box(), isDisappearInkObjs_UpdateDataDone);
 }
 
 void SplitScreenViewController::deselecting_ShapeObj() {

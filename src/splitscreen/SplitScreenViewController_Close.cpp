@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "annotation/AnnotationCodes.h"
+#include "annotation/OverlayBox.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "av/CaptureSession.h"
@@ -25,11 +26,11 @@ constexpr int kClearPreviewDelayMs = 300;
 
 using namespace AnnotationToolCode;
 
-void giveImages(BarButton* b, const char* normal, const char* hover, const char* pressed) {
-    b->setNormalImage(namedImage(normal));
-    b->setHoverImage(namedImage(hover));
-    b->setHighlightImage(namedImage(pressed));
-    b->setSelectedImage(namedImage(pressed));
+void giveImages(BarButton* b, const QString& base) {
+    b->setNormalImage(namedImage(base + "_Normal"));
+    b->setHoverImage(namedImage(base + "_Hover"));
+    b->setHighlightImage(namedImage(base + "_Pressed"));
+    b->setSelectedImage(namedImage(base + "_Pressed"));
     // From normal to selected, so the new images are drawn.
     b->setButtonState(0);
     b->setButtonState(3);
@@ -96,38 +97,24 @@ void SplitScreenViewController::startClearPreviewThread(int n) {
 
 void SplitScreenViewController::func_Set_Button_Cancel_Display(int n) { pane(n).Button_Cancel->show(); }
 
-void SplitScreenViewController::Button_MH_AdjBlack_click() {
-    auto& g = gv();
-    if (g.isSSLBtnSelected_Mask()) {
-        ui->View_LBtnExpand_Mask->hide();
-        ui->Button_LBE_Mask->setButtonState(3);
-        ui->Button_LBE_MaskTransparent->setButtonState(0);
-        g.setNSSLBtnSelected_Mask(MaskBlack);
-        giveImages(ui->Button_Mask, "Mask_Normal", "Mask_Hover", "Mask_Pressed");
-        update_SS_Mask_Display();
-    } else if (g.isSSLBtnSelected_Highlight()) {
-        ui->View_LBtnExpand_Highlight->hide();
-        const int64_t code = g.nSSLBtnSelected_Highlight();
-        if (code == SpotlightCircleTransparent) g.setNSSLBtnSelected_Highlight(SpotlightCircleBlack);
-        if (code == SpotlightRectTransparent) g.setNSSLBtnSelected_Highlight(SpotlightRectBlack);
-        update_SS_Highlight_Display();
-    }
-}
+void SplitScreenViewController::Button_MH_AdjBlack_click() { setOverlayShade(true); }
 
-void SplitScreenViewController::Button_MH_AdjTransparent_click() {
+void SplitScreenViewController::Button_MH_AdjTransparent_click() { setOverlayShade(false); }
+
+void SplitScreenViewController::setOverlayShade(bool black) {
     auto& g = gv();
     if (g.isSSLBtnSelected_Mask()) {
         ui->View_LBtnExpand_Mask->hide();
-        ui->Button_LBE_Mask->setButtonState(0);
-        ui->Button_LBE_MaskTransparent->setButtonState(3);
-        g.setNSSLBtnSelected_Mask(MaskTransparent);
-        giveImages(ui->Button_Mask, "MaskTransparent_Normal", "MaskTransparent_Hover", "MaskTransparent_Pressed");
+        ui->Button_LBE_Mask->setButtonState(black ? 3 : 0);
+        ui->Button_LBE_MaskTransparent->setButtonState(black ? 0 : 3);
+        const int64_t code = black ? MaskBlack : MaskTransparent;
+        g.setNSSLBtnSelected_Mask(code);
+        giveImages(ui->Button_Mask, maskImageName(code));
         update_SS_Mask_Display();
     } else if (g.isSSLBtnSelected_Highlight()) {
         ui->View_LBtnExpand_Highlight->hide();
-        const int64_t code = g.nSSLBtnSelected_Highlight();
-        if (code == SpotlightCircleBlack) g.setNSSLBtnSelected_Highlight(SpotlightCircleTransparent);
-        if (code == SpotlightRectBlack) g.setNSSLBtnSelected_Highlight(SpotlightRectTransparent);
+        // The spotlight keeps its shape and takes the shade.
+        g.setNSSLBtnSelected_Highlight(spotlightInShade(g.nSSLBtnSelected_Highlight(), black));
         update_SS_Highlight_Display();
     }
 }

@@ -222,7 +222,6 @@ void SplitScreenViewController::eraserPress() {
 }
 
 void SplitScreenViewController::mouseDown(const QPointF& global) {
-    auto& g = gv();
     const Point p = rootPoint(global);
     const Point q = whole(p);
     pointMouseDown = q;
@@ -267,9 +266,7 @@ void SplitScreenViewController::mouseDown(const QPointF& global) {
             location_backup = q;
         } else {
             isMouseDown_Select = true;
-            auto band = std::make_shared<MySSObj>();
-            band->pt_mouseDown = q;
-            g.setMySSObj_SelectRect(band);
+            selectionBand().begin(q);
         }
         break;
     }
@@ -357,17 +354,10 @@ void SplitScreenViewController::mouseDragged(const QPointF& global) {
             func_Draw_SelectedObj_Scale(P);
             location_backup = XY;
         } else if (isMouseDown_Select) {
-            if (const auto band = g.mySSObj_SelectRect()) {
-                band->pt_mouseUp = XY;
-                band->isDrawBoundingBox = true;
-                storeBoundingBox(*band, bandRect(band->pt_mouseDown, XY));
-                ui->View_MySSSharedView->update();
-            }
+            selectionBand().drag(XY);
         } else {
             isMouseDown_Select = true;
-            auto band = std::make_shared<MySSObj>();
-            band->pt_mouseDown = XY;
-            g.setMySSObj_SelectRect(band);
+            selectionBand().begin(XY);
         }
         break;
     case SplitTool::Move: {
@@ -444,13 +434,12 @@ void SplitScreenViewController::mouseUp(const QPointF& global) {
             isSelectedPaintObj_Scale = false;
             setCursor(Qt::CrossCursor);
         } else {
-            if (isMouseDown_Select) {
+            const bool drawn = isMouseDown_Select;
+            if (drawn) {
                 isMouseDown_Select = false;
                 func_SearchSelectRect_MySSObjs();
-                if (const auto band = g.mySSObj_SelectRect()) band->isDrawBoundingBox = false;
-                ui->View_MySSSharedView->update();
             }
-            g.setMySSObj_SelectRect(nullptr);
+            selectionBand().end(drawn);
         }
         break;
     case SplitTool::Move:

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "annotation/AnnotationCodes.h"
+#include "annotation/OverlayBox.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
 #include "platform/Localized.h"
@@ -21,12 +22,8 @@
 
 void SplitScreenViewController::setupButtonImages() {
     auto& g = gv();
-    const char* mask = g.nSSLBtnSelected_Mask() == AnnotationToolCode::MaskTransparent ? "MaskTransparent" : "Mask";
-    const int64_t spot = g.nSSLBtnSelected_Highlight();
-    const char* spotlight =
-        spot == AnnotationToolCode::SpotlightRectBlack || spot == AnnotationToolCode::SpotlightRectTransparent
-            ? "Highlight"
-            : "HighlightCircle";
+    const char* mask = maskImageName(g.nSSLBtnSelected_Mask());
+    const char* spotlight = spotlightImageName(g.nSSLBtnSelected_Highlight());
     std::vector<std::pair<BarButton*, QString>> buttons = {
         {ui->Button_LiveViewMode, "Mode_LiveView"},   {ui->Button_SplitScreenMode, "Mode_SplitScreen"},
         {ui->Button_WhiteboardMode, "Mode_Whiteboard"}, {ui->Button_Settings, "Settings"},

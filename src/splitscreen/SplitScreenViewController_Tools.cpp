@@ -13,6 +13,7 @@
 #include "annotation/AnnotationViews.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/ToolPanel.h"
 #include "app/PushTransition.h"
 #include "app/ConnectionIndicator.h"
 #include "splitscreen/SplitScreenViewController.h"
@@ -90,17 +91,11 @@ void SplitScreenViewController::Button_Move_click() {
 }
 
 void SplitScreenViewController::Button_Shape_click() {
-    if (ui->Button_Shape->buttonState() == 3) {
-        handOverTools(HandOverBy::Shape);
-        ui->View_LBtnExpand_Shape->show();
-        ui->View_LBtnExpand_Shape->raise();
-        gv().setIsSSLBtnSelected_Shape(true);
-        placeOptionPanel(ui->View_LBtnExpand_Shape, ui->Button_Shape, kShapePanelDrop);
-        update_SSLBtnExpand_Shape_State();
-    } else {
-        ui->View_LBtnExpand_Shape->hide();
-        gv().setIsSSLBtnSelected_Shape(false);
-    }
+    switchToolPanel(ui->Button_Shape->buttonState() == 3,
+                    {ui->View_LBtnExpand_Shape, [this] { handOverTools(HandOverBy::Shape); },
+                     [](bool on) { gv().setIsSSLBtnSelected_Shape(on); },
+                     [this] { placeOptionPanel(ui->View_LBtnExpand_Shape, ui->Button_Shape, kShapePanelDrop); },
+                     [this] { update_SSLBtnExpand_Shape_State(); }});
     abandonGesture();
 }
 
@@ -124,17 +119,11 @@ void SplitScreenViewController::update_SSLBtnExpand_Shape_State() {
 }
 
 void SplitScreenViewController::Button_Pen_click() {
-    if (ui->Button_Pen->buttonState() == 3) {
-        handOverTools(HandOverBy::Pen);
-        ui->View_LBtnExpand_Pen->show();
-        ui->View_LBtnExpand_Pen->raise();
-        gv().setIsSSLBtnSelected_Pen(true);
-        placeOptionPanel(ui->View_LBtnExpand_Pen, ui->Button_Pen, kPenPanelDrop);
-        update_SSLBtnExpand_Pen_State();
-    } else {
-        ui->View_LBtnExpand_Pen->hide();
-        gv().setIsSSLBtnSelected_Pen(false);
-    }
+    switchToolPanel(ui->Button_Pen->buttonState() == 3,
+                    {ui->View_LBtnExpand_Pen, [this] { handOverTools(HandOverBy::Pen); },
+                     [](bool on) { gv().setIsSSLBtnSelected_Pen(on); },
+                     [this] { placeOptionPanel(ui->View_LBtnExpand_Pen, ui->Button_Pen, kPenPanelDrop); },
+                     [this] { update_SSLBtnExpand_Pen_State(); }});
     abandonGesture();
 }
 
@@ -180,16 +169,11 @@ void SplitScreenViewController::Button_Eraser_click() {
 }
 
 void SplitScreenViewController::Button_LineOption_click() {
-    if (ui->Button_LineOption->buttonState() != 3) {
-        ui->View_LBtnExpand_LineOption->hide();
-        gv().setIsSSLBtnSelected_LineOption(false);
-        return;
-    }
-    handOverTools(HandOverBy::LineOption);
-    ui->View_LBtnExpand_LineOption->show();
-    ui->View_LBtnExpand_LineOption->raise();
-    gv().setIsSSLBtnSelected_LineOption(true);
-    placeOptionPanel(ui->View_LBtnExpand_LineOption, ui->Button_LineOption, kLineOptionPanelDrop);
+    switchToolPanel(ui->Button_LineOption->buttonState() == 3,
+                    {ui->View_LBtnExpand_LineOption, [this] { handOverTools(HandOverBy::LineOption); },
+                     [](bool on) { gv().setIsSSLBtnSelected_LineOption(on); },
+                     [this] { placeOptionPanel(ui->View_LBtnExpand_LineOption, ui->Button_LineOption, kLineOptionPanelDrop); },
+                     {}});
 }
 
 void SplitScreenViewController::valueChanged_LBE_Eraser(int value) {

@@ -15,53 +15,24 @@ constexpr double kNoTime = std::numeric_limits<double>::quiet_NaN();
 }
 
 NetFFmpegAudioDecoder::NetFFmpegAudioDecoder(int pane, AVFormatContext* formatContext, int audioStreamIndex)
-    : m_pane(pane), m_formatContext(formatContext), m_audioStreamIndex(audioStreamIndex) {
+    : NetDecoderShell(pane), m_formatContext(formatContext), m_audioStreamIndex(audioStreamIndex) {
     initDecoder();
 }
 
 NetFFmpegAudioDecoder::~NetFFmpegAudioDecoder() { freeAllResources(false); }
 
-void NetFFmpegAudioDecoder::setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea) {
-    std::lock_guard lock(m_propertyMutex);
-    m_stringOfDeviceIP = deviceIP;
-    m_nPreviewArea = previewArea;
-}
-
-void NetFFmpegAudioDecoder::setDelegate(std::weak_ptr<NetFFmpegAudioDecoderDelegate> delegate) {
-    std::lock_guard lock(m_propertyMutex);
-    m_delegate = std::move(delegate);
-}
-
 bool NetFFmpegAudioDecoder::deliverBlock(const QString& deviceIP, int32_t previewArea, const uint8_t* data,
                                          int32_t size, int64_t pts, bool isFirstFrame, double currentTime) {
-    std::shared_ptr<NetFFmpegAudioDecoderDelegate> receiver;
-    {
-        std::lock_guard lock(m_propertyMutex);
-        receiver = m_delegate.lock();
-    }
-    if (!receiver) return false;
-    receiver->getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
+    const auto to = receiver();
+    if (!to) return false;
+    to->getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
         m_pane, deviceIP, previewArea, data, size, pts, isFirstFrame, currentTime);
     return true;
 }
 
-QString NetFFmpegAudioDecoder::stringOfDeviceIP() const {
-    std::lock_guard lock(m_propertyMutex);
-    return m_stringOfDeviceIP;
-}
-
-int32_t NetFFmpegAudioDecoder::nPreviewArea() const {
-    std::lock_guard lock(m_propertyMutex);
-    return m_nPreviewArea;
-}
-
 void NetFFmpegAudioDecoder::initDecoder() {
-    if (!m_formatContext) return;
-    if (m_audioStreamIndex < 0 || m_audioStreamIndex >= static_cast<int>(m_formatContext->nb_streams)) return;
-    const AVStream* stream = m_formatContext->streams[m_audioStreamIndex];
-    // An input without sound leaves the index on another stream: never open
-    // that stream's codec as sound.
-    if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) return;
+    const AVStream* stream = streamOfType(m_formatContext, m_audioStreamIndex, AVMEDIA_TYPE_AUDIO);
+    if (!stream) return;
     m_timeBase = stream->time_base;
 
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "stream/NetDecoderShell.h"
 #include "stream/NetFFmpegAudioDecoderDelegate.h"
 
 extern "C" {
@@ -23,7 +24,7 @@ extern "C" {
 
 struct SwrContext;
 
-class NetFFmpegAudioDecoder {
+class NetFFmpegAudioDecoder : public NetDecoderShell<NetFFmpegAudioDecoderDelegate> {
 public:
     // initWithFormatContext:audioStreamIndex: — always makes a decoder; it is
     // inert when the stream at the index is not a sound stream it can decode.
@@ -32,18 +33,12 @@ public:
     NetFFmpegAudioDecoder(const NetFFmpegAudioDecoder&) = delete;
     NetFFmpegAudioDecoder& operator=(const NetFFmpegAudioDecoder&) = delete;
 
-    void setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea);
-    // Held weakly: a receiver that goes away stops receiving blocks.
-    void setDelegate(std::weak_ptr<NetFFmpegAudioDecoderDelegate> delegate);
     // Decodes one packet and delivers every block it completes before returning.
     void startDecodeAudioDataWithAVPacket(const AVPacket* packet);
     // At the end of the stream: delivers what the decoder and the resampler
     // still hold, then frees them. Later packets are ignored.
     void stopDecoder();
 
-    QString stringOfDeviceIP() const;
-    int32_t nPreviewArea() const;
-    int pane() const { return m_pane; }
     bool hasCodecContext() const { return m_audioCodecContext != nullptr; }
 
 private:
@@ -57,7 +52,6 @@ private:
     void deliver(int samples, int64_t pts, double currentTime);
     void freeAllResources(bool drain);
 
-    const int m_pane;
     AVFormatContext* m_formatContext;  // borrowed, read only while opening
     AVCodecContext* m_audioCodecContext = nullptr;
     AVFrame* m_audioFrame = nullptr;
@@ -72,11 +66,6 @@ private:
     std::vector<uint8_t> m_outBuffer;
     double m_lastTime = 0;      // time of the last delivered block's end, for the flushed tail
     int64_t m_lastPts = 0;
-
-    mutable std::mutex m_propertyMutex;
-    QString m_stringOfDeviceIP;
-    int32_t m_nPreviewArea = 0;
-    std::weak_ptr<NetFFmpegAudioDecoderDelegate> m_delegate;  // under m_propertyMutex
 };
 
 // The decoder of one pane, by its number.

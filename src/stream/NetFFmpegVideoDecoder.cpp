@@ -56,44 +56,15 @@ AVPixelFormat chooseFormat(AVCodecContext*, const AVPixelFormat* formats) {
 }  // namespace
 
 NetFFmpegVideoDecoder::NetFFmpegVideoDecoder(int pane, AVFormatContext* formatContext, int videoStreamIndex)
-    : m_pane(pane), m_formatContext(formatContext), m_videoStreamIndex(videoStreamIndex) {
+    : NetDecoderShell(pane), m_formatContext(formatContext), m_videoStreamIndex(videoStreamIndex) {
     initDecoder();
 }
 
 NetFFmpegVideoDecoder::~NetFFmpegVideoDecoder() { freeAllResources(false); }
 
-void NetFFmpegVideoDecoder::setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea) {
-    std::lock_guard lock(m_propertyMutex);
-    m_stringOfDeviceIP = deviceIP;
-    m_nPreviewArea = previewArea;
-}
-
-void NetFFmpegVideoDecoder::setDelegate(std::weak_ptr<NetFFmpegVideoDecoderDelegate> delegate) {
-    std::lock_guard lock(m_propertyMutex);
-    m_delegate = std::move(delegate);
-}
-
-std::shared_ptr<NetFFmpegVideoDecoderDelegate> NetFFmpegVideoDecoder::receiver() const {
-    std::lock_guard lock(m_propertyMutex);
-    return m_delegate.lock();
-}
-
-QString NetFFmpegVideoDecoder::stringOfDeviceIP() const {
-    std::lock_guard lock(m_propertyMutex);
-    return m_stringOfDeviceIP;
-}
-
-int32_t NetFFmpegVideoDecoder::nPreviewArea() const {
-    std::lock_guard lock(m_propertyMutex);
-    return m_nPreviewArea;
-}
-
 void NetFFmpegVideoDecoder::initDecoder() {
-    if (!m_formatContext) return;
-    if (m_videoStreamIndex < 0 || m_videoStreamIndex >= static_cast<int>(m_formatContext->nb_streams)) return;
-    const AVStream* stream = m_formatContext->streams[m_videoStreamIndex];
-    // The index of an input without video points at another kind of stream.
-    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
+    const AVStream* stream = streamOfType(m_formatContext, m_videoStreamIndex, AVMEDIA_TYPE_VIDEO);
+    if (!stream) return;
 
     // A stream from the network (or a device), not from a file: it comes at its own pace.
     m_isLive = m_formatContext->iformat && (m_formatContext->iformat->flags & AVFMT_NOFILE);

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "av/FramePool.h"
+#include "stream/NetDecoderShell.h"
 #include "stream/NetFFmpegVideoDecoderDelegate.h"
 
 extern "C" {
@@ -22,7 +23,7 @@ extern "C" {
 
 struct SwsContext;
 
-class NetFFmpegVideoDecoder {
+class NetFFmpegVideoDecoder : public NetDecoderShell<NetFFmpegVideoDecoderDelegate> {
 public:
     // initWithFormatContext:videoStreamIndex: — always makes a decoder; it is
     // inert (ignores packets) when the stream cannot be decoded.
@@ -31,23 +32,16 @@ public:
     NetFFmpegVideoDecoder(const NetFFmpegVideoDecoder&) = delete;
     NetFFmpegVideoDecoder& operator=(const NetFFmpegVideoDecoder&) = delete;
 
-    void setDeviceIPPreviewArea(const QString& deviceIP, int32_t previewArea);
-    // Held weakly: a receiver that goes away stops receiving frames.
-    void setDelegate(std::weak_ptr<NetFFmpegVideoDecoderDelegate> delegate);
     // Decodes one packet and delivers every frame it completes before returning.
     void startDecodeVideoDataWithAVPacket(const AVPacket* packet);
     // At the end of the stream: delivers the frames still inside the decoder,
     // then frees it. Later packets are ignored.
     void stopDecoder();
 
-    QString stringOfDeviceIP() const;
-    int32_t nPreviewArea() const;
-    int pane() const { return m_pane; }
     bool hasCodecContext() const { return m_videoCodecContext != nullptr; }
     bool isHardwareDecoding() const { return m_isHardware; }
 
 private:
-    std::shared_ptr<NetFFmpegVideoDecoderDelegate> receiver() const;
     void initDecoder();
     AVCodecContext* openCodecContext(bool tryHardware);
     void receiveFrames();
@@ -55,7 +49,6 @@ private:
     void fallBackToSoftware();
     void freeAllResources(bool drain);
 
-    const int m_pane;
     AVFormatContext* m_formatContext;  // borrowed, read only while setting up
     AVCodecContext* m_videoCodecContext = nullptr;
     AVFrame* m_videoFrame = nullptr;
@@ -69,11 +62,6 @@ private:
     SwsContext* m_sws = nullptr;
     FramePool m_imagePool{2};
     bool m_isLive = false;
-
-    mutable std::mutex m_propertyMutex;
-    QString m_stringOfDeviceIP;
-    int32_t m_nPreviewArea = 0;
-    std::weak_ptr<NetFFmpegVideoDecoderDelegate> m_delegate;  // under m_propertyMutex
 };
 
 // The decoder of one pane, by its number.

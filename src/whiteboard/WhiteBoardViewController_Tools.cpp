@@ -16,6 +16,7 @@
 #include "annotation/AnnotationObject.h"
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/ToolPanel.h"
 #include "app/MyWBPageObjs.h"
 #include "platform/Alerts.h"
 #include "platform/Geometry.h"
@@ -172,16 +173,11 @@ void WhiteBoardViewController::Button_Select_click(BarButton* b) {
 void WhiteBoardViewController::Button_Shape_click(BarButton* b) {
     auto& g = gv();
     endTextEditing();
-    if (b->buttonState() == 3) {
-        toolHandOver("abcdfghij");
-        placeBSidePanel(ui->View_BSideExpand_Shapes, ui->Button_Shape);
-        ui->View_BSideExpand_Shapes->show();
-        g.setIsWB_BSideSelected_Shapes(true);
-        update_BSideExpand_Shapes_UI();
-    } else {
-        ui->View_BSideExpand_Shapes->hide();
-        g.setIsWB_BSideSelected_Shapes(false);
-    }
+    switchToolPanel(b->buttonState() == 3,
+                    {ui->View_BSideExpand_Shapes, [this] { toolHandOver("abcdfghij"); },
+                     [](bool on) { gv().setIsWB_BSideSelected_Shapes(on); },
+                     [this] { placeBSidePanel(ui->View_BSideExpand_Shapes, ui->Button_Shape); },
+                     [this] { update_BSideExpand_Shapes_UI(); }});
     isMouseDown_Shape = false;
     g.setMyWBObj(nullptr);
 }
@@ -207,16 +203,11 @@ void WhiteBoardViewController::update_BSideExpand_Shapes_UI() {
 void WhiteBoardViewController::Button_Pen_click(BarButton* b) {
     auto& g = gv();
     endTextEditing();
-    if (b->buttonState() == 3) {
-        toolHandOver("abcdeghij");
-        placeBSidePanel(ui->View_BSideExpand_Pen, ui->Button_Pen);
-        ui->View_BSideExpand_Pen->show();
-        g.setIsWB_BSideSelected_Pen(true);
-        update_BSideExpand_Pen_UI();
-    } else {
-        ui->View_BSideExpand_Pen->hide();
-        g.setIsWB_BSideSelected_Pen(false);
-    }
+    switchToolPanel(b->buttonState() == 3,
+                    {ui->View_BSideExpand_Pen, [this] { toolHandOver("abcdeghij"); },
+                     [](bool on) { gv().setIsWB_BSideSelected_Pen(on); },
+                     [this] { placeBSidePanel(ui->View_BSideExpand_Pen, ui->Button_Pen); },
+                     [this] { update_BSideExpand_Pen_UI(); }});
     isMouseDown_Pen = false;
     g.setMyWBObj(nullptr);
 }
@@ -261,16 +252,10 @@ void WhiteBoardViewController::PopUpButton_BSideExpand_DisappearInk_click(int ro
 }
 
 void WhiteBoardViewController::Button_LineOption_click(BarButton* b) {
-    auto& g = gv();
-    if (b->buttonState() == 3) {
-        toolHandOver("abchij");
-        placeBSidePanel(ui->View_BSideExpand_LineOption, ui->Button_LineOption);
-        ui->View_BSideExpand_LineOption->show();
-        g.setIsWB_BSideSelected_Thickness(true);
-    } else {
-        ui->View_BSideExpand_LineOption->hide();
-        g.setIsWB_BSideSelected_Thickness(false);
-    }
+    switchToolPanel(b->buttonState() == 3,
+                    {ui->View_BSideExpand_LineOption, [this] { toolHandOver("abchij"); },
+                     [](bool on) { gv().setIsWB_BSideSelected_Thickness(on); },
+                     [this] { placeBSidePanel(ui->View_BSideExpand_LineOption, ui->Button_LineOption); }, {}});
 }
 
 void WhiteBoardViewController::valueChanged_BSideExpand_LineOption(int v) {

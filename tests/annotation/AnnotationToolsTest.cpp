@@ -7,6 +7,7 @@
 #include "annotation/AnnotationGeometry.h"
 #include "annotation/AnnotationRemap.h"
 #include "annotation/AnnotationTools.h"
+#include "annotation/StrokeGesture.h"
 
 namespace {
 
@@ -341,4 +342,67 @@ TEST(AnnotationPen, ALetGoStrokeEndsItsCurveAtItsLastPoint) {
             EXPECT_EQ(end, QPointF(last.x, last.y)) << c.points;
         }
     }
+}
+
+TEST(AnnotationSelection, TheBandGrowsFromItsAnchorAndLeavesItsSlotAtItsEnd) {
+    std::shared_ptr<AnnotationObject> slot;
+    int repaints = 0;
+    const StrokeGesture::SelectionBand band([&] { return slot; }, [&](std::shared_ptr<AnnotationObject> b) { slot = b; },
+                                            [&] { ++repaints; });
+    // A drag with no band begun draws nothing.
+    band.drag({50, 50});
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(repaints, 0);
+    EXPECT_EQ(band.box(), Rect{});
+    // Dragged up and left of its anchor, the box is normalised.
+    band.begin({100, 80});
+    band.drag({40, 20});
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->isDrawBoundingBox);
+    EXPECT_EQ(band.box(), makeRect(40, 20, 60, 60));
+    EXPECT_EQ(repaints, 1);
+    const auto drawn = slot;
+    band.end(true);
+    EXPECT_FALSE(drawn->isDrawBoundingBox);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(repaints, 2);
+    // A band that was never drawn leaves without a repaint.
+    band.begin({1, 1});
+    band.end(false);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(repaints, 2);
+}
+
+TEST(AnnotationSelection, TheBandSelectsInBothListsWhileTheInkWaits) {
+    using namespace AnnotationObjTypeCode;
+    const auto inside = boxed(SquareLine, makeRect(10, 10, 20, 20));
+    const auto outside = boxed(SquareLine, makeRect(200, 200, 20, 20));
+    const auto ink = boxed(SquareLine, makeRect(12, 12, 5, 5));
+    AnnotationList paint{inside, outside}, inks{ink};
+    int paintRepaints = 0, inkRepaints = 0;
+    InkFadeGate fade;
+    fade = true;
+    bool fadingWhileInkSelected = true;
+    const StrokeGesture::Recogniser r({[&] { return paint; }, [](const AnnotationList&) {}, [&] { ++paintRepaints; }},
+                                      {[&] { return inks; }, [](const AnnotationList&) {},
+                                       [&] {
+                                           fadingWhileInkSelected = fade.fading();
+                                           ++inkRepaints;
+                                       }},
+                                      [&](const AnnotationObject& o) { return &o == ink.get(); });
+    EXPECT_TRUE(r.selectEnclosed(makeRect(0, 0, 50, 50), fade));
+    EXPECT_TRUE(inside->isObjSelected);
+    EXPECT_FALSE(outside->isObjSelected);
+    EXPECT_TRUE(ink->isObjSelected);
+    EXPECT_FALSE(fadingWhileInkSelected);
+    EXPECT_TRUE(fade.fading());
+    EXPECT_EQ(paintRepaints, 1);
+    EXPECT_EQ(inkRepaints, 1);
+    // Only the ink enclosed still counts as a selection; an empty list is not repainted.
+    paint.clear();
+    EXPECT_TRUE(r.selectEnclosed(makeRect(11, 11, 10, 10), fade));
+    EXPECT_EQ(paintRepaints, 1);
+    inks.clear();
+    EXPECT_FALSE(r.selectEnclosed(makeRect(0, 0, 50, 50), fade));
+    EXPECT_EQ(inkRepaints, 2);
 }

@@ -133,3 +133,23 @@ TEST(OverlayLayers, PictureKeepsTheLayersPixelsAfterTheLayerGoes) {
     EXPECT_EQ(picture.pixelColor(10, 10).alpha(), 0);
     EXPECT_TRUE(pictureOfLayer(cv::Mat()).isNull());
 }
+
+TEST(OverlayBoxRules, TheShadeSwitchKeepsTheSpotlightsShape) {
+    const struct { int64_t code; bool black; int64_t shaded; } cases[] = {
+        {SpotlightCircleTransparent, true, SpotlightCircleBlack}, {SpotlightCircleBlack, true, SpotlightCircleBlack},
+        {SpotlightCircleBlack, false, SpotlightCircleTransparent}, {SpotlightRectTransparent, true, SpotlightRectBlack},
+        {SpotlightRectBlack, false, SpotlightRectTransparent}, {SpotlightRectTransparent, false, SpotlightRectTransparent},
+        {0, true, 0},  // no spotlight chosen yet: nothing to shade
+        {MaskBlack, false, MaskBlack},
+    };
+    for (const auto& c : cases) EXPECT_EQ(spotlightInShade(c.code, c.black), c.shaded) << c.code << " " << c.black;
+    EXPECT_STREQ(maskImageName(MaskTransparent), "MaskTransparent");
+    EXPECT_STREQ(maskImageName(MaskBlack), "Mask");
+    EXPECT_STREQ(maskImageName(0), "Mask");
+    EXPECT_STREQ(spotlightImageName(SpotlightRectBlack), "Highlight");
+    EXPECT_STREQ(spotlightImageName(SpotlightCircleBlack), "HighlightCircle");
+    EXPECT_STREQ(spotlightImageName(0), "HighlightCircle");
+    EXPECT_TRUE(isMaskCode(MaskTransparent));
+    EXPECT_FALSE(isMaskCode(SpotlightRectBlack));
+    EXPECT_FALSE(isCircleSpotlight(SpotlightRectTransparent) || isRectSpotlight(SpotlightCircleTransparent));
+}

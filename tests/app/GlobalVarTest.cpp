@@ -8,6 +8,7 @@
 
 #include "app/GlobalVar.h"
 #include "devices/MyVideo2.h"
+#include "devices/MyVideoFormat2.h"
 
 // Each death-style test runs in a fresh process, so it sees GlobalVar's very first creation.
 class GlobalVarFreshProcess : public ::testing::Test {
@@ -206,6 +207,43 @@ TEST(GlobalVarGroups, GroupFieldsKeepTheirPropertyNames) {
     EXPECT_EQ(g.liveViewSources().pip.formatIndex, 4);
     g.updateLiveViewSources([](LiveViewSources& s) { s.audio.deviceIndex = 7; });
     EXPECT_EQ(g.indexOfSelectedAudio(), 7);
+    g.updateLiveViewSources([](LiveViewSources& s) { s = LiveViewSources{}; });
+    g.updateSSSources([](SSSources& s) { s = SSSources{}; });
+}
+
+TEST(GlobalVarPanes, ViewVarsGiveTheLiveViewAsViewZeroUnderThePanesNames) {
+    auto& g = GlobalVar::sharedInstance();
+    // Each view's write lands in its own property: the live view's named one, or the pane's numbered one.
+    for (int n = 0; n <= 4; ++n) g.viewVars(n).setNSSRotate(10 + n);
+    EXPECT_EQ(g.indexOfSelectedRotate_LiveView(), 10);
+    EXPECT_EQ(g.nSSRotate1(), 11);
+    EXPECT_EQ(g.nSSRotate4(), 14);
+    g.setIsEnable_FreezeLiveVideo_LiveView(true);
+    EXPECT_TRUE(g.viewVars(0).isSSFreeze());
+    EXPECT_FALSE(g.viewVars(1).isSSFreeze());
+    // The lists: the live view's own, the panes' shared one.
+    const VideoChoice live = choiceOfSize(2), panes = choiceOfSize(5);
+    g.setArrayVideo_LiveView(live.devices);
+    g.setArraySSVideoDevices(panes.devices);
+    EXPECT_EQ(g.viewVars(0).arraySSVideoDevices(), live.devices);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(g.viewVars(n).arraySSVideoDevices(), panes.devices) << "pane " << n;
+    // A format chosen in one step, in the view's own group.
+    auto format = std::make_shared<MyVideoFormat2>();
+    g.viewVars(0).updateWifiChoice([&](WiFiChoice& c) {
+        c.formatIndex = 3;
+        c.format = format;
+    });
+    g.viewVars(2).updateVideoChoice([&](VideoChoice& c) { c.formatIndex = 6; });
+    EXPECT_EQ(g.indexOfSelectedWiFiDevFormat_LiveView(), 3);
+    EXPECT_EQ(g.mySelectedWiFiDevFormat_LiveView(), format);
+    EXPECT_EQ(g.indexOfSelectedSSDeviceFormat2(), 6);
+    EXPECT_EQ(g.indexOfSelectedSSDeviceFormat1(), 0);
+    EXPECT_EQ(g.indexOfSelectedVideoFormat_LiveView(), 0);
+    EXPECT_EQ(g.viewVars(3).view(), 3);
+    EXPECT_THROW(g.viewVars(-1), std::out_of_range);
+    EXPECT_THROW(g.viewVars(5), std::out_of_range);
+    for (int n = 0; n <= 4; ++n) g.viewVars(n).setNSSRotate(0);
+    g.setIsEnable_FreezeLiveVideo_LiveView(false);
     g.updateLiveViewSources([](LiveViewSources& s) { s = LiveViewSources{}; });
     g.updateSSSources([](SSSources& s) { s = SSSources{}; });
 }
