@@ -44,10 +44,7 @@ command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (scripts/insta
 bench_start overhead-live "$display_num" 1600x1000x24
 
 hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-hwm_mb() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 load() { cut -d' ' -f1 /proc/loadavg; }
-median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # CPU as the share of a core over the window: ticks before and after.
 cpu_pct() { awk -v d="$1" -v hz="$hz" -v s="$seconds" 'BEGIN {printf "%.1f", 100 * d / hz / s}'; }
 
@@ -80,11 +77,7 @@ for fps in $rates; do
         kill "$app_pid" 2>/dev/null || true
         wait "$app_pid" 2>/dev/null || true
 
-        taskset -c "$cores" gst-launch-1.0 -q rtspsrc location="rtsp://$camera/video1.sdp" protocols=tcp latency=0 \
-            ! rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! videoscale \
-            ! "video/x-raw,width=$win_w,height=$win_h" ! ximagesink sync=false >"$work/gst.log" 2>&1 &
-        gst_pid=$!
-        pids+=($gst_pid)
+        gst_viewer "$cores" "rtsp://$camera/video1.sdp" "$win_w" "$win_h" "$work/gst.log"
         sleep 3
         g0=$(ticks "$gst_pid")
         sleep "$seconds"

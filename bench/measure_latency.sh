@@ -73,14 +73,12 @@ if [ "$viewer" = ffplay ]; then
     # shellcheck disable=SC2086  # the options are words
     taskset -c "$viewer_cores" ffplay -loglevel error -rtsp_transport tcp $viewer_opts -x "$app_w" -y "$app_h" \
         -left "$viewer_x" -top 0 -an "rtsp://$camera/video1.sdp" >"$work/viewer.log" 2>&1 &
+    pids+=($!)
 else
     command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (scripts/install-deps)" >&2; exit 1; }
-    taskset -c "$viewer_cores" gst-launch-1.0 -q rtspsrc location="rtsp://$camera/video1.sdp" protocols=tcp latency=0 \
-        ! rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! videoscale \
-        ! "video/x-raw,width=$app_w,height=$app_h" ! ximagesink sync=false >"$work/viewer.log" 2>&1 &
+    gst_viewer "$viewer_cores" "rtsp://$camera/video1.sdp" "$app_w" "$app_h" "$work/viewer.log"
 fi
 viewer_pid=$!
-pids+=($viewer_pid)
 # Its window shows once the stream has opened (seconds on a busy machine).
 for _ in $(seq 60); do
     sleep 0.5
