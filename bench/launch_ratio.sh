@@ -27,7 +27,9 @@
 # point, default 127.0.0.46), CORES (the cores both are pinned to, default 0,1),
 # MODE (finished, the default; window: the main window alone, to the last
 # drawing before the device sheet, which the program holds back half a
-# second after the window's load, is mapped; or paint).
+# second after the window's load, is mapped: the start less that wait; or
+# paint), BUSY (busy loops beside it, default none: a loaded machine) and
+# BUSY_CORES (theirs, by default the cores not in CORES).
 set -euo pipefail
 
 build=${1:-build}
@@ -36,6 +38,7 @@ display_num=${DISPLAY_NUM:-46}
 address=${ADDRESS:-127.0.0.46}
 cores=${CORES:-0,1}
 mode=${MODE:-finished}
+busy=${BUSY:-0}
 case "$mode" in finished | window | paint) ;; *) echo "MODE is finished, window or paint" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 app="$here/$build/overhead"
@@ -47,11 +50,13 @@ for p in "$app" "$empty" "$linked" "$timer"; do [ -x "$p" ] || { echo "no $p (bu
 work=$(mktemp -d /tmp/overhead-launch.XXXXXX)
 xvfb_pid=""
 cleanup() {
+    stop_busy_loops
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+. "$here/bench/busy_loops.sh"
 
 export DISPLAY=":$display_num"
 Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -73,6 +78,7 @@ start "$app" >/dev/null
 start "$empty" >/dev/null
 start "$linked" >/dev/null
 
+start_busy_loops "$busy" "$cores" "${BUSY_CORES:-}"
 : >"$work/app.ms"
 : >"$work/empty.ms"
 : >"$work/linked.ms"
@@ -90,4 +96,4 @@ printf "%-30s median %7.1f ms  (%s)\n" "overhead main window $mode" "$app_ms" "$
 printf "%-30s median %7.1f ms  (%s)\n" "empty main window $mode" "$empty_ms" "$(sort -n "$work/empty.ms" | tr '\n' ' ')"
 printf "%-30s median %7.1f ms  (%s)\n" "empty, linked like it" "$linked_ms" "$(sort -n "$work/linked.ms" | tr '\n' ' ')"
 awk -v l="$linked_ms" -v e="$empty_ms" 'BEGIN {printf "linked empty main window ratio %.2f\n", l / e}'
-awk -v a="$app_ms" -v e="$empty_ms" -v m="$mode" 'BEGIN {printf "main window %s: %.1f ms beside an empty main window %.1f ms: %.2f x (goal: at most 2; %d rounds, load %s)\n", m, a, e, a / e, '"$rounds"', "'"$(cut -d' ' -f1 /proc/loadavg)"'"}'
+awk -v a="$app_ms" -v e="$empty_ms" -v m="$mode" 'BEGIN {printf "main window %s: %.1f ms beside an empty main window %.1f ms: %.2f x (goal: at most 1.5; %d rounds, %d busy loops, load %s)\n", m, a, e, a / e, '"$rounds"', '"$busy"', "'"$(cut -d' ' -f1 /proc/loadavg)"'"}'

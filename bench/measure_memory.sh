@@ -48,8 +48,6 @@ pids+=($!)
 sleep 1
 
 hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-hwm_mb() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 
 # The live view asks the camera for its stored resolution (1080p on a first
@@ -116,11 +114,7 @@ for round in $(seq "$rounds"); do
     echo "$live" >>"$work/live.mb"
     echo "$recording" >>"$work/record.mb"
 
-    taskset -c "$cores" gst-launch-1.0 -q rtspsrc location="rtsp://$camera/video1.sdp" protocols=tcp latency=0 \
-        ! rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! videoscale \
-        ! "video/x-raw,width=$win_w,height=$win_h" ! ximagesink sync=false >"$work/gst.log" 2>&1 &
-    gst_pid=$!
-    pids+=($gst_pid)
+    gst_viewer "$cores" "rtsp://$camera/video1.sdp" "$win_w" "$win_h" "$work/gst.log"
     sleep 3
     g0=$(ticks "$gst_pid")
     sleep "$seconds"
@@ -135,7 +129,6 @@ for round in $(seq "$rounds"); do
                 r, l, 100 * ac / hz / s, v, 100 * gc / hz / s, l / v, rec, m, left, w, l0, l1}'
 done
 
-median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 live=$(median "$work/live.mb")
 viewer=$(median "$work/viewer.mb")
 recording=$(median "$work/record.mb")

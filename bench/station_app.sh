@@ -8,6 +8,10 @@
 #                                the stream starts (false when it does not)
 #   largest_window PID           "X Y W H" of the program's largest window
 #   bench_start PREFIX NUM SCREEN  the run's work folder and display (below)
+#   gst_viewer CORES URL W H LOG  the GStreamer viewer the benches compare with
+#                                (its pid in gst_pid)
+#   ticks PID, hwm_mb PID        CPU ticks (user + system) and peak resident MB
+#   median FILE                  the median of a file's numbers, one a line
 
 # A work folder of the run and the processes started into `pids`, both gone
 # at exit; then a display of its own (lo brought up for the namespace).
@@ -87,3 +91,17 @@ largest_window() {
     done
     echo "$best_x $best_y $best_w $best_h"
 }
+
+# RTSP, H.264 decoder, conversion and scaling to W x H, an X11 window, each
+# picture shown as it is decoded.
+gst_viewer() {
+    taskset -c "$1" gst-launch-1.0 -q rtspsrc location="$2" protocols=tcp latency=0 \
+        ! rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! videoscale \
+        ! "video/x-raw,width=$3,height=$4" ! ximagesink sync=false >"$5" 2>&1 &
+    gst_pid=$!
+    pids+=($gst_pid)
+}
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hwm_mb() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

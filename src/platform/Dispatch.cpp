@@ -26,7 +26,13 @@ std::string currentThreadName() {
     return isMainThread() ? std::string("main") : std::string();
 }
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {}
+
+// Under state_->mutex. The thread starts with the first task: a window makes
+// its queues as it loads, and most wait for a camera or a recording.
+void SerialQueue::startThread() {
+    if (state_->started || state_->stopping) return;
+    state_->started = true;
     thread_ = std::thread([this, state = state_, label = label_] {
         setCurrentThreadName(label);
         t_currentQueue = this;
@@ -65,6 +71,7 @@ void SerialQueue::async(std::function<void()> task) {
     {
         std::lock_guard lock(state_->mutex);
         state_->tasks.push_back(std::move(task));
+        startThread();
     }
     state_->cv.notify_one();
 }

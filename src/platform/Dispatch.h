@@ -13,7 +13,7 @@
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);
-    ~SerialQueue();  // runs what is queued, then ends the thread
+    ~SerialQueue();  // runs what is queued, then ends the thread (started with the first task)
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -32,8 +32,10 @@ private:
         std::condition_variable cv;
         std::deque<std::function<void()>> tasks;
         bool stopping = false;
+        bool started = false;
     };
     static void loop(const std::shared_ptr<State>& state);
+    void startThread();
     std::string label_;
     std::shared_ptr<State> state_;
     std::thread thread_;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <atomic>
 #include <mutex>
 #include <pthread.h>
@@ -115,4 +117,31 @@ TEST(SerialQueue, MayBeDestroyedByOneOfItsOwnTasks) {
     SerialQueue other("parse_queue2");
     other.sync([&] { after = true; });
     EXPECT_TRUE(after);
+}
+
+namespace {
+// The threads of this process whose kernel name is `name`.
+int threadsNamed(const std::string& name) {
+    int n = 0;
+    QDir tasks("/proc/self/task");
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(t + "/comm"));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == QByteArray::fromStdString(name)) ++n;
+    }
+    return n;
+}
+}  // namespace
+
+TEST(SerialQueue, StartsItsThreadWithItsFirstTask) {
+    const std::string label = "VideoDataOutput7Queue";
+    {
+        SerialQueue idle(label);
+        EXPECT_EQ(threadsNamed(label.substr(0, 15)), 0);
+    }
+    SerialQueue q(label);
+    EXPECT_EQ(threadsNamed(label.substr(0, 15)), 0);
+    std::string ranOn;
+    q.sync([&] { ranOn = currentThreadName(); });
+    EXPECT_EQ(ranOn, label);
+    EXPECT_EQ(threadsNamed(label.substr(0, 15)), 1);
 }
