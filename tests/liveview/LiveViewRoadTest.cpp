@@ -732,12 +732,13 @@ TEST(NetworkRoad, TheCameraMenusWaitForASlowCameraOffTheMainThreadAndTheCloseCal
     gv().setIndexOfSelectedLamp_LiveView(1);  // so the opening sends nothing back
     const auto late = std::chrono::milliseconds(1500);
     http.setReplyMode(SimCameraHttp::ReplyMode::Late, late);
-    MainThreadWatch watch;
     clickBarButton(w->vc->findChild<BarButton*>("Button_Menu_LiveView"));
     QWidget* shown = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (shown = shownCameraMenu()) != nullptr; }, 2000));
     auto* toolbar = shown->findChild<CameraToolbar*>();
     ASSERT_TRUE(toolbar);
+    // From the menu's opening on, which asks the camera.
+    MainThreadWatch watch;
     QWidget* popover = toolbar->openMenu(MenuWord::Lamp);
     ASSERT_TRUE(popover);
     QPointer<LampMenu> lamp = popover->findChild<LampMenu*>();
