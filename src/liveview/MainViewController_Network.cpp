@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/GlobalVar.h"
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "devices/ConnectionErrorAlert.h"
 #include "devices/FindMyDevice2.h"
@@ -86,9 +87,6 @@ struct MainViewController::NetworkRoad {
     // The number of the command chain that may still act, and whether it runs (main thread).
     std::atomic<uint64_t> chain{0};
     bool chainRunning = false;
-    // The camera's own queue: its command chains, one at a time. Its tasks
-    // hold the road, so it outlives them.
-    std::shared_ptr<SerialQueue> queue;
 };
 
 namespace {
@@ -180,13 +178,12 @@ void MainViewController::runCameraChain(const QString& address,
                                         std::function<void(MainViewController&)> afterStart) {
     auto& road = networkRoad();
     const uint64_t number = ++road.chain;
-    if (!road.queue) road.queue = std::make_shared<SerialQueue>("CameraQueue_LiveView");
     road.chainRunning = true;
     // The stopped read loop closes its stream before the next one opens.
     std::shared_ptr<NetPaneStream> earlier = road.stream;
-    road.queue->async([road = network_, link = handOffLink(), number, address, commands = std::move(commands),
-                       afterStart = std::move(afterStart), earlier]() mutable {
-        WorkerThread worker;
+    // The camera's queue, shared with the camera menus' commands; its tasks hold the road.
+    CameraQueue::of(0).send([road = network_, link = handOffLink(), number, address, commands = std::move(commands),
+                             afterStart = std::move(afterStart), earlier]() mutable {
         auto current = [&] { return road->chain.load() == number && !isShuttingDown(); };
         R5NWaitScope scope([&] { return !current(); });
         if (earlier) earlier->stopAndWait(kStopWait);
@@ -301,6 +298,7 @@ void MainViewController::func_NetworkStreamEnded(uint64_t streamNumber, bool rec
 
 // Stops the read loop for good and lets no more pictures reach the view.
 void MainViewController::shutDownNetworkRoad() {
+    CameraQueue::of(0).callOff();
     if (!network_) return;
     callOffCameraChain();
     {

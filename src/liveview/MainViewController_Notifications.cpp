@@ -10,6 +10,7 @@
 #include "app/UiRegistry.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
@@ -390,6 +391,8 @@ void MainViewController::funcCaptureSessionRuntimeError(const Notification& n) {
 
 void MainViewController::returnToDiscoveryAfterLoss(const QString& what) {
     auto& g = gv();
+    // Commands still waiting for the lost camera are called off.
+    CameraQueue::of(0).callOff();
     // The recording so far stays a finished file.
     if (writeState() == WriteState_Recording) runOnMainThread([this] { endRecordingWithLostCamera(); }, true);
     auto link = handOffLink();
@@ -450,6 +453,8 @@ void switchConnection(MainViewController* vc, int32_t type) {
         }
         vc->setBlack_toRenderPreview_LiveView();
     }
+    // The old connection's camera commands are called off.
+    CameraQueue::of(0).callOff();
     g.setNConnectionType(type);
     if (type == ConnectionType_USB) vc->is1stRenderPreview = true;
     g.setIsFindDevicesFinish(false);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/Tooltips.h"
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
 #include "devices/DeviceType.h"
@@ -489,9 +490,11 @@ QWidget* CameraToolbar::openMenu(MenuWord word) {
 
 // ---- one-touch auto focus ------------------------------------------------------------------
 
+// The camera's answer is waited for on its queue, never on the main thread.
 void triggerOneTouchAutoFocus(const MenuTarget& t) {
+    CameraQueue& queue = CameraQueue::of(t.paneNumber());
     if (t.isNetworkConnection()) {
-        if (auto com = t.com()) com->SetOneTouchAF(1);
+        if (auto com = t.com()) queue.send([com] { com->SetOneTouchAF(1); });
         return;
     }
     const auto video = t.video();
@@ -499,22 +502,27 @@ void triggerOneTouchAutoFocus(const MenuTarget& t) {
     if (t.isLiveView() && !(video && video->isSupportEU_OneButtonAF)) return;
     const QString family = video ? video->strEU_Class : QString();
     const auto uvc = t.uvc();
+    const bool live = t.isLiveView();
     if (family == QLatin1String("R5N")) {
-        const int result = uvc ? uvc->set_R5N_OneButtonAF(1) : -1;
-        if (t.isLiveView())
-            SysLogf("<* One Button AF return:%d *>", result);
-        else
-            SysLogf("< One Button AF: %d >", result);
+        queue.send([uvc, live] {
+            const int result = uvc ? uvc->set_R5N_OneButtonAF(1) : -1;
+            if (live)
+                SysLogf("<* One Button AF return:%d *>", result);
+            else
+                SysLogf("< One Button AF: %d >", result);
+        });
     } else if (family == QLatin1String("R5B") || family == QLatin1String("R3B")) {
-        const int supported = uvc && uvc->autoFocusSupported() ? 1 : 0;
-        const int on = uvc && uvc->autoFocus() ? 1 : 0;
-        if (t.isLiveView())
-            SysLogf("<* AF support:%d, AF:%dc *>", supported, on);
-        else
-            SysLogf("< AF support: %d, AF: %d >", supported, on);
-        if (!uvc) return;
-        uvc->setAutoFocus(false);
-        std::this_thread::sleep_for(kAutoFocusTogglePause);
-        uvc->setAutoFocus(true);
+        queue.send([uvc, live] {
+            const int supported = uvc && uvc->autoFocusSupported() ? 1 : 0;
+            const int on = uvc && uvc->autoFocus() ? 1 : 0;
+            if (live)
+                SysLogf("<* AF support:%d, AF:%dc *>", supported, on);
+            else
+                SysLogf("< AF support: %d, AF: %d >", supported, on);
+            if (!uvc) return;
+            uvc->setAutoFocus(false);
+            std::this_thread::sleep_for(kAutoFocusTogglePause);
+            uvc->setAutoFocus(true);
+        });
     }
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/SettingsStore.h"
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
 #include "devices/DeviceType.h"
@@ -129,7 +130,12 @@ void DeviceMenu::fillPowerLine() {
         if (skip) return;
         if (auto com = t.com()) {
             // Only the camera's own answer is shown; no answer ticks neither.
-            if (auto value = com->GetPowerLineFrequency()) tickPowerLine(*value);
+            CameraQueue::of(t.paneNumber()).ask(this, [this, com] {
+                const auto value = com->GetPowerLineFrequency();
+                return [this, value] {
+                    if (value) tickPowerLine(*value);
+                };
+            });
         }
         return;
     }

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
 #include "devices/MyVideo2.h"
@@ -98,21 +99,24 @@ void FocusMenu::viewDidLoad() {
     if (t.isNetworkConnection()) {
         Button_Default->hide();
         const auto com = t.com();
-        int autoFocus = 0, focus = 0;
-        if (com) {
-            autoFocus = com->GetOneTouchAF().value_or(com->nOneTouchAF());
-            focus = com->GetFocus().value_or(com->nFocus());
+        {
+            const QSignalBlocker quiet(CheckBox_AutoFocus);
+            CheckBox_AutoFocus->setChecked(false);
         }
-        const QSignalBlocker quiet(CheckBox_AutoFocus);
-        if (com && autoFocus == 1) {
-            CheckBox_AutoFocus->setChecked(true);
-            disableSlider();
-        } else if (com) {
-            CheckBox_AutoFocus->setChecked(false);
-            showNetworkFocus(focus);
-        } else {
-            CheckBox_AutoFocus->setChecked(false);
-            disableSlider();
+        disableSlider();
+        if (com) {
+            // Asked on the camera's queue; the box waits for the answers.
+            CheckBox_AutoFocus->setEnabled(false);
+            CameraQueue::of(t.paneNumber()).ask(this, [this, com] {
+                const int autoFocus = com->GetOneTouchAF().value_or(com->nOneTouchAF());
+                const int focus = com->GetFocus().value_or(com->nFocus());
+                return [this, autoFocus, focus] {
+                    CheckBox_AutoFocus->setEnabled(true);
+                    const QSignalBlocker quiet(CheckBox_AutoFocus);
+                    CheckBox_AutoFocus->setChecked(autoFocus == 1);
+                    if (autoFocus != 1) showNetworkFocus(focus);
+                };
+            });
         }
     } else {
         if (isKT52RM()) renewController();
@@ -128,14 +132,20 @@ void FocusMenu::CheckBox_AutoFocus_click() {
     if (t.isNetworkConnection()) {
         const auto com = t.com();
         if (!com) return;
+        CameraQueue& queue = CameraQueue::of(t.paneNumber());
+        disableSlider();
         if (ticked) {
-            com->SetOneTouchAF(1);
-            disableSlider();
+            queue.send([com] { com->SetOneTouchAF(1); });
             return;
         }
-        com->SetOneTouchAF(0);
-        // The slider gets the network camera's range here too.
-        showNetworkFocus(com->GetFocus().value_or(com->nFocus()));
+        // The slider gets the network camera's range here too, once its position came.
+        queue.ask(this, [this, com] {
+            com->SetOneTouchAF(0);
+            const int focus = com->GetFocus().value_or(com->nFocus());
+            return [this, focus] {
+                if (!CheckBox_AutoFocus->isChecked()) showNetworkFocus(focus);
+            };
+        });
         return;
     }
     const auto uvc = t.uvc();
@@ -157,7 +167,7 @@ void FocusMenu::valueChanged_Focus() {
     TextField_Focus->setText(QString::number(v));
     const MenuTarget& t = target();
     if (t.isNetworkConnection()) {
-        if (auto com = t.com()) com->SetFocus(v);
+        if (auto com = t.com()) CameraQueue::of(t.paneNumber()).send([com, v] { com->SetFocus(v); });
     } else if (auto uvc = t.uvc()) {
         uvc->setFocus(v);
     }

@@ -4,7 +4,9 @@
 #include "ui_ListMenu.h"
 
 #include <QListWidget>
+#include <QPointer>
 
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
 #include "devices/MyVideo2.h"
@@ -65,21 +67,34 @@ void LampMenu::viewDidLoad() {
     arrayLampItems = {Localized("OFF"), Localized("Level 1"), Localized("Level 2"), Localized("Level 3")};
     fillRows(arrayLampItems);
     const MenuTarget& t = target();
-    const int64_t stored = t.storedLamp();
-    int64_t row = stored;
-    if (t.isNetworkConnection()) {
-        // The camera's own level; without an answer, the stored one (so nothing is sent back).
-        const auto com = t.com();
-        const std::optional<int> level = com ? com->GetLamp() : std::nullopt;
-        row = level.value_or(int(stored));
-    } else if (!t.isLiveView()) {
-        const auto uvc = t.uvc();
-        row = uvc ? uvc->get_R5N_LampControl() : -1;
-        // A failed read selects nothing and is not stored.
-        if (row >= 0 && row < kLampLevels) t.setStoredLamp(row);
+    const bool network = t.isNetworkConnection();
+    if (!network && t.isLiveView()) {
+        showLevel(t.storedLamp());
+        return;
     }
-    selectRow(row >= 0 && row < kLampLevels ? int(row) : -1);
+    // The camera's own level, asked on its queue; the rows wait for the answer.
+    const auto com = network ? t.com() : nullptr;
+    const auto uvc = network ? nullptr : t.uvc();
+    if (network && !com) {
+        showLevel(t.storedLamp());
+        return;
+    }
+    table()->setEnabled(false);
+    CameraQueue::of(t.paneNumber()).ask(this, [this, network, com, uvc] {
+        const std::optional<int> level = network ? com->GetLamp() : std::optional<int>(uvc ? uvc->get_R5N_LampControl() : -1);
+        return [this, network, level] {
+            table()->setEnabled(true);
+            const MenuTarget& t = target();
+            // Without an answer a network camera shows the stored level (so
+            // nothing is sent back); a failed USB read selects nothing and is not stored.
+            const int64_t row = network ? level.value_or(int(t.storedLamp())) : *level;
+            if (!network && row >= 0 && row < kLampLevels) t.setStoredLamp(row);
+            showLevel(row);
+        };
+    });
 }
+
+void LampMenu::showLevel(int64_t level) { selectRow(level >= 0 && level < kLampLevels ? int(level) : -1); }
 
 void LampMenu::applyRow(int level) {
     const MenuTarget& t = target();
@@ -88,18 +103,27 @@ void LampMenu::applyRow(int level) {
         SysLogf("** selected item:%d, cuttent:%d", level, int(stored));
     else
         SysLogf("< select: %d, current: %d >", level, int(stored));
-    if (level == stored) return;
+    // A level still on its way to the camera counts as the current one.
+    if (level == askedLevel_.value_or(stored)) return;
     if (t.isNetworkConnection()) {
-        if (auto com = t.com()) com->SetLamp(level);
         t.setStoredLamp(level);
+        if (auto com = t.com()) CameraQueue::of(t.paneNumber()).send([com, level] { com->SetLamp(level); });
         return;
     }
     const auto video = t.video();
     if (!video || video->strEU_Class != QLatin1String("R5N")) return;
     const auto uvc = t.uvc();
-    const int answered = uvc ? uvc->set_R5N_LampControl(level) : -1;
-    // A level the camera did not take is not the lamp's level.
-    if (answered != -1) t.setStoredLamp(level);
+    if (!uvc) return;
+    askedLevel_ = level;
+    QPointer<LampMenu> self(this);
+    CameraQueue::of(t.paneNumber()).ask(nullptr, [self, t, uvc, level] {
+        const int answered = uvc->set_R5N_LampControl(level);
+        return [self, t, level, answered] {
+            // A level the camera did not take is not the lamp's level.
+            if (answered != -1) t.setStoredLamp(level);
+            if (self && self->askedLevel_ == level) self->askedLevel_.reset();
+        };
+    });
 }
 
 // ---- rotate --------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "menus/MenuViewController.h"
@@ -47,6 +48,10 @@ public:
 
 protected:
     void applyRow(int row) override;
+
+private:
+    void showLevel(int64_t level);
+    std::optional<int64_t> askedLevel_;  // sent to a USB camera, not answered yet
 };
 
 class RotateMenu : public ListMenu {

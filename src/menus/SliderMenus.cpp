@@ -9,16 +9,14 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
-#include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 
 namespace {
-const char* kAdjBrightnessThread = "threadName_AdjBrightness";
-
 void setSlider(QSlider* s, int64_t min, int64_t max, int64_t value) {
     const QSignalBlocker quiet(s);
     s->setRange(int(min), int(max));
@@ -35,13 +33,23 @@ void BrightnessSender::submit(const std::shared_ptr<BrightnessSender>& sender, i
         if (sender->running_) return;
         sender->running_ = true;
     }
-    startNamedThread(kAdjBrightnessThread, [sender] {
+    // A send that a call-off skipped leaves the next value free to start one.
+    std::shared_ptr<void> skipped(nullptr, [sender](void*) {
+        std::lock_guard l(sender->mutex_);
+        if (!sender->sending_) sender->running_ = false;
+    });
+    // On the live view's camera queue, after the commands queued before it.
+    CameraQueue::of(0).send([sender, skipped] {
+        {
+            std::lock_guard l(sender->mutex_);
+            sender->sending_ = true;
+        }
         for (;;) {
             int v = 0;
             {
                 std::lock_guard l(sender->mutex_);
                 if (!sender->pending_) {
-                    sender->running_ = false;
+                    sender->running_ = sender->sending_ = false;
                     return;
                 }
                 v = *sender->pending_;
@@ -90,20 +98,28 @@ void SliderMenu::viewDidLoad() {
     const MenuTarget& t = target();
     if (usesNetwork()) {
         auto com = t.com();
+        Slider->setEnabled(false);
+        Button_Default->setEnabled(false);
+        TextField_CurrentValue->clear();
+        // A pane whose stream has not started has no command object yet.
         if (com) {
-            com->QueryAllPropertyState();
-            if (!t.isLiveView())
-                SysLogf("< QueryAllProperty, Brightness: %d (%d, %d, %d) >", com->nBrightness(), com->nMinBrightness(),
-                        com->nMaxBrightness(), com->nDefaultBrightness());
-            Slider->setEnabled(true);
-            setSlider(Slider, com->nMinBrightness(), com->nMaxBrightness(), com->nBrightness());
-            showValue(com->nBrightness());
-            defaultBrightness_ = com->nDefaultBrightness();
-            if (t.isLiveView()) sender_ = std::make_shared<BrightnessSender>(com);
-        } else {
-            // A pane whose stream has not started has no command object yet.
-            Slider->setEnabled(false);
-            TextField_CurrentValue->clear();
+            // The camera's values, asked on its queue; the slider waits for them.
+            CameraQueue::of(t.paneNumber()).ask(this, [this, com] {
+                com->QueryAllPropertyState();
+                const int min = com->nMinBrightness(), max = com->nMaxBrightness(), value = com->nBrightness(),
+                          byDefault = com->nDefaultBrightness();
+                return [this, com, min, max, value, byDefault] {
+                    const MenuTarget& t = target();
+                    if (!t.isLiveView())
+                        SysLogf("< QueryAllProperty, Brightness: %d (%d, %d, %d) >", value, min, max, byDefault);
+                    Slider->setEnabled(true);
+                    Button_Default->setEnabled(true);
+                    setSlider(Slider, min, max, value);
+                    showValue(value);
+                    defaultBrightness_ = byDefault;
+                    if (t.isLiveView()) sender_ = std::make_shared<BrightnessSender>(com);
+                };
+            });
         }
     } else {
         const auto uvc = t.uvc();
@@ -145,17 +161,9 @@ void SliderMenu::valueChanged() {
             if (sender_) BrightnessSender::submit(sender_, v);
             return;
         }
-        // A pane sends from the main thread; the thread holds the command object and the value, not the menu.
-        const auto com = t.com();
-        const QString text = QString::number(v);
-        startNamedThread(kAdjBrightnessThread, [com, text] {
-            runOnMainThread(
-                [com, text] {
-                    SysLog(QStringLiteral("< adj. brightness:%1 >").arg(text));
-                    if (com) com->SetBrightness(int(integerValue(text)));
-                },
-                true);
-        });
+        // A pane's value goes out on its camera's queue, in the order of the drag.
+        SysLog(QStringLiteral("< adj. brightness:%1 >").arg(v));
+        if (const auto com = t.com()) CameraQueue::of(t.paneNumber()).send([com, v] { com->SetBrightness(v); });
         return;
     }
     const bool bright = property_ == Property::Brightness;
@@ -173,7 +181,8 @@ void SliderMenu::Button_Default_click() {
     if (usesNetwork()) {
         const auto com = t.com();
         if (!com) return;
-        com->SetBrightness(defaultBrightness_);
+        const int value = defaultBrightness_;
+        CameraQueue::of(t.paneNumber()).send([com, value] { com->SetBrightness(value); });
         const QSignalBlocker quiet(Slider);
         Slider->setValue(defaultBrightness_);
         showValue(defaultBrightness_);

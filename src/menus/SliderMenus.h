@@ -32,7 +32,8 @@ private:
     std::shared_ptr<R5NCOM> com_;
     mutable std::mutex mutex_;
     std::optional<int> pending_;
-    bool running_ = false;
+    bool running_ = false;  // a send is queued or runs
+    bool sending_ = false;  // it runs
 };
 
 class SliderMenu : public MenuViewController {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/GlobalVar.h"
+#include "control/CameraQueue.h"
 #include "app/Tooltips.h"
 #include "app/UiRegistry.h"
 #include "app/LogFile.h"
@@ -123,6 +124,8 @@ void SplitScreenViewController::shutDown() {
     waitForSnapshot();
     for (int n = 1; n <= 4; ++n) {
         SplitScreenPane& p = pane(n);
+        // The panes' camera commands still waiting are called off.
+        CameraQueue::of(n).callOff();
         if (p.isParseHandlerRunning) stopWiFiParseHandlerRunning(n);
         if (p.m_CaptureSession && p.m_CaptureSession->isRunning()) p.m_CaptureSession->stopRunning();
     }

@@ -32,6 +32,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <atomic>
 #include <functional>
@@ -65,6 +66,9 @@ class MyAudio2;
 class MyVideo2;
 class OutputFilePanel;
 class MyVideoFormat2;
+class MyWiFiDevice2;
+class NetPaneStream;
+class R5NCOM;
 class SerialQueue;
 class PointerRelay;
 class BarButton;
@@ -223,7 +227,18 @@ public:
     void startRunning_WiFi_RTSP_SS(int pane);
     void startRunning_WiFi_RTSP1_SS() { startRunning_WiFi_RTSP_SS(1); }
     void resetVariables_WiFi_RTSP(int pane);
-    bool startWiFiParseHandlerRunning(int pane);
+    // What a pane's command chain brought back to the main thread.
+    struct PaneChainOutcome {
+        bool answered = false;                  // the camera took the commands
+        std::shared_ptr<NetPaneStream> stream;  // opened after them
+    };
+    // Runs `commands` on the pane's command object, then opens the camera's
+    // stream, on the pane's camera queue; `done` gets the result on the main
+    // thread unless the pane was stopped meanwhile.
+    void runPaneChain(int pane, const std::shared_ptr<MyWiFiDevice2>& camera, std::function<bool(R5NCOM&)> commands,
+                      std::function<void(SplitScreenViewController&, const PaneChainOutcome&)> done);
+    // Starts the read loop of the stream a chain opened; false without one.
+    bool startWiFiParseHandlerRunning(int pane, const PaneChainOutcome& out);
     void stopWiFiParseHandlerRunning(int pane);
     // A pane whose camera went or could not start: stopped, empty, its picture cleared.
     void emptyNetworkPane(int pane);
@@ -256,6 +271,11 @@ public:
     void finishRecording(MovieRecorder::EndCause cause = MovieRecorder::EndCause::Stop);
     // The recording ends as the Stop button ends it, the bar's buttons included.
     void endRecordingAsStop(MovieRecorder::EndCause cause = MovieRecorder::EndCause::Stop);
+    // Each tick while recording: a network camera in pane 1, whose pictures
+    // pace the movie, that has handed in none for kNoPictureLimit ends the
+    // recording as a camera that went away.
+    void watchRecordingPictures();
+    static constexpr std::chrono::seconds kNoPictureLimit{5};
     void display_RecordingDuration(uint64_t seconds);
     // ---- the snapshot (SplitScreenViewController_Snapshot.cpp)
     // The Snapshot button: starts "threadName_Snapshot"; false while one runs.
@@ -473,6 +493,9 @@ private:
     // Places pane 1's network sound beside its pictures in a recording;
     // each recording's start restarts it.
     NetSoundClock netSoundClock_;
+    QTimer pictureWatch_;
+    int64_t picturesArrivedAtLastTick_ = 0;  // pane 1's pictures at the watch's last tick
+    std::chrono::steady_clock::time_point lastPictureArrival_;
     QTimer inkTimer_;
     std::optional<QSizeF> areaSizeForTesting_;
     QColor colorWell_{255, 0, 0};

@@ -47,11 +47,14 @@ void SplitScreenViewController::emptyPane(int n, bool keepChoice) {
         p.Button_Cancel->hide();
         if (p.traits.disablesRecordOnEmpty) ui->Button_Record->setEnabled(false);
     };
-    if (status == PreviewStatus_Streaming && p.traits.closesNetworkStream && g.nConnectionType() != 0) {
+    // A network start still waiting for its camera counts as streaming: it is called off.
+    const bool starting = p.isParseHandlerRunning && status != PreviewStatus_Streaming;
+    if ((status == PreviewStatus_Streaming || starting) && p.traits.closesNetworkStream && g.nConnectionType() != 0) {
         if (p.isParseHandlerRunning) {
             stopWiFiParseHandlerRunning(n);
             if (!keepChoice) v.setIndexOfSelectedSSWiFiDevice(0);
             emptied();
+            if (starting) func_Hidden_ProgressIndicatorWaiting(n);
         }
         startClearPreviewThread(n);
     } else if (status == PreviewStatus_Streaming) {

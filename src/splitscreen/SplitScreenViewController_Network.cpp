@@ -5,6 +5,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "devices/ConnectionErrorAlert.h"
 #include "devices/FindMyDevice2.h"
@@ -17,6 +18,8 @@
 #include "splitscreen/SplitScreenViewController.h"
 #include "stream/NetPaneStream.h"
 #include "ui_SplitScreenViewController.h"
+
+using VC = SplitScreenViewController;
 
 namespace {
 // Longest wait for a stopped read loop to close its stream.
@@ -78,47 +81,26 @@ void SplitScreenViewController::startRunning_WiFi_RTSP_SS(int n) {
     auto com = std::make_shared<R5NCOM>();
     com->setStr_ip_address(dev->str_ip_address);
     v.setObjR5N(com);
-    auto storeChoice = [&] {
-        g.updateSSSources([&](SSSources& s) {
-            WiFiChoice& c = s.pane[n - 1].wifi;
-            c.device = dev;
-            c.formats = formats;
-            c.formatIndex = formatIndex;
-            c.format = format;
-        });
-    };
-    // The old stream is stopped by now: the pane is left without a camera.
-    auto fail = [&] {
-        storeChoice();
-        emptyNetworkPane(n);
-        if (p.stream && p.stream->hasNoVideo())
-            showMessage(Localized("Stream_NoVideo"), dev->str_devname, window());
-        else
-            showConnectionErrorAlert(dev->str_devname, window());
-    };
-    // A camera that does not answer its first request is not prepared further.
-    if (!com->QueryAllPropertyState()) return fail();
+    // What the commands send is decided here; the camera's answers change
+    // only whether the start goes on.
+    std::optional<int> resolution;
+    bool programs = true;  // the lamp is brought to the pane's level and the resolution sent
     if (n == 1) {
-        applyLamp(*com, v.nSSLamp());
         const QString remembered = g.strApp_LiveView_Resolution();
-        bool sent = false;
-        for (size_t i = 0; i < list.size() && !sent; ++i) {
+        for (size_t i = 0; i < list.size() && !resolution; ++i) {
             if (list[i]->strDisplayDescription != remembered) continue;
             formatIndex = int64_t(i);
             format = list[i];
             SysLogf("< last resolution setting: %dx%d, value: %d >", format->width, format->height, format->nCGIValue);
-            com->SetResolution(format->nCGIValue);
-            sent = true;
+            resolution = format->nCGIValue;
         }
-        for (size_t j = 0; j < list.size() && !sent; ++j) {
+        for (size_t j = 0; j < list.size() && !resolution; ++j) {
             if (!hasReportedSize(*list[j], *dev)) continue;
             formatIndex = int64_t(j);
             format = list[j];
             SysLogf("< resolution setting: %dx%d, value: %d >", format->width, format->height, format->nCGIValue);
-            com->SetResolution(format->nCGIValue);
-            sent = true;
+            resolution = format->nCGIValue;
         }
-        readFrameRate(*com);
     } else {
         const int64_t mode = g.nSplitMode();
         const int shown = panesShownBy(mode);
@@ -138,38 +120,106 @@ void SplitScreenViewController::startRunning_WiFi_RTSP_SS(int n) {
             v.setNSSLamp(other.nSSLamp());
             if (n == 2 && match == 1 && shown == 2) SysLog("< preview2 device is already opened >");
         }
-        com->GetLamp();
-        readFrameRate(*com);
         // A camera that streams in another pane is not reprogrammed.
-        if (!match) {
-            applyLamp(*com, v.nSSLamp());
-            for (size_t j = 0; j < list.size(); ++j) {
-                if (!hasReportedSize(*list[j], *dev)) continue;
-                com->SetResolution(list[j]->nCGIValue);
-                formatIndex = int64_t(j);
-                format = list[j];
-                break;
-            }
+        programs = !match;
+        for (size_t j = 0; j < list.size() && programs; ++j) {
+            if (!hasReportedSize(*list[j], *dev)) continue;
+            resolution = list[j]->nCGIValue;
+            formatIndex = int64_t(j);
+            format = list[j];
+            break;
         }
     }
-    storeChoice();
+    const int64_t lamp = v.nSSLamp();
+    auto storeChoice = [dev, formats, n](int64_t index, std::shared_ptr<MyVideoFormat2> f) {
+        gv().updateSSSources([&](SSSources& s) {
+            WiFiChoice& c = s.pane[n - 1].wifi;
+            c.device = dev;
+            c.formats = formats;
+            c.formatIndex = index;
+            c.format = std::move(f);
+        });
+    };
     func_Display_ProgressIndicatorWaiting(n);
-    p.is1stRenderPreview = true;
-    if (!startWiFiParseHandlerRunning(n)) return fail();
     if (p.traits.userClosable) func_Set_Button_Cancel_Display(n);
-    p.setStatus(PreviewStatus_Streaming);
+    const auto commands = [n, resolution, programs, lamp](R5NCOM& c) {
+        // A camera that does not answer its first request is not prepared further.
+        if (!c.QueryAllPropertyState()) return false;
+        if (n == 1) {
+            applyLamp(c, lamp);
+            if (resolution) c.SetResolution(*resolution);
+            readFrameRate(c);
+            return true;
+        }
+        c.GetLamp();
+        readFrameRate(c);
+        if (programs) {
+            applyLamp(c, lamp);
+            if (resolution) c.SetResolution(*resolution);
+        }
+        return true;
+    };
+    runPaneChain(n, dev, commands,
+                 [n, dev, storeChoice, formatIndex, format, kept = choice](VC& vc, const PaneChainOutcome& out) {
+                     SplitScreenPane& p = vc.pane(n);
+                     // The old stream is stopped by now: a pane that fails is left without a camera.
+                     if (!out.answered) storeChoice(kept.formatIndex, kept.format);
+                     else storeChoice(formatIndex, format);
+                     p.is1stRenderPreview = true;
+                     if (!out.answered || !vc.startWiFiParseHandlerRunning(n, out)) {
+                         vc.emptyNetworkPane(n);
+                         if (out.stream && out.stream->hasNoVideo())
+                             showMessage(Localized("Stream_NoVideo"), dev->str_devname, vc.window());
+                         else
+                             showConnectionErrorAlert(dev->str_devname, vc.window());
+                         return;
+                     }
+                     if (p.traits.userClosable) vc.func_Set_Button_Cancel_Display(n);
+                     p.setStatus(PreviewStatus_Streaming);
+                 });
 }
 
-bool SplitScreenViewController::startWiFiParseHandlerRunning(int n) {
+// The commands wait for the camera's replies one after another, so they run
+// on the pane's camera queue, and its stream is opened there too; the main
+// thread shows the waiting indicator meanwhile. The pane counts as running
+// from the start: a stop, Cancel, a pane change or the window's close calls
+// the chain off, and its result is dropped.
+void SplitScreenViewController::runPaneChain(int n, const std::shared_ptr<MyWiFiDevice2>& dev,
+                                             std::function<bool(R5NCOM&)> commands,
+                                             std::function<void(VC&, const PaneChainOutcome&)> done) {
+    SplitScreenPane& p = pane(n);
+    const uint64_t number = p.takeStreamNumber();
+    p.markStreamRunning(number);
+    p.roadIsNetwork = true;
+    const auto com = p.vars().objR5N();
+    // The stopped read loop closes its stream before the next one opens.
+    std::shared_ptr<NetPaneStream> earlier = p.stream;
+    CameraQueue::of(n).ask(this, [this, link = link_, n, number, address = dev->str_ip_address, com,
+                                  commands = std::move(commands), done = std::move(done), earlier,
+                                  video = videoDecoderDelegate(), audio = audioDecoderDelegate()]() mutable {
+        std::function<void()> none;
+        if (earlier) earlier->stopAndWait(kStopWait);
+        earlier.reset();
+        if (R5NWaitScope::stopped()) return none;
+        auto out = std::make_shared<PaneChainOutcome>();
+        out->answered = com && commands(*com);
+        if (out->answered && !R5NWaitScope::stopped()) out->stream = NetPaneStream::open(n, address, video, audio);
+        if (R5NWaitScope::stopped()) return none;
+        // On the main thread, while the view lives.
+        return std::function<void()>([this, link, n, number, out, done] {
+            if (link->isCut() || !pane(n).isCurrentStream(number)) return;  // closed or called off meanwhile
+            done(*this, *out);
+        });
+    });
+}
+
+bool SplitScreenViewController::startWiFiParseHandlerRunning(int n, const PaneChainOutcome& out) {
     if (!validPane(n)) return false;
     SplitScreenPane& p = pane(n);
-    // Only one read loop per pane: an earlier one has closed its stream first.
-    if (p.stream) p.stream->stopAndWait(kStopWait);
     const uint64_t number = p.takeStreamNumber();
-    const auto dev = p.vars().mySelectedSSWiFiDevice();
-    if (!dev) return false;
+    if (!out.stream) return false;
     p.roadIsNetwork = true;
-    p.stream = NetPaneStream::open(n, dev->str_ip_address, videoDecoderDelegate(), audioDecoderDelegate());
+    p.stream = out.stream;
     // Pane 1's sound is the recording's.
     if (n == 1) gv().setIsSSCameraWithoutSound(p.stream->isOpen() && !p.stream->hasSound());
     if (!p.stream->isOpen()) {
@@ -222,6 +272,8 @@ void SplitScreenViewController::emptyNetworkPane(int n) {
 
 void SplitScreenViewController::stopWiFiParseHandlerRunning(int n) {
     if (!validPane(n)) return;
+    // A start still waiting for the camera, and the pane's menu commands, are called off.
+    CameraQueue::of(n).callOff();
     SplitScreenPane& p = pane(n);
     if (p.stream) p.stream->stop();
     p.streamStopped();

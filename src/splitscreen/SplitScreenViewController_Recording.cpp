@@ -24,6 +24,7 @@
 namespace {
 // Sound settings for a quality outside 0..2.
 const AudioOutputSettings kOtherQuality{44100, 2, 128000};
+constexpr std::chrono::milliseconds kPictureWatchTick{250};
 }  // namespace
 
 void SplitScreenViewController::initializeRecorder() {
@@ -50,6 +51,8 @@ void SplitScreenViewController::initializeRecorder() {
         Link::onMainLater(link, [](SplitScreenViewController& vc) { vc.endRecordingAsStop(); });
     };
     recorder_->setEvents(std::move(events));
+    pictureWatch_.setInterval(kPictureWatchTick);
+    connect(&pictureWatch_, &QTimer::timeout, this, [this] { watchRecordingPictures(); });
 }
 
 void SplitScreenViewController::endRecordingAsStop(MovieRecorder::EndCause cause) {
@@ -86,6 +89,9 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
         return false;
     }
     SysLogf("< Recording output:%s >", recorder_->outputPath().toUtf8().constData());
+    picturesArrivedAtLastTick_ = pane(1).road ? pane(1).road->arrivedCount() : 0;
+    lastPictureArrival_ = std::chrono::steady_clock::now();
+    pictureWatch_.start();
     netSoundClock_.restart();
     isCanWrite = false;
     writeState = WriteState_Recording;
@@ -96,10 +102,30 @@ bool SplitScreenViewController::initAssetWriterInputAndOutput() {
 bool SplitScreenViewController::initWifiAssetWriterInputAndOutput() { return initAssetWriterInputAndOutput(); }
 
 void SplitScreenViewController::finishRecording(MovieRecorder::EndCause cause) {
+    pictureWatch_.stop();
     writeState = WriteState_Finishing;
     gv().setIsSSVideoRecording(false);
     if (!recorder_) return;
     recorder_->finishRecording(cause);
+}
+
+void SplitScreenViewController::watchRecordingPictures() {
+    const SplitScreenPane& one = pane(1);
+    if (writeState != WriteState_Recording || !one.road) {
+        pictureWatch_.stop();
+        return;
+    }
+    // Pictures of any size count: one the pane waits to follow still comes from the camera.
+    const int64_t arrived = one.road->arrivedCount();
+    const auto now = std::chrono::steady_clock::now();
+    if (arrived != picturesArrivedAtLastTick_ || !one.roadIsNetwork) {
+        picturesArrivedAtLastTick_ = arrived;
+        lastPictureArrival_ = now;
+        return;
+    }
+    if (now - lastPictureArrival_ < kNoPictureLimit) return;
+    SysLogf("< Recording: no picture from the camera of pane 1 for %d s, the recording ends >", int(kNoPictureLimit.count()));
+    endRecordingAsStop(MovieRecorder::EndCause::SourceLost);
 }
 
 void SplitScreenViewController::recordingDidFinish(const MovieRecorder::Outcome& outcome) {

@@ -281,7 +281,8 @@ std::vector<int> panesOnSameCamera(VC& vc, int n) {
 void SplitScreenViewController::notify_ChangeSSResolution(int n) {
     if (!validPane(n)) return;
     runOnMainThread([this, n] { func_ChangeSSResolution(n); }, true);
-    runOnMainThread([this, n] { func_SyncSSResolution(n); }, true);
+    // A network camera's panes follow once its own pane's commands were taken.
+    if (gv().nConnectionType() == ConnectionType_USB) runOnMainThread([this, n] { func_SyncSSResolution(n); }, true);
 }
 
 void SplitScreenViewController::func_ChangeSSResolution(int n) {
@@ -304,15 +305,28 @@ void SplitScreenViewController::func_ChangeSSResolution(int n) {
     }
     func_Display_ProgressIndicatorWaiting(n);
     const auto format = v.mySelectedSSWiFiFormat();
-    if (const auto com = v.objR5N()) {
-        if (format) com->SetResolution(format->nCGIValue);
-        com->GetFrameRate();
-        com->GetPowerLineFrequency();
-        com->GetFPS_withPLF_withFR(com->nPowerLineFrequency(), com->nFrameRate());
-    }
-    p.is1stRenderPreview = true;
-    if (!startWiFiParseHandlerRunning(n)) func_Hidden_ProgressIndicatorWaiting(n);
     if (n == 1 && format) rememberLiveViewResolution(format->width, format->height);
+    const auto dev = v.mySelectedSSWiFiDevice();
+    if (!v.objR5N() || !dev) {
+        func_Hidden_ProgressIndicatorWaiting(n);
+        func_SyncSSResolution(n);
+        return;
+    }
+    const std::optional<int> code = format ? std::optional<int>(format->nCGIValue) : std::nullopt;
+    runPaneChain(
+        n, dev,
+        [code](R5NCOM& com) {
+            if (code) com.SetResolution(*code);
+            com.GetFrameRate();
+            com.GetPowerLineFrequency();
+            com.GetFPS_withPLF_withFR(com.nPowerLineFrequency(), com.nFrameRate());
+            return true;
+        },
+        [n](VC& vc, const PaneChainOutcome& out) {
+            vc.pane(n).is1stRenderPreview = true;
+            if (!vc.startWiFiParseHandlerRunning(n, out)) vc.func_Hidden_ProgressIndicatorWaiting(n);
+            vc.func_SyncSSResolution(n);
+        });
 }
 
 void SplitScreenViewController::func_SyncSSResolution(int n) {

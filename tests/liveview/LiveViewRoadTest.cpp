@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 
 #include <atomic>
@@ -29,6 +30,8 @@
 #include "fixtures/ScriptedRtsp.h"
 #include "fixtures/SimCameraRtsp.h"
 #include "liveview/MainViewController.h"
+#include "menus/CameraToolbar.h"
+#include "menus/ListMenus.h"
 #include "media/CameraRoad.h"
 #include "platform/Alerts.h"
 #include "av/CaptureSession.h"
@@ -38,6 +41,7 @@
 #include "platform/Storyboard.h"
 #include "stream/NetAVParseHandler.h"
 #include "support/BarButtonClick.h"
+#include "support/MainThreadWatch.h"
 #include "support/ScopedValue.h"
 #include "support/TestUtil.h"
 #include "LiveViewTestWindow.h"
@@ -143,29 +147,6 @@ SimCameraRtspOptions pictureOnly(const std::string& address, int width = 1024, i
     o.audio = false;
     return o;
 }
-
-// The longest the main thread went without serving its events, read by a
-// timer that ticks on it every 10 ms.
-struct MainThreadWatch {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = -1, longest = 0;
-    MainThreadWatch() {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            if (last >= 0) longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-};
-
-// Every camera wait in these tests is two seconds or more: a main thread
-// that waited for one shows a pause far past this, a busy machine's
-// scheduling does not.
-std::chrono::milliseconds mainThreadPauseBound() { return scaledDeadline(std::chrono::milliseconds(400)); }
 
 // Counts the paints the widgets of a window get.
 struct PaintCount : QObject {
@@ -733,4 +714,59 @@ TEST(NetworkRoad, ACameraThatAnswersLateIsWaitedForOffTheMainThreadAndCloseCalls
     // The command in flight gets its late reply; none follows it.
     pumpFor(int(late.count()) + 2000);
     EXPECT_EQ(http.requestCount(), 2u);
+}
+
+// The camera menus of a connected camera that turns slow: the lamp's level is
+// asked and set on the camera's queue while the window goes on, the menu
+// shows the camera's level once it came, and closing the window calls off
+// the command in flight and those behind it.
+TEST(NetworkRoad, TheCameraMenusWaitForASlowCameraOffTheMainThreadAndTheCloseCallsThemOff) {
+    SimCameraHttp http("127.0.0.73");
+    ASSERT_TRUE(http.start());
+    SimCameraRtsp rtsp(pictureOnly("127.0.0.73"));
+    ASSERT_TRUE(rtsp.start());
+    auto w = std::make_unique<Window>(ConnectionType_WiFiSTA, std::vector{networkCamera("127.0.0.73")}, "1024 x 768");
+    ASSERT_TRUE(w->vc);
+    ASSERT_TRUE(pumpUntil([&] { return w->vc->previewRenderCount() > 0; }));
+    http.setValue(R5NControlID::Lamp, 1);
+    gv().setIndexOfSelectedLamp_LiveView(1);  // so the opening sends nothing back
+    const auto late = std::chrono::milliseconds(1500);
+    http.setReplyMode(SimCameraHttp::ReplyMode::Late, late);
+    clickBarButton(w->vc->findChild<BarButton*>("Button_Menu_LiveView"));
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (shown = shownCameraMenu()) != nullptr; }, 2000));
+    auto* toolbar = shown->findChild<CameraToolbar*>();
+    ASSERT_TRUE(toolbar);
+    // From the menu's opening on, which asks the camera.
+    MainThreadWatch watch;
+    QWidget* popover = toolbar->openMenu(MenuWord::Lamp);
+    ASSERT_TRUE(popover);
+    QPointer<LampMenu> lamp = popover->findChild<LampMenu*>();
+    if (!lamp) lamp = qobject_cast<LampMenu*>(popover);
+    ASSERT_TRUE(lamp);
+    http.clearRequests();
+    // The camera's own level, once it answered.
+    ASSERT_TRUE(pumpUntil([&] { return lamp->TableView_Lamp->isEnabled(); }));
+    EXPECT_EQ(lamp->selectedRow(), 1);
+    lamp->TableView_Lamp->setCurrentRow(3);
+    ASSERT_TRUE(pumpUntil([&] { return http.value(R5NControlID::Lamp) == 3; }));
+    EXPECT_EQ(pathsOf(http), (std::vector<std::string>{"vendor_ctrl", "vendor_ctrl"}));
+    EXPECT_NE(http.requests().back().find("value=" + std::to_string(R5NCOM::lampValue(3))), std::string::npos)
+        << http.requests().back();
+    EXPECT_EQ(gv().indexOfSelectedLamp_LiveView(), 3);
+    EXPECT_LE(watch.longest, mainThreadPauseBound().count()) << "the main thread waited";
+    // A camera that stops answering: the next level is in flight, the one-touch
+    // focus waits behind it, and the window is closed.
+    http.setReplyMode(SimCameraHttp::ReplyMode::Never);
+    const size_t before = http.requestCount();
+    lamp->TableView_Lamp->setCurrentRow(2);
+    triggerOneTouchAutoFocus(MenuTarget::liveView());
+    ASSERT_TRUE(pumpUntil([&] { return http.requestCount() == before + 1; }));
+    QElapsedTimer closing;
+    closing.start();
+    w.reset();
+    EXPECT_LT(closing.elapsed(), scaledDeadline(std::chrono::milliseconds(5000)).count()) << "the close waited for the camera";
+    pumpFor(int(late.count()) + 1000);
+    EXPECT_EQ(http.requestCount(), before + 1) << "a command was sent after the close";
+    EXPECT_EQ(http.value(R5NControlID::OneTouchAF), 0);
 }

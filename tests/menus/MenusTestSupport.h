@@ -26,6 +26,7 @@
 #include "av/CaptureDevice.h"
 #include "platform/NotificationCenter.h"
 #include "av/UvcTransport.h"
+#include "support/CameraQueues.h"
 #include "support/TestUtil.h"
 
 namespace menutest {
@@ -276,13 +277,15 @@ struct MenuStateScope {
 };
 
 // Shows a menu as a window of its own (its show and hide stand for
-// appearing and disappearing), after it loaded.
+// appearing and disappearing), after it loaded and the camera's answers of
+// its opening came.
 template <class Menu>
 Menu* showMenu(Menu* menu) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->viewDidLoad();
     menu->show();
     pumpFor(5);
+    EXPECT_TRUE(camerasAnswered());
     return menu;
 }
 

@@ -265,7 +265,7 @@ TEST_F(MenusFixture, FastLiveDragEndsAtTheLastValue) {
     sim.stop();
 }
 
-TEST_F(MenusFixture, PaneNetworkBrightnessGoesThroughTheMainThread) {
+TEST_F(MenusFixture, PaneNetworkBrightnessIsSentOnThePanesCameraQueue) {
     SimCameraHttp sim("127.0.0.118");
     ASSERT_TRUE(sim.start());
     sim.setRange(R5NControlID::Brightness, 0, 200, 100);
@@ -282,8 +282,9 @@ TEST_F(MenusFixture, PaneNetworkBrightnessGoesThroughTheMainThread) {
     sim.setRange(R5NControlID::Brightness, 0, 200, 150);
     const size_t before = sim.requestCount();
     m->Button_Default_click();
-    EXPECT_EQ(sim.value(R5NControlID::Brightness), 100);
     EXPECT_EQ(m->Slider->value(), 100);
+    ASSERT_TRUE(camerasAnswered());
+    EXPECT_EQ(sim.value(R5NControlID::Brightness), 100);
     EXPECT_EQ(sim.requestCount(), before + 1);
     sim.stop();
 }
@@ -309,10 +310,12 @@ TEST_F(MenusFixture, LampOfANetworkCamera) {
     EXPECT_EQ(m->selectedRow(), 0);
     EXPECT_TRUE(lampSets().empty());
     m->TableView_Lamp->setCurrentRow(2);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(sim.value(R5NControlID::Lamp), 2);
     EXPECT_EQ(gv().indexOfSelectedLamp_LiveView(), 2);
     EXPECT_TRUE(log.contains("** selected item:2, cuttent:0"));
     m->TableView_Lamp->setCurrentRow(0);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(sim.value(R5NControlID::Lamp), 0);
     EXPECT_EQ(lampSets().size(), 2u);
     m->close();
@@ -349,11 +352,13 @@ TEST_F(MenusFixture, LampOfUsbCameras) {
     EXPECT_EQ(m->selectedRow(), 2);
     EXPECT_TRUE(cam.commands().empty());  // the camera is not asked, nothing sent
     m->TableView_Lamp->setCurrentRow(3);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.commands(), (std::vector<std::pair<int, int>>{{0x09, 3}}));
     EXPECT_EQ(g.indexOfSelectedLamp_LiveView(), 3);
     // A transfer that fails leaves the stored level.
     cam.uvc->setSetFails(kXU, 0x05, true);
     m->TableView_Lamp->setCurrentRow(1);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(g.indexOfSelectedLamp_LiveView(), 3);
     cam.uvc->setSetFails(kXU, 0x05, false);
     m->close();
@@ -363,6 +368,7 @@ TEST_F(MenusFixture, LampOfUsbCameras) {
     auto* r5b = showMenu(new LampMenu(MenuTarget::liveView()));
     cam.xuWrites->clear();
     r5b->TableView_Lamp->setCurrentRow(1);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_TRUE(cam.commands().empty());
     EXPECT_EQ(g.indexOfSelectedLamp_LiveView(), 3);
     r5b->close();
@@ -378,6 +384,7 @@ TEST_F(MenusFixture, LampOfUsbCameras) {
     EXPECT_EQ(one->selectedRow(), 2);
     EXPECT_EQ(g.nSSLamp1(), 2);
     one->TableView_Lamp->setCurrentRow(0);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(g.nSSLamp1(), 0);
     EXPECT_EQ(g.nSSLamp3(), 0);
     one->close();
@@ -526,6 +533,7 @@ TEST_F(MenusFixture, NetworkFocus) {
     EXPECT_FALSE(m->Slider_Focus->isEnabled());
     EXPECT_TRUE(m->TextField_Focus->text().isEmpty());
     m->CheckBox_AutoFocus->click();
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(sim.value(R5NControlID::OneTouchAF), 0);
     EXPECT_TRUE(m->Slider_Focus->isEnabled());
     EXPECT_EQ(m->Slider_Focus->minimum(), 0);
@@ -533,6 +541,7 @@ TEST_F(MenusFixture, NetworkFocus) {
     EXPECT_EQ(m->Slider_Focus->value(), 90);
     EXPECT_EQ(m->TextField_Focus->text(), "90");
     m->Slider_Focus->setValue(200);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(sim.value(R5NControlID::Focus), 200);
     const size_t before = sim.requestCount();
     m->Button_Default_click();  // hidden, and does nothing for a network camera

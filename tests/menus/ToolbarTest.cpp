@@ -510,6 +510,7 @@ TEST_F(ToolbarFixture, OneTouchFocusByFamily) {
         target.setUvc(cam.controller());
         cam.uvc->clearRequests();
         triggerOneTouchAutoFocus(target);
+        ASSERT_TRUE(camerasAnswered());
         EXPECT_EQ(cam.commands(), c.commands) << c.family << (c.live ? " live" : " pane");
         EXPECT_EQ(cam.setsTo(kTerminal, sel::AutoFocus), c.autoFocusSets) << c.family;
         if (c.log) {
@@ -525,14 +526,17 @@ TEST_F(ToolbarFixture, OneTouchFocusOfANetworkCameraGoesToItsPicturesObject) {
     auto pane = commandObjectFor(sim);
     gv().setObjR5N2(pane);
     triggerOneTouchAutoFocus(MenuTarget::pane(2));
+    ASSERT_TRUE(camerasAnswered());
     ASSERT_EQ(sim.requests().size(), 1u);
     EXPECT_NE(sim.requests()[0].find("value=65550"), std::string::npos) << sim.requests()[0];
     EXPECT_EQ(sim.value(R5NControlID::OneTouchAF), 1);
     // Pane 4 has no command object yet: nothing is sent.
     triggerOneTouchAutoFocus(MenuTarget::pane(4));
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(sim.requests().size(), 1u);
     commandObjectFor(sim, R5NCOM::sharedInstance());
     triggerOneTouchAutoFocus(MenuTarget::liveView());
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(sim.requests().size(), 2u);
     sim.stop();
 }

@@ -100,6 +100,13 @@ SplitWindowSetup twoStationCameras(const char* first, const char* second) {
     return s;
 }
 
+// The last alert with this message, -1 when none.
+int lastAlertSaying(const SplitWindow& w, const QString& message) {
+    for (int i = int(w.alerts->count()) - 1; i >= 0; --i)
+        if (w.alerts->at(size_t(i)).messageText == message) return i;
+    return -1;
+}
+
 // The window shown with two panes side by side.
 void showSideBySide(SplitWindow& w) {
     w.window->resize(1100, 700);
@@ -387,11 +394,7 @@ TEST(NetworkOutputs, APaneWhoseCameraGoesAwayIsEmptiedAndMarkedWhileTheRecording
     ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
     // The user hears that the recording ended with the camera, and where the movie is.
     // (The first movie may say before it how many pictures it lacks, on a busy machine.)
-    auto endedAlert = [&] {
-        for (int i = int(w.alerts->count()) - 1; i >= 0; --i)
-            if (w.alerts->at(i).messageText == Localized("Recording_EndedWithCamera")) return i;
-        return -1;
-    };
+    auto endedAlert = [&] { return lastAlertSaying(w, Localized("Recording_EndedWithCamera")); };
     ASSERT_TRUE(pumpUntil([&] { return endedAlert() >= 0; }));
     const Alert ended = w.alerts->at(size_t(endedAlert()));
     const QStringList both = filesIn(g.stringOfPath_Output(), {"*.mp4"});
@@ -470,4 +473,41 @@ TEST(NetworkOutputs, PaneOnesCameraWithoutSoundGivesAMovieWithoutASoundTrack) {
     const ProbedFile f = probeMedia(movie);
     ASSERT_TRUE(f.stream("video"));
     EXPECT_FALSE(f.stream("audio")) << "a sound track pane 1's camera never sent";
+}
+
+// Pane 1's camera keeps its stream and its sound but sends no picture: its
+// pictures pace the movie, so after 5 s without one the recording ends as
+// when the camera goes, the user is told and the movie is kept.
+TEST(NetworkOutputs, ARecordingWhosePaneOneCameraSendsNoPictureFor5SecondsEndsAndSaysSo) {
+    SimCam a("127.0.0.59", "red", true);
+    ASSERT_TRUE(a.start());
+    SplitWindow w(twoStationCameras("127.0.0.59", "127.0.0.60"));
+    ASSERT_TRUE(w.vc);
+    auto& g = gv();
+    showSideBySide(w);
+    ASSERT_TRUE(pumpUntil([&] { return !w.vc->pane(1).nsImageSS_Preview.isNull(); }, 20000));
+    LogCapture log;
+    mp4Recording("1", false);
+    clickBarButton(w.vc->outlets()->Button_Record);
+    ASSERT_TRUE(g.isSSVideoRecording());
+    ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
+    a.rtsp.holdVideo();
+    const auto held = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return !g.isSSVideoRecording(); }, 30000));
+    EXPECT_GE(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(4500)) << "ended before 5 s passed";
+    EXPECT_TRUE(log.contains("< Recording: no picture from the camera of pane 1 for 5 s, the recording ends >"));
+    EXPECT_TRUE(w.vc->outlets()->Button_StopRecord->isHidden());
+    EXPECT_FALSE(w.vc->outlets()->Button_Record->isHidden());
+    ASSERT_TRUE(w.vc->recorder()->waitUntilFinished(std::chrono::seconds(20)));
+    auto endedAlert = [&] { return lastAlertSaying(w, Localized("Recording_EndedWithCamera")); };
+    ASSERT_TRUE(pumpUntil([&] { return endedAlert() >= 0; }));
+    const QString movie = onlyMovie();
+    ASSERT_FALSE(movie.isEmpty());
+    EXPECT_EQ(w.alerts->at(size_t(endedAlert())).informativeText.section('\n', 0, 0), movie);
+    const ProbedFile f = probeMedia(movie);
+    ASSERT_TRUE(f.stream("video"));
+    EXPECT_GT(f.stream("video")->duration, 0.9);
+    // The stream itself goes on: the pane keeps its camera.
+    EXPECT_EQ(a.rtsp.clientCount(), 1);
+    EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Streaming);
 }

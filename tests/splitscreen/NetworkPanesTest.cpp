@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <memory>
 
@@ -22,6 +25,8 @@
 #include "splitscreen/DropImageView.h"
 #include "platform/Dispatch.h"
 #include "stream/NetPaneStream.h"
+#include "support/BarButtonClick.h"
+#include "support/MainThreadWatch.h"
 #include "support/ScopedValue.h"
 #include "media/CameraRoad.h"
 #include "ui_SplitScreenViewController.h"
@@ -100,6 +105,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     // Pane 1 always programs its camera: the stored resolution first, the lamp off.
     choose(1, 1);
     w.vc->func_ChangeSSDevice(1);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(a.paths(), (std::vector<std::string>{"query_all", "vendor_ctrl", "vendor_ctrl", "vendor_ctrl",
                                                    "resolution", "frame_rate", "std_ctrl"}));
     EXPECT_EQ(a.http.resolutionCode(), 3);
@@ -111,6 +117,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     // Pane 2 on another camera: the reported size, lamp and resolution after the reads.
     choose(2, 2);
     w.vc->func_ChangeSSDevice(2);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(b.paths(), (std::vector<std::string>{"query_all", "vendor_ctrl", "frame_rate", "std_ctrl", "vendor_ctrl",
                                                    "vendor_ctrl", "vendor_ctrl", "resolution"}));
     EXPECT_EQ(b.http.resolutionCode(), 6);
@@ -123,6 +130,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     g.setNSSLamp1(2);
     choose(3, 1);
     w.vc->func_ChangeSSDevice(3);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(a.paths(before), (std::vector<std::string>{"query_all", "vendor_ctrl", "frame_rate", "std_ctrl"}));
     EXPECT_EQ(g.indexOfSelectedSSWiFiFormat3(), g.indexOfSelectedSSWiFiFormat1());
     EXPECT_EQ(g.nSSLamp3(), 2);
@@ -136,6 +144,7 @@ TEST(NetworkPanes, StartsShareACameraAndAResolutionChangeRestartsBoth) {
     g.setIndexOfSelectedSSWiFiFormat1(0);
     g.setMySelectedSSWiFiFormat1(listAt(g.arraySSWiFiFormats1(), 0));
     w.vc->notify_ChangeSSResolution(1);
+    ASSERT_TRUE(camerasAnswered());
     const auto after = a.paths(sent);
     EXPECT_EQ(std::count(after.begin(), after.end(), "resolution"), 1);
     EXPECT_EQ(a.http.resolutionCode(), 0);
@@ -183,6 +192,7 @@ TEST(NetworkPanes, AStreamThatCannotOpenShowsTheConnectionAlert) {
     SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
     choose(2, 1);
     w.vc->func_ChangeSSDevice(2);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(w.alerts->count(), 1u);
     EXPECT_TRUE(w.vc->pane(2).ProgressIndicator_Waiting->isHidden());
     EXPECT_NE(gv().nStatus_Preview2(), PreviewStatus_Streaming);
@@ -221,6 +231,7 @@ TEST(NetworkPanes, AFailedSwitchOfPaneOneLeavesItEmptyWithoutTheOldPicture) {
     choose(1, 2);
     const int threadsBefore = runningNamedThreads();
     w.vc->func_ChangeSSDevice(1);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(w.alerts->count(), 1u);
     EXPECT_EQ(g.nStatus_Preview1(), PreviewStatus_Empty);
     EXPECT_EQ(one.ImageView_Preview->getStatus(), PreviewStatus_Empty);
@@ -283,4 +294,96 @@ TEST(NetworkPanes, APaneFollowsItsCameraThroughSizeChangesAndBack) {
     EXPECT_EQ(log.count("<* Pane 1: the camera sends 1280x720, not the chosen 1024x768 *>"), 2u);
     EXPECT_EQ(gv().nStatus_Preview1(), PreviewStatus_Streaming);
     EXPECT_EQ(w.alerts->count(), 0u);
+}
+
+// A pane's camera that answers each command late, or never: the pane's start
+// waits on its own camera queue while the window goes on and the pane shows
+// its waiting indicator and its close button; the start then goes on with
+// the same commands, or Cancel, a change of the pane's camera or the
+// window's close calls it off and nothing more reaches the camera.
+TEST(NetworkPanes, ASlowCameraLeavesTheWindowLiveAndCancelAPaneChangeOrTheCloseCallsItsStartOff) {
+    SimCam late("127.0.0.56"), silent("127.0.0.57"), quick("127.0.0.58");
+    ASSERT_TRUE(late.start());
+    ASSERT_TRUE(silent.start());
+    ASSERT_TRUE(quick.start());
+    late.http.setValue(R5NControlID::Lamp, 1);
+    const auto delay = std::chrono::milliseconds(800);
+    late.http.setReplyMode(SimCameraHttp::ReplyMode::Late, delay);
+    silent.http.setReplyMode(SimCameraHttp::ReplyMode::Never);
+    SplitWindowSetup s;
+    s.connectionType = ConnectionType_WiFiSTA;
+    s.networkCameras = {reporting("127.0.0.56", "1920", "1080"), reporting("127.0.0.57", "1920", "1080"),
+                        reporting("127.0.0.58", "1920", "1080")};
+    auto w = std::make_unique<SplitWindow>(s);
+    ASSERT_TRUE(w->vc);
+    auto& g = gv();
+    SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2();
+    g.setNSplitMode(SplitMode_4Grid);
+    w->vc->update_UI_components_position();
+    w->window->show();
+    MainThreadWatch watch;
+
+    // Late: the commands go out one after another at the camera's pace, the pane then streams.
+    SplitScreenPane& two = w->vc->pane(2);
+    choose(2, 1);
+    w->vc->func_ChangeSSDevice(2);
+    EXPECT_FALSE(two.ProgressIndicator_Waiting->isHidden());
+    EXPECT_FALSE(two.Button_Cancel->isHidden());
+    ASSERT_TRUE(pumpUntil([&] { return g.nStatus_Preview2() == PreviewStatus_Streaming; }, 60000));
+    EXPECT_EQ(late.paths(), (std::vector<std::string>{"query_all", "vendor_ctrl", "frame_rate", "std_ctrl", "vendor_ctrl",
+                                                      "vendor_ctrl", "vendor_ctrl", "resolution"}));
+    EXPECT_EQ(late.http.value(R5NControlID::Lamp), 0);
+    EXPECT_EQ(late.http.resolutionCode(), 0);
+    EXPECT_EQ(g.indexOfSelectedSSWiFiFormat2(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return late.rtsp.clientCount() == 1; }));
+    EXPECT_LE(watch.longest, mainThreadPauseBound().count()) << "the main thread waited for the camera";
+
+    struct Case {
+        const char* name;
+        int pane;
+        std::function<void(SplitWindow&)> callOff;
+    } cases[] = {
+        {"Cancel", 3, [](SplitWindow& sw) { clickBarButton(sw.vc->pane(3).Button_Cancel); }},
+        {"another camera", 4,
+         [](SplitWindow& sw) {
+             choose(4, 3);
+             sw.vc->func_ChangeSSDevice(4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SplitScreenPane& p = w->vc->pane(c.pane);
+        const size_t asked = silent.http.requestCount();
+        choose(c.pane, 2);
+        w->vc->func_ChangeSSDevice(c.pane);
+        ASSERT_TRUE(pumpUntil([&] { return silent.http.requestCount() == asked + 1; }));
+        EXPECT_FALSE(p.ProgressIndicator_Waiting->isHidden());
+        EXPECT_TRUE(p.isParseHandlerRunning) << "a start waiting for its camera counts as running";
+        c.callOff(*w);
+        ASSERT_TRUE(camerasAnswered(int(scaledDeadline(std::chrono::milliseconds(5000)).count())))
+            << "the call-off waited for the camera";
+        pumpFor(300);
+        EXPECT_EQ(silent.http.requestCount(), asked + 1) << "a command was sent after the call-off";
+        EXPECT_EQ(silent.rtsp.clientCount(), 0);
+        EXPECT_LE(watch.longest, mainThreadPauseBound().count()) << "the main thread waited for the camera";
+    }
+    // Cancel left pane 3 empty; pane 4 streams the camera chosen instead.
+    EXPECT_EQ(g.nStatus_Preview3(), PreviewStatus_Empty);
+    EXPECT_TRUE(w->vc->pane(3).ProgressIndicator_Waiting->isHidden());
+    EXPECT_EQ(w->alerts->count(), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return g.nStatus_Preview4() == PreviewStatus_Streaming; }));
+    EXPECT_TRUE(pumpUntil([&] { return quick.rtsp.clientCount() == 1; }));
+
+    // The close, while pane 3 waits for the silent camera.
+    const size_t asked = silent.http.requestCount();
+    choose(3, 2);
+    w->vc->func_ChangeSSDevice(3);
+    ASSERT_TRUE(pumpUntil([&] { return silent.http.requestCount() == asked + 1; }));
+    QElapsedTimer closing;
+    closing.start();
+    w.reset();
+    EXPECT_TRUE(camerasAnswered(int(scaledDeadline(std::chrono::milliseconds(5000)).count())));
+    EXPECT_LT(closing.elapsed(), scaledDeadline(std::chrono::milliseconds(8000)).count()) << "the close waited for the camera";
+    pumpFor(300);
+    EXPECT_EQ(silent.http.requestCount(), asked + 1);
 }

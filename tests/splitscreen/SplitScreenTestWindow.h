@@ -27,6 +27,7 @@
 #include "platform/HandOffClock.h"
 #include "platform/Storyboard.h"
 #include "splitscreen/SplitScreenViewController.h"
+#include "support/CameraQueues.h"
 #include "support/TestUtil.h"
 
 struct RecordingPresenter : AlertPresenter {
