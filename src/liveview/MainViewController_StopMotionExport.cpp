@@ -19,6 +19,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "app/Settings.h"
 #include "devices/MyVideoFormat2.h"
 #include "media/MovieRecorder.h"
@@ -132,9 +133,9 @@ void MainViewController::threadFunc_StopMotion_Export() {
     job->folder = g.stringOfPath_Output();
     job->tempFolder = g.stringOfPath_SharedPublicTemp();
     job->prefix = QString("%1").arg(g.strSettings_StopMotion_FileNameSettings_Prefix_Current());
-    job->namedBy = integerValue(g.strSettings_StopMotion_FileNameSettings_NamedBy_Current());
-    job->container = integerValue(g.strSettings_StopMotion_OutputFormat_Current());
-    job->quality = integerValue(g.strSettings_StopMotion_VideoQuality_Current());
+    job->namedBy = setting::stopMotionNamedBy();
+    job->container = setting::stopMotionContainer();
+    job->quality = setting::stopMotionQuality();
     job->fps = stopMotionFPSOfRow(indexOfSelected_FPS);
     const auto format =
         g.nConnectionType() == ConnectionType_USB ? g.mySelectedVideoFormat_LiveView() : g.mySelectedWiFiDevFormat_LiveView();

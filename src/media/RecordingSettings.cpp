@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "platform/Alerts.h"
 #include "platform/Localized.h"
 #include "platform/StringUtil.h"
@@ -17,9 +18,9 @@ MovieRecorder::Settings userRecordingSettings(int width, int height) {
     s.outputFolder = g.stringOfPath_Output();
     s.tempFolder = g.stringOfPath_SharedPublicTemp();
     s.prefix = g.strSettings_Recording_FileNameSettings_Prefix_Current();
-    s.namedBy = integerValue(g.strSettings_Recording_FileNameSettings_NamedBy_Current());
-    s.container = integerValue(g.strSettings_Recording_OutputFormat_Current());
-    s.quality = integerValue(g.strSettings_Recording_VideoQuality_Current());
+    s.namedBy = setting::recordingNamedBy();
+    s.container = setting::recordingContainer();
+    s.quality = setting::recordingQuality();
     s.width = width;
     s.height = height;
     return s;
