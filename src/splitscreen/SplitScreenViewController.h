@@ -455,6 +455,9 @@ private:
     std::unique_ptr<Ui::SplitScreenViewController> ui;
     std::array<std::unique_ptr<SplitScreenPane>, 4> panes_;
     std::shared_ptr<Link> link_;
+    // The controller's lock: the combined picture (combined_) and the recorder's
+    // hand-over. Re-entrant: the hand-over draws the combined picture, whose
+    // reader takes it again.
     mutable std::recursive_mutex lock_;
     std::shared_ptr<DecoderReceiver> receiver_;
     std::unique_ptr<MovieRecorder> recorder_;
