@@ -159,8 +159,8 @@ public:
     ViewVars viewVars(int n);
 
     // The lock groups whole: a consistent copy, and a change made in one step
-    // (the function runs under the group's lock and must not wait for another
-    // thread).
+    // (the function runs under the group's lock: it must not wait for another
+    // thread nor read or change the group through gv()).
     LiveViewSources liveViewSources() const {
         std::lock_guard l(liveViewSourcesMutex_);
         return liveViewSources_;
@@ -215,10 +215,11 @@ public:
 private:
     GlobalVar();
     friend class PaneVars;
-    // Recursive, so that a change function may read its own group.
-    mutable std::recursive_mutex liveViewSourcesMutex_;
+    // Not recursive: a change function works on the group it is handed and
+    // never reads it again through the accessors.
+    mutable std::mutex liveViewSourcesMutex_;
     LiveViewSources liveViewSources_;
-    mutable std::recursive_mutex ssSourcesMutex_;
+    mutable std::mutex ssSourcesMutex_;
     SSSources ssSources_;
 #define GV_PROPERTY(type, name, setter) GVProperty<type> name##_;
 #define GV_PANE_PROPERTY(type, name, setter) GVProperty<type> name##_panes_[4];

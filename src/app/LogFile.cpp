@@ -4,13 +4,14 @@
 #include <mutex>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "platform/FileAppend.h"
 #include "platform/StringUtil.h"
 #include "platform/SysLog.h"
 
 void WriteLogFile(const QString& text) {
     auto& g = gv();
-    if (integerValue(g.strSettings_ExportLog_Current()) != 1) return;
+    if (!setting::exportsLog()) return;
     const QString path = g.stringOfPath_LogFile();
     if (path.isEmpty()) return;
     static std::mutex m;  // keeps the texts of concurrent callers whole and in order

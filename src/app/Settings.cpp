@@ -7,6 +7,7 @@
 
 #include "app/GlobalVar.h"
 #include "app/SettingLeaves.h"
+#include "app/SettingValues.h"
 #include "app/SettingsStore.h"
 #include "platform/Plist.h"
 #include "platform/StringUtil.h"
@@ -134,7 +135,7 @@ void getSettingsPlist_ToGlobalVar() {
     auto store = g.plistSettingsData();
     auto str = [&](const QStringList& p) { return store ? store->string(p) : QString(); };
     g.setStrApp_StartConnectionType_Current(str({"App", "StartConnectionType", "Current"}));
-    g.setNConnectionType(static_cast<int32_t>(integerValue(g.strApp_StartConnectionType_Current())));
+    g.setNConnectionType(static_cast<int32_t>(setting::startConnectionType()));
     g.setStrApp_LiveView_Resolution(str({"App", "LiveView", "Resolution"}));
     g.setStrApp_StopMotion_FPS_Index(str({"App", "StopMotion_FPS_Index"}));
     for (const SettingLeaf& leaf : settingLeaves()) {

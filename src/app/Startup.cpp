@@ -16,6 +16,7 @@
 #include "app/GlobalVar.h"
 #include "app/KeptSnapshots.h"
 #include "app/OutputFileName.h"
+#include "app/SettingValues.h"
 #include "app/UiRegistry.h"
 #include "app/Settings.h"
 #include "app/WBPageKeeper.h"
@@ -174,7 +175,7 @@ void ViewController::placeUnfinishedRecordings() {
     const QString temp = g.stringOfPath_SharedPublicTemp();
     const QString output = g.stringOfPath_Output();
     const QString prefix = settingValue({"Settings", "Recording", "FileNameSettings", "Prefix", "Current"});
-    const long long namedBy = integerValue(settingValue({"Settings", "Recording", "FileNameSettings", "NamedBy", "Current"}));
+    const long long namedBy = rowOf(settingValue({"Settings", "Recording", "FileNameSettings", "NamedBy", "Current"}));
     // A movie's final write reads and writes it whole: the window does not wait for it.
     const QDateTime startedAt = QDateTime::currentDateTime();
     startNamedThread("threadName_PlaceUnfinishedRecordings", [temp, output, prefix, namedBy, startedAt] {
@@ -228,7 +229,7 @@ void ViewController::placeSnapshotsKeptInTemp() {
     const QStringList saved = placeKeptSnapshots(
         g.stringOfPath_SharedPublicTemp(), g.stringOfPath_Output(),
         settingValue({"Settings", "Snapshot", "FileNameSettings", "Prefix", "Current"}),
-        integerValue(settingValue({"Settings", "Snapshot", "FileNameSettings", "NamedBy", "Current"})));
+        rowOf(settingValue({"Settings", "Snapshot", "FileNameSettings", "NamedBy", "Current"})));
     if (saved.isEmpty()) return;
     Alert a;
     a.style = Alert::Style::Informational;

@@ -16,9 +16,6 @@
 
 using TooltipTable = std::vector<std::pair<QString, QString>>;
 
-// The setting's value: on at "1" only.
-inline bool isTooltipSettingOn(const QString& setting) { return integerValue(setting) == 1; }
-
 // A button that shows only a picture is named by its tooltip's text, for a
 // screen reader, whether tooltips are shown or not.
 inline void nameIconButton(QWidget* w, const QString& key) {

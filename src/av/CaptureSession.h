@@ -267,7 +267,10 @@ private:
     void wireInputLocked(const std::shared_ptr<CaptureDeviceInput>& input);
     void wireScreenLocked();
 
-    mutable std::recursive_mutex mutex_;
+    // Guards the inputs, outputs and sources below. Not recursive: nothing
+    // under it calls back into the session (sources start their own threads,
+    // and a Detached is released after it).
+    mutable std::mutex mutex_;
     QString preset_;
     std::vector<std::shared_ptr<CaptureDeviceInput>> inputs_;
     std::vector<std::shared_ptr<CaptureOutput>> outputs_;

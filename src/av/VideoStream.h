@@ -143,7 +143,7 @@ private:
     bool automatic_ = true;      // under automaticMutex_
     std::atomic<int64_t> delivered_{0};
     std::atomic<int64_t> withoutBuffer_{0}, decoderBehind_{0}, undecodable_{0};
-    std::recursive_mutex configLock_;
+    std::mutex configLock_;  // one configuration at a time; it is never nested
     int wakeFd_ = -1;  // wakes the thread's waits on the device or the frame clock
 };
 

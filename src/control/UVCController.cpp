@@ -36,7 +36,7 @@ constexpr UVCControlInfo kTable[kUVCControlCount] = {
     {2, 0x0A, 4, true, true, true, false, false},     // whiteBalance
 };
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<std::mutex>;
 
 void markUnsupported(UVCParam& p) {
     p.supported = false;
@@ -229,38 +229,38 @@ bool UVCController::autoFocus() const {
     return params_[kUVCAutoFocus].supported && params_[kUVCAutoFocus].val == 1;
 }
 int UVCController::setAutoFocus(bool on) { Lock lock(mutex_); return writeValue(params_[kUVCAutoFocus], on ? 1 : 0); }
-int UVCController::resetAutoFocus() { Lock lock(mutex_); return _resetParamToDefault(params_[kUVCAutoFocus]); }
+int UVCController::resetAutoFocus() { return _resetParamToDefault(params_[kUVCAutoFocus]); }
 
 bool UVCController::focusSupported() const { Lock lock(mutex_); return params_[kUVCFocus].supported; }
 int64_t UVCController::focus() const { Lock lock(mutex_); return UVC_VALUE(params_[kUVCFocus]); }
 int64_t UVCController::minFocus() const { Lock lock(mutex_); return UVC_MIN(params_[kUVCFocus]); }
 int64_t UVCController::maxFocus() const { Lock lock(mutex_); return UVC_MAX(params_[kUVCFocus]); }
-int UVCController::setFocus(int64_t v) { Lock lock(mutex_); return setValForParam(v, params_[kUVCFocus]); }
-int UVCController::resetFocus() { Lock lock(mutex_); return _resetParamToDefault(params_[kUVCFocus]); }
+int UVCController::setFocus(int64_t v) { return setValForParam(v, params_[kUVCFocus]); }
+int UVCController::resetFocus() { return _resetParamToDefault(params_[kUVCFocus]); }
 
 bool UVCController::zoomSupported() const { Lock lock(mutex_); return params_[kUVCZoom].supported; }
 int64_t UVCController::zoom() const { Lock lock(mutex_); return UVC_VALUE(params_[kUVCZoom]); }
 int64_t UVCController::minZoom() const { Lock lock(mutex_); return UVC_MIN(params_[kUVCZoom]); }
 int64_t UVCController::maxZoom() const { Lock lock(mutex_); return UVC_MAX(params_[kUVCZoom]); }
-int UVCController::setZoom(int64_t v) { Lock lock(mutex_); return setValForParam(v, params_[kUVCZoom]); }
+int UVCController::setZoom(int64_t v) { return setValForParam(v, params_[kUVCZoom]); }
 
 bool UVCController::backlightSupported() const { Lock lock(mutex_); return params_[kUVCBacklight].supported; }
 int64_t UVCController::backlight() const { Lock lock(mutex_); return UVC_VALUE(params_[kUVCBacklight]); }
 int64_t UVCController::minBacklight() const { Lock lock(mutex_); return UVC_MIN(params_[kUVCBacklight]); }
 int64_t UVCController::maxBacklight() const { Lock lock(mutex_); return UVC_MAX(params_[kUVCBacklight]); }
-int UVCController::setBacklight(int64_t v) { Lock lock(mutex_); return setValForParam(v, params_[kUVCBacklight]); }
-int UVCController::resetBacklight() { Lock lock(mutex_); return _resetParamToDefault(params_[kUVCBacklight]); }
+int UVCController::setBacklight(int64_t v) { return setValForParam(v, params_[kUVCBacklight]); }
+int UVCController::resetBacklight() { return _resetParamToDefault(params_[kUVCBacklight]); }
 
 bool UVCController::brightSupported() const { Lock lock(mutex_); return params_[kUVCBright].supported; }
 int64_t UVCController::bright() const { Lock lock(mutex_); return UVC_VALUE(params_[kUVCBright]); }
 int64_t UVCController::minBright() const { Lock lock(mutex_); return UVC_MIN(params_[kUVCBright]); }
 int64_t UVCController::maxBright() const { Lock lock(mutex_); return UVC_MAX(params_[kUVCBright]); }
-int UVCController::setBright(int64_t v) { Lock lock(mutex_); return setValForParam(v, params_[kUVCBright]); }
-int UVCController::resetBright() { Lock lock(mutex_); return _resetParamToDefault(params_[kUVCBright]); }
+int UVCController::setBright(int64_t v) { return setValForParam(v, params_[kUVCBright]); }
+int UVCController::resetBright() { return _resetParamToDefault(params_[kUVCBright]); }
 
 bool UVCController::powerLineSupported() const { Lock lock(mutex_); return params_[kUVCPowerLine].supported; }
 int64_t UVCController::powerLine() const { Lock lock(mutex_); return UVC_VALUE(params_[kUVCPowerLine]); }
-int UVCController::setPowerLine(int64_t v) { Lock lock(mutex_); return setValForParam(v, params_[kUVCPowerLine]); }
+int UVCController::setPowerLine(int64_t v) { return setValForParam(v, params_[kUVCPowerLine]); }
 
 // ---- vendor extension unit ----------------------------------------------------------
 
@@ -300,8 +300,8 @@ int UVCController::euRead(EUCommand command) {
     return static_cast<int8_t>(reply[2]);
 }
 
-int UVCController::get_R5N_LampControl() { Lock lock(mutex_); return euRead(EUCommand_Lamp); }
-int UVCController::set_R5N_LampControl(int level) { Lock lock(mutex_); return euWrite(EUCommand_Lamp, level); }
-int UVCController::set_R5N_OneButtonAF(int value) { Lock lock(mutex_); return euWrite(EUCommand_OneButtonAF, value); }
-int UVCController::get_R5N_Rotate() { Lock lock(mutex_); return euRead(EUCommand_Rotate); }
-int UVCController::set_R5N_Rotate(int code) { Lock lock(mutex_); return euWrite(EUCommand_Rotate, code); }
+int UVCController::get_R5N_LampControl() { return euRead(EUCommand_Lamp); }
+int UVCController::set_R5N_LampControl(int level) { return euWrite(EUCommand_Lamp, level); }
+int UVCController::set_R5N_OneButtonAF(int value) { return euWrite(EUCommand_OneButtonAF, value); }
+int UVCController::get_R5N_Rotate() { return euRead(EUCommand_Rotate); }
+int UVCController::set_R5N_Rotate(int code) { return euWrite(EUCommand_Rotate, code); }

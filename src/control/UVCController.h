@@ -135,7 +135,10 @@ private:
     int euRead(EUCommand command);
 
     // Menus write from the main thread and sliders from short worker threads.
-    mutable std::recursive_mutex mutex_;
+    // Guards params_ and the transfers. Not recursive: a call takes it once,
+    // in setValForParam, _resetParamToDefault, euRead or euWrite when it goes
+    // through one of them, else in the accessor; writeValue runs under it.
+    mutable std::mutex mutex_;
     std::unique_ptr<UvcTransport> interface_;
     uint32_t deviceLocationID_ = 0;
     uint8_t interfaceNumber_ = 0;

@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "app/GlobalVar.h"
 #include "app/LogFile.h"
+#include "app/SettingValues.h"
 #include "devices/DeviceType.h"
 #include "devices/FindDevicesViews.h"
 #include "devices/FindMyDevice2.h"
@@ -697,7 +698,7 @@ void FindDevicesSheet::Button_Refresh_click() {
 
 void FindDevicesSheet::Button_STA_Connect_click() {
     auto s = s_;
-    if (integerValue(gv().strSettings_General_WifiAutoConnection_Current()) == 1) {
+    if (setting::autoConnectsWifi()) {
         SysLog(v_.autoConnectLog);
         startThread("threadName_STAAutoLogin", [s] { threadFunc_STAAutoLogin(s); });
     } else {

@@ -13,6 +13,7 @@
 
 #include "app/FindMyOutput.h"
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "app/Tooltips.h"
 #include "app/UiRegistry.h"
 #include "app/LogFile.h"
@@ -120,7 +121,7 @@ void MainViewController::viewDidLoad() {
     // 6. Connection type.
     SysLogf("< ConnectionType: %d >", g.nConnectionType());
     if (g.nConnectionType() < 0)
-        g.setNConnectionType(int32_t(integerValue(settingValue({"App", "StartConnectionType", "Current"}))));
+        g.setNConnectionType(int32_t(rowOf(settingValue({"App", "StartConnectionType", "Current"}))));
     // 7. Picture state.
     g.setIndexOfSelectedRotate_LiveView_backup(-1);
     g.setIsEnable_FreezeLiveVideo_LiveView(false);
@@ -194,7 +195,7 @@ void MainViewController::viewDidLoad() {
     ui->Button_StopMotionExport_Export->setTitle(Localized("Export"));
     ui->PopUpButton_FPS->clear();
     ui->PopUpButton_FPS->addItems({"1", "2", "3", "4", "5", "6", "8", "9", "10", "12", "24", "30"});
-    indexOfSelected_FPS = integerValue(g.strApp_StopMotion_FPS_Index());
+    indexOfSelected_FPS = setting::stopMotionFpsRow();
     if (indexOfSelected_FPS >= 0 && indexOfSelected_FPS < ui->PopUpButton_FPS->count())
         ui->PopUpButton_FPS->setCurrentIndex(int(indexOfSelected_FPS));
     ui->View_StopMotion_ExportDialog->hide();

@@ -665,6 +665,9 @@ private:
     std::vector<QAbstractButton*> waitingIndicatorControls() const;
 
     std::unique_ptr<Ui::MainViewController> ui;
+    // The controller's lock: the inset's newest pictures (ciImageVPIP_Stream and
+    // its merge size) and the size last shown. Re-entrant, as the design has the
+    // controller's lock: a holder may call code that takes it again.
     mutable std::recursive_mutex lock_;
     // The picture roads: the main camera (USB or network) and the picture-in-picture camera.
     std::unique_ptr<CameraRoad> mainRoad_, pipRoad_;

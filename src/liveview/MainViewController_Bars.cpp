@@ -15,6 +15,7 @@
 #include "app/ModeButtons.h"
 #include "app/OutputFilePanel.h"
 #include "app/PushTransition.h"
+#include "app/SettingValues.h"
 #include "app/Tooltips.h"
 #include "liveview/MainViewController.h"
 #include "platform/Localized.h"
@@ -225,7 +226,7 @@ void MainViewController::Button_SplitScreenMode_click() { selectModeButton(MainM
 void MainViewController::Button_WhiteboardMode_click() { selectModeButton(MainMode_WhiteBoard); }
 
 void MainViewController::setupTooltips() {
-    if (isTooltipSettingOn(gv().strSettings_General_ShowTooltip_Current()))
+    if (setting::showsTooltips())
         setupTooltips_Enable();
     else
         setupTooltips_Disable();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "control/CameraQueue.h"
 #include "control/R5NCOM.h"
 #include "devices/ConnectionErrorAlert.h"
@@ -349,7 +350,7 @@ void MainViewController::renderWifiVideoSampleBuffer(const NetVideoFrame& frame)
 void MainViewController::getDecodeAudioDataByFFmpeg1_fromDeviceIPPreviewAreaDataSizePtsIsFirstFrameCurrentTime(
     const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
     if (writeState() != WriteState_Recording) return;
-    if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
+    if (!setting::recordsMicrophone()) return;
     const auto placed = netSoundClock_.placeSound(currentTime);
     if (!placed) return;
     if (auto sample = convert_AudioSamples_withCurrentTime(data, size, *placed)) appendAudioSampleBuffer(sample);

@@ -10,6 +10,7 @@
 
 #include "app/DurationBadge.h"
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
 #include "media/RecordingSettings.h"
@@ -34,7 +35,7 @@ constexpr std::chrono::seconds kFinishWaitAtShutDown{20};
 constexpr AudioOutputSettings kOtherQualityUSB{44100, 2, 64000};
 constexpr AudioOutputSettings kOtherQualityNetwork{44100, 2, 128000};
 
-bool microphoneOn() { return integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) == 1; }
+bool microphoneOn() { return setting::recordsMicrophone(); }
 
 }  // namespace
 

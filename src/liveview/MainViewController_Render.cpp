@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/MainViewController.h"
 #include "media/FrameEntry.h"
@@ -37,7 +38,7 @@ void MainViewController::captureOutputDidOutputSampleBufferFromConnection(Captur
     else if (output && output == mainAudioOutput_.load() &&
              connection == output->connectionWithMediaType(MediaType::Audio) &&
              writeState() == WriteState_Recording &&
-             integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1)
+             setting::recordsMicrophone())
         appendAudioSampleBuffer(sampleBuffer);
 }
 
@@ -97,8 +98,8 @@ bool MainViewController::mainRoadParams(cv::Size frame, CameraRoad::Params& para
     p.clipW = nCurrent_ClipViewW_LiveView;
     p.clipH = nCurrent_ClipViewH_LiveView;
     p.pipOn = isLiveViewPIP_ON && !network;
-    p.merge = integerValue(g.strSettings_PIP_CaptureWithMerge_Current()) == 1;
-    p.pipPos = integerValue(g.strSettings_PIP_MergePosition_Current());
+    p.merge = setting::mergesPipIntoSnapshots();
+    p.pipPos = setting::pipMergePosition();
     // Recording frames are made from the full-size picture.
     p.fullSize = writeState() == WriteState_Recording;
     if (p.pipOn && p.merge && p.fullSize) {

@@ -13,6 +13,7 @@
 #include "app/GlobalVar.h"
 #include "app/KeptSnapshots.h"
 #include "app/OutputFileName.h"
+#include "app/SettingValues.h"
 #include "liveview/MainViewController.h"
 #include "media/SnapshotPicture.h"
 #include "platform/Alerts.h"
@@ -100,11 +101,10 @@ void MainViewController::threadFunc_Snapshot(const QString&) {
             pipOn = isLiveViewPIP_ON;
         }))
         return;
-    auto& g = gv();
-    const bool withAnnotations = integerValue(g.strSettings_Snapshot_Annotations_Current()) == 1;
+    const bool withAnnotations = setting::annotatesSnapshots();
     cv::Mat pip;
     QString failure;
-    if (pipOn && integerValue(g.strSettings_PIP_CaptureWithMerge_Current()) == 1) {
+    if (pipOn && setting::mergesPipIntoSnapshots()) {
         pip = funcCapturePhotoOutput_LiveViewPIP(pipStill);
         if (pip.empty()) failure = Localized("Snapshot_NoPictureInPicture");
     }
@@ -119,7 +119,7 @@ void MainViewController::threadFunc_Snapshot(const QString&) {
 void MainViewController::threadFunc_WifiSnapshot(const QString&) {
     SnapshotRunning running{isSnapshotRunning};
     if (!snapshotGate_.runAndWait([this] { disableComponentWhenSnapshotStart(); })) return;
-    const bool withAnnotations = integerValue(gv().strSettings_Snapshot_Annotations_Current()) == 1;
+    const bool withAnnotations = setting::annotatesSnapshots();
     // The frame the preview shows (the frozen one while frozen), copied under the road's lock.
     const cv::Mat frame = mainRoad_ ? mainRoad_->lastFrame() : cv::Mat();
     finishSnapshot(frame, cv::Mat(), withAnnotations, frame.empty() ? Localized("Snapshot_NoPicture") : QString());
@@ -160,7 +160,7 @@ QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv:
     cv::Mat picture = SnapshotPicture::picture(still, g.fZoomValue_LiveView(), rotate);
     if (!pipStill.empty())
         picture = SnapshotPicture::withInset(picture, pipStill, live.width, live.height,
-                                             integerValue(g.strSettings_PIP_MergePosition_Current()));
+                                             setting::pipMergePosition());
     // The layer is drawn from copies of the objects: the live ones keep their screen places.
     cv::Mat layer;
     snapshotGate_.runAndWait([&] { layer = func_Generate_MyVMObjsOutput_toCIImage(picture.cols, picture.rows); });
@@ -168,10 +168,10 @@ QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv:
 
     const QString formatSetting = g.strSettings_Snapshot_OutputFormat_Current();
     const OutputFileName name(g.stringOfPath_Output(), g.strSettings_Snapshot_FileNameSettings_Prefix_Current(),
-                              integerValue(g.strSettings_Snapshot_FileNameSettings_NamedBy_Current()),
+                              setting::snapshotNamedBy(),
                               OutputFileName::snapshotExtension(formatSetting));
     PictureEncoding encoding;
-    if (!snapshotEncoding(integerValue(formatSetting), integerValue(g.strSettings_Snapshot_Quality_Current()),
+    if (!snapshotEncoding(rowOf(formatSetting), setting::snapshotQuality(),
                           encoding)) {
         SysLogf("< Output:%s >", name.path().toUtf8().constData());
         return {};  // a format outside the four writes nothing

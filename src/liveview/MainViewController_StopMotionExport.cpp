@@ -19,6 +19,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "app/Settings.h"
 #include "devices/MyVideoFormat2.h"
 #include "media/MovieRecorder.h"

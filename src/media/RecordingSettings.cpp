@@ -7,22 +7,23 @@
 #include <QWidget>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "platform/Alerts.h"
 #include "platform/Localized.h"
 #include "platform/StringUtil.h"
 
 namespace {
 
-MovieRecorder::Settings movieSettings(const QString& prefix, const QString& namedBy, const QString& container,
-                                      const QString& quality, int width, int height) {
+MovieRecorder::Settings movieSettings(const QString& prefix, long long namedBy, long long container, long long quality,
+                                      int width, int height) {
     auto& g = gv();
     MovieRecorder::Settings s;
     s.outputFolder = g.stringOfPath_Output();
     s.tempFolder = g.stringOfPath_SharedPublicTemp();
     s.prefix = prefix;
-    s.namedBy = integerValue(namedBy);
-    s.container = integerValue(container);
-    s.quality = integerValue(quality);
+    s.namedBy = namedBy;
+    s.container = container;
+    s.quality = quality;
     s.width = width;
     s.height = height;
     return s;
@@ -31,18 +32,14 @@ MovieRecorder::Settings movieSettings(const QString& prefix, const QString& name
 }  // namespace
 
 MovieRecorder::Settings userRecordingSettings(int width, int height) {
-    auto& g = gv();
-    return movieSettings(g.strSettings_Recording_FileNameSettings_Prefix_Current(),
-                         g.strSettings_Recording_FileNameSettings_NamedBy_Current(),
-                         g.strSettings_Recording_OutputFormat_Current(), g.strSettings_Recording_VideoQuality_Current(),
-                         width, height);
+    return movieSettings(gv().strSettings_Recording_FileNameSettings_Prefix_Current(), setting::recordingNamedBy(),
+                         setting::recordingContainer(), setting::recordingQuality(), width, height);
 }
 
 MovieRecorder::Settings userStopMotionSettings(int width, int height, double frameRate) {
-    auto& g = gv();
-    MovieRecorder::Settings s = movieSettings(
-        g.strSettings_StopMotion_FileNameSettings_Prefix_Current(), g.strSettings_StopMotion_FileNameSettings_NamedBy_Current(),
-        g.strSettings_StopMotion_OutputFormat_Current(), g.strSettings_StopMotion_VideoQuality_Current(), width, height);
+    MovieRecorder::Settings s =
+        movieSettings(gv().strSettings_StopMotion_FileNameSettings_Prefix_Current(), setting::stopMotionNamedBy(),
+                      setting::stopMotionContainer(), setting::stopMotionQuality(), width, height);
     s.withAudio = false;
     s.realTime = false;
     s.frameRate = frameRate;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "menus/CameraToolbar.h"
 
+#include "app/SettingValues.h"
 #include "ui_CameraToolbar.h"
 
 #include <QCoreApplication>
@@ -351,7 +352,7 @@ void CameraToolbar::updateComponentsPosition_Status() {
 }
 
 void CameraToolbar::setupTooltips() {
-    if (integerValue(gv().strSettings_General_ShowTooltip_Current()) == 1)
+    if (setting::showsTooltips())
         setupTooltips_Enable();
     else
         setupTooltips_Disable();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "menus/DeviceMenu.h"
 
+#include "app/SettingValues.h"
 #include "ui_DeviceMenu.h"
 
 #include <QComboBox>
@@ -284,7 +285,7 @@ bool DeviceMenu::paneLoginNeedsSheet(const LoginFacts& f) {
 DeviceMenu::LoginFacts DeviceMenu::paneLoginFacts(int pane, const std::shared_ptr<MyWiFiDevice2>& camera) {
     auto& g = gv();
     LoginFacts f;
-    f.autoConnect = integerValue(g.strSettings_General_WifiAutoConnection_Current()) == 1;
+    f.autoConnect = setting::autoConnectsWifi();
     f.shownElsewhere = isShownElsewhere(pane, g.nSplitMode());
     const auto store = g.plistSettingsData();
     const QString name = camera ? camera->str_devname : QString();

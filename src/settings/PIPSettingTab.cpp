@@ -10,6 +10,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "devices/MyVideo2.h"
 #include "devices/MyVideoFormat2.h"
 #include "platform/Dispatch.h"
@@ -83,7 +84,7 @@ BarButton* PIPSettingViewController::cornerButton(int position) const {
     }
 }
 
-bool PIPSettingViewController::isMergeOn() const { return integerValue(gv().strPIPSetting_CaptureWithMerge()) == 1; }
+bool PIPSettingViewController::isMergeOn() const { return switchIsOn(gv().strPIPSetting_CaptureWithMerge()); }
 
 void PIPSettingViewController::setCornersEnabled(bool on) {
     for (int p = 1; p <= 4; ++p) cornerButton(p)->setEnabled(on);

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "devices/MyWiFiDevice2.h"
@@ -71,7 +72,7 @@ bool RecordingSettingViewController::cameraWithoutSound() const {
 }
 
 bool RecordingSettingViewController::switchOn() const {
-    return integerValue(gv().strRecordingSetting_EnableMicrophone()) == 1;
+    return switchIsOn(gv().strRecordingSetting_EnableMicrophone());
 }
 
 int RecordingSettingViewController::fillMicrophones() {

@@ -9,6 +9,7 @@
 
 #include "app/GlobalVar.h"
 #include "app/SettingLeaves.h"
+#include "app/SettingValues.h"
 #include "app/Settings.h"
 #include "platform/Dispatch.h"
 #include "platform/Localized.h"
@@ -87,7 +88,7 @@ void SettingsTab::fillPopUp(QComboBox* popUp, const QStringList& entryKeys) {
 }
 
 void SettingsTab::selectRow(QComboBox* popUp, const QString& storedIndex) {
-    const long long i = integerValue(storedIndex);
+    const long long i = rowOf(storedIndex);
     const QSignalBlocker block(popUp);
     popUp->setCurrentIndex(i >= 0 && i < popUp->count() ? int(i) : -1);
 }
@@ -96,7 +97,7 @@ void SettingsTab::showRow(const Row& row) {
     if (!row.leaf) return;
     auto& g = gv();
     const QString value = (g.*row.leaf->workingCopy)();
-    const bool on = integerValue(value) == 1;
+    const bool on = switchIsOn(value);
     switch (row.kind) {
     case Row::Kind::PopUp:
         selectRow(row.popUp, value);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "platform/StringUtil.h"
 #include "settings/StopMotionSettingTab.h"
 
@@ -92,7 +93,7 @@ SnapshotSettingViewController::SnapshotSettingViewController(SettingsForm form, 
 
 void SnapshotSettingViewController::applyQualityRule() {
     if (!isWhiteboardForm()) return;
-    const long long format = integerValue(gv().strSnapshotSetting_OutputFormat());
+    const long long format = rowOf(gv().strSnapshotSetting_OutputFormat());
     PopUpButton_Quality->setEnabled(format != kPNG && format != kTIFF);
 }
 

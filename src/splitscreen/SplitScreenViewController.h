@@ -334,7 +334,7 @@ public:
     Ui::SplitScreenViewController* outlets() const { return ui.get(); }
     SplitScreenPane& pane(int n) { return *panes_[size_t(n < 1 ? 0 : (n > 4 ? 3 : n - 1))]; }
     const SplitScreenPane& pane(int n) const { return *panes_[size_t(n < 1 ? 0 : (n > 4 ? 3 : n - 1))]; }
-    std::recursive_mutex& lock() { return lock_; }  // the panes' frame slots and the recorder
+    std::recursive_mutex& lock() { return lock_; }  // the panes' newest pictures and the sound's appends
     bool isTimerRunning() const { return inkTimer_.isActive(); }
     // The split area's size; Qt widgets have whole-pixel sizes, so tests give
     // a fractional one (a scaled screen) here.
@@ -482,6 +482,8 @@ private:
     std::unique_ptr<Ui::SplitScreenViewController> ui;
     std::array<std::unique_ptr<SplitScreenPane>, 4> panes_;
     std::shared_ptr<Link> link_;
+    // The controller's lock: each pane's newest picture and the microphone's
+    // and network sound's appends. Re-entrant, as the controllers' locks are.
     mutable std::recursive_mutex lock_;
     std::shared_ptr<DecoderReceiver> receiver_;
     std::unique_ptr<MovieRecorder> recorder_;

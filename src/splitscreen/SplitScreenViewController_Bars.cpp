@@ -10,6 +10,7 @@
 
 #include "app/DurationBadge.h"
 #include "app/BarButton.h"
+#include "app/SettingValues.h"
 #include "devices/DeviceType.h"
 #include "media/RenderChain.h"
 #include "app/GlobalVar.h"
@@ -283,7 +284,7 @@ void SplitScreenViewController::func_StopRecrod_SetComponentsEnable() {
 // ---- tooltips
 
 void SplitScreenViewController::setup_SS_Tooltips() {
-    if (isTooltipSettingOn(gv().strSettings_General_ShowTooltip_Current()))
+    if (setting::showsTooltips())
         setup_SS_Tooltips_Enable();
     else
         setup_SS_Tooltips_Disable();

@@ -9,6 +9,7 @@
 
 #include "app/DurationBadge.h"
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "media/RecordingSettings.h"
 #include "media/CameraRoad.h"
 #include "media/MovieRecorder.h"
@@ -68,7 +69,7 @@ MovieRecorder::Settings SplitScreenViewController::recordingSettings() const {
     // No sound track where none is recorded: an empty one shows as sound in players.
     const SplitScreenPane& first = pane(1);
     const bool silentCamera = first.roadIsNetwork && first.stream && !first.stream->hasSound();
-    s.withAudio = integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1 && !silentCamera;
+    s.withAudio = setting::recordsMicrophone() && !silentCamera;
     s.audioForOtherQuality = kOtherQuality;
     return s;
 }

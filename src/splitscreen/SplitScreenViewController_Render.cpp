@@ -15,6 +15,7 @@
 #include <shared_mutex>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "devices/MyVideoFormat2.h"
 #include "devices/MyWiFiDevice2.h"
 #include "media/FrameEntry.h"
@@ -201,7 +202,7 @@ void SplitScreenViewController::captureOutputDidOutputSampleBufferFromConnection
     }
     if (output == pane(1).m_AudioDataOutput.load() && connection == output->connectionWithMediaType(MediaType::Audio) &&
         writeState.load() == WriteState_Recording &&
-        integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) == 1) {
+        setting::recordsMicrophone()) {
         std::lock_guard l(lock_);
         appendAudioSampleBuffer(sampleBuffer);
     }
@@ -243,7 +244,7 @@ void SplitScreenViewController::getDecodeAudioDataByFFmpeg_fromDeviceIPPreviewAr
     int n, const QString&, int32_t, const uint8_t* data, int32_t size, int64_t, bool, double currentTime) {
     // Only pane 1's sound is recorded.
     if (n != 1 || writeState.load() != WriteState_Recording) return;
-    if (integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) != 1) return;
+    if (!setting::recordsMicrophone()) return;
     const auto placed = netSoundClock_.placeSound(currentTime);
     if (!placed) return;
     std::lock_guard l(lock_);

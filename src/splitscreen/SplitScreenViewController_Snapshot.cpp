@@ -16,6 +16,7 @@
 #include "app/KeptSnapshots.h"
 #include "app/LogFile.h"
 #include "app/OutputFileName.h"
+#include "app/SettingValues.h"
 #include "devices/DeviceType.h"
 #include "devices/MyVideo2.h"
 #include "devices/MyVideoFormat2.h"
@@ -191,7 +192,7 @@ void SplitScreenViewController::snapshotBody(const QString& dateTime) {
         }
     }
 
-    if (integerValue(g.strSettings_Snapshot_Annotations_Current()) == 1) {
+    if (setting::annotatesSnapshots()) {
         log("\n    Combine Annotations...");
         cv::Mat annotations;
         // Both lists are read on the main thread, where neither the drawing nor the fade can interleave.
@@ -204,7 +205,7 @@ void SplitScreenViewController::snapshotBody(const QString& dateTime) {
     const QString quality = g.strSettings_Snapshot_Quality_Current();
     const QString ext = OutputFileName::snapshotExtension(format);
     log("\n    Output format:" + ext);
-    const long long namedBy = integerValue(g.strSettings_Snapshot_FileNameSettings_NamedBy_Current());
+    const long long namedBy = setting::snapshotNamedBy();
     const OutputFileName name(g.stringOfPath_Output(), g.strSettings_Snapshot_FileNameSettings_Prefix_Current(),
                               namedBy, ext);
     const auto output = SplitSnapshot::outputFor(format, quality);

@@ -6,6 +6,7 @@
 
 #include "app/BarButton.h"
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "app/Settings.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
@@ -183,7 +184,7 @@ void SplitScreenViewController::startUSBPaneOne() {
     storeVideoChoice(1, video, formats, index);
     if (index < 0) return emptyForNoCamera(1);
     std::shared_ptr<MyAudio2> mic;
-    if (integerValue(g.strSettings_Recording_EnableMicrophone_Current()) == 1)
+    if (setting::recordsMicrophone())
         mic = listAt(registry->arrayDetectAudioDevices(), g.indexOfSelectedSSAudio());
     if (mic) g.setMySelectedSSAudio(mic);
     buildAndQueueStart(1, video, mic);

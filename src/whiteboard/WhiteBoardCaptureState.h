@@ -48,7 +48,9 @@ struct WhiteBoardViewController::CaptureState {
     std::unique_ptr<RecordingTap> tap;
 
     // The controller lock: the newest display picture and the crop it was
-    // made with, swapped by the chain and taken by the recording.
+    // made with, swapped by the chain and taken by the recording, and the
+    // recording's hand-over and finish. Re-entrant, as the design has the
+    // controller lock: a holder may call code that takes it again.
     mutable std::recursive_mutex lock;
     cv::Mat ciImage_Disp;
     CropAppChain::Crop crop;

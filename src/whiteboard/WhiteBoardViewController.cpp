@@ -14,6 +14,7 @@
 #include "app/MyWBPageObjs.h"
 #include "app/OutputFilePanel.h"
 #include "app/PointerRelay.h"
+#include "app/SettingValues.h"
 #include "app/Tooltips.h"
 #include "app/UiRegistry.h"
 #include "app/WindowControllers.h"
@@ -407,7 +408,7 @@ void WhiteBoardViewController::notify_DelSelectObjs_withKeyDel() {
 // ---- tooltips ------------------------------------------------------------------------
 
 void WhiteBoardViewController::setup_WM_Tooltips() {
-    if (integerValue(gv().strSettings_General_ShowTooltip_Current()) == 1)
+    if (setting::showsTooltips())
         setup_WM_Tooltips_Enable();
     else
         setup_WM_Tooltips_Disable();

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/GlobalVar.h"
+#include "app/SettingValues.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "media/FrameEntry.h"
@@ -390,7 +391,7 @@ void WhiteBoardViewController::CaptureState::didOutputSampleBuffer(CaptureOutput
         std::lock_guard l(lock);
         convert_VideoDataOutput_CIImage2CMSampleBufferRef(sample);
     } else if (output && output->mediaType() == MediaType::Audio &&
-               integerValue(gv().strSettings_Recording_EnableMicrophone_Current()) == 1) {
+               setting::recordsMicrophone()) {
         std::lock_guard l(lock);
         recorder->appendAudioSampleBuffer(sample);
     }

@@ -14,6 +14,7 @@
 #include "app/MyWBPageObjs.h"
 #include "app/OutputFileName.h"
 #include "app/OutputFilePanel.h"
+#include "app/SettingValues.h"
 #include "app/WBPageExport.h"
 #include "app/WBPageKeeper.h"
 #include "platform/Alerts.h"
@@ -174,7 +175,7 @@ QString WhiteBoardViewController::Button_Snapshot_click() {
     auto& g = gv();
     const QString format = g.strSettings_Snapshot_OutputFormat_Current();
     const OutputFileName name(g.stringOfPath_Output(), g.strSettings_Snapshot_FileNameSettings_Prefix_Current(),
-                              integerValue(g.strSettings_Snapshot_FileNameSettings_NamedBy_Current()),
+                              setting::snapshotNamedBy(),
                               OutputFileName::snapshotExtension(format), OutputFileName::EmptyPrefix::MatchesNoName);
     QString written;
     const auto page = shownWBPage();
@@ -185,13 +186,13 @@ QString WhiteBoardViewController::Button_Snapshot_click() {
         QString error;
         // A taken name moves on to the next free one: no file is replaced.
         written = name.writeNewPicture(
-            bgra, whiteboardSnapshotEncoding(integerValue(format), g.strSettings_Snapshot_Quality_Current()), &error);
+            bgra, whiteboardSnapshotEncoding(rowOf(format), g.strSettings_Snapshot_Quality_Current()), &error);
         SysLogf("< Output:%s >", (written.isEmpty() ? name.path() : written).toUtf8().constData());
         if (written.isEmpty()) {
             SysLogf("<* Snapshot not written: %s *>", error.toUtf8().constData());
             const QString kept = keepSnapshotInTemp(
                 g.stringOfPath_SharedPublicTemp(), name, bgra,
-                whiteboardSnapshotEncoding(integerValue(format), g.strSettings_Snapshot_Quality_Current()));
+                whiteboardSnapshotEncoding(rowOf(format), g.strSettings_Snapshot_Quality_Current()));
             if (!kept.isEmpty()) {
                 SysLogf("<* Snapshot kept in Temp: %s *>", kept.toUtf8().constData());
                 showMessage(Localized("Snapshot_NotWritten"), keptSnapshotText(kept, error), window());
