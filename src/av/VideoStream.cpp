@@ -428,6 +428,17 @@ SampleBufferPtr makeVideoSample(cv::Mat image, MediaTime pts, MediaTime dts, Med
     return sample;
 }
 
+SampleBufferPtr makeDecodedVideoSample(std::shared_ptr<const DecodedPicture> picture, MediaTime pts, MediaTime dts,
+                                       MediaTime duration) {
+    auto sample = std::make_shared<SampleBuffer>();
+    sample->mediaType = MediaType::Video;
+    sample->decoded = std::move(picture);
+    sample->presentationTimeStamp = pts;
+    sample->decodeTimeStamp = dts;
+    sample->duration = duration;
+    return sample;
+}
+
 bool VideoStream::deliverFrame(const cv::Mat& bgra, MediaTime at) {
     if (!running_ || failed_) return false;
     const MediaTime pts = at.isValid() ? at : hostTimeNow();
