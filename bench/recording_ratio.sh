@@ -57,23 +57,6 @@ kept_offered() {
              if (k < 0 || o <= 0) print "0 0"; else print k, o }' <<<"${line:-}"
 }
 
-# The alert of a camera that sends another size than asked for: its OK button.
-dismiss_alert() {
-    local w geo
-    for _ in $(seq 20); do
-        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
-            geo=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
-            eval "$geo"
-            if [ "$WIDTH" -gt 300 ] && [ "$WIDTH" -lt 700 ] && [ "$HEIGHT" -lt 300 ]; then
-                xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 24)) click 1
-                return 0
-            fi
-        done
-        sleep 0.5
-    done
-    return 1
-}
-
 # Record, as measure_memory.sh clicks it: the bottom bar's expand button, Record, then the bar's button.
 click_at() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
 

@@ -7,6 +7,7 @@
 #   station_connect PID LOG      picks the camera and connects; returns once
 #                                the stream starts (false when it does not)
 #   largest_window PID           "X Y W H" of the program's largest window
+#   dismiss_alert PID            closes the alert of a camera that sends another size
 #   bench_start PREFIX NUM SCREEN  the run's work folder and display (below)
 
 # A work folder of the run and the processes started into `pids`, both gone
@@ -86,4 +87,24 @@ largest_window() {
         if [ "${WIDTH:-0}" -gt "$best_w" ]; then best_x=$X best_y=$Y best_w=$WIDTH best_h=$HEIGHT; fi
     done
     echo "$best_x $best_y $best_w $best_h"
+}
+
+# The live view asks the camera for its stored resolution (1080p on a first
+# run) and tells the user with an alert when the camera sends another; the
+# user closes it with its OK button (bottom right of the alert, a window of
+# the application between the sheet's size and the main window's).
+dismiss_alert() {
+    local w geo
+    for _ in $(seq 40); do
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+            geo=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+            eval "$geo"
+            if [ "$WIDTH" -gt 300 ] && [ "$WIDTH" -lt 700 ] && [ "$HEIGHT" -lt 300 ]; then
+                xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 24)) click 1
+                return 0
+            fi
+        done
+        sleep 0.5
+    done
+    return 1
 }

@@ -60,6 +60,13 @@ std::shared_ptr<const DecodedPicture> decodedPicture(int w, int h, int index) {
 
 MediaTime frameTime(int index, int fps) { return MediaTime::make(index, fps); }
 
+// A new file with its lock taken, as a writer makes its movie.
+int lockedNewFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
 // The live view's picture of a decoded one.
 cv::Mat shownPicture(const DecodedPicture& p) {
     BGRAConverter converter;
@@ -161,10 +168,7 @@ TEST(VideoEncoder, AWriterBehindStepsFasterAndBackInOneStreamEveryReaderPlays) {
     constexpr int kW = 640, kH = 360, kFps = 30;
     QTemporaryDir dir;
     const QString path = dir.filePath("steps.mp4");
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    ASSERT_GE(fd, 0);
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    MovieFile file(path, AssetFileType::MPEG4, fd);
+    MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
     VideoEncoder encoder(settingsOf(kW, kH, kFps));
     QString why;
     ASSERT_TRUE(file.prepare(&why)) << why.toStdString();
@@ -240,10 +244,7 @@ TEST(VideoEncoder, PicturesComingFasterThanTheNominalRateTakeTheirRatesPreset) {
     ASSERT_STREQ(VideoEncoder::presetFor(kW, kH, kFps), "superfast");
     QTemporaryDir dir;
     const QString path = dir.filePath("fast.mp4");
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    ASSERT_GE(fd, 0);
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    MovieFile file(path, AssetFileType::MPEG4, fd);
+    MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
     VideoEncoder encoder(settingsOf(kW, kH, 30));
     QString why;
     ASSERT_TRUE(file.prepare(&why) && encoder.open(file, &why) && file.open(&why)) << why.toStdString();
