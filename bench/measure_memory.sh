@@ -50,26 +50,6 @@ sleep 1
 hz=$(getconf CLK_TCK)
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# The live view asks the camera for its stored resolution (1080p on a first
-# run) and tells the user with an alert when the camera sends another; the
-# user closes it with its OK button (bottom right of the alert, a window of
-# the application between the sheet's size and the main window's).
-dismiss_alert() {
-    local w geo
-    for _ in $(seq 40); do
-        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
-            geo=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
-            eval "$geo"
-            if [ "$WIDTH" -gt 300 ] && [ "$WIDTH" -lt 700 ] && [ "$HEIGHT" -lt 300 ]; then
-                xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 24)) click 1
-                return 0
-            fi
-        done
-        sleep 0.5
-    done
-    return 1
-}
-
 # Record: the bottom bar's expand button (right of its middle) opens the
 # choice of Snapshot or Record, Record takes the bar's button, and that
 # button starts and stops the recording.

@@ -7,6 +7,7 @@
 #   station_connect PID LOG      picks the camera and connects; returns once
 #                                the stream starts (false when it does not)
 #   largest_window PID           "X Y W H" of the program's largest window
+#   dismiss_alert PID            closes the alert of a camera that sends another size
 #   bench_start PREFIX NUM SCREEN  the run's work folder and display (below)
 #   gst_viewer CORES URL W H LOG  the GStreamer viewer the benches compare with
 #                                (its pid in gst_pid)
@@ -105,3 +106,23 @@ gst_viewer() {
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hwm_mb() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# The live view asks the camera for its stored resolution (1080p on a first
+# run) and tells the user with an alert when the camera sends another; the
+# user closes it with its OK button (bottom right of the alert, a window of
+# the application between the sheet's size and the main window's).
+dismiss_alert() {
+    local w geo
+    for _ in $(seq 40); do
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+            geo=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+            eval "$geo"
+            if [ "$WIDTH" -gt 300 ] && [ "$WIDTH" -lt 700 ] && [ "$HEIGHT" -lt 300 ]; then
+                xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 24)) click 1
+                return 0
+            fi
+        done
+        sleep 0.5
+    done
+    return 1
+}

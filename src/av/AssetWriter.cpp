@@ -30,6 +30,7 @@ extern "C" {
 #include "av/MovieFile.h"
 #include "av/SoundEncoder.h"
 #include "platform/SysLog.h"
+#include "av/SwsPicture.h"
 #include "av/VideoEncoder.h"
 
 namespace {
@@ -164,7 +165,7 @@ int64_t AssetWriterInput::droppedSampleCount() const {
 bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& sample) {
     Shared& s = *shared_;
     const bool video = type_ == MediaType::Video;
-    if (!sample || (video ? sample->image.empty() : sample->samples.empty())) return true;
+    if (!sample || (video ? sample->image.empty() && !sample->decoded : sample->samples.empty())) return true;
     {
         std::unique_lock l(s.mutex);
         const size_t capacity = video ? s.videoCapacity() : s.audioCapacity();
@@ -205,7 +206,7 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& sample) {
             if (sample->duration.isValid() && sample->duration.value > 0)
                 duration = av_rescale_q(sample->duration.value, {1, sample->duration.timescale}, kVideoTimeBase);
         }
-        AVFramePtr frame = s.video->convert(sample->image);
+        AVFramePtr frame = sample->decoded ? s.video->convert(*sample->decoded) : s.video->convert(sample->image);
         if (!frame) {
             s.fail("a frame could not be converted");
             return false;
@@ -289,6 +290,8 @@ void AssetWriterInput::Shared::run() {
     for (;;) {
         writerHold().waitWhileHeld();
         Item item;
+        // A real-time input's pictures waiting behind this one, of how many may.
+        std::optional<std::pair<size_t, size_t>> backlog;
         {
             std::unique_lock l(mutex);
             cv.wait(l, [&] { return !queue.empty() || cancelled; });
@@ -297,8 +300,10 @@ void AssetWriterInput::Shared::run() {
             queue.pop_front();
             if (item.kind == Item::Video) --queuedVideo;
             if (item.kind == Item::Audio) --queuedAudio;
+            if (item.kind == Item::Video && videoRealTime) backlog = {{queuedVideo, videoCapacity()}};
             cv.notify_all();
         }
+        if (backlog && video && !failed()) video->noteBacklog(backlog->first, backlog->second);
         if (item.kind == Item::Finish) {
             finish(std::move(item.completion));
             return;

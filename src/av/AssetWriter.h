@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Movie files: H.264 video (libx264) and AAC sound (FFmpeg's encoder) in a
-// QuickTime movie or an MPEG-4 file. Frames come in as BGRA sample buffers
-// and sound as interleaved signed 16-bit blocks, each with its presentation
-// time; the movie's time line starts at the session's start time (the first
-// picture), and anything earlier is left out.
+// QuickTime movie or an MPEG-4 file. Frames come in as BGRA or decoded
+// sample buffers and sound as interleaved signed 16-bit blocks, each with its
+// presentation time; the movie's time line starts at the session's start time
+// (the first picture), and anything earlier is left out.
 //
 // The file is fragmented (a fragment per key frame and at least one a
 // second), so what is on disk is a playable movie at every moment: a writer
@@ -17,8 +17,9 @@
 // A real-time input that is not ready drops what it is handed instead of
 // blocking its caller; an input that is not real-time waits for room.
 //
-// Behind this face the work is in stages: VideoEncoder (conversion and
-// H.264), SoundEncoder (placement, resampling and AAC) and MovieFile (the
+// Behind this face the work is in stages: VideoEncoder (conversion, and
+// H.264 at a preset by the picture's size and rate, faster while the writer
+// is behind), SoundEncoder (placement, resampling and AAC) and MovieFile (the
 // muxer, the disk syncs and the lock).
 
 #include <QString>
@@ -32,13 +33,20 @@
 
 enum class AssetFileType { QuickTimeMovie, MPEG4 };
 
+// The matrix a stream's 4:2:0 pictures are in. BGRA pictures are converted
+// into it; decoded pictures go into the movie as they are, so a recording of
+// them names the matrix they are shown with: the live view shows a decoder's
+// pictures through libswscale's default, BT.601.
+enum class YCbCrMatrix { BT709, BT601 };
+
 struct VideoOutputSettings {
     int width = 0, height = 0;    // an odd size is padded by one black row or column
     int64_t averageBitRate = 0;   // bits per second
     int maxKeyFrameInterval = 30;  // frames
     int pixelAspectHorizontalSpacing = 1, pixelAspectVerticalSpacing = 1;
     double expectedFrameRate = 30;  // the nominal rate written into the stream
-    int encoderThreads = 0;         // 0: one per core, at most four (a short encoder delay)
+    int encoderThreads = 0;         // 0: 1.5 per core it may run on, at most four (a short encoder delay)
+    YCbCrMatrix matrix = YCbCrMatrix::BT709;
 };
 
 struct AudioOutputSettings {
@@ -56,9 +64,11 @@ public:
     bool expectsMediaDataInRealTime() const;
     // The writer is writing and this input's queue has room.
     bool isReadyForMoreMediaData() const;
-    // A video frame (BGRA image) or an audio block (interleaved s16 with its
-    // rate and channels). Before the writer is writing, after its finish was
-    // asked for, or once it has failed: false. A real-time input that is not
+    // A video frame (a BGRA image, or a decoded picture that goes to the
+    // encoder without a conversion when it is 4:2:0 of the output size) or an
+    // audio block (interleaved s16 with its rate and channels). Before the
+    // writer is writing, after its finish was asked for, or once it has
+    // failed: false. A real-time input that is not
     // ready drops the sample (and counts it); one that is not real-time waits
     // until there is room.
     bool appendSampleBuffer(const SampleBufferPtr& sample);

@@ -418,13 +418,27 @@ void VideoStream::setAutomatic(bool automatic) {
     automatic_ = automatic;
 }
 
-SampleBufferPtr makeVideoSample(cv::Mat image, MediaTime pts, MediaTime dts, MediaTime duration) {
+namespace {
+std::shared_ptr<SampleBuffer> videoSampleAt(MediaTime pts, MediaTime dts, MediaTime duration) {
     auto sample = std::make_shared<SampleBuffer>();
     sample->mediaType = MediaType::Video;
-    sample->image = std::move(image);
     sample->presentationTimeStamp = pts;
     sample->decodeTimeStamp = dts;
     sample->duration = duration;
+    return sample;
+}
+}  // namespace
+
+SampleBufferPtr makeVideoSample(cv::Mat image, MediaTime pts, MediaTime dts, MediaTime duration) {
+    auto sample = videoSampleAt(pts, dts, duration);
+    sample->image = std::move(image);
+    return sample;
+}
+
+SampleBufferPtr makeDecodedVideoSample(std::shared_ptr<const DecodedPicture> picture, MediaTime pts, MediaTime dts,
+                                       MediaTime duration) {
+    auto sample = videoSampleAt(pts, dts, duration);
+    sample->decoded = std::move(picture);
     return sample;
 }
 

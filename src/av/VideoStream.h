@@ -27,10 +27,15 @@
 #include "av/CaptureDevice.h"
 #include "av/MediaTime.h"
 
+class DecodedPicture;
+
 // One captured video frame or block of microphone samples.
 struct SampleBuffer {
     MediaType mediaType = MediaType::Video;
     cv::Mat image;                // video: CV_8UC4 BGRA, never written after delivery
+    // video, in place of `image`: a decoder's picture, for a movie writer that
+    // takes it without a conversion (av/SwsPicture.h)
+    std::shared_ptr<const DecodedPicture> decoded;
     std::vector<int16_t> samples;  // audio: interleaved signed 16-bit
     int sampleRate = 0;
     int channels = 0;
@@ -44,6 +49,9 @@ using SampleBufferPtr = std::shared_ptr<const SampleBuffer>;
 
 // A video sample of the BGRA picture with its times.
 SampleBufferPtr makeVideoSample(cv::Mat image, MediaTime pts, MediaTime dts, MediaTime duration);
+// A video sample of a decoded picture with its times (no BGRA image).
+SampleBufferPtr makeDecodedVideoSample(std::shared_ptr<const DecodedPicture> picture, MediaTime pts, MediaTime dts,
+                                       MediaTime duration);
 
 // The capture run-time error of a device that went away.
 inline constexpr int kCaptureErrorDeviceWasDisconnected = -11808;

@@ -7,7 +7,8 @@
 // aborted the program at every start). AddressSanitizer does not see writes
 // made inside FFmpeg, so the two readers and the movie writer run under
 // valgrind in a small program of the tests, over movies of the widths users
-// record.
+// record; so does the writer's input of decoded pictures, which hands the
+// decoder's buffers to the encoder.
 
 #include <gtest/gtest.h>
 
@@ -112,10 +113,12 @@ TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
         files << path;
     }
     const QByteArray out = v.runClean(files, home.path());
-    // Each movie gave its picture both ways, at its own size, and was recorded again.
+    // Each movie gave its picture both ways, at its own size, and was recorded again: from BGRA,
+    // and from its decoder's pictures as they are and scaled to half.
     for (const Case& c : cases) {
         const QString size = QString("%1x%2").arg(c.width).arg(c.height);
-        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3").arg(size).toUtf8())) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3 decoded 3 scaled 3").arg(size).toUtf8()))
+            << out.toStdString();
     }
 }
 

@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The movie writer's picture stage: the x264 preset by the pixels to encode
+// each second, the faster steps of a writer that is behind (one stream every
+// player reads, whatever steps it took), and decoded pictures recorded without
+// a conversion, in the colours the live view shows them with.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <future>
+
+#include <opencv2/imgproc.hpp>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "av/AssetWriter.h"
+#include "av/MovieFile.h"
+#include "av/SwsPicture.h"
+#include "av/VideoEncoder.h"
+#include "support/MediaProbe.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+// A 4:2:0 picture as a decoder gives it: eight bars of colour over the top
+// half, a grey ramp below, and a block that moves with the index.
+std::shared_ptr<const DecodedPicture> decodedPicture(int w, int h, int index) {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = w;
+    f->height = h;
+    if (av_frame_get_buffer(f, 0) < 0) return nullptr;
+    static const uint8_t bars[8][3] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},
+                                       {63, 193, 204}, {51, 109, 212}, {28, 212, 120}, {16, 128, 128}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool top = y < h / 2;
+            const int bar = x * 8 / w;
+            const bool block = x >= (index * 8) % (w - 32) && x < (index * 8) % (w - 32) + 32 && y >= h * 3 / 4 &&
+                               y < h * 3 / 4 + 32;
+            f->data[0][y * f->linesize[0] + x] =
+                uint8_t(block ? 235 : top ? bars[bar][0] : 16 + (219 * x) / std::max(1, w - 1));
+            if (x % 2 == 0 && y % 2 == 0) {
+                f->data[1][(y / 2) * f->linesize[1] + x / 2] = top ? bars[bar][1] : 128;
+                f->data[2][(y / 2) * f->linesize[2] + x / 2] = top ? bars[bar][2] : 128;
+            }
+        }
+    auto picture = DecodedPicture::of(f);
+    av_frame_free(&f);
+    return picture;
+}
+
+MediaTime frameTime(int index, int fps) { return MediaTime::make(index, fps); }
+
+// A new file with its lock taken, as a writer makes its movie.
+int lockedNewFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+// The live view's picture of a decoded one.
+cv::Mat shownPicture(const DecodedPicture& p) {
+    BGRAConverter converter;
+    return converter.convert(p, nullptr).clone();
+}
+
+VideoOutputSettings settingsOf(int w, int h, double fps = 30, YCbCrMatrix matrix = YCbCrMatrix::BT709) {
+    VideoOutputSettings v;
+    v.width = w;
+    v.height = h;
+    v.averageBitRate = int64_t(8) * w * h;
+    v.expectedFrameRate = fps;
+    v.matrix = matrix;
+    return v;
+}
+
+AssetWriter::Status finish(AssetWriter& writer) {
+    std::promise<AssetWriter::Status> done;
+    writer.finishWriting([&](AssetWriter::Status s, const QString&) { done.set_value(s); });
+    return done.get_future().get();
+}
+
+// What GStreamer's and FFmpeg's readers say of a movie: empty when both
+// read every picture without an error.
+std::string readersComplaints(const QString& path) {
+    std::string complaints;
+    QByteArray out;
+    if (!runProgram({"ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}, out) || !out.trimmed().isEmpty())
+        complaints += "ffmpeg: " + out.toStdString();
+    if (!QStandardPaths::findExecutable("gst-launch-1.0").isEmpty()) {
+        QByteArray gst;
+        const bool ok = runProgram({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "qtdemux", "!",
+                                    "h264parse", "!", "avdec_h264", "!", "fakesink"},
+                                   gst);
+        if (!ok || gst.contains("ERROR") || gst.contains("WARNING")) complaints += "gstreamer: " + gst.toStdString();
+    }
+    return complaints;
+}
+
+// The x264 settings the movie's encoder wrote into its stream.
+QByteArray encoderSettings(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("options: ");
+    return at < 0 ? QByteArray() : bytes.mid(at, bytes.indexOf('\0', at) - at);
+}
+
+double meanDifference(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    const cv::Scalar m = cv::mean(d);
+    return (m[0] + m[1] + m[2]) / 3;
+}
+
+}  // namespace
+
+// The preset follows the pixels to encode each second: the stream's own
+// settings say which one the encoder used.
+TEST(VideoEncoder, ThePresetFollowsThePixelsToEncodeEachSecond) {
+    struct Case {
+        int w, h;
+        double fps;
+        const char* preset;
+        const char* setting;  // what the preset writes into the stream
+    } cases[] = {
+        {640, 360, 30, "veryfast", "subme=2"},   {1920, 1080, 30, "veryfast", "subme=2"},
+        {1280, 720, 60, "veryfast", "subme=2"},  {1920, 1080, 60, "superfast", "subme=1"},
+        {2560, 1440, 30, "superfast", "subme=1"}, {3840, 2160, 15, "superfast", "subme=1"},
+        {3840, 2160, 30, "ultrafast", "cabac=0"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps);
+        EXPECT_STREQ(VideoEncoder::presetFor(c.w, c.h, c.fps), c.preset);
+        const QString path = dir.filePath(QString("p%1x%2_%3.mp4").arg(c.w).arg(c.h).arg(c.fps));
+        auto writer = AssetWriter::make(path, AssetFileType::MPEG4);
+        ASSERT_TRUE(writer);
+        auto input = writer->addVideoInput(settingsOf(c.w, c.h, c.fps));
+        ASSERT_TRUE(input);
+        input->setExpectsMediaDataInRealTime(false);
+        ASSERT_TRUE(writer->startWriting());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(input->appendSampleBuffer(
+                makeDecodedVideoSample(decodedPicture(c.w, c.h, i), frameTime(i, int(c.fps)), frameTime(i, int(c.fps)),
+                                       MediaTime::make(1, int(c.fps)))));
+        ASSERT_EQ(finish(*writer), AssetWriter::Status::Completed);
+        const QByteArray settings = encoderSettings(path);
+        EXPECT_TRUE(settings.contains(c.setting)) << settings.toStdString();
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, 3);
+    }
+}
+
+// An encoder told that many pictures wait steps to faster settings, one at a
+// time once the pictures it held are out, and back once nothing has waited
+// for two seconds (twice as long after a step back it soon took again); the movie stays one stream both readers play to the end,
+// each picture in its place.
+TEST(VideoEncoder, AWriterBehindStepsFasterAndBackInOneStreamEveryReaderPlays) {
+    constexpr int kW = 640, kH = 360, kFps = 30;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("steps.mp4");
+    MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
+    VideoEncoder encoder(settingsOf(kW, kH, kFps));
+    QString why;
+    ASSERT_TRUE(file.prepare(&why)) << why.toStdString();
+    ASSERT_TRUE(encoder.open(file, &why)) << why.toStdString();
+    ASSERT_TRUE(file.open(&why)) << why.toStdString();
+    EXPECT_EQ(encoder.fastestStep(), 2) << "veryfast, superfast, superfast without partitions";
+
+    LogCapture log;
+    std::vector<int> steps;
+    std::vector<cv::Mat> shown;
+    auto feed = [&](int count, size_t waiting) {
+        for (int i = 0; i < count; ++i) {
+            const int index = int(shown.size());
+            auto picture = decodedPicture(kW, kH, index);
+            shown.push_back(shownPicture(*picture));
+            encoder.noteBacklog(waiting, 30);
+            AVFramePtr frame = encoder.convert(*picture);
+            ASSERT_TRUE(frame);
+            frame->pts = int64_t(index) * VideoEncoder::kTimeScale / kFps;
+            ASSERT_TRUE(encoder.encode(std::move(frame), VideoEncoder::kTimeScale / kFps, &why)) << why.toStdString();
+            steps.push_back(encoder.speedStep());
+        }
+    };
+    feed(20, 0);
+    EXPECT_EQ(encoder.speedStep(), 0) << "a writer that keeps up keeps its preset";
+    feed(3, 2);
+    EXPECT_EQ(encoder.speedStep(), 0) << "two waiting is not behind";
+    feed(40, 12);
+    EXPECT_EQ(encoder.speedStep(), 2);
+    // One step at a time, each after the pictures the encoder held.
+    const auto firstUp = std::find(steps.begin(), steps.end(), 1), secondUp = std::find(steps.begin(), steps.end(), 2);
+    ASSERT_NE(firstUp, steps.end());
+    EXPECT_GT(secondUp - firstUp, 1);
+    feed(kFps * 2 - 1, 0);
+    EXPECT_EQ(encoder.speedStep(), 2) << "less than two seconds of calm";
+    feed(kFps * 5, 0);
+    EXPECT_EQ(encoder.speedStep(), 0) << "back at its preset once it has caught up";
+    // Behind again soon after: the step back waits twice as long the next time.
+    feed(30, 12);
+    EXPECT_EQ(encoder.speedStep(), 2);
+    feed(kFps * 3, 0);
+    EXPECT_EQ(encoder.speedStep(), 2) << "three seconds are not the four it now waits";
+    feed(kFps * 6, 0);
+    EXPECT_EQ(encoder.speedStep(), 0);
+    ASSERT_TRUE(encoder.flush(&why)) << why.toStdString();
+    ASSERT_TRUE(file.end(&why)) << why.toStdString();
+    file.releaseLock();
+    encoder.release();
+    EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at superfast *>"));
+    EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at superfast without partitions *>"));
+    EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at veryfast *>"));
+
+    EXPECT_EQ(readersComplaints(path), "");
+    const ProbedStream* v = probeMedia(path).stream("video");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->frames, int64_t(shown.size()));
+    size_t i = 0;
+    double worst = 0;
+    ASSERT_TRUE(forEachMovieFrame(path, cv::Size(kW, kH), [&](const cv::Mat& f) {
+        if (i < shown.size()) worst = std::max(worst, meanDifference(f, shown[i]));
+        ++i;
+    }));
+    EXPECT_EQ(i, shown.size());
+    EXPECT_LT(worst, 6) << "each picture in its place, at every step";
+}
+
+// A camera faster than the nominal rate said: its first second of pictures
+// takes the encoder to the preset of the rate they come at, which stays the
+// slowest it steps back to.
+TEST(VideoEncoder, PicturesComingFasterThanTheNominalRateTakeTheirRatesPreset) {
+    constexpr int kW = 1280, kH = 720, kFps = 90;
+    ASSERT_STREQ(VideoEncoder::presetFor(kW, kH, 30), "veryfast");
+    ASSERT_STREQ(VideoEncoder::presetFor(kW, kH, kFps), "superfast");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fast.mp4");
+    MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
+    VideoEncoder encoder(settingsOf(kW, kH, 30));
+    QString why;
+    ASSERT_TRUE(file.prepare(&why) && encoder.open(file, &why) && file.open(&why)) << why.toStdString();
+    LogCapture log;
+    auto picture = decodedPicture(kW, kH, 0);
+    for (int i = 0; i < kFps * 4; ++i) {
+        encoder.noteBacklog(0, 30);
+        AVFramePtr frame = encoder.convert(*picture);
+        ASSERT_TRUE(frame);
+        frame->pts = int64_t(i) * VideoEncoder::kTimeScale / kFps;
+        ASSERT_TRUE(encoder.encode(std::move(frame), VideoEncoder::kTimeScale / kFps, &why)) << why.toStdString();
+        if (i == kFps - 1) {
+            EXPECT_EQ(encoder.speedStep(), 0) << "not before a second of pictures";
+        }
+    }
+    EXPECT_EQ(encoder.speedStep(), 1) << "three calm seconds later it is still at its rate's preset";
+    EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at superfast *>"));
+    ASSERT_TRUE(encoder.flush(&why) && file.end(&why)) << why.toStdString();
+    file.releaseLock();
+    EXPECT_EQ(readersComplaints(path), "");
+    EXPECT_EQ(probeMedia(path).stream("video")->frames, kFps * 4);
+}
+
+// A decoder's 4:2:0 picture of the output size goes to the encoder in the
+// decoder's own buffers; one of another size is scaled, once, into a frame
+// of the output size.
+TEST(VideoEncoder, ADecodedPictureOfTheOutputSizeIsTakenAsItIs) {
+    VideoEncoder encoder(settingsOf(640, 360));
+    auto same = decodedPicture(640, 360, 0);
+    AVFramePtr taken = encoder.convert(*same);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->data[0], same->frame()->data[0]) << "no copy";
+    EXPECT_EQ(taken->buf[0]->buffer, same->frame()->buf[0]->buffer);
+    auto larger = decodedPicture(1280, 720, 0);
+    AVFramePtr scaled = encoder.convert(*larger);
+    ASSERT_TRUE(scaled);
+    EXPECT_NE(scaled->data[0], larger->frame()->data[0]);
+    EXPECT_EQ(scaled->width, 640);
+    EXPECT_EQ(scaled->height, 360);
+    EXPECT_EQ(scaled->format, AV_PIX_FMT_YUV420P);
+}
+
+// Whichever way a picture reaches the movie (decoded as it is, decoded and
+// scaled, or as the BGRA the live view showed, with annotations drawn over
+// it), a player shows it in the live view's colours, and a stream that mixes
+// them is one stream.
+TEST(VideoEncoder, DecodedPicturesAreRecordedInTheColoursTheLiveViewShows) {
+    constexpr int kW = 640, kH = 360;
+    enum Kind { Decoded, DecodedLarger, Shown };
+    struct Case {
+        const char* name;
+        YCbCrMatrix matrix;
+        std::vector<Kind> kinds;
+    } cases[] = {
+        {"decoded", YCbCrMatrix::BT601, {Decoded, Decoded, Decoded, Decoded}},
+        {"scaled", YCbCrMatrix::BT601, {DecodedLarger, DecodedLarger, DecodedLarger}},
+        {"mixed", YCbCrMatrix::BT601, {Decoded, Shown, Shown, Decoded, DecodedLarger, Shown}},
+        {"shown", YCbCrMatrix::BT709, {Shown, Shown, Shown}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString(c.name) + ".mov");
+        auto writer = AssetWriter::make(path, AssetFileType::QuickTimeMovie);
+        ASSERT_TRUE(writer);
+        auto input = writer->addVideoInput(settingsOf(kW, kH, 30, c.matrix));
+        ASSERT_TRUE(input);
+        input->setExpectsMediaDataInRealTime(false);
+        ASSERT_TRUE(writer->startWriting());
+        std::vector<cv::Mat> shown;
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            const int index = int(i);
+            const MediaTime t = frameTime(index, 30), d = MediaTime::make(1, 30);
+            auto picture = decodedPicture(kW, kH, index);
+            shown.push_back(shownPicture(*picture));
+            SampleBufferPtr sample;
+            if (c.kinds[i] == Decoded) sample = makeDecodedVideoSample(picture, t, t, d);
+            if (c.kinds[i] == DecodedLarger) sample = makeDecodedVideoSample(decodedPicture(2 * kW, 2 * kH, index / 2 * 2), t, t, d);
+            if (c.kinds[i] == Shown) sample = makeVideoSample(shown.back().clone(), t, t, d);
+            if (c.kinds[i] == DecodedLarger) {
+                // Its block moves in steps of the larger picture: compare with the larger one, scaled.
+                cv::resize(shownPicture(*decodedPicture(2 * kW, 2 * kH, index / 2 * 2)), shown.back(), cv::Size(kW, kH),
+                           0, 0, cv::INTER_AREA);
+            }
+            ASSERT_TRUE(input->appendSampleBuffer(sample));
+        }
+        ASSERT_EQ(finish(*writer), AssetWriter::Status::Completed);
+        EXPECT_EQ(readersComplaints(path), "");
+        size_t i = 0;
+        ASSERT_TRUE(forEachMovieFrame(path, cv::Size(kW, kH), [&](const cv::Mat& f) {
+            if (i < shown.size()) {
+                EXPECT_LT(meanDifference(f, shown[i]), 5) << "picture " << i;
+                // The bars themselves: within a few levels of the live view's.
+                for (int bar = 0; bar < 8; ++bar) {
+                    const cv::Rect r(bar * kW / 8 + 8, 20, kW / 8 - 16, kH / 4);
+                    const cv::Scalar a = cv::mean(f(r)), b = cv::mean(shown[i](r));
+                    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(a[ch], b[ch], 6) << "picture " << i << " bar " << bar;
+                }
+            }
+            ++i;
+        }));
+        EXPECT_EQ(i, shown.size());
+    }
+}
+
+// A real-time writer held back (as a busy machine holds it) steps faster once
+// it goes on, and writes every picture its queue took: none is left out for
+// the speed.
+TEST(VideoEncoder, AHeldBackWriterStepsFasterAndKeepsEveryPictureItTook) {
+    constexpr int kW = 1280, kH = 720;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("held.mp4");
+    LogCapture log;
+    auto writer = AssetWriter::make(path, AssetFileType::MPEG4);
+    ASSERT_TRUE(writer);
+    auto input = writer->addVideoInput(settingsOf(kW, kH));
+    ASSERT_TRUE(input);
+    input->setExpectsMediaDataInRealTime(true);
+    ASSERT_TRUE(writer->startWriting());
+    auto append = [&](int index) {
+        const MediaTime t = frameTime(index, 30);
+        return input->appendSampleBuffer(makeDecodedVideoSample(decodedPicture(kW, kH, index), t, t, MediaTime::make(1, 30)));
+    };
+    ASSERT_TRUE(append(0));
+    AssetWriter::holdWritersForTesting(true);
+    constexpr int kOffered = 26;
+    for (int i = 1; i < kOffered; ++i) ASSERT_TRUE(append(i));
+    AssetWriter::holdWritersForTesting(false);
+    EXPECT_EQ(input->droppedSampleCount(), 0);
+    ASSERT_EQ(finish(*writer), AssetWriter::Status::Completed);
+    EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at superfast *>"));
+    EXPECT_EQ(readersComplaints(path), "");
+    EXPECT_EQ(probeMedia(path).stream("video")->frames, kOffered);
+}
