@@ -737,14 +737,15 @@ TEST(NetworkRoad, TheCameraMenusWaitForASlowCameraOffTheMainThreadAndTheCloseCal
     ASSERT_TRUE(pumpUntil([&] { return (shown = shownCameraMenu()) != nullptr; }, 2000));
     auto* toolbar = shown->findChild<CameraToolbar*>();
     ASSERT_TRUE(toolbar);
-    // From the menu's opening on, which asks the camera.
+    // From the menu's opening on, which asks the camera: its question may reach
+    // the camera before the opening returns.
+    http.clearRequests();
     MainThreadWatch watch;
     QWidget* popover = toolbar->openMenu(MenuWord::Lamp);
     ASSERT_TRUE(popover);
     QPointer<LampMenu> lamp = popover->findChild<LampMenu*>();
     if (!lamp) lamp = qobject_cast<LampMenu*>(popover);
     ASSERT_TRUE(lamp);
-    http.clearRequests();
     // The camera's own level, once it answered.
     ASSERT_TRUE(pumpUntil([&] { return lamp->TableView_Lamp->isEnabled(); }));
     EXPECT_EQ(lamp->selectedRow(), 1);
