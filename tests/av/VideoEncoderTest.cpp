@@ -222,7 +222,8 @@ TEST(VideoEncoder, AWriterBehindStepsFasterAndBackInOneStreamEveryReaderPlays) {
     EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at veryfast *>"));
 
     EXPECT_EQ(readersComplaints(path), "");
-    const ProbedStream* v = probeMedia(path).stream("video");
+    const ProbedFile probed = probeMedia(path);
+    const ProbedStream* v = probed.stream("video");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->frames, int64_t(shown.size()));
     size_t i = 0;

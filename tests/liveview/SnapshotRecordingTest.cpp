@@ -942,6 +942,9 @@ TEST(LiveViewRecording, AMachineThatCannotKeepUpIsShownWhileRecordingAndTheCount
     EXPECT_TRUE(!notice() || notice()->isHidden()) << "a machine that keeps up shows nothing";
     AssetWriter::holdWritersForTesting(true);
     const bool shown = pumpUntil([&] { return notice() && notice()->isVisible(); }, 30000);
+    // Held a second longer, so the pictures left out stay over the share that is
+    // told after Stop however fast the writer then catches up.
+    if (shown) pumpFor(1000);
     AssetWriter::holdWritersForTesting(false);
     ASSERT_TRUE(shown);
     EXPECT_EQ(notice()->text(), "The computer cannot keep up: pictures are left out of the recording.");

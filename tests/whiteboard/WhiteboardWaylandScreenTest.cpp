@@ -69,6 +69,12 @@ struct PortalWhiteboard {
     LogCapture log;
     WhiteboardTestWindow wb;
     // What the program said of the screen and its recording, for a failure's message.
+    // The alerts shown, for a failure's message.
+    std::string alertsShown() const {
+        std::string out;
+        for (const auto& alert : wb.seams.alerts->shown()) out += alert.messageText.toStdString() + " | ";
+        return out;
+    }
     std::string said() const {
         std::string out;
         for (const std::string& line : log.lines())
@@ -218,7 +224,7 @@ TEST(WhiteboardWaylandScreen, ADeclinedDialogIsToldAsSuchAndTheNextRecordAsksAga
     const QString path = recordPictures(wb, 12);
     ASSERT_FALSE(path.isEmpty()) << board.said();
     EXPECT_EQ(portalCalls().filter("Start").size(), 2) << calls().toStdString();
-    EXPECT_EQ(wb.seams.alerts->shown().size(), 1u);
+    EXPECT_EQ(wb.seams.alerts->shown().size(), 1u) << board.alertsShown();
     expectMovieShowsTheViewsPartOf(path, window);
 }
 
@@ -261,7 +267,7 @@ TEST(WhiteboardWaylandScreen, TheX11PlugInInTheWaylandSessionRecordsThroughThePo
     const QString path = recordPictures(wb, 12);
     ASSERT_FALSE(path.isEmpty()) << board.said();
     EXPECT_EQ(portalCalls().filter("stream started: window").size(), 1) << calls().toStdString();
-    EXPECT_TRUE(wb.seams.alerts->shown().empty());
+    EXPECT_TRUE(wb.seams.alerts->shown().empty()) << board.alertsShown();
     expectMovieShowsTheViewsPartOf(path, window);
 }
 
