@@ -403,7 +403,7 @@ TEST(WhiteboardRecord, ALongFinalWriteShowsANoticeAndTheMovieOnlyWhenComplete) {
     EXPECT_TRUE(pumpUntil([&] { return r.vc()->outputPanel()->numberOfRows() == 1; }));
     EXPECT_TRUE(isRegularMovie(r.out("WBRec0000.mp4")));
     EXPECT_TRUE(r.temp().isEmpty()) << r.temp().join(",").toStdString();
-    EXPECT_TRUE(r.wb->seams.alerts->shown().empty());
+    for (const Alert& a : r.wb->seams.alerts->shown()) ADD_FAILURE() << "alert: " << a.messageText.toStdString();
 }
 
 // The disk fills while the movie's final form is written: the user is told,
