@@ -59,3 +59,42 @@ void CameraQueue::callOff() { ++generation_; }
 bool CameraQueue::isCurrent(uint64_t generation) const { return generation_.load() == generation && !isShuttingDown(); }
 
 bool CameraQueue::isIdle() const { return busy_.load() == 0; }
+
+void LatestValueSender::submit(const std::shared_ptr<LatestValueSender>& sender, int value) {
+    {
+        std::lock_guard l(sender->mutex_);
+        sender->pending_ = value;
+        if (sender->running_) return;
+        sender->running_ = true;
+    }
+    // A send that a call-off skipped leaves the next value free to start one.
+    std::shared_ptr<void> skipped(nullptr, [sender](void*) {
+        std::lock_guard l(sender->mutex_);
+        if (!sender->sending_) sender->running_ = false;
+    });
+    // After the commands queued before it.
+    CameraQueue::of(sender->picture_).send([sender, skipped] {
+        {
+            std::lock_guard l(sender->mutex_);
+            sender->sending_ = true;
+        }
+        for (;;) {
+            int v = 0;
+            {
+                std::lock_guard l(sender->mutex_);
+                if (!sender->pending_) {
+                    sender->running_ = sender->sending_ = false;
+                    return;
+                }
+                v = *sender->pending_;
+                sender->pending_.reset();
+            }
+            if (sender->send_) sender->send_(v);
+        }
+    });
+}
+
+bool LatestValueSender::isRunning() const {
+    std::lock_guard l(mutex_);
+    return running_;
+}

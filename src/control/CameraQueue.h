@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 class SerialQueue;
@@ -43,4 +45,23 @@ private:
     std::shared_ptr<SerialQueue> queue_;
     std::atomic<uint64_t> generation_{0};
     std::atomic<int> busy_{0};
+};
+
+// Sends the newest value a slider asked for on a picture's camera queue, one
+// request at a time, each waiting for its own reply: a fast drag ends with
+// the camera at the slider's last value, and values a newer one replaced
+// before their turn are never sent. Holds what `send` holds, never the menu.
+class LatestValueSender {
+public:
+    LatestValueSender(int picture, std::function<void(int)> send) : picture_(picture), send_(std::move(send)) {}
+    static void submit(const std::shared_ptr<LatestValueSender>& sender, int value);
+    bool isRunning() const;
+
+private:
+    const int picture_;
+    const std::function<void(int)> send_;
+    mutable std::mutex mutex_;
+    std::optional<int> pending_;
+    bool running_ = false;  // a send is queued or runs
+    bool sending_ = false;  // it runs
 };

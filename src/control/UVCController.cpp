@@ -197,24 +197,39 @@ bool UVCController::_pushParamToDevice(UVCParam* p) {
     return _setBytesSizedToControl(bytes, size, *p->ctrlInfo);
 }
 
-// Stores `value` and sends it; a write the camera did not take leaves the
-// cache as it was, so readers never see a value the camera does not have.
+// Sends `value`; the cache takes it once the camera did, so readers never
+// see a value the camera does not have. Runs under transfer_.
 int UVCController::writeValue(UVCParam& p, int64_t value) {
-    const int64_t old = p.val;
+    UVCParam sent;
+    {
+        Lock cache(mutex_);
+        sent = p;
+    }
+    sent.val = value;
+    if (!_pushParamToDevice(&sent)) return -1;
+    Lock cache(mutex_);
     p.val = value;
-    if (_pushParamToDevice(&p)) return 0;
-    p.val = old;
-    return -1;
+    return 0;
 }
 
 int UVCController::setValForParam(int64_t value, UVCParam& p) {
-    Lock lock(mutex_);
-    return writeValue(p, std::min(std::max(value, p.min), p.max));
+    Lock transfer(transfer_);
+    int64_t clamped = 0;
+    {
+        Lock cache(mutex_);
+        clamped = std::min(std::max(value, p.min), p.max);
+    }
+    return writeValue(p, clamped);
 }
 
 int UVCController::_resetParamToDefault(UVCParam& p) {
-    Lock lock(mutex_);
-    return writeValue(p, p.def);
+    Lock transfer(transfer_);
+    int64_t byDefault = 0;
+    {
+        Lock cache(mutex_);
+        byDefault = p.def;
+    }
+    return writeValue(p, byDefault);
 }
 
 // ---- accessors --------------------------------------------------------------------
@@ -228,7 +243,10 @@ bool UVCController::autoFocus() const {
     Lock lock(mutex_);
     return params_[kUVCAutoFocus].supported && params_[kUVCAutoFocus].val == 1;
 }
-int UVCController::setAutoFocus(bool on) { Lock lock(mutex_); return writeValue(params_[kUVCAutoFocus], on ? 1 : 0); }
+int UVCController::setAutoFocus(bool on) {
+    Lock transfer(transfer_);
+    return writeValue(params_[kUVCAutoFocus], on ? 1 : 0);
+}
 int UVCController::resetAutoFocus() { return _resetParamToDefault(params_[kUVCAutoFocus]); }
 
 bool UVCController::focusSupported() const { Lock lock(mutex_); return params_[kUVCFocus].supported; }
@@ -265,7 +283,7 @@ int UVCController::setPowerLine(int64_t v) { return setValForParam(v, params_[kU
 // ---- vendor extension unit ----------------------------------------------------------
 
 int UVCController::euWrite(EUCommand command, int value) {
-    Lock lock(mutex_);
+    Lock transfer(transfer_);
     auto block = euWriteBlock(command, value);
     UvcControlRequest r;
     r.bmRequestType = uvc::kRequestTypeSet;
@@ -279,7 +297,7 @@ int UVCController::euWrite(EUCommand command, int value) {
 }
 
 int UVCController::euRead(EUCommand command) {
-    Lock lock(mutex_);  // the select and the read belong together
+    Lock transfer(transfer_);  // the select and the read belong together
     auto select = euReadSelectBlock(command);
     UvcControlRequest w;
     w.bmRequestType = uvc::kRequestTypeSet;

@@ -134,10 +134,12 @@ private:
     int euWrite(EUCommand command, int value);
     int euRead(EUCommand command);
 
-    // Menus write from the main thread and sliders from short worker threads.
-    // Guards params_ and the transfers. Not recursive: a call takes it once,
-    // in setValForParam, _resetParamToDefault, euRead or euWrite when it goes
-    // through one of them, else in the accessor; writeValue runs under it.
+    // Writes run on the camera's queue while the menus read the cache on the
+    // main thread, so the two have locks of their own: a reader never waits
+    // for the camera. transfer_ keeps one request (or an extension unit's
+    // select and read) at a time and is taken first; mutex_ guards params_.
+    // Neither is recursive.
+    std::mutex transfer_;
     mutable std::mutex mutex_;
     std::unique_ptr<UvcTransport> interface_;
     uint32_t deviceLocationID_ = 0;

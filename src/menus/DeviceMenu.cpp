@@ -157,7 +157,21 @@ void DeviceMenu::powerLineClicked(QRadioButton* clicked, QRadioButton* other, in
     if (!clicked->isChecked()) return;
     if (!target().isLiveView() && target().isNetworkConnection()) return;
     other->setChecked(false);
-    if (auto uvc = target().uvc()) uvc->setPowerLine(value);
+    const MenuTarget& t = target();
+    const auto uvc = t.uvc();
+    if (!uvc) return;
+    // The choice waits for the camera's answer; it shows what the camera took.
+    RadioButton_50Hz->setEnabled(false);
+    RadioButton_60Hz->setEnabled(false);
+    CameraQueue::of(t.paneNumber()).ask(this, [this, uvc, value] {
+        uvc->setPowerLine(value);
+        const int64_t now = uvc->powerLine();
+        return [this, now] {
+            RadioButton_50Hz->setEnabled(true);
+            RadioButton_60Hz->setEnabled(true);
+            tickPowerLine(now);
+        };
+    });
 }
 
 void DeviceMenu::func_Update_PopUPButton_Device_forGlobalVarSelectedIndex() {

@@ -43,12 +43,27 @@ bool FocusMenu::isKT52RM() const {
     return video && video->strEU_Class == QLatin1String("KT52RM");
 }
 
-// The old controller is let go first, so it gives up the camera before the new one opens it.
-void FocusMenu::renewController() {
+// Runs `write` on the USB controller on the camera's queue, then shows what
+// the camera has; a KT52RM camera's controller is made anew there first
+// (its values read afresh) and takes the old one's place with the answer.
+// The menu's controls wait meanwhile.
+void FocusMenu::askUsb(std::function<void(UVCController&)> write, bool renew) {
     const MenuTarget& t = target();
+    const auto uvc = t.uvc();
     const auto video = t.video();
-    t.setUvc(nullptr);
-    t.setUvc(video ? UVCController::initWithDeviceIDString(video->strUniqueID) : nullptr);
+    const QString id = renew && video ? video->strUniqueID : QString();
+    CheckBox_AutoFocus->setEnabled(false);
+    Button_Default->setEnabled(false);
+    disableSlider();
+    CameraQueue::of(t.paneNumber()).ask(this, [this, uvc, write = std::move(write), renew, id] {
+        if (write && uvc) write(*uvc);
+        std::shared_ptr<UVCController> renewed;
+        if (renew && !id.isNull()) renewed = UVCController::initWithDeviceIDString(id);
+        return [this, renew, renewed] {
+            if (renew) target().setUvc(renewed);
+            showUsbState();
+        };
+    });
 }
 
 void FocusMenu::disableSlider() {
@@ -119,9 +134,11 @@ void FocusMenu::viewDidLoad() {
             });
         }
     } else {
-        if (isKT52RM()) renewController();
         Button_Default->show();
-        showUsbState();
+        if (isKT52RM())
+            askUsb(nullptr, true);
+        else
+            showUsbState();
     }
     connect(Slider_Focus, &QSlider::valueChanged, this, &FocusMenu::valueChanged_Focus, Qt::UniqueConnection);
 }
@@ -148,18 +165,7 @@ void FocusMenu::CheckBox_AutoFocus_click() {
         });
         return;
     }
-    const auto uvc = t.uvc();
-    if (uvc) uvc->setAutoFocus(ticked);
-    if (ticked || !(uvc && uvc->focusSupported())) {
-        disableSlider();
-        return;
-    }
-    const QSignalBlocker quiet(Slider_Focus);
-    Slider_Focus->setEnabled(true);
-    Slider_Focus->setRange(int(uvc->minFocus()), int(uvc->maxFocus()));
-    Slider_Focus->setValue(int(uvc->focus()));
-    TextField_Focus->setEnabled(true);
-    TextField_Focus->setText(QString::number(uvc->focus()));
+    askUsb([ticked](UVCController& c) { c.setAutoFocus(ticked); }, false);
 }
 
 void FocusMenu::valueChanged_Focus() {
@@ -168,18 +174,18 @@ void FocusMenu::valueChanged_Focus() {
     const MenuTarget& t = target();
     if (t.isNetworkConnection()) {
         if (auto com = t.com()) CameraQueue::of(t.paneNumber()).send([com, v] { com->SetFocus(v); });
-    } else if (auto uvc = t.uvc()) {
-        uvc->setFocus(v);
+    } else {
+        focusSender_.submit(t.uvc(), t.paneNumber(), v, [](UVCController& c, int focus) { c.setFocus(focus); });
     }
 }
 
 void FocusMenu::Button_Default_click() {
     const MenuTarget& t = target();
     if (t.isNetworkConnection()) return;
-    if (auto uvc = t.uvc()) {
-        uvc->resetAutoFocus();
-        uvc->resetFocus();
-    }
-    if (isKT52RM()) renewController();
-    showUsbState();
+    askUsb(
+        [](UVCController& c) {
+            c.resetAutoFocus();
+            c.resetFocus();
+        },
+        isKT52RM());
 }

@@ -2,13 +2,15 @@
 #pragma once
 // The focus menu: whether the camera focuses by itself, the focus by hand
 // while it does not, and (USB) both back to the camera's defaults. Every
-// change goes straight to the camera; a KT52RM camera's controller is made
-// anew at every opening and after Default, so the menu shows what the
-// camera reports now.
+// change goes to the camera on its queue and the menu shows the answer; a
+// KT52RM camera's controller is made anew at every opening and after
+// Default, so the menu shows what the camera reports now.
 
+#include <functional>
 #include <memory>
 
 #include "menus/MenuViewController.h"
+#include "menus/UsbValueSender.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -34,9 +36,10 @@ public:
 
 private:
     bool isKT52RM() const;
-    void renewController();
+    void askUsb(std::function<void(UVCController&)> write, bool renew);
     void showUsbState();
     void showNetworkFocus(int focus);
     void disableSlider();
+    UsbValueSender focusSender_;
     std::unique_ptr<Ui::FocusMenu> ui_;
 };

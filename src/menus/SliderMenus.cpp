@@ -4,6 +4,8 @@
 #include "ui_SliderMenu.h"
 #include "ui_ZoomMenu.h"
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -23,47 +25,6 @@ void setSlider(QSlider* s, int64_t min, int64_t max, int64_t value) {
     s->setValue(int(value));
 }
 }  // namespace
-
-// ---- the live view's brightness sender ---------------------------------------------------
-
-void BrightnessSender::submit(const std::shared_ptr<BrightnessSender>& sender, int value) {
-    {
-        std::lock_guard l(sender->mutex_);
-        sender->pending_ = value;
-        if (sender->running_) return;
-        sender->running_ = true;
-    }
-    // A send that a call-off skipped leaves the next value free to start one.
-    std::shared_ptr<void> skipped(nullptr, [sender](void*) {
-        std::lock_guard l(sender->mutex_);
-        if (!sender->sending_) sender->running_ = false;
-    });
-    // On the live view's camera queue, after the commands queued before it.
-    CameraQueue::of(0).send([sender, skipped] {
-        {
-            std::lock_guard l(sender->mutex_);
-            sender->sending_ = true;
-        }
-        for (;;) {
-            int v = 0;
-            {
-                std::lock_guard l(sender->mutex_);
-                if (!sender->pending_) {
-                    sender->running_ = sender->sending_ = false;
-                    return;
-                }
-                v = *sender->pending_;
-                sender->pending_.reset();
-            }
-            if (sender->com_) sender->com_->SetBrightness(v);
-        }
-    });
-}
-
-bool BrightnessSender::isRunning() const {
-    std::lock_guard l(mutex_);
-    return running_;
-}
 
 // ---- brightness and backlight --------------------------------------------------------------
 
@@ -117,7 +78,8 @@ void SliderMenu::viewDidLoad() {
                     setSlider(Slider, min, max, value);
                     showValue(value);
                     defaultBrightness_ = byDefault;
-                    if (t.isLiveView()) sender_ = std::make_shared<BrightnessSender>(com);
+                    if (t.isLiveView())
+                        sender_ = std::make_shared<LatestValueSender>(0, [com](int v) { com->SetBrightness(v); });
                 };
             });
         }
@@ -140,16 +102,18 @@ void SliderMenu::viewDidLoad() {
     Button_Default->setText(Localized("Default"));
 }
 
-void SliderMenu::forEachMatchingController(const std::function<void(UVCController&, bool own)>& fn) const {
+std::vector<SliderMenu::Matching> SliderMenu::matchingControllers() const {
     const MenuTarget& t = target();
-    if (auto own = t.uvc()) fn(*own, true);
-    if (!t.repeatsUsbChanges()) return;
+    std::vector<Matching> all;
+    if (auto own = t.uvc()) all.push_back({own, true});
+    if (!t.repeatsUsbChanges()) return all;
     const int64_t choice = t.usbChoice();
-    if (choice == 0) return;
+    if (choice == 0) return all;
     for (int k = 1; k <= 4; ++k) {
         if (k == t.paneNumber() || MenuTarget::paneUsbChoice(k) != choice) continue;
-        if (auto other = MenuTarget::paneUvc(k)) fn(*other, false);
+        if (auto other = MenuTarget::paneUvc(k)) all.push_back({other, false});
     }
+    return all;
 }
 
 void SliderMenu::valueChanged() {
@@ -158,7 +122,7 @@ void SliderMenu::valueChanged() {
     const MenuTarget& t = target();
     if (usesNetwork()) {
         if (t.isLiveView()) {
-            if (sender_) BrightnessSender::submit(sender_, v);
+            if (sender_) LatestValueSender::submit(sender_, v);
             return;
         }
         // A pane's value goes out on its camera's queue, in the order of the drag.
@@ -168,12 +132,17 @@ void SliderMenu::valueChanged() {
     }
     const bool bright = property_ == Property::Brightness;
     if (!bright && !t.isLiveView()) SysLogf("< UVC setBacklight:%ld >", long(v));
-    forEachMatchingController([&](UVCController& c, bool) {
-        if (bright)
-            c.setBright(v);
-        else
-            c.setBacklight(v);
-    });
+    for (const Matching& m : matchingControllers()) {
+        auto it = std::find_if(usbSenders_.begin(), usbSenders_.end(),
+                               [&](const UsbValueSender& s) { return s.controller == m.controller; });
+        UsbValueSender& s = it != usbSenders_.end() ? *it : usbSenders_.emplace_back();
+        s.submit(m.controller, t.paneNumber(), v, [bright](UVCController& c, int value) {
+            if (bright)
+                c.setBright(value);
+            else
+                c.setBacklight(value);
+        });
+    }
 }
 
 void SliderMenu::Button_Default_click() {
@@ -189,18 +158,33 @@ void SliderMenu::Button_Default_click() {
         return;
     }
     const bool bright = property_ == Property::Brightness;
-    forEachMatchingController([&](UVCController& c, bool own) {
-        if (bright)
-            c.resetBright();
-        else
-            c.resetBacklight();
-        if (!own) return;
-        // This picture's new value is shown before the other panes follow.
-        const int64_t value = bright ? c.bright() : c.backlight();
-        const QSignalBlocker quiet(Slider);
-        Slider->setValue(int(value));
-        showValue(value);
-    });
+    CameraQueue& queue = CameraQueue::of(t.paneNumber());
+    for (const Matching& m : matchingControllers()) {
+        auto reset = [c = m.controller, bright] {
+            if (bright)
+                c->resetBright();
+            else
+                c->resetBacklight();
+        };
+        if (!m.own) {
+            queue.send(reset);
+            continue;
+        }
+        // The slider waits for this picture's camera to take its default.
+        Slider->setEnabled(false);
+        Button_Default->setEnabled(false);
+        queue.ask(this, [this, c = m.controller, reset, bright] {
+            reset();
+            const int64_t value = bright ? c->bright() : c->backlight();
+            return [this, value] {
+                Slider->setEnabled(true);
+                Button_Default->setEnabled(true);
+                const QSignalBlocker quiet(Slider);
+                Slider->setValue(int(value));
+                showValue(value);
+            };
+        });
+    }
 }
 
 // ---- the live view's camera zoom -------------------------------------------------------------
@@ -231,5 +215,6 @@ void ZoomMenu::viewDidLoad() {
 void ZoomMenu::valueChanged_Zoom() {
     const int v = Slider_Zoom->value();
     TextField_Zoom->setText(QString::number(v));
-    if (auto uvc = target().uvc()) uvc->setZoom(v);
+    const MenuTarget& t = target();
+    sender_.submit(t.uvc(), t.paneNumber(), v, [](UVCController& c, int z) { c.setZoom(z); });
 }

@@ -6,35 +6,19 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
+#include <vector>
 
 #include "menus/MenuViewController.h"
+#include "menus/UsbValueSender.h"
 
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class LatestValueSender;
 class R5NCOM;
 class UVCController;
 namespace Ui { class SliderMenu; }
 namespace Ui { class ZoomMenu; }
-
-// Sends the newest brightness a slider asked for, one request at a time,
-// each waiting for its own reply: a fast drag ends with the camera at the
-// slider's last value. Holds the command object, never the menu.
-class BrightnessSender {
-public:
-    explicit BrightnessSender(std::shared_ptr<R5NCOM> com) : com_(std::move(com)) {}
-    static void submit(const std::shared_ptr<BrightnessSender>& sender, int value);
-    bool isRunning() const;
-
-private:
-    std::shared_ptr<R5NCOM> com_;
-    mutable std::mutex mutex_;
-    std::optional<int> pending_;
-    bool running_ = false;  // a send is queued or runs
-    bool sending_ = false;  // it runs
-};
 
 class SliderMenu : public MenuViewController {
     Q_OBJECT
@@ -47,7 +31,7 @@ public:
     void valueChanged();  // valueChanged_Brightness: / valueChanged_Backlight:
     void Button_Default_click();
     Property property() const { return property_; }
-    std::shared_ptr<BrightnessSender> brightnessSender() const { return sender_; }
+    std::shared_ptr<LatestValueSender> brightnessSender() const { return sender_; }
 
     QSlider* Slider = nullptr;  // Slider_Brightness or Slider_Backlight
     QSlider* Slider_Brightness = nullptr;
@@ -58,12 +42,18 @@ public:
 private:
     bool usesNetwork() const;
     void showValue(int64_t value);
-    // The same USB call on this picture's controller, then on every other pane
-    // that shows the same camera, in pane order.
-    void forEachMatchingController(const std::function<void(UVCController&, bool own)>& fn) const;
+    // This picture's controller, then that of every other pane that shows the
+    // same camera, in pane order. All are written on this picture's queue, so
+    // they follow in that order and one camera gets one request at a time.
+    struct Matching {
+        std::shared_ptr<UVCController> controller;
+        bool own = false;
+    };
+    std::vector<Matching> matchingControllers() const;
     Property property_;
     int defaultBrightness_ = 0;  // the network camera's default of this opening
-    std::shared_ptr<BrightnessSender> sender_;
+    std::shared_ptr<LatestValueSender> sender_;
+    std::vector<UsbValueSender> usbSenders_;  // one per controller a drag reaches
     std::unique_ptr<Ui::SliderMenu> ui_;
 };
 
@@ -80,5 +70,6 @@ public:
     QLineEdit* TextField_Zoom = nullptr;
 
 private:
+    UsbValueSender sender_;
     std::unique_ptr<Ui::ZoomMenu> ui_;
 };

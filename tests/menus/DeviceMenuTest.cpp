@@ -489,10 +489,12 @@ TEST_F(DeviceFixture, PowerLineOfUsbCameras) {
     auto* m = showMenu(new DeviceMenu(MenuTarget::pane(3)));
     cam.uvc->clearRequests();
     m->RadioButton_50Hz->click();
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_TRUE(m->RadioButton_50Hz->isChecked());
     EXPECT_FALSE(m->RadioButton_60Hz->isChecked());
     EXPECT_EQ(cam.setsTo(kUnit, sel::PowerLine), (std::vector<int64_t>{1}));
     m->RadioButton_50Hz->click();  // now off: nothing
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.setsTo(kUnit, sel::PowerLine).size(), 1u);
     // No other pane is changed, even one with the same camera.
     EXPECT_EQ(g.uvcSS2()->powerLine(), 2);

@@ -196,6 +196,7 @@ TEST(SliderMenus, UsbChangesRepeatOnPanesShowingTheSameCamera) {
         ordered->clear();
         m->Slider->setValue(property == SliderMenu::Property::Brightness ? -20 : 2);
         EXPECT_EQ(m->TextField_CurrentValue->text(), property == SliderMenu::Property::Brightness ? "-20" : "2");
+        ASSERT_TRUE(camerasAnswered());
         const std::vector<std::pair<uint32_t, int>> order = {
             {location[2], selector}, {location[1], selector}, {location[4], selector}};
         EXPECT_EQ(ordered->sets(), order);
@@ -204,6 +205,7 @@ TEST(SliderMenus, UsbChangesRepeatOnPanesShowingTheSameCamera) {
         }
         ordered->clear();
         m->Button_Default_click();
+        ASSERT_TRUE(camerasAnswered());
         EXPECT_EQ(ordered->sets(), order);
         EXPECT_EQ(m->Slider->value(), property == SliderMenu::Property::Brightness ? -3 : 0);
         EXPECT_EQ(gv().uvcSS3()->bright(), 5);
@@ -214,6 +216,7 @@ TEST(SliderMenus, UsbChangesRepeatOnPanesShowingTheSameCamera) {
     auto* live = showMenu(new SliderMenu(MenuTarget::liveView(), SliderMenu::Property::Brightness));
     ordered->clear();
     live->Slider->setValue(7);
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(ordered->sets(), (std::vector<std::pair<uint32_t, int>>{{location[2], sel::Bright}}));
     live->close();
     resetMenuState();
@@ -458,12 +461,15 @@ TEST_F(MenusFixture, UsbFocusChangesGoToTheCamera) {
     EXPECT_TRUE(log.contains("< Focus viewDidLoad >"));
     EXPECT_EQ(m->CheckBox_AutoFocus->text(), "Auto Focus");
     m->CheckBox_AutoFocus->click();  // cleared
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.setsTo(kTerminal, sel::AutoFocus), (std::vector<int64_t>{0}));
     EXPECT_TRUE(m->Slider_Focus->isEnabled());
     m->Slider_Focus->setValue(512);
     EXPECT_EQ(m->TextField_Focus->text(), "512");
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.setsTo(kTerminal, sel::Focus), (std::vector<int64_t>{512}));
     m->Button_Default_click();
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.setsTo(kTerminal, sel::AutoFocus), (std::vector<int64_t>{0, 1}));
     EXPECT_EQ(cam.setsTo(kTerminal, sel::Focus), (std::vector<int64_t>{512, 68}));
     EXPECT_TRUE(m->CheckBox_AutoFocus->isChecked());
@@ -492,6 +498,7 @@ TEST_F(MenusFixture, KT52RMControllerIsRenewedAtOpeningAndDefault) {
     gv().setUvcSS4(old);
     const size_t before = cam.getInfoCount(kTerminal, sel::Focus);
     auto* m = showMenu(new FocusMenu(MenuTarget::pane(4)));
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.getInfoCount(kTerminal, sel::Focus), before + 1);
     EXPECT_NE(gv().uvcSS4(), old);
     // Who still holds the old controller can use it.
@@ -501,10 +508,12 @@ TEST_F(MenusFixture, KT52RMControllerIsRenewedAtOpeningAndDefault) {
     // A value changed on the camera itself shows at the next opening.
     cam.uvc->setControl(kTerminal, sel::Focus, 2, 640, 0, 1023, 68);
     m = showMenu(new FocusMenu(MenuTarget::pane(4)));
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.getInfoCount(kTerminal, sel::Focus), before + 2);
     EXPECT_EQ(m->TextField_Focus->text(), "640");
     // Default sends the defaults and reads the camera again.
     m->Button_Default_click();
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.getInfoCount(kTerminal, sel::Focus), before + 3);
     EXPECT_EQ(gv().uvcSS4()->focus(), 68);
     // Auto focus is on again, which a KT52RM camera does not let the user change.
@@ -619,6 +628,7 @@ TEST_F(MenusFixture, ZoomMenuDrivesTheCameraZoom) {
     EXPECT_TRUE(cam.setsTo(kTerminal, sel::Zoom).empty());
     m->Slider_Zoom->setValue(320);
     EXPECT_EQ(m->TextField_Zoom->text(), "320");
+    ASSERT_TRUE(camerasAnswered());
     EXPECT_EQ(cam.setsTo(kTerminal, sel::Zoom), (std::vector<int64_t>{320}));
     m->close();
     EXPECT_EQ(posts.count("event_SetButtonZoomStatus_Normal"), 1u);
