@@ -23,6 +23,7 @@
 #include "menus/ListMenus.h"
 #include "menus/SliderMenus.h"
 #include "support/MainThreadWatch.h"
+#include "support/MenuOpening.h"
 
 using namespace menutest;
 using namespace std::chrono_literals;
@@ -33,15 +34,6 @@ struct SlowCameraFixture : ::testing::Test {
     MenuStateScope state;
     FakeUvcScope uvc;
 };
-
-// Opens a menu as the toolbar does, without waiting for the camera.
-template <class Menu>
-Menu* openMenu(Menu* menu) {
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->viewDidLoad();
-    menu->show();
-    return menu;
-}
 
 // The requests of one control id that set a value, in order.
 std::vector<std::string> setsOf(const SimCameraHttp& sim, uint32_t id) {

@@ -23,6 +23,7 @@
 #include "menus/MenuTarget.h"
 #include "menus/SliderMenus.h"
 #include "support/MainThreadWatch.h"
+#include "support/MenuOpening.h"
 
 using namespace usbtest;
 using namespace std::chrono_literals;
@@ -93,15 +94,6 @@ TEST_F(UsbControl, ControllerOfAnUnpluggedCameraFailsWithoutHarm) {
     ASSERT_TRUE(again && again->hasInterface());
     EXPECT_NE(again->setBright(3), -1);
     EXPECT_EQ(cam->controlValue(V4L2_CID_BRIGHTNESS), 3);
-}
-
-// Opens a menu as the toolbar does, without waiting for the camera.
-template <class Menu>
-Menu* openMenu(Menu* menu) {
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->viewDidLoad();
-    menu->show();
-    return menu;
 }
 
 std::vector<std::string> setsOf(const uvcfx::Camera& cam, const std::string& control) {
