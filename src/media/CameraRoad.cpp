@@ -32,6 +32,20 @@ private:
     BGRABands& bands_;
 };
 
+// What a render tells the hooks besides its pictures: the applied backups and the frame's own.
+CameraRoad::Rendered renderedOf(const RenderChain::State& state, bool firstRender, bool still,
+                                const CameraRoad::Times& times) {
+    CameraRoad::Rendered out;
+    out.firstRender = firstRender;
+    out.rotateBackup = state.rotateBackup;
+    out.previewBackup = state.previewBackup;
+    out.clipWBackup = state.clipWBackup;
+    out.clipHBackup = state.clipHBackup;
+    out.still = still;
+    out.times = times;
+    return out;
+}
+
 // Replaced frames that wait for a recording at most: a few frames' time of a
 // render queue held up, without holding many full-size pictures.
 constexpr size_t kRecordingBacklog = 6;
@@ -263,16 +277,9 @@ void CameraRoad::renderNow() {
     if (!samePixels(previous, state_.stream)) recycle(std::move(previous));
     previous.release();
 
-    Rendered out;
+    Rendered out = renderedOf(state_, firstRenderToShow_, taken.still, taken.times);
     out.frame = state_.stream;
     out.frameSize = out.frame.size();
-    out.firstRender = firstRenderToShow_;
-    out.rotateBackup = state_.rotateBackup;
-    out.previewBackup = state_.previewBackup;
-    out.clipWBackup = state_.clipWBackup;
-    out.clipHBackup = state_.clipHBackup;
-    out.still = taken.still;
-    out.times = taken.times;
     const bool shown = outcome == RenderChain::Outcome::Rendered;
     if (shown) {
         out.fullSize = result.rotateMove;
@@ -344,14 +351,8 @@ bool CameraRoad::renderFromBands(const Hooks& hooks, RecordingTap* tap, const Sl
     wrongSize_.active = false;
     if (state_.firstRender) firstRenderToShow_ = true;
 
-    Rendered out;
+    Rendered out = renderedOf(state_, firstRenderToShow_, taken.still, taken.times);
     out.frameSize = size;
-    out.firstRender = firstRenderToShow_;
-    out.rotateBackup = state_.rotateBackup;
-    out.previewBackup = state_.previewBackup;
-    out.clipWBackup = state_.clipWBackup;
-    out.clipHBackup = state_.clipHBackup;
-    out.times = taken.times;
     out.geometry = geometry;
     out.shown = imageOfPicture(disp, true);
     if (isClosed()) return true;
@@ -426,10 +427,21 @@ cv::Mat CameraRoad::keptPicture(RenderChain::Params* params) const {
 cv::Mat CameraRoad::lastFrame() const { return keptPicture(nullptr); }
 
 cv::Mat CameraRoad::fullSizePicture() const {
+    cv::Mat frame;
     RenderChain::Params p;
-    const cv::Mat frame = keptPicture(&p);
+    {
+        std::lock_guard change(keptChange_);
+        std::lock_guard l(mutex_);
+        frame = last_;
+        p = lastParams_;
+    }
+    // Kept decoded, it is converted now into a picture of the caller's.
+    const bool own = frame.empty();
+    if (own) frame = keptPicture(&p);
     if (frame.empty()) return {};
-    return RenderChain::fullSizePicture(frame, p.zoom, p.rotateIndex);
+    cv::Mat picture = RenderChain::fullSizePicture(frame, p.zoom, p.rotateIndex);
+    // Unchanged by zoom and turn, it is the road's own frame: the caller gets a copy.
+    return samePixels(picture, frame) && !own ? picture.clone() : picture;
 }
 
 void CameraRoad::forgetPicture() {

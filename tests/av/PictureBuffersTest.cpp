@@ -8,7 +8,8 @@
 // made inside FFmpeg, so the two readers and the movie writer run under
 // valgrind in a small program of the tests, over movies of the widths users
 // record; so does the writer's input of decoded pictures, which hands the
-// decoder's buffers to the encoder.
+// decoder's buffers to the encoder, and the live view's rows of a decoded
+// picture made a band at a time.
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,15 @@ TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
     }
     const QByteArray out = v.runClean(files, home.path());
     // Each movie gave its picture both ways, at its own size, and was recorded again: from BGRA,
-    // and from its decoder's pictures as they are and scaled to half.
+    // and from its decoder's pictures as they are and scaled to half; the live view read those
+    // up to 1080p a band at a time.
     for (const Case& c : cases) {
         const QString size = QString("%1x%2").arg(c.width).arg(c.height);
-        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3 decoded 3 scaled 3").arg(size).toUtf8()))
+        const int banded = isLargePicture(c.width, c.height) ? 0 : 3;
+        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3 decoded 3 scaled 3 banded %2")
+                                     .arg(size)
+                                     .arg(banded)
+                                     .toUtf8()))
             << out.toStdString();
     }
 }
