@@ -13,7 +13,10 @@ extern "C" {
 
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
+
+#include <cstring>
 
 namespace {
 // Wider than any block libswscale stores (a 512-bit register of BGRA pixels).
@@ -27,16 +30,24 @@ int64_t optionOf(SwsContext* c, const char* name) {
     return v;
 }
 
-// A converter from the frame's size and format to BGRA of that size, on
-// `threads` threads: `cached` when it is one, else a new one in its place.
-SwsContext* converterToBGRA(SwsContext* cached, const AVFrame* frame, int threads) {
-    if (cached && optionOf(cached, "srcw") == frame->width && optionOf(cached, "srch") == frame->height &&
-        optionOf(cached, "src_format") == frame->format && optionOf(cached, "threads") == threads)
+// A converter from a width x height picture of `format` to BGRA of that
+// size, on `threads` threads: `cached` when it is one, else a new one in its place.
+SwsContext* converterToBGRA(SwsContext* cached, int width, int height, int format, int threads) {
+    if (cached && optionOf(cached, "srcw") == width && optionOf(cached, "srch") == height &&
+        optionOf(cached, "src_format") == format && optionOf(cached, "threads") == threads)
         return cached;
     sws_freeContext(cached);
-    return makeSwsConverter(frame->width, frame->height, frame->format, frame->width, frame->height, AV_PIX_FMT_BGRA,
-                            threads);
+    return makeSwsConverter(width, height, format, width, height, AV_PIX_FMT_BGRA, threads);
 }
+
+SwsContext* converterToBGRA(SwsContext* cached, const AVFrame* frame, int threads) {
+    return converterToBGRA(cached, frame->width, frame->height, frame->format, threads);
+}
+
+// Rows of a band; even, so that each band starts on a chroma row.
+constexpr int kBandRows = 16;
+// Bands the buffer holds: a reader's rows that reach into the next band are kept together.
+constexpr int kBands = 4;
 }  // namespace
 
 SwsContext* makeSwsConverter(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int threads) {
@@ -130,3 +141,76 @@ cv::Mat BGRAConverter::convert(const DecodedPicture& picture, FramePool* pool) {
     const AVFrame* f = picture.frame();
     return scaleToBGRA(&context_, f, pool, pictureThreads(f->width, f->height));
 }
+
+BGRABands::~BGRABands() { reset(); }
+
+bool BGRABands::takes(const DecodedPicture& picture) {
+    const AVFrame* f = picture.frame();
+    return (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P) && f->height % 2 == 0 &&
+           !isLargePicture(f->width, f->height);
+}
+
+void BGRABands::start(std::shared_ptr<const DecodedPicture> picture) {
+    picture_ = std::move(picture);
+    held_ = 0;
+    first_ = 0;
+}
+
+cv::Size BGRABands::size() const { return picture_ ? picture_->size() : cv::Size(); }
+
+const uint8_t* BGRABands::rows(int y, int count) {
+    if (!picture_ || count < 1 || count > kMaxRows || y < 0 || y + count > picture_->size().height) return nullptr;
+    const int k0 = y / kBandRows, k1 = (y + count - 1) / kBandRows;
+    if (held_ == 0 || k0 < first_ || k0 >= first_ + held_) {
+        // Not held (the reader went back or far on): bands from k0 on.
+        first_ = k0;
+        held_ = 0;
+    } else if (k1 >= first_ + kBands) {
+        // The buffer is full: the bands from k0 on move to its top.
+        const int keep = first_ + held_ - k0;
+        std::memmove(buffer_.data, buffer_.ptr<uint8_t>((k0 - first_) * kBandRows),
+                     size_t(keep) * kBandRows * buffer_.step[0]);
+        first_ = k0;
+        held_ = keep;
+    }
+    while (first_ + held_ <= k1)
+        if (!convertBand(first_ + held_)) return nullptr;
+    return buffer_.ptr<uint8_t>(y - first_ * kBandRows);
+}
+
+bool BGRABands::convertBand(int k) {
+    const AVFrame* f = picture_->frame();
+    const int y0 = k * kBandRows, h = std::min(kBandRows, f->height - y0);
+    if (h <= 0) return false;
+    if (buffer_.cols != f->width) {
+        buffer_ = swsPictureBGRA(f->width, kBands * kBandRows);
+        if (buffer_.empty()) return false;
+    }
+    SwsContext*& context = h == kBandRows ? band_ : last_;
+    context = converterToBGRA(context, f->width, h, f->format, 1);
+    if (!context) return false;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    if (!desc) return false;
+    const uint8_t* src[4] = {};
+    int srcStride[4] = {};
+    for (int p = 0; p < 4 && f->data[p]; ++p) {
+        const int row = (p == 1 || p == 2) ? y0 >> desc->log2_chroma_h : y0;
+        src[p] = f->data[p] + ptrdiff_t(row) * f->linesize[p];
+        srcStride[p] = f->linesize[p];
+    }
+    uint8_t* dst[4] = {buffer_.ptr<uint8_t>((k - first_) * kBandRows), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(buffer_.step[0]), 0, 0, 0};
+    if (sws_scale(context, src, srcStride, 0, h, dst, dstStride) <= 0) return false;
+    ++held_;
+    return true;
+}
+
+void BGRABands::reset() {
+    picture_.reset();
+    buffer_.release();
+    held_ = first_ = 0;
+    sws_freeContext(band_);
+    sws_freeContext(last_);
+    band_ = last_ = nullptr;
+}
+

@@ -73,3 +73,40 @@ public:
 private:
     SwsContext* context_ = nullptr;
 };
+
+// The BGRA rows of a decoded picture made a band at a time, for a reader
+// that goes down the picture: the bytes BGRAConverter makes of the whole
+// picture, with a few dozen rows of them in memory. One thread at a time.
+class BGRABands {
+public:
+    BGRABands() = default;
+    ~BGRABands();
+    BGRABands(const BGRABands&) = delete;
+    BGRABands& operator=(const BGRABands&) = delete;
+    // Whether a picture's rows can be made this way: 8-bit planar 4:2:0 of
+    // an even height, which libswscale converts row by row from each row
+    // and its chroma row alone, and no larger than 1080p (larger ones are
+    // converted on several threads).
+    static bool takes(const DecodedPicture& picture);
+    // Reads `picture` from now on (held until the next start or reset).
+    void start(std::shared_ptr<const DecodedPicture> picture);
+    cv::Size size() const;
+    // Rows y .. y + count - 1 of the picture (count at most kMaxRows),
+    // step() bytes apart; valid until the next call. Null when they cannot
+    // be made.
+    const uint8_t* rows(int y, int count);
+    size_t step() const { return buffer_.empty() ? 0 : buffer_.step[0]; }
+    // Lets go of the picture, the rows and the converters.
+    void reset();
+    static constexpr int kMaxRows = 16;
+
+private:
+    // Converts band k of the picture into the buffer after the ones held.
+    bool convertBand(int k);
+    std::shared_ptr<const DecodedPicture> picture_;
+    cv::Mat buffer_;        // kBands bands of rows, and one row the vector stores may reach
+    int first_ = 0, held_ = 0;  // bands first_ .. first_ + held_ - 1 are in the buffer, in order
+    SwsContext* band_ = nullptr;  // for a whole band
+    SwsContext* last_ = nullptr;  // for the picture's last band, when it is shorter
+};
+

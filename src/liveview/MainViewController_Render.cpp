@@ -119,7 +119,7 @@ void MainViewController::displayMainRoadPicture(const CameraRoad::Rendered& r) {
     if (r.firstRender) is1stRenderPreview = true;
     {
         std::lock_guard l(lock_);
-        lastShownFrameSize_ = r.frame.size();
+        lastShownFrameSize_ = r.frameSize;
     }
     nsImage_RenderPreview_LiveView = r.shown;
     rectRenderStream_LiveView = r.geometry.rectRenderStream;

@@ -20,6 +20,32 @@ QImage imageOfPicture(const cv::Mat& picture, bool opaque) {
 
 bool samePixels(const cv::Mat& a, const cv::Mat& b) { return a.data && a.data == b.data; }
 
+// A decoded picture's BGRA rows as the render chain reads them.
+class BandRows : public Resample::Rows {
+public:
+    explicit BandRows(BGRABands& bands) : bands_(bands) {}
+    cv::Size size() const override { return bands_.size(); }
+    const uint8_t* rows(int y, int count) override { return bands_.rows(y, count); }
+    size_t step() const override { return bands_.step(); }
+
+private:
+    BGRABands& bands_;
+};
+
+// What a render tells the hooks besides its pictures: the applied backups and the frame's own.
+CameraRoad::Rendered renderedOf(const RenderChain::State& state, bool firstRender, bool still,
+                                const CameraRoad::Times& times) {
+    CameraRoad::Rendered out;
+    out.firstRender = firstRender;
+    out.rotateBackup = state.rotateBackup;
+    out.previewBackup = state.previewBackup;
+    out.clipWBackup = state.clipWBackup;
+    out.clipHBackup = state.clipHBackup;
+    out.still = still;
+    out.times = times;
+    return out;
+}
+
 // Replaced frames that wait for a recording at most: a few frames' time of a
 // render queue held up, without holding many full-size pictures.
 constexpr size_t kRecordingBacklog = 6;
@@ -125,6 +151,7 @@ void CameraRoad::convertTaken(Slot& taken, const RenderChain::Params* keptWith) 
         {
             std::lock_guard l(mutex_);
             last_.release();
+            keptDecoded_.reset();
         }
         recycle(std::move(state_.stream));
         state_.stream.release();
@@ -207,9 +234,12 @@ void CameraRoad::renderNow() {
                 hooks.sizeNotDelivered(taken.size(), chosen);
             return;
         }
+        if (renderFromBands(hooks, tap, taken, params)) return;
         convertTaken(taken, params.chain.freeze ? nullptr : &params.chain);
         if (taken.frame.empty()) return;
     }
+    // A view frozen on a picture kept decoded shows it converted from now on.
+    if (params.chain.freeze) convertKept();
 
     state_.firstRender = false;
     // The frame becomes the kept one as its render starts, and the one kept
@@ -219,6 +249,7 @@ void CameraRoad::renderNow() {
         {
             std::lock_guard l(mutex_);
             last_ = state_.stream;
+            keptDecoded_.reset();
             lastParams_ = params.chain;
         }
         if (!samePixels(previous, state_.stream)) recycle(std::move(previous));
@@ -246,15 +277,9 @@ void CameraRoad::renderNow() {
     if (!samePixels(previous, state_.stream)) recycle(std::move(previous));
     previous.release();
 
-    Rendered out;
+    Rendered out = renderedOf(state_, firstRenderToShow_, taken.still, taken.times);
     out.frame = state_.stream;
-    out.firstRender = firstRenderToShow_;
-    out.rotateBackup = state_.rotateBackup;
-    out.previewBackup = state_.previewBackup;
-    out.clipWBackup = state_.clipWBackup;
-    out.clipHBackup = state_.clipHBackup;
-    out.still = taken.still;
-    out.times = taken.times;
+    out.frameSize = out.frame.size();
     const bool shown = outcome == RenderChain::Outcome::Rendered;
     if (shown) {
         out.fullSize = result.rotateMove;
@@ -291,11 +316,75 @@ bool CameraRoad::display(const Hooks& hooks, const Slot& taken, const Rendered& 
     return shown;
 }
 
+bool CameraRoad::renderFromBands(const Hooks& hooks, RecordingTap* tap, const Slot& taken, const Params& params) {
+    const RenderChain::Params& p = params.chain;
+    // A recording, and an owner that reads the frame, want the whole picture.
+    if (p.fullSize || hooks.rendered) return false;
+    std::shared_ptr<const DecodedPicture> source = taken.decoded;
+    if (p.freeze) {
+        std::lock_guard l(mutex_);
+        if (!keptDecoded_) return false;  // frozen on a converted frame, or on none
+        source = keptDecoded_;
+    }
+    if (!source || !BGRABands::takes(*source)) return false;
+    const cv::Size size = source->size();
+    const Size turned = RenderChain::rotatedSize(p.rotateIndex, size.width, size.height);
+    const RenderChain::DisplayGeometry geometry = RenderChain::displayGeometryFor(p, int(turned.width), int(turned.height));
+    const cv::Size shown(geometry.bitmapW, geometry.bitmapH);
+    if (!RenderChain::displayReadsRows(size, p.zoom, p.rotateIndex, shown)) return false;
+
+    state_.firstRender = false;
+    RenderChain::noteFirstRenderChecks(p, state_);
+    // The new picture is kept as it came; a converted frame kept before goes back to its pool.
+    cv::Mat previous = std::exchange(state_.stream, cv::Mat());
+    {
+        std::lock_guard l(mutex_);
+        last_.release();
+        if (!p.freeze) keptDecoded_ = source;
+        lastParams_ = p;
+    }
+    recycle(std::move(previous));
+    bands_.start(source);
+    BandRows rows(bands_);
+    const cv::Mat disp = RenderChain::displayPicture(rows, p.zoom, state_.rotateBackup, shown, state_.buffers);
+    bands_.start(nullptr);
+    wrongSize_.active = false;
+    if (state_.firstRender) firstRenderToShow_ = true;
+
+    Rendered out = renderedOf(state_, firstRenderToShow_, taken.still, taken.times);
+    out.frameSize = size;
+    out.geometry = geometry;
+    out.shown = imageOfPicture(disp, true);
+    if (isClosed()) return true;
+    if (!display(hooks, taken, out)) return true;
+    firstRenderToShow_ = false;
+    displayed(tap, out);
+    return true;
+}
+
+void CameraRoad::convertKept() {
+    std::shared_ptr<const DecodedPicture> kept;
+    {
+        std::lock_guard l(mutex_);
+        kept = keptDecoded_;
+    }
+    if (!kept) return;
+    std::lock_guard change(keptChange_);
+    cv::Mat frame = converter_.convert(*kept, &pool_);
+    if (frame.empty()) return;
+    recycle(std::move(state_.stream));
+    state_.stream = frame;
+    std::lock_guard l(mutex_);
+    last_ = frame;
+    keptDecoded_.reset();
+}
+
 void CameraRoad::recordOnly(const Hooks& hooks, RecordingTap* tap, Slot taken) {
     Params params;
     if (tap && !isClosed() && hooks.params && hooks.params(taken.size(), params) && params.chain.fullSize &&
         RenderChain::acceptsSize(taken.size(), params.chain)) {
         convertTaken(taken, nullptr);
+        if (params.chain.freeze) convertKept();
         // A frozen view records the frame it keeps, with each new frame's times.
         const cv::Mat& source = params.chain.freeze ? state_.stream : taken.frame;
         const cv::Mat picture = RenderChain::recordingPicture(source, params.chain, &state_.fullSize);
@@ -307,6 +396,7 @@ void CameraRoad::recordOnly(const Hooks& hooks, RecordingTap* tap, Slot taken) {
 void CameraRoad::renderOwnChain(const Hooks& hooks, RecordingTap* tap, Slot taken) {
     Rendered out;
     out.frame = taken.frame;
+    out.frameSize = taken.frame.size();
     out.times = taken.times;
     const bool made = hooks.chain(taken.frame, out) && !isClosed();
     out.frame.release();
@@ -319,11 +409,22 @@ void CameraRoad::renderOwnChain(const Hooks& hooks, RecordingTap* tap, Slot take
 
 bool CameraRoad::runOnMain(const std::function<void()>& fn) { return gate_.runAndWait(fn); }
 
-cv::Mat CameraRoad::lastFrame() const {
-    std::lock_guard change(keptChange_);
-    std::lock_guard l(mutex_);
-    return last_.clone();
+cv::Mat CameraRoad::keptPicture(RenderChain::Params* params) const {
+    std::shared_ptr<const DecodedPicture> decoded;
+    {
+        std::lock_guard change(keptChange_);
+        std::lock_guard l(mutex_);
+        if (params) *params = lastParams_;
+        if (!last_.empty() || !keptDecoded_) return last_.clone();
+        decoded = keptDecoded_;
+    }
+    // The same bytes the render would have made of it, in a picture of the caller's.
+    BGRAConverter converter;
+    cv::Mat picture = converter.convert(*decoded, nullptr);
+    return picture.isContinuous() ? picture : picture.clone();
 }
+
+cv::Mat CameraRoad::lastFrame() const { return keptPicture(nullptr); }
 
 cv::Mat CameraRoad::fullSizePicture() const {
     cv::Mat frame;
@@ -334,18 +435,23 @@ cv::Mat CameraRoad::fullSizePicture() const {
         frame = last_;
         p = lastParams_;
     }
+    // Kept decoded, it is converted now into a picture of the caller's.
+    const bool own = frame.empty();
+    if (own) frame = keptPicture(&p);
     if (frame.empty()) return {};
     cv::Mat picture = RenderChain::fullSizePicture(frame, p.zoom, p.rotateIndex);
     // Unchanged by zoom and turn, it is the road's own frame: the caller gets a copy.
-    return samePixels(picture, frame) ? picture.clone() : picture;
+    return samePixels(picture, frame) && !own ? picture.clone() : picture;
 }
 
 void CameraRoad::forgetPicture() {
     std::lock_guard render(renderMutex_);
     state_ = RenderChain::State{};
     firstRenderToShow_ = false;
+    bands_.reset();
     std::lock_guard l(mutex_);
     last_.release();
+    keptDecoded_.reset();
 }
 
 void CameraRoad::dropPicturesTakenSoFar() { ++generation_; }
@@ -370,9 +476,11 @@ void CameraRoad::close() {
         std::lock_guard render(renderMutex_);
         state_ = RenderChain::State{};  // the kept frame goes back to its source's pool
         converter_.reset();
+        bands_.reset();
     }
     std::lock_guard l(mutex_);
     last_.release();
+    keptDecoded_.reset();
     pool_.clear();
 }
 

@@ -75,7 +75,11 @@ public:
     // One frame through the chain, as the hooks see it. The pictures are
     // the road's: a hook that keeps one keeps a reference, never writes it.
     struct Rendered {
-        cv::Mat frame;     // the picture the chain ran on (the newest, or the frozen one)
+        // The picture the chain ran on (the newest, or the frozen one); empty
+        // when it was shown from its decoded picture a few rows at a time,
+        // with no full-size picture made (see storeDecoded).
+        cv::Mat frame;
+        cv::Size frameSize;  // of that picture, made or not
         cv::Mat fullSize;  // zoomed, cropped and turned at full resolution (only with chain.fullSize)
         cv::Mat combined;  // fullSize with the inset merged: what a recording writes (chain.fullSize)
         QImage shown;      // the display bitmap; null when there was nothing to show
@@ -135,9 +139,14 @@ public:
     cv::Mat copyWithPixelBuffer(const cv::Mat& frame);
     // Puts a copy into the slot (replacing an unrendered frame) and queues one render task.
     void store(cv::Mat copy, const Times& times = {});
-    // A decoded picture into the slot, converted to BGRA by its render task
-    // into the buffer the kept frame lets go of as that render starts (no
-    // full-size picture waits in the slot). Otherwise as store.
+    // A decoded picture into the slot. Where only the shown picture is
+    // wanted of it (no recording, no rendered hook, a way of showing that
+    // reads the frame going down it), its render task makes its BGRA rows a
+    // band at a time as the shown picture takes them, and the road keeps the
+    // decoded picture itself; a snapshot converts it then. Otherwise its
+    // render task converts it to BGRA into the buffer the kept frame lets go
+    // of as that render starts (no full-size picture waits in the slot).
+    // Otherwise as store.
     void storeDecoded(std::shared_ptr<const DecodedPicture> picture, const Times& times = {});
     // copyWithPixelBuffer then store; false when the copy failed.
     bool offer(const cv::Mat& frame, const Times& times = {});
@@ -187,6 +196,14 @@ private:
     // go first so that its buffer takes the new picture.
     void convertTaken(Slot& taken, const RenderChain::Params* keptWith);
     void recycle(cv::Mat&& m);
+    // Shows the slot's decoded picture (or the one kept while frozen) from
+    // its rows made a band at a time, when nothing needs its whole BGRA
+    // picture; false when it cannot (under renderMutex_).
+    bool renderFromBands(const Hooks& hooks, RecordingTap* tap, const Slot& taken, const Params& params);
+    // The kept decoded picture made the kept BGRA frame (under renderMutex_).
+    void convertKept();
+    // The kept frame in BGRA (a copy of its own), and the parameters it was kept with.
+    cv::Mat keptPicture(RenderChain::Params* params) const;
     void renderOwnChain(const Hooks& hooks, RecordingTap* tap, Slot taken);
     // A frame of the backlog: its recording picture to the tap, nothing shown (under renderMutex_).
     void recordOnly(const Hooks& hooks, RecordingTap* tap, Slot taken);
@@ -200,6 +217,8 @@ private:
     Slot slot_;
     std::deque<Slot> backlog_;  // replaced frames a recording still takes, oldest first
     cv::Mat last_;
+    // The kept frame as its decoded picture, in place of last_ (shown without a full-size picture).
+    std::shared_ptr<const DecodedPicture> keptDecoded_;
     RenderChain::Params lastParams_;
     Hooks hooks_;
     RecordingTap* tap_ = nullptr;
@@ -210,6 +229,7 @@ private:
     RenderChain::State state_;
     bool firstRenderToShow_ = false;  // under renderMutex_: a check fired, no display ran since
     BGRAConverter converter_;  // under renderMutex_
+    BGRABands bands_;          // under renderMutex_
     // Held while a conversion replaces the kept frame: a snapshot waits for the new one.
     mutable std::mutex keptChange_;
     // Frames dropped for their size since `since`, the chosen and the delivered size then (under renderMutex_).

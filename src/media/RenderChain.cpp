@@ -227,9 +227,23 @@ bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 }  // namespace
 
-cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& b) {
-    if (frame.empty() || shown.width <= 0 || shown.height <= 0) return {};
-    const int W = frame.cols, H = frame.rows;
+namespace {
+
+// How displayPicture makes the shown picture of a frame.
+struct DisplayPlan {
+    enum Kind { Nothing, Exact, BoxResize, Warp } kind = Nothing;
+    Resample::Turn t = Resample::Turn::None;
+    cv::Size u;      // the shown size before its turn
+    cv::Rect roi;    // Exact: the frame's region; BoxResize: the region in the averaged picture
+    int n = 1;       // the blocks averaged first
+    cv::Rect blocks; // the frame's part made of whole blocks (all of it for n = 1)
+    cv::Matx23d m;   // Warp: shown -> source (the averaged picture for n >= 2)
+};
+
+DisplayPlan planDisplay(cv::Size frame, float zoom, int64_t rotateIndex, cv::Size shown) {
+    DisplayPlan plan;
+    if (frame.empty() || shown.width <= 0 || shown.height <= 0) return plan;
+    const int W = frame.width, H = frame.height;
     // What zoomAndCrop keeps, in the frame's pixels (top-left origin, pixel edges).
     const double z = zoom > 1.0f ? double(zoom) : 1.0;
     const Rect crop = zoom > 1.0f ? zoomCropRect(W, H, zoom) : makeRect(0, 0, W, H);
@@ -237,25 +251,26 @@ cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv
     const double ry = (H * z - crop.origin.y - H) / z;  // the crop's top row, down from the top
     const double rw = W / z, rh = H / z;
     // The picture before its turn: the shown size with the axes the turn exchanges.
-    const Resample::Turn t = turnOf(rotateIndex);
-    const cv::Size u = Resample::exchangesAxes(t) ? cv::Size(shown.height, shown.width) : shown;
+    plan.t = turnOf(rotateIndex);
+    const cv::Size u = Resample::exchangesAxes(plan.t) ? cv::Size(shown.height, shown.width) : shown;
+    plan.u = u;
     // Frame pixels per shown pixel, on each axis.
     const double kx = rw / u.width, ky = rh / u.height;
-    cv::Mat out = b.shown.take(shown, CV_8UC4);
-    if (out.empty()) return {};
 
     // Exact pixels: a whole-pixel region shown at its own size.
     if (whole(rx) && whole(ry) && whole(kx) && whole(ky) && int(std::lround(kx)) == 1 && int(std::lround(ky)) == 1) {
         const cv::Rect roi(int(std::lround(rx)), int(std::lround(ry)), u.width, u.height);
         if ((roi & cv::Rect(0, 0, W, H)) == roi) {
-            Resample::turn(frame(roi), t, out);
-            return out;
+            plan.kind = DisplayPlan::Exact;
+            plan.roi = roi;
+            return plan;
         }
     }
 
     // A region far larger than shown: whole blocks of n x n pixels averaged first.
     const int n = std::max(1, int(std::floor(std::min(kx, ky) + 1e-9)));
-    cv::Mat blocks = frame;  // the frame's part made of whole blocks
+    plan.n = n;
+    plan.blocks = cv::Rect(0, 0, W, H);
     double ox = rx, oy = ry, sx = kx, sy = ky;  // the region in the averaged picture, its pixels per shown pixel
     if (n >= 2) {
         int x0 = int(std::floor(rx + 1e-9)), y0 = int(std::floor(ry + 1e-9));
@@ -264,31 +279,83 @@ cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv
         bh = std::min(bh, H / n);
         x0 = std::min(x0, W - bw * n);
         y0 = std::min(y0, H - bh * n);
-        blocks = frame(cv::Rect(x0, y0, bw * n, bh * n));
+        plan.blocks = cv::Rect(x0, y0, bw * n, bh * n);
         ox = (rx - x0) / n;
         oy = (ry - y0) / n;
         sx = kx / n;
         sy = ky / n;
     }
-    const cv::Size averaged(blocks.cols / n, blocks.rows / n);
+    const cv::Size averaged(plan.blocks.width / n, plan.blocks.height / n);
     const double ow = sx * u.width, oh = sy * u.height;
     if (whole(ox) && whole(oy) && whole(ow) && whole(oh)) {
         // Whole-pixel region: one resize of it (centres on centres, as the zoom's warp has them),
         // averaged, resized and turned in one pass over the frame.
         const cv::Rect roi(int(std::lround(ox)), int(std::lround(oy)), int(std::lround(ow)), int(std::lround(oh)));
         if ((roi & cv::Rect(0, 0, averaged.width, averaged.height)) == roi) {
-            Resample::boxResizeAndTurn(blocks, n, roi, u, t, out);
-            return out;
+            plan.kind = DisplayPlan::BoxResize;
+            plan.roi = roi;
+            return plan;
         }
     }
-    const cv::Mat* source = &frame;
-    if (n >= 2) {
-        Resample::boxAverage(blocks, n, b.boxed);
-        source = &b.boxed;
-    }
     // A region that starts between pixels: the same map as an affine warp (shown -> source), turned as it is made.
-    const cv::Matx23d m(sx, 0, ox + 0.5 * sx - 0.5, 0, sy, oy + 0.5 * sy - 0.5);
-    Resample::scaleAndTurn(*source, m, u, t, out);
+    plan.kind = DisplayPlan::Warp;
+    plan.m = cv::Matx23d(sx, 0, ox + 0.5 * sx - 0.5, 0, sy, oy + 0.5 * sy - 0.5);
+    return plan;
+}
+
+}  // namespace
+
+cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& b) {
+    const DisplayPlan plan = planDisplay(frame.size(), zoom, rotateIndex, shown);
+    if (plan.kind == DisplayPlan::Nothing) return {};
+    cv::Mat out = b.shown.take(shown, CV_8UC4);
+    if (out.empty()) return {};
+    switch (plan.kind) {
+    case DisplayPlan::Exact: Resample::turn(frame(plan.roi), plan.t, out); break;
+    case DisplayPlan::BoxResize:
+        Resample::boxResizeAndTurn(frame(plan.blocks), plan.n, plan.roi, plan.u, plan.t, out);
+        break;
+    case DisplayPlan::Warp:
+        if (plan.n >= 2) {
+            Resample::boxAverage(frame(plan.blocks), plan.n, b.boxed);
+            Resample::scaleAndTurn(b.boxed, plan.m, plan.u, plan.t, out);
+        } else {
+            Resample::scaleAndTurn(frame, plan.m, plan.u, plan.t, out);
+        }
+        break;
+    case DisplayPlan::Nothing: break;
+    }
+    return out;
+}
+
+namespace {
+// The plans the row readers take: those displayPicture's own calls take at
+// their fast paths (blocks of up to 16 pixels, a region of 2 x 2 at least).
+bool readsRows(const DisplayPlan& plan) {
+    if (plan.n > 16) return false;
+    if (plan.kind == DisplayPlan::BoxResize) return plan.roi.width >= 2 && plan.roi.height >= 2;
+    return plan.kind == DisplayPlan::Warp && plan.n >= 2;
+}
+}  // namespace
+
+bool displayReadsRows(cv::Size frame, float zoom, int64_t rotateIndex, cv::Size shown) {
+    return readsRows(planDisplay(frame, zoom, rotateIndex, shown));
+}
+
+cv::Mat displayPicture(Resample::Rows& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& b) {
+    const DisplayPlan plan = planDisplay(frame.size(), zoom, rotateIndex, shown);
+    if (!readsRows(plan)) return {};
+    cv::Mat out = b.shown.take(shown, CV_8UC4);
+    if (out.empty()) return {};
+    const cv::Point origin = plan.blocks.tl();
+    if (plan.kind == DisplayPlan::BoxResize) {
+        if (!Resample::boxResizeAndTurn(frame, origin, plan.n, plan.roi, plan.u, plan.t, out)) return {};
+        return out;
+    }
+    if (!Resample::boxAverage(frame, origin, cv::Size(plan.blocks.width / plan.n, plan.blocks.height / plan.n), plan.n,
+                              b.boxed))
+        return {};
+    Resample::scaleAndTurn(b.boxed, plan.m, plan.u, plan.t, out);
     return out;
 }
 
@@ -377,9 +444,7 @@ cv::Mat recordingPicture(const cv::Mat& frame, const Params& p, FramePool* pool)
     return turned;
 }
 
-Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
-    if (!acceptsFrame(frame, p)) return Outcome::DroppedWrongSize;
-
+void noteFirstRenderChecks(const Params& p, State& s) {
     if (p.rotateIndex != s.rotateBackup) {
         s.rotateBackup = p.rotateIndex;
         s.firstRender = true;
@@ -394,6 +459,11 @@ Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) 
         s.previewBackup = p.previewStatus;
         s.firstRender = true;
     }
+}
+
+Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
+    if (!acceptsFrame(frame, p)) return Outcome::DroppedWrongSize;
+    noteFirstRenderChecks(p, s);
 
     if (!p.freeze) s.stream = frame;
     if (s.stream.empty()) return Outcome::NothingToShow;

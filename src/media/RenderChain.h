@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include "av/FramePool.h"
+#include "media/Resample.h"
 #include "platform/Geometry.h"
 
 enum RotateIndex : int64_t {
@@ -104,6 +105,13 @@ struct DisplayBuffers {
 // blocks of pixels, so the resample never skips pixels. Where the map only
 // swaps or mirrors axes, pixels are copied as they are.
 cv::Mat displayPicture(const cv::Mat& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& buffers);
+// Whether displayPicture of a frame of this size can read it a few rows at a
+// time, going down it (the ways it takes other than an exact copy and a
+// resample of the frame itself between its pixels).
+bool displayReadsRows(cv::Size frame, float zoom, int64_t rotateIndex, cv::Size shown);
+// The same picture from rows made on demand; empty when displayReadsRows
+// is false or a row cannot be had.
+cv::Mat displayPicture(Resample::Rows& frame, float zoom, int64_t rotateIndex, cv::Size shown, DisplayBuffers& buffers);
 
 // --- placing the document in the preview -----------------------------------
 // Scroll target after a first render (y-up clip-view origin): (0, 0) under
@@ -182,6 +190,10 @@ DisplayGeometry displayGeometryFor(const Params& params, int Wr, int Hr);
 bool acceptsFrame(const cv::Mat& frame, const Params& params);
 // The same for a frame of this size.
 bool acceptsSize(cv::Size size, const Params& params);
+
+// The first-render checks of a frame the block takes: the backups follow the
+// parameters, and a change of one asks for the first-render work.
+void noteFirstRenderChecks(const Params& params, State& state);
 
 // One pass of the render block over one frame taken from the slot.
 Outcome renderFrame(const cv::Mat& frame, const Params& params, State& state, Result& result);

@@ -733,21 +733,35 @@ void boxAverage(const cv::Mat& src, int n, cv::Mat& dst) {
     }
 }
 
-void boxResizeAndTurn(const cv::Mat& src, int n, cv::Rect roi, cv::Size size, Turn t, cv::Mat& dst) {
-    const bool blocks = n >= 2 && n <= 16;
-    const cv::Rect boxedExtent(0, 0, n >= 1 ? src.cols / n : 0, n >= 1 ? src.rows / n : 0);
-    if (!isBgra(src) || !(n == 1 || blocks) || roi.width < 2 || roi.height < 2 || size.empty() ||
-        (roi & boxedExtent) != roi) {
-        cv::Mat boxed, resized;
-        if (n >= 2)
-            boxAverage(src(cv::Rect(0, 0, boxedExtent.width * n, boxedExtent.height * n)), n, boxed);
-        else
-            boxed = src;
-        cv::resize(boxed(roi), resized, size, 0, 0, cv::INTER_LINEAR);
-        turn(resized, t, dst);
-        return;
+namespace {
+
+// The sources the row readers read: a picture's own rows, or rows made on demand.
+struct MatSource {
+    const cv::Mat& m;
+    const uint8_t* rows(int y, int) const { return m.ptr<uint8_t>(y); }
+    const uint8_t* ahead(int y) const { return m.ptr<uint8_t>(y); }
+    size_t step() const { return m.step[0]; }
+};
+struct RowsSource {
+    Rows& r;
+    cv::Point origin;
+    const uint8_t* rows(int y, int count) const {
+        const uint8_t* p = r.rows(origin.y + y, count);
+        return p ? p + 4 * origin.x : nullptr;
     }
+    // A band made on demand may not hold the next rows yet.
+    const uint8_t* ahead(int) const { return nullptr; }
+    size_t step() const { return r.step(); }
+};
+
+// boxResizeAndTurn's fast path over any rows: `src` gives rows(y, count)
+// (null when it cannot), step() and ahead(y), a row to ask for from memory
+// meanwhile (null when there is none to ask for).
+template <class Source>
+bool boxResizeAndTurnRows(Source& src, int n, cv::Rect roi, cv::Size size, Turn t, cv::Mat& dst) {
+    const bool blocks = n >= 2 && n <= 16;
     Scratch& s = scratch();
+    bool failed = false;
     const int outW = size.width, outH = size.height, groups = (outW + kGroup - 1) / kGroup;
     resizeTaps(roi.width, outW, s.xs);
     resizeRows(roi.height, outH, s.resizeRows);
@@ -770,18 +784,25 @@ void boxResizeAndTurn(const cv::Mat& src, int n, cv::Rect roi, cv::Size size, Tu
         const int below = std::min(r + 1, roi.height - 1);
         const uint8_t* row;
         const uint8_t* next = nullptr;
+        const uint8_t* first = src.rows((roi.y + r) * n, n);
+        if (!first) {
+            failed = true;
+            return s.kept[k].data();
+        }
+        const uint8_t* ahead = src.ahead((roi.y + below) * n);
+        const size_t step = src.step();
         if (blocks) {
             const uint8_t* rows[16];
             const uint8_t* nextRows[16];
             for (int j = 0; j < n; ++j) {
-                rows[j] = src.ptr<uint8_t>((roi.y + r) * n + j) + 4 * roi.x * n;
-                nextRows[j] = src.ptr<uint8_t>((roi.y + below) * n + j) + 4 * roi.x * n;
+                rows[j] = first + j * step + 4 * roi.x * n;
+                if (ahead) nextRows[j] = ahead + j * step + 4 * roi.x * n;
             }
-            boxRow(rows, n, roi.width, s.boxedRow.data(), nextRows);
+            boxRow(rows, n, roi.width, s.boxedRow.data(), ahead ? nextRows : nullptr);
             row = s.boxedRow.data();
         } else {
-            row = src.ptr<uint8_t>(roi.y + r) + 4 * roi.x;
-            next = src.ptr<uint8_t>(roi.y + below) + 4 * roi.x;
+            row = first + 4 * roi.x;
+            if (ahead) next = ahead + 4 * roi.x;
         }
         hPassResize(row, s.xs.data(), s.pairWeights.data(), groups, next, s.kept[k].data());
         s.keptRow[k] = r;
@@ -854,6 +875,55 @@ void boxResizeAndTurn(const cv::Mat& src, int n, cv::Rect roi, cv::Size size, Tu
     }
 #endif
     for (; y < outH; ++y) rowByRow(y);
+    return !failed;
+}
+
+}  // namespace
+
+bool boxAverage(Rows& src, cv::Point origin, cv::Size blocks, int n, cv::Mat& dst) {
+    const cv::Size whole = src.size();
+    if (n < 2 || n > 16 || blocks.empty() || origin.x < 0 || origin.y < 0 || origin.x + blocks.width * n > whole.width ||
+        origin.y + blocks.height * n > whole.height)
+        return false;
+    dst.create(blocks.height, blocks.width, CV_8UC4);
+    RowsSource source{src, origin};
+    const size_t step = src.step();
+    for (int y = 0; y < blocks.height; ++y) {
+        const uint8_t* first = source.rows(y * n, n);
+        if (!first) return false;
+        const uint8_t* rows[16];
+        for (int k = 0; k < n; ++k) rows[k] = first + k * step;
+        boxRow(rows, n, blocks.width, dst.ptr<uint8_t>(y));
+    }
+    return true;
+}
+
+void boxResizeAndTurn(const cv::Mat& src, int n, cv::Rect roi, cv::Size size, Turn t, cv::Mat& dst) {
+    const bool blocks = n >= 2 && n <= 16;
+    const cv::Rect boxedExtent(0, 0, n >= 1 ? src.cols / n : 0, n >= 1 ? src.rows / n : 0);
+    if (!isBgra(src) || !(n == 1 || blocks) || roi.width < 2 || roi.height < 2 || size.empty() ||
+        (roi & boxedExtent) != roi) {
+        cv::Mat boxed, resized;
+        if (n >= 2)
+            boxAverage(src(cv::Rect(0, 0, boxedExtent.width * n, boxedExtent.height * n)), n, boxed);
+        else
+            boxed = src;
+        cv::resize(boxed(roi), resized, size, 0, 0, cv::INTER_LINEAR);
+        turn(resized, t, dst);
+        return;
+    }
+    MatSource source{src};
+    boxResizeAndTurnRows(source, n, roi, size, t, dst);
+}
+
+bool boxResizeAndTurn(Rows& src, cv::Point origin, int n, cv::Rect roi, cv::Size size, Turn t, cv::Mat& dst) {
+    if (!(n >= 1 && n <= 16) || roi.width < 2 || roi.height < 2 || size.empty() || origin.x < 0 || origin.y < 0)
+        return false;
+    const cv::Size whole = src.size();
+    const cv::Rect boxedExtent(0, 0, (whole.width - origin.x) / n, (whole.height - origin.y) / n);
+    if ((roi & boxedExtent) != roi) return false;
+    RowsSource source{src, origin};
+    return boxResizeAndTurnRows(source, n, roi, size, t, dst);
 }
 
 cv::Matx23d inverseAsWarpAffine(const cv::Matx23d& f) {

@@ -8,13 +8,16 @@
 // made inside FFmpeg, so the two readers and the movie writer run under
 // valgrind in a small program of the tests, over movies of the widths users
 // record; so does the writer's input of decoded pictures, which hands the
-// decoder's buffers to the encoder.
+// decoder's buffers to the encoder, and the live view's rows of a decoded
+// picture made a band at a time.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <cstring>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -114,10 +117,15 @@ TEST(PictureBuffers, DecodedPicturesOfEveryWidthStayInsideTheirBuffers) {
     }
     const QByteArray out = v.runClean(files, home.path());
     // Each movie gave its picture both ways, at its own size, and was recorded again: from BGRA,
-    // and from its decoder's pictures as they are and scaled to half.
+    // and from its decoder's pictures as they are and scaled to half; the live view read those
+    // up to 1080p a band at a time.
     for (const Case& c : cases) {
         const QString size = QString("%1x%2").arg(c.width).arg(c.height);
-        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3 decoded 3 scaled 3").arg(size).toUtf8()))
+        const int banded = isLargePicture(c.width, c.height) ? 0 : 3;
+        EXPECT_TRUE(out.contains(QString("thumbnail %1 stream %1 3 written 3 decoded 3 scaled 3 banded %2")
+                                     .arg(size)
+                                     .arg(banded)
+                                     .toUtf8()))
             << out.toStdString();
     }
 }
@@ -152,4 +160,97 @@ TEST(PictureBuffers, ALargePictureConvertedOnSeveralThreadsIsTheOneThreadsPictur
     sws_freeContext(one);
     sws_freeContext(four);
     av_frame_free(&frame);
+}
+
+namespace {
+// A decoder's picture of this size and format with random detail in every plane.
+AVFrame* randomPicture(int w, int h, AVPixelFormat format, uint64_t seed) {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    frame->format = format;
+    frame->width = w;
+    frame->height = h;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
+        return nullptr;
+    }
+    cv::RNG rng(seed);
+    for (int p = 0; p < 3; ++p) {
+        const int ph = p ? (h + 1) / 2 : h, pw = p ? (w + 1) / 2 : w;
+        cv::Mat plane(ph, pw, CV_8UC1, frame->data[p], size_t(frame->linesize[p]));
+        rng.fill(plane, cv::RNG::UNIFORM, 0, 256);
+    }
+    return frame;
+}
+}  // namespace
+
+// A decoded picture's BGRA rows made a band at a time are the rows of the
+// whole picture's conversion, byte for byte, however many rows the reader
+// asks for at a time, across the bands' edges and when it goes back up;
+// pictures whose conversion is not made row by row are not taken.
+TEST(PictureBuffers, BandsOfADecodedPictureAreTheWholeConversionsRows) {
+    struct Case {
+        int width, height;
+        AVPixelFormat format;
+    } cases[] = {{1920, 1080, AV_PIX_FMT_YUV420P}, {1918, 1080, AV_PIX_FMT_YUV420P}, {718, 404, AV_PIX_FMT_YUVJ420P},
+                 {64, 48, AV_PIX_FMT_YUVJ420P},    {34, 18, AV_PIX_FMT_YUV420P},     {1080, 1920, AV_PIX_FMT_YUV420P}};
+    uint64_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format);
+        AVFrame* frame = randomPicture(c.width, c.height, c.format, seed++);
+        ASSERT_TRUE(frame);
+        const auto picture = DecodedPicture::of(frame);
+        av_frame_free(&frame);
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(BGRABands::takes(*picture));
+        BGRAConverter whole;
+        const cv::Mat expected = whole.convert(*picture, nullptr);
+        ASSERT_EQ(expected.size(), cv::Size(c.width, c.height));
+        BGRABands bands;
+        bands.start(picture);
+        EXPECT_EQ(bands.size(), expected.size());
+        auto same = [&](int y, int count) {
+            const uint8_t* rows = bands.rows(y, count);
+            if (!rows) return false;
+            for (int k = 0; k < count; ++k)
+                if (std::memcmp(rows + k * bands.step(), expected.ptr(y + k), size_t(c.width) * 4) != 0) return false;
+            return true;
+        };
+        for (int count : {1, 2, 3, 7, 16}) {
+            for (int y = 0; y + count <= c.height; y += count) ASSERT_TRUE(same(y, count)) << "rows " << y << " of " << count;
+            // Back up, and down again from the middle.
+            ASSERT_TRUE(same(0, count));
+            ASSERT_TRUE(same(std::min(c.height / 2, c.height - count), count));
+            ASSERT_TRUE(same(c.height - count, count));
+        }
+        EXPECT_EQ(bands.rows(c.height - 1, 2), nullptr) << "rows past the picture";
+        EXPECT_EQ(bands.rows(0, BGRABands::kMaxRows + 1), nullptr);
+        // The next picture of the same size, through the same converters.
+        AVFrame* next = randomPicture(c.width, c.height, c.format, seed++);
+        const auto nextPicture = DecodedPicture::of(next);
+        av_frame_free(&next);
+        const cv::Mat nextExpected = whole.convert(*nextPicture, nullptr);
+        bands.start(nextPicture);
+        for (int y = 0; y + 5 <= c.height; y += 5) {
+            const uint8_t* rows = bands.rows(y, 5);
+            ASSERT_TRUE(rows);
+            for (int k = 0; k < 5; ++k)
+                ASSERT_EQ(std::memcmp(rows + k * bands.step(), nextExpected.ptr(y + k), size_t(c.width) * 4), 0);
+        }
+    }
+    struct Refused {
+        int width, height;
+        AVPixelFormat format;
+    } refused[] = {{64, 47, AV_PIX_FMT_YUV420P}, {64, 48, AV_PIX_FMT_NV12}, {64, 48, AV_PIX_FMT_YUV444P},
+                   {3840, 2160, AV_PIX_FMT_YUV420P}};
+    for (const Refused& r : refused) {
+        AVFrame* frame = av_frame_alloc();
+        frame->format = r.format;
+        frame->width = r.width;
+        frame->height = r.height;
+        ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+        const auto picture = DecodedPicture::of(frame);
+        av_frame_free(&frame);
+        EXPECT_FALSE(BGRABands::takes(*picture)) << r.width << "x" << r.height << " format " << r.format;
+    }
 }

@@ -590,6 +590,140 @@ TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels)
                             << "recorded picture " << i << " against frame " << j;
 }
 
+// A decoded picture shown smaller than it is is shown from its rows made a
+// band at a time, to the very bytes the whole converted picture gives; the
+// road keeps the decoded picture (the newest only), and a snapshot, a frozen
+// view, a view that shows it whole and a recording still get the whole
+// picture, the same bytes the decoder's own conversion made.
+TEST(CameraRoadFrames, ADecodedPictureShownSmallerNeedsNoWholePictureYetASnapshotGetsIt) {
+    const cv::Size size(320, 240);
+    CameraRoad road{1, "PreviewRaw2NSImage1Queue"};
+    std::mutex mutex;
+    CameraRoad::Params wanted;
+    wanted.chain.formatW = size.width;
+    wanted.chain.formatH = size.height;
+    wanted.chain.clipW = 150;
+    wanted.chain.clipH = 150;
+    QImage shown;
+    CameraRoad::Rendered last;
+    std::atomic<int> renders{0};
+    CameraRoad::Hooks hooks;
+    hooks.params = [&](cv::Size, CameraRoad::Params& p) {
+        std::lock_guard l(mutex);
+        p = wanted;
+        return true;
+    };
+    hooks.display = [&](const CameraRoad::Rendered& out) {
+        std::lock_guard l(mutex);
+        shown = out.shown.copy();
+        last = out;
+        last.shown = QImage();
+        ++renders;
+    };
+    road.setHooks(std::move(hooks));
+
+    BGRAConverter decoders;  // the conversion the decoder made before
+    std::vector<std::shared_ptr<const DecodedPicture>> pictures;
+    std::vector<cv::Mat> wholes;
+    for (int n = 0; n < 6; ++n) {
+        AVFrame* frame = decodedFrame(size, n);
+        ASSERT_NE(frame, nullptr);
+        pictures.push_back(DecodedPicture::of(frame));
+        av_frame_free(&frame);
+        ASSERT_TRUE(pictures.back());
+        wholes.push_back(decoders.convert(*pictures.back(), nullptr).clone());
+    }
+    // What the chain shows of a whole picture with the parameters wanted now.
+    auto expectedShown = [&](const cv::Mat& whole) {
+        RenderChain::State state;
+        RenderChain::Result result;
+        std::lock_guard l(mutex);
+        RenderChain::Params p = wanted.chain;
+        p.freeze = false;
+        EXPECT_EQ(RenderChain::renderFrame(whole, p, state, result), RenderChain::Outcome::Rendered);
+        return result.disp.clone();
+    };
+    auto show = [&](int n) {
+        const int before = renders.load();
+        road.storeDecoded(pictures[size_t(n)], {MediaTime::make(n, 30), MediaTime::make(n, 30), {}});
+        EXPECT_TRUE(pumpUntil([&] { return renders.load() == before + 1; }));
+        road.renderQueue()->sync([] {});  // the render task has ended
+    };
+    auto set = [&](const std::function<void(RenderChain::Params&)>& change) {
+        std::lock_guard l(mutex);
+        change(wanted.chain);
+    };
+
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        show(n);
+        const cv::Mat expected = expectedShown(wholes[size_t(n)]);
+        std::lock_guard l(mutex);
+        EXPECT_TRUE(sameBytes(shown, expected)) << "shown";
+        EXPECT_EQ(last.geometry.bitmapW, 150);
+        EXPECT_TRUE(last.frame.empty()) << "no whole picture was made";
+        EXPECT_EQ(last.frameSize, size);
+        EXPECT_EQ(cv::norm(road.lastFrame(), wholes[size_t(n)], cv::NORM_INF), 0.0) << "kept for a snapshot";
+        EXPECT_EQ(cv::norm(road.fullSizePicture(), wholes[size_t(n)], cv::NORM_INF), 0.0);
+        EXPECT_EQ(pictures[size_t(n)].use_count(), 2) << "the road keeps the newest decoded picture";
+        if (n > 0) { EXPECT_EQ(pictures[size_t(n) - 1].use_count(), 1) << "and lets go of the one before"; }
+    }
+    // Frozen: a new picture shows the frozen one, turned and zoomed as asked now.
+    set([](RenderChain::Params& p) {
+        p.freeze = true;
+        p.rotateIndex = RotateIndex_90;
+        p.zoom = 2.0f;
+    });
+    show(2);
+    {
+        const cv::Mat expected = expectedShown(wholes[1]);
+        std::lock_guard l(mutex);
+        EXPECT_TRUE(sameBytes(shown, expected)) << "frozen";
+        EXPECT_EQ(cv::norm(road.lastFrame(), wholes[1], cv::NORM_INF), 0.0) << "the frozen picture for a snapshot";
+        EXPECT_EQ(cv::norm(road.fullSizePicture(), RenderChain::fullSizePicture(wholes[1], 2.0f, RotateIndex_90),
+                           cv::NORM_INF),
+                  0.0);
+    }
+    // Still frozen, shown at its own size (exact pixels need the whole picture): the frozen one still.
+    set([](RenderChain::Params& p) {
+        p.rotateIndex = RotateIndex_0;
+        p.zoom = 1.0f;
+        p.previewStatus = PreviewScale_1x1;
+    });
+    show(3);
+    {
+        std::lock_guard l(mutex);
+        EXPECT_TRUE(sameBytes(shown, wholes[1])) << "frozen, at its own size";
+        EXPECT_EQ(cv::norm(road.lastFrame(), wholes[1], cv::NORM_INF), 0.0);
+    }
+    // Live again at its own size: the whole picture is made and kept.
+    set([](RenderChain::Params& p) { p.freeze = false; });
+    show(4);
+    {
+        std::lock_guard l(mutex);
+        EXPECT_TRUE(sameBytes(shown, wholes[4]));
+        EXPECT_EQ(last.frame.size(), size);
+        EXPECT_EQ(cv::norm(road.lastFrame(), wholes[4], cv::NORM_INF), 0.0);
+        EXPECT_EQ(pictures[4].use_count(), 1) << "converted, the decoded picture is let go of";
+    }
+    // Shown smaller again while a recording wants the full-size picture: made too.
+    set([](RenderChain::Params& p) {
+        p.previewStatus = PreviewScale_Fit;
+        p.fullSize = true;
+    });
+    show(5);
+    {
+        const cv::Mat expected = expectedShown(wholes[5]);
+        std::lock_guard l(mutex);
+        EXPECT_TRUE(sameBytes(shown, expected));
+        EXPECT_EQ(cv::norm(last.fullSize, wholes[5], cv::NORM_INF), 0.0) << "the recording's picture";
+        EXPECT_EQ(cv::norm(road.lastFrame(), wholes[5], cv::NORM_INF), 0.0);
+    }
+    road.close();
+    EXPECT_TRUE(road.lastFrame().empty());
+    for (const auto& p : pictures) EXPECT_EQ(p.use_count(), 1) << "a closed road holds no decoded picture";
+}
+
 // Each road renders on a queue of its own; OpenCV's workers would only spin beside it.
 TEST(CameraRoadFrames, OpenCVRunsNoWorkersBesideTheRenderQueues) {
     cv::setNumThreads(4);

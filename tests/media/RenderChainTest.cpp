@@ -396,3 +396,81 @@ TEST(RenderChainPreview, AShownPictureIsNeverWrittenAgain) {
     EXPECT_EQ(cv::norm(held, first, cv::NORM_INF), 0) << "the picture on screen stays as it was";
     EXPECT_EQ(next.at<cv::Vec4b>(10, 10), kRed);
 }
+
+namespace {
+
+// A picture's rows handed out a few at a time, each time copied into a
+// buffer whose other rows are marked: a reader that went past the rows it
+// asked for, or kept a row from an earlier call, reads the marks.
+class HandedRows : public Resample::Rows {
+public:
+    explicit HandedRows(const cv::Mat& picture) : picture_(picture), buffer_(20, picture.cols, CV_8UC4) {}
+    cv::Size size() const override { return picture_.size(); }
+    const uint8_t* rows(int y, int count) override {
+        if (count < 1 || count > 16 || y < 0 || y + count > picture_.rows) return nullptr;
+        buffer_.setTo(cv::Scalar(7, 77, 177, 7));
+        picture_(cv::Rect(0, y, picture_.cols, count)).copyTo(buffer_(cv::Rect(0, 2, picture_.cols, count)));
+        return buffer_.ptr<uint8_t>(2);
+    }
+    size_t step() const override { return buffer_.step[0]; }
+
+private:
+    const cv::Mat& picture_;
+    cv::Mat buffer_;
+};
+
+// A frame with detail everywhere, unlike a flat or repeating one.
+cv::Mat detailed(cv::Size size) {
+    cv::Mat m(size, CV_8UC4);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            m.at<cv::Vec4b>(y, x) = cv::Vec4b(uint8_t((x * 7 + y * 3) % 251), uint8_t((x * x + y) % 253),
+                                              uint8_t((x + y * y * 5) % 255), 255);
+    return m;
+}
+
+}  // namespace
+
+// The shown picture made from rows handed out going down the frame is the
+// one made from the whole frame, byte for byte, in every way of showing
+// that reads rows; the others say so and make nothing.
+TEST(RenderChainDisplay, RowsHandedOutGoingDownShowTheWholeFramesPicture) {
+    const cv::Mat frame = detailed({480, 270});
+    struct Case {
+        float zoom;
+        int64_t rotate;
+        cv::Size shown;
+        bool readsRows;
+    } cases[] = {
+        {1.0f, RotateIndex_0, {250, 141}, true},       // fit, shrunk
+        {1.0f, RotateIndex_0, {160, 90}, true},        // whole blocks of 3
+        {1.0f, RotateIndex_90, {141, 250}, true},
+        {1.0f, RotateIndex_270, {90, 160}, true},
+        {1.0f, RotateIndex_180, {200, 113}, true},
+        {1.0f, RotateIndex_Flip, {101, 57}, true},
+        {1.0f, RotateIndex_Mirror, {333, 188}, true},
+        {1.0f, RotateIndex_0, {700, 394}, true},       // enlarged
+        {2.0f, RotateIndex_0, {60, 33}, true},         // zoomed, blocks averaged, between pixels
+        {1.7f, RotateIndex_90, {40, 71}, true},
+        {3.0f, RotateIndex_Mirror, {30, 17}, true},
+        {1.0f, RotateIndex_0, {480, 270}, false},      // exact pixels
+        {1.0f, RotateIndex_90, {270, 480}, false},
+        {1.3f, RotateIndex_0, {400, 225}, false},      // a resample of the frame between its pixels
+        {1.0f, RotateIndex_0, {20, 11}, false},        // blocks larger than the fast path's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " turn " << c.rotate << " shown " << c.shown);
+        ASSERT_EQ(displayReadsRows(frame.size(), c.zoom, c.rotate, c.shown), c.readsRows);
+        DisplayBuffers whole, handed;
+        const cv::Mat expected = displayPicture(frame, c.zoom, c.rotate, c.shown, whole);
+        ASSERT_EQ(expected.size(), c.shown);
+        HandedRows rows(frame);
+        const cv::Mat made = displayPicture(rows, c.zoom, c.rotate, c.shown, handed);
+        if (!c.readsRows) {
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        ASSERT_EQ(made.size(), c.shown);
+        EXPECT_EQ(cv::norm(made, expected, cv::NORM_INF), 0.0);
+    }
+}
