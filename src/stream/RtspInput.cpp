@@ -171,23 +171,25 @@ bool RtspInput::build(size_t maxStreams) {
         }
         if (t.frameRate > 0) st->avg_frame_rate = av_d2q(t.frameRate, 1001000);
         track.depacketizer = std::make_unique<RtpDepacketizer>(codec, t.payloadType, aac, donl);
+        tracks_.push_back(std::move(track));  // owned from here, whatever fails below
+        Track& added = tracks_.back();
         if (codec == RtpDepacketizer::Codec::H264 || codec == RtpDepacketizer::Codec::H265) {
-            track.parser = av_parser_init(par->codec_id);
-            track.parserContext = avcodec_alloc_context3(nullptr);
-            if (!track.parser || !track.parserContext) return false;
-            track.parserContext->codec_type = AVMEDIA_TYPE_VIDEO;
-            track.parserContext->codec_id = par->codec_id;
+            added.parser = av_parser_init(par->codec_id);
+            added.parserContext = avcodec_alloc_context3(nullptr);
+            if (!added.parser || !added.parserContext) return false;
+            added.parserContext->codec_type = AVMEDIA_TYPE_VIDEO;
+            added.parserContext->codec_id = par->codec_id;
             // As the H.264 decoder counts: two fields to a picture, so its timing gives pictures.
-            if (par->codec_id == AV_CODEC_ID_H264) track.parserContext->ticks_per_frame = 2;
-            track.parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
-            if (par->extradata) {  // the parameter sets first, for the pictures to come
-                uint8_t* out = nullptr;
-                int outSize = 0;
-                av_parser_parse2(track.parser, track.parserContext, &out, &outSize, par->extradata,
-                                 par->extradata_size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (par->codec_id == AV_CODEC_ID_H264) added.parserContext->ticks_per_frame = 2;
+            added.parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+            if (par->extradata) {  // the parser reads the parameter sets before its first picture
+                added.parserContext->extradata =
+                    static_cast<uint8_t*>(av_mallocz(size_t(par->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
+                if (!added.parserContext->extradata) return false;
+                std::copy_n(par->extradata, par->extradata_size, added.parserContext->extradata);
+                added.parserContext->extradata_size = par->extradata_size;
             }
         }
-        tracks_.push_back(std::move(track));
     }
     return !tracks_.empty();
 }
@@ -204,16 +206,8 @@ bool RtspInput::probe(const Probe& probe) {
     const auto deadline = Clock::now() + probe.timeout;
     for (;;) {
         bool known = true;
-        int64_t span = 0;
-        for (const Track& t : tracks_) {
-            known = known && videoKnown(t.stream);
-        }
-        for (const AVPacket* p : pending_) {
-            const AVStream* st = ctx_->streams[p->stream_index];
-            if (st->start_time != AV_NOPTS_VALUE)
-                span = std::max(span, av_rescale_q(p->pts - st->start_time, st->time_base, AV_TIME_BASE_Q));
-        }
-        if (known || span >= probe.streamMicroseconds || pendingBytes_ > kMaxProbeBytes) break;
+        for (const Track& t : tracks_) known = known && videoKnown(t.stream);
+        if (known || probeSpan_ >= probe.streamMicroseconds || pendingBytes_ > kMaxProbeBytes) break;
         const int r = pump(deadline);
         if (r == AVERROR_EXIT) return false;
         if (r < 0 || allEnded()) break;  // the open keeps what came
@@ -290,6 +284,7 @@ void RtspInput::rtp(Track& track, const std::vector<uint8_t>& packet) {
 void RtspInput::learn(Track& track, AVPacket* pkt) {
     AVStream* st = track.stream;
     if (st->start_time == AV_NOPTS_VALUE) st->start_time = pkt->pts;
+    probeSpan_ = std::max(probeSpan_, av_rescale_q(pkt->pts - st->start_time, st->time_base, AV_TIME_BASE_Q));
     if (!track.parser || videoKnown(st)) return;
     // What a picture tells is taken once the next one has come, as the
     // demuxer's parser gives it: a camera that stalls after its first

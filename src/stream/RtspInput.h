@@ -81,6 +81,7 @@ private:
     RtpTimeline::Shared sync_;
     std::deque<AVPacket*> pending_;
     size_t pendingBytes_ = 0;
+    int64_t probeSpan_ = 0;  // the most stream time any stream has sent, in microseconds
     std::vector<RtpUnit> units_;
     std::vector<uint8_t> frame_;
     uint32_t ssrc_ = 0;

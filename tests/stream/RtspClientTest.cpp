@@ -392,6 +392,37 @@ TEST(RtspClient, HostileRepliesFailTheOpenAndBrokenDataEndsTheStream) {
     NetAVParseHandler::setNetworkTimeout(old);
 }
 
+// A session that plays is kept up: a keep-alive at half the time-out the
+// camera gave (OPTIONS, as it offers no GET_PARAMETER), and a receiver report
+// on the track's RTCP channel once enough has come.
+TEST(RtspClient, APlayingSessionIsKeptUpWithKeepAlivesAndReceiverReports) {
+    const auto pictures = encodePictures("libx264", 2, 160, 120);
+    ASSERT_EQ(pictures.size(), 2u);
+    const std::string address = "127.0.0.103";
+    ScriptedRtsp peer(address, h264Description(address));
+    peer.setReply("SETUP", "RTSP/1.0 200 OK\r\nCSeq: {cseq}\r\nSession: 5150;timeout=2\r\n"
+                           "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n");
+    uint16_t seq = 1;
+    std::vector<std::string> media;
+    for (uint32_t i = 0; i < 2; ++i)
+        for (const auto& p : packetizeH264(pictures[i], seq, 3000 * i, true)) media.push_back(ScriptedRtsp::frame(0, p));
+    for (int i = 0; i < 60; ++i)  // 60 kB of NALs nobody uses, in pictures of their own
+        media.push_back(ScriptedRtsp::frame(0, rtp(seq++, 9000 + 3000 * uint32_t(i), true, Bytes(1000, 0))));
+    peer.setMedia(media);
+    ASSERT_TRUE(peer.start());
+    auto handler = NetAVParseHandler1::initWithPath(QString::fromStdString(peer.url()));
+    ASSERT_NE(handler->getFormatContext(), nullptr);
+    const int optionsAtOpen = peer.requests("OPTIONS");
+    auto seen = std::make_shared<Seen>();
+    startRecording(handler, seen, &peer);
+    EXPECT_TRUE(pumpUntil([&] { return peer.requests("OPTIONS") > optionsAtOpen; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return peer.framesReceived(1) >= 1; }, 10000));
+    EXPECT_EQ(peer.framesReceived(0), 0);  // nothing on the media channel
+    EXPECT_EQ(seen->count.load(), 2);
+    handler->stopParse();
+    ASSERT_TRUE(pumpUntil([&] { return handler->getFormatContext() == nullptr; }));
+}
+
 // A camera sending H.265: the size and rate come from its first pictures,
 // which the live view's decoder shows.
 TEST(RtspClient, AnH265CameraPlays) {
