@@ -7,19 +7,14 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+using namespace rtpbytes;
+
 namespace {
 
 constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
 // AAC frames hold this many samples each; several in one packet follow one another.
 constexpr uint32_t kAacFrameSamples = 1024;
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-void putBe32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(static_cast<uint8_t>(x >> shift));
-}
 
 // Reads big-endian bit fields of at most 32 bits out of `bytes` (its size in bits given).
 class BitReader {

@@ -11,6 +11,22 @@
 #include <cstdint>
 #include <vector>
 
+// Big-endian fields of RTP and RTCP packets.
+namespace rtpbytes {
+inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline void putBe16(std::vector<uint8_t>& v, uint32_t x) {
+    v.push_back(static_cast<uint8_t>(x >> 8));
+    v.push_back(static_cast<uint8_t>(x));
+}
+inline void putBe32(std::vector<uint8_t>& v, uint32_t x) {
+    putBe16(v, x >> 16);
+    putBe16(v, x & 0xffff);
+}
+}  // namespace rtpbytes
+
 struct RtpUnit {
     std::vector<uint8_t> data;
     uint32_t timestamp = 0;  // RTP time of the unit
@@ -43,12 +59,11 @@ public:
     bool push(const uint8_t* packet, size_t size, std::vector<RtpUnit>& out);
 
     Codec codec() const { return codec_; }
-    uint32_t senderSsrc() const { return ssrc_; }
     bool hasReceived() const { return received_ > 0; }
     // A receiver report block for the sender (24 bytes), its last sender
     // report's middle NTP bits and the delay since it came given.
     std::vector<uint8_t> reportBlock(uint32_t lastSenderReport, uint32_t delaySinceLast);
-    // Payload bytes received since the last report.
+    // Bytes of RTP packets received since the last report.
     uint64_t octetsReceived() const { return octets_; }
 
 private:

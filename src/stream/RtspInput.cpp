@@ -13,6 +13,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+using namespace rtpbytes;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -26,18 +28,6 @@ constexpr size_t kMaxProbeBytes = 64u << 20;
 constexpr size_t kMaxExtradataBytes = 64 * 1024;
 constexpr size_t kMaxRateSamples = 32;
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-void putBe16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x >> 8));
-    v.push_back(static_cast<uint8_t>(x));
-}
-void putBe32(std::vector<uint8_t>& v, uint32_t x) {
-    putBe16(v, x >> 16);
-    putBe16(v, x & 0xffff);
-}
 
 std::string formatValue(const RtspTrack& t, const std::string& name) {
     auto it = t.format.find(name);
