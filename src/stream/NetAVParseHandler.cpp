@@ -10,6 +10,8 @@
 
 #include "platform/Dispatch.h"
 #include "platform/SysLog.h"
+#include "stream/RtspInput.h"
+#include "stream/RtspSession.h"
 
 namespace {
 
@@ -96,7 +98,42 @@ bool somethingArrived(const AVFormatContext* ctx) {
 
 }  // namespace
 
+AVFormatContext* NetAVParseHandler::openRtsp(const QString& path, bool shortProbe) {
+    auto session = std::make_shared<RtspSession>(path.toStdString());
+    {
+        std::lock_guard lock(m_sessionMutex);
+        m_session = session;
+        if (m_isStopParse.load()) session->interrupt();
+    }
+    const RtspInput::Probe probe{shortProbe ? kShortProbeMicroseconds : kFullProbeMicroseconds, networkTimeout()};
+    auto input = RtspInput::open(session, kMaxStreams, probe);
+    AVFormatContext* ctx = input ? input->formatContext() : nullptr;
+    // The probe's parser held a picture's worth of state; freed, it stays with the process unless handed back.
+    malloc_trim(0);
+    std::lock_guard lock(m_sessionMutex);
+    if (!ctx || ctx->nb_streams == 0) {
+        m_session.reset();
+        return nullptr;
+    }
+    m_rtsp = std::move(input);
+    return ctx;
+}
+
+void NetAVParseHandler::closeInput(AVFormatContext* ctx) {
+    if (!ctx) return;
+    std::unique_ptr<RtspInput> rtsp;
+    {
+        std::lock_guard lock(m_sessionMutex);
+        rtsp = std::move(m_rtsp);
+        m_session.reset();
+    }
+    if (rtsp) return;  // the input owns its context and ends the session as it goes
+    armDeadline();
+    avformat_close_input(&ctx);
+}
+
 AVFormatContext* NetAVParseHandler::openInput(const QString& path, bool shortProbe) {
+    if (path.startsWith(QStringLiteral("rtsp://"), Qt::CaseInsensitive)) return openRtsp(path, shortProbe);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
     // Socket I/O time-out of the RTSP connection, in microseconds.
@@ -141,8 +178,7 @@ AVFormatContext* NetAVParseHandler::createFormatContextbyFilePath(const QString&
     AVFormatContext* ctx = openInput(path, true);
     if (!ctx || videoIsKnown(ctx) || !somethingArrived(ctx) || m_isStopParse.load()) return ctx;
     // Opened again with the full probe: the camera plays from the start for it.
-    armDeadline();
-    avformat_close_input(&ctx);
+    closeInput(ctx);
     m_probedAgain = true;
     return openInput(path, false);
 }
@@ -227,15 +263,20 @@ void NetAVParseHandler::startParseGetAVPackeWithCompletionHandler(PacketHandler 
     }).detach();
 }
 
-void NetAVParseHandler::stopParse() { m_isStopParse = true; }
+void NetAVParseHandler::stopParse() {
+    m_isStopParse = true;
+    std::lock_guard lock(m_sessionMutex);
+    if (m_session) m_session->interrupt();
+}
 
 void NetAVParseHandler::readLoop(PacketHandler handler) {
     AVFormatContext* ctx = m_formatContext.load();
+    RtspInput* rtsp = m_rtsp.get();  // only this loop touches it from now on
     AVPacket* packet = av_packet_alloc();
     while (packet && ctx && !m_isStopParse.load()) {
         armDeadline();
         const int64_t started = steadyNowNs();
-        int result = av_read_frame(ctx, packet);
+        int result = rtsp ? rtsp->read(packet, networkTimeout()) : av_read_frame(ctx, packet);
         // A read that waited the whole time-out saw nothing come: the demuxer
         // gave up on the connection and only let go of a picture it still
         // held. The camera has been silent this long already.
@@ -257,8 +298,5 @@ void NetAVParseHandler::readLoop(PacketHandler handler) {
 }
 
 void NetAVParseHandler::freeAllResources() {
-    AVFormatContext* ctx = m_formatContext.exchange(nullptr);
-    if (!ctx) return;
-    armDeadline();
-    avformat_close_input(&ctx);
+    closeInput(m_formatContext.exchange(nullptr));
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// RTSP demultiplexer of a network camera (or any input FFmpeg opens): opens
-// the input on the caller's thread, chooses the video and audio streams, then
+// RTSP demultiplexer of a network camera (rtsp:// through our own client,
+// stream/RtspInput; any other input FFmpeg opens): opens the input on the
+// caller's thread, chooses the video and audio streams, then
 // reads packets on its own read queue ("parse_queue1" .. "parse_queue4") and
 // hands each to the owner's block. One class, parameterised by the pane
 // number; NetAVParseHandler1 .. 4 are the per-pane names.
@@ -12,7 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+
+class RtspInput;
+class RtspSession;
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,6 +74,7 @@ public:
     // stream; a video stream still without its size or frame rate after it
     // is opened again and probed in full.
     static constexpr int64_t kShortProbeMicroseconds = 200000;
+    static constexpr int64_t kFullProbeMicroseconds = 5000000;
     // Whether the open needed the full probe.
     bool probedAgain() const { return m_probedAgain; }
 
@@ -87,6 +93,8 @@ protected:
 private:
     AVFormatContext* createFormatContextbyFilePath(const QString& path);
     AVFormatContext* openInput(const QString& path, bool shortProbe);
+    AVFormatContext* openRtsp(const QString& path, bool shortProbe);
+    void closeInput(AVFormatContext* ctx);
     void readLoop(PacketHandler handler);
     void freeAllResources();
     static int interruptCallback(void* opaque);
@@ -105,6 +113,11 @@ private:
     bool m_probedAgain = false;
     std::atomic<bool> m_started{false};
     std::atomic<int64_t> m_deadlineNs{0};
+    // An rtsp:// camera is read by our own client; the session is kept apart
+    // so that stopParse can break off a wait on it.
+    std::mutex m_sessionMutex;
+    std::shared_ptr<RtspSession> m_session;
+    std::unique_ptr<RtspInput> m_rtsp;
 };
 
 template <int Pane>
