@@ -5,22 +5,28 @@
 # (src/platform/DeferredLibraries.cpp) opens the libraries, fills the table
 # and goes on into the real function, so callers and headers stay as they are.
 #
-#   overhead_deferred_library_stubs(<out.cpp> <library files...>)
+#   overhead_deferred_library_stubs(<out.cpp> <library files...>
+#                                   [DEFINED_HERE <functions...>])
 #
 # Writes <out.cpp> with the jumps (x86-64 assembly), the library names to
-# open (their sonames) and each function's name and library. CMake runs
-# again when a library file changes.
+# open (their sonames) and each function's name and library. Functions are
+# C ones and C++ ones by their mangled names; those named after DEFINED_HERE
+# get no jump, the program defining them itself. CMake runs again when a
+# library file changes.
 
 function(overhead_deferred_library_stubs out)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEFINED_HERE")
+  foreach(name IN LISTS arg_DEFINED_HERE)
+    set(seen_${name} TRUE)
+  endforeach()
   set(sonames "")
   set(entries "")
   set(jumps "")
   set(thunks "")
   set(table "")
-  set(seen "")
   set(index 0)
   set(library 0)
-  foreach(file IN LISTS ARGN)
+  foreach(file IN LISTS arg_UNPARSED_ARGUMENTS)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
     execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0 OR NOT headers MATCHES "SONAME +([^\n ]+)")
@@ -34,14 +40,16 @@ function(overhead_deferred_library_stubs out)
     string(REPLACE "\n" ";" lines "${symbols}")
     foreach(line IN LISTS lines)
       # Functions only ("T"), by their plain name (the default version).
-      if(NOT line MATCHES "^[0-9a-f]+ T ([A-Za-z][A-Za-z0-9_]*)(@.*)?$")
+      if(NOT line MATCHES "^[0-9a-f]+ T ([A-Za-z][A-Za-z0-9_]*|_Z[A-Za-z0-9_]+)(@.*)?$")
         continue()
       endif()
       set(name "${CMAKE_MATCH_1}")
-      if(name IN_LIST seen)
+      # A variable each: a list searched per name grows with the square of the
+      # names, thousands in a C++ library.
+      if(seen_${name})
         continue()
       endif()
-      list(APPEND seen "${name}")
+      set(seen_${name} TRUE)
       math(EXPR offset "${index} * 8")
       string(APPEND entries "    {\"${name}\", ${library}},\n")
       string(APPEND jumps
@@ -54,7 +62,7 @@ function(overhead_deferred_library_stubs out)
     math(EXPR library "${library} + 1")
   endforeach()
   if(index EQUAL 0)
-    message(FATAL_ERROR "no functions found in ${ARGN}")
+    message(FATAL_ERROR "no functions found in ${arg_UNPARSED_ARGUMENTS}")
   endif()
 
   set(text "// Made by cmake/DeferredLibraries.cmake from the libraries on this machine.\n")

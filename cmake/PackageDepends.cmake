@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack. The program opens FFmpeg's, libcurl's, libnm's, libsecret's,
-# the sound libraries', PipeWire's, TurboJPEG's and libXext's libraries at
-# their first call (cmake/DeferredLibraries.cmake),
-# so they are not among its linked libraries and dpkg-shlibdeps does not
-# find them: their packages are added here, each with the least version its
-# shlibs file asks for, as dpkg-shlibdeps would.
+# the sound libraries', PipeWire's, TurboJPEG's, libXext's and OpenCV's
+# libraries at their first call (cmake/DeferredLibraries.cmake), so they are
+# not among its linked libraries and dpkg-shlibdeps does not find them: their
+# packages are added here, each with the least version its shlibs file asks
+# for, as dpkg-shlibdeps would.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST, in cpack's own scope
 if(NOT CPACK_GENERATOR STREQUAL "DEB" OR NOT CPACK_OVERHEAD_DEFERRED_LIBRARIES)
   return()
@@ -16,8 +16,13 @@ endif()
 set(overhead_depends "")
 foreach(file IN LISTS CPACK_OVERHEAD_DEFERRED_LIBRARIES)
   file(REAL_PATH "${file}" real)
-  get_filename_component(real_name "${real}" NAME)
-  if(NOT real_name MATCHES "^(.+)\\.so\\.([0-9]+)")
+  # A file named by its soname gives the version itself (OpenCV's real files
+  # go by the release, libopencv_core.so.4.6.0 of soname libopencv_core.so.406).
+  get_filename_component(named "${file}" NAME)
+  if(NOT named MATCHES "^(.+)\\.so\\.([0-9]+)$")
+    get_filename_component(named "${real}" NAME)
+  endif()
+  if(NOT named MATCHES "^(.+)\\.so\\.([0-9]+)")
     message(FATAL_ERROR "no soname version in ${real}")
   endif()
   set(library "${CMAKE_MATCH_1}")

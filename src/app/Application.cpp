@@ -54,8 +54,8 @@ WindowController* launchStartupWindow(AppDelegate* delegate) {
     QTimer::singleShot(0, delegate, [delegate] {
         // The cameras' libraries open once the main window is on the screen, not before it.
         afterFirstModeWindowPainted([] {
-            useOneOpenCVThread();
-            DeferredLibraries::openInBackground();
+            // OpenCV's threads are set once it is open, off the main thread.
+            DeferredLibraries::openInBackground(useOneOpenCVThread);
             // Reading the icon's pictures took longer than the rest of the start.
             QGuiApplication::setWindowIcon(applicationIcon());
         });

@@ -67,7 +67,13 @@ bool isOpen() { return true; }
 
 #endif
 
-void DeferredLibraries::openInBackground() {
-    if (isOpen()) return;
-    startNamedThread("Opening libraries", [] { open(); });
+void DeferredLibraries::openInBackground(const std::function<void()>& then) {
+    if (isOpen()) {
+        if (then) then();
+        return;
+    }
+    startNamedThread("Opening libraries", [then] {
+        open();
+        if (then) then();
+    });
 }

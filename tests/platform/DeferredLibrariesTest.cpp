@@ -11,6 +11,8 @@
 
 #include <link.h>
 
+#include <opencv2/core.hpp>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
@@ -75,9 +77,9 @@ void tenArgumentCall() {
     sws_freeContext(c);
 }
 
-// Opened with FFmpeg's, not at start: the sound libraries, PipeWire, TurboJPEG, libXext.
+// Opened with FFmpeg's, not at start: the sound libraries, PipeWire, TurboJPEG, libXext, OpenCV.
 const char* const kOpenedLate[] = {"libportaudio.so", "libasound.so", "libjack.so", "libpipewire-0.3.so",
-                                   "libturbojpeg.so", "libXext.so"};
+                                   "libturbojpeg.so", "libXext.so", "libopencv_core.so", "libopencv_imgproc.so"};
 
 void firstCall(void (*call)()) {
     require(!DeferredLibraries::isOpen() && !loaded("libavutil.so") && !loaded("libavcodec.so"),
@@ -135,6 +137,40 @@ void concurrentFirstCalls() {
     std::_Exit(0);
 }
 }  // namespace
+
+namespace {
+// An empty picture is made before OpenCV is open (as a window's members are),
+// without opening it; the library then takes it as one of its own, and an
+// error it throws is caught by its type.
+void openCVAfterAnEmptyPicture() {
+    cv::Mat made;
+    require(!DeferredLibraries::isOpen() && !loaded("libopencv_core.so"), "an empty picture opened OpenCV");
+    require(made.empty() && made.dims == 0 && made.size() == cv::Size(0, 0) && made.step[0] == 0,
+            "the empty picture is not empty");
+    made.create(3, 4, CV_8UC4);
+    made.setTo(cv::Scalar(1, 2, 3, 4));
+    require(loaded("libopencv_core.so") && made.size() == cv::Size(4, 3) && made.step[0] == 16 &&
+                made.at<cv::Vec4b>(2, 3) == cv::Vec4b(1, 2, 3, 4),
+            "OpenCV did not take the empty picture");
+    cv::Mat copy = made;
+    made.release();
+    require(made.empty() && copy.at<cv::Vec4b>(0, 0) == cv::Vec4b(1, 2, 3, 4), "the picture was not shared");
+    int code = 0;
+    try {
+        cv::Mat(2, 2, CV_8UC1).copyTo(cv::Mat(3, 3, CV_8UC1)(cv::Rect(0, 0, 5, 5)));
+    } catch (const cv::Exception& e) {
+        code = e.code;
+    } catch (...) {
+        code = -1;
+    }
+    require(code == cv::Error::StsAssert, "OpenCV's error was not caught as cv::Exception");
+    std::_Exit(0);
+}
+}  // namespace
+
+TEST_F(DeferredLibrariesFreshProcess, AnEmptyPictureWaitsForOpenCVAndItsErrorsAreCaughtByType) {
+    EXPECT_EXIT(openCVAfterAnEmptyPicture(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(DeferredLibrariesFreshProcess, ConcurrentFirstCallsEachReachTheirFunction) {
     EXPECT_EXIT(concurrentFirstCalls(), ::testing::ExitedWithCode(0), "");
