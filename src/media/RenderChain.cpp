@@ -377,6 +377,11 @@ cv::Mat recordingPicture(const cv::Mat& frame, const Params& p, FramePool* pool)
     return turned;
 }
 
+bool recordsFrameAsItIs(const Params& p) {
+    return !(p.zoom > 1.0f) && turnOf(p.rotateIndex) == Resample::Turn::None &&
+           !(p.pipOn && p.merge && !p.pipResized.empty());
+}
+
 Outcome renderFrame(const cv::Mat& frame, const Params& p, State& s, Result& r) {
     if (!acceptsFrame(frame, p)) return Outcome::DroppedWrongSize;
 
