@@ -157,6 +157,11 @@ bool AssetWriterInput::isReadyForMoreMediaData() const {
     return type_ == MediaType::Video ? s.queuedVideo < s.videoCapacity() : s.queuedAudio < s.audioCapacity();
 }
 
+bool AssetWriterInput::takesDecodedAsItIs(const DecodedPicture& picture) const {
+    // The encoder is made with the input and its settings never change.
+    return type_ == MediaType::Video && shared_->video && shared_->video->takesAsItIs(picture);
+}
+
 int64_t AssetWriterInput::droppedSampleCount() const {
     std::lock_guard l(shared_->mutex);
     return type_ == MediaType::Video ? shared_->droppedVideo : shared_->droppedAudio;
@@ -231,7 +236,12 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& sample) {
 
 bool AssetWriterInput::Shared::open() {
     QString why;
-    const bool ok = file->prepare(&why) && (!video || video->open(*file, &why)) &&
+    bool realTime;
+    {
+        std::lock_guard l(mutex);
+        realTime = videoRealTime;
+    }
+    const bool ok = file->prepare(&why) && (!video || video->open(*file, realTime, &why)) &&
                     (!sound || sound->open(*file, &why)) && file->open(&why);
     if (!ok) fail(why);
     return ok;

@@ -72,6 +72,9 @@ public:
     // ready drops the sample (and counts it); one that is not real-time waits
     // until there is room.
     bool appendSampleBuffer(const SampleBufferPtr& sample);
+    // Whether a video input takes this decoded picture without a conversion
+    // (limited-range 4:2:0 of the output size).
+    bool takesDecodedAsItIs(const DecodedPicture& picture) const;
     int64_t droppedSampleCount() const;
 
 private:

@@ -166,13 +166,18 @@ AVFramePtr VideoEncoder::convert(const cv::Mat& bgra) {
     return scale(src.get());
 }
 
+bool VideoEncoder::takesAsItIs(const DecodedPicture& picture) const {
+    const AVFrame* in = picture.frame();
+    const int w = settings_.width, h = settings_.height;
+    return in && in->format == AV_PIX_FMT_YUV420P && in->color_range != AVCOL_RANGE_JPEG && in->width == w &&
+           in->height == h && w % 2 == 0 && h % 2 == 0;
+}
+
 AVFramePtr VideoEncoder::convert(const DecodedPicture& picture) {
     const AVFrame* in = picture.frame();
     if (!in || in->width <= 0 || in->height <= 0) return nullptr;
-    const int w = settings_.width, h = settings_.height;
     // The decoder's picture as it is: x264 reads it into its own frame.
-    if (in->format == AV_PIX_FMT_YUV420P && in->width == w && in->height == h && w % 2 == 0 && h % 2 == 0)
-        return AVFramePtr(av_frame_clone(in));
+    if (takesAsItIs(picture)) return AVFramePtr(av_frame_clone(in));
     return scale(in);
 }
 
@@ -204,7 +209,7 @@ AVFramePtr VideoEncoder::scale(const AVFrame* in) {
     return f;
 }
 
-bool VideoEncoder::open(MovieFile& file, QString* why) {
+bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
     const VideoOutputSettings& v = settings_;
     const double fps = v.expectedFrameRate > 0 ? v.expectedFrameRate : 30;
     const AVRational rate = av_d2q(fps, 1000);
@@ -246,6 +251,13 @@ bool VideoEncoder::open(MovieFile& file, QString* why) {
     p.i_keyint_max = std::max(1, v.maxKeyFrameInterval);
     p.i_keyint_min = std::min(p.i_keyint_max, 25);
     p.i_bframe = 0;
+    if (realTime) {
+        // Its rate is known only after the first second, which may ask for a
+        // faster preset, and a running stream cannot let go of the pictures a
+        // lookahead holds: ten more full pictures in the encoder (60 MB at 1080p).
+        p.rc.i_lookahead = 0;
+        p.rc.b_mb_tree = 0;
+    }
     p.i_threads = v.encoderThreads > 0 ? v.encoderThreads : writerThreads();
     p.vui.i_sar_width = std::max(1, v.pixelAspectHorizontalSpacing);
     p.vui.i_sar_height = std::max(1, v.pixelAspectVerticalSpacing);

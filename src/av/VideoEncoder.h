@@ -60,12 +60,16 @@ public:
     // it; null when it is not BGRA or cannot be converted.
     AVFramePtr convert(const cv::Mat& bgra);
     // Any appender's thread, one at a time: a decoded picture as the encoder
-    // takes it, a new reference to the decoder's buffers when it is 4:2:0 of
-    // the output size; null when it cannot be converted.
+    // takes it, a new reference to the decoder's buffers when takesAsItIs();
+    // null when it cannot be converted.
     AVFramePtr convert(const DecodedPicture& picture);
+    // Whether a decoded picture goes to the encoder without a conversion:
+    // limited-range 4:2:0 of the output size (an even one).
+    bool takesAsItIs(const DecodedPicture& picture) const;
 
-    // The writer's thread from here on.
-    bool open(MovieFile& file, QString* why);
+    // The writer's thread from here on. A real-time stream holds no pictures
+    // for a lookahead, whatever its preset.
+    bool open(MovieFile& file, bool realTime, QString* why);
     // How many pictures wait behind the next one, of how many may: the encoder
     // steps faster while many wait and back once none has for a while.
     void noteBacklog(size_t waiting, size_t capacity);

@@ -190,6 +190,8 @@ bool MainViewController::initWifiAssetWriterInputAndOutput() {
     // The camera's sound reaches it only with the microphone setting on, and only from a camera that has sound.
     s.withAudio = microphoneOn() && !gv().isCameraWithoutSound_LiveView();
     s.audioForOtherQuality = kOtherQualityNetwork;
+    // The matrix the decoder's pictures are shown with, so that they go into the movie as they are.
+    s.matrix = YCbCrMatrix::BT601;
     return startRecorder(s);
 }
 

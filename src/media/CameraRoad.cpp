@@ -226,6 +226,8 @@ void CameraRoad::renderNow() {
         return;
     }
     if (taken.still) params.chain.anySize = true;
+    // A recording that takes the decoder's picture as it is gets it in place of the BGRA one.
+    std::shared_ptr<const DecodedPicture> recorded;
     if (taken.decoded) {
         // One the chain drops for its size is not converted.
         if (!RenderChain::acceptsSize(taken.size(), params.chain)) {
@@ -234,6 +236,7 @@ void CameraRoad::renderNow() {
                 hooks.sizeNotDelivered(taken.size(), chosen);
             return;
         }
+        if (params.chain.fullSize && tap && tap->takesDecoded(*taken.decoded)) recorded = taken.decoded;
         if (renderFromBands(hooks, tap, taken, params)) return;
         convertTaken(taken, params.chain.freeze ? nullptr : &params.chain);
         if (taken.frame.empty()) return;
@@ -292,7 +295,9 @@ void CameraRoad::renderNow() {
     if (!shown) return;
     // Each rendered frame reaches a recording once, with its own picture and times.
     if (params.chain.fullSize && tap && tap->source() == RecordingTap::Source::FullSize && !isClosed())
-        tap->take(out.combined, out.times);
+        tap->take(out.combined, out.times, true,
+                  !params.chain.freeze && samePixels(out.combined, out.frame) ? std::move(recorded) : nullptr);
+    recorded.reset();
     if (!display(hooks, taken, out)) return;
     firstRenderToShow_ = false;
     displayed(tap, out);
@@ -383,6 +388,12 @@ void CameraRoad::recordOnly(const Hooks& hooks, RecordingTap* tap, Slot taken) {
     Params params;
     if (tap && !isClosed() && hooks.params && hooks.params(taken.size(), params) && params.chain.fullSize &&
         RenderChain::acceptsSize(taken.size(), params.chain)) {
+        // Nothing changes the decoder's picture for the movie: it goes as it is, unconverted.
+        if (taken.decoded && !params.chain.freeze && RenderChain::recordsFrameAsItIs(params.chain) &&
+            tap->takesDecoded(*taken.decoded)) {
+            tap->take(cv::Mat(), taken.times, true, std::move(taken.decoded));
+            return;
+        }
         convertTaken(taken, nullptr);
         if (params.chain.freeze) convertKept();
         // A frozen view records the frame it keeps, with each new frame's times.

@@ -148,6 +148,7 @@ bool MovieRecorder::start(const Settings& s, QString* reason) {
     if (s.withVideo) {
         VideoOutputSettings v = videoSettings(s.width, s.height, s.quality);
         v.expectedFrameRate = s.frameRate;
+        v.matrix = s.matrix;
         if (rec->writer->canApplyVideoSettings(v)) rec->video = rec->writer->addVideoInput(v);
         if (!rec->video) {
             QFile::remove(rec->tempPath);
@@ -229,6 +230,13 @@ SampleBufferPtr MovieRecorder::videoFrame(const std::function<void(cv::Mat&)>& d
     }
     draw(buffer);
     return makeVideoSample(buffer, pts, dts, duration);
+}
+
+bool MovieRecorder::takesDecoded(const DecodedPicture& picture) const {
+    std::lock_guard l(core_->mutex);
+    const auto& rec = core_->current;
+    return core_->state == Recording && rec && rec->video && rec->settings.matrix == YCbCrMatrix::BT601 &&
+           rec->video->takesDecodedAsItIs(picture);
 }
 
 cv::Size MovieRecorder::frameSize() const {

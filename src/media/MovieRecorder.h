@@ -61,6 +61,10 @@ public:
         // export) is not: each picture waits for a frame buffer and for room.
         bool realTime = true;
         double frameRate = 30;  // the nominal rate written into the movie
+        // The matrix of the movie's 4:2:0 pictures. In BT.601, the one the live
+        // view shows a decoder's pictures with, a decoded picture of the
+        // movie's size goes in as it is (takesDecoded).
+        YCbCrMatrix matrix = YCbCrMatrix::BT709;
     };
 
     // How a recording ended, reported on the writer's thread.
@@ -129,6 +133,11 @@ public:
     // `logDrop` the dropped picture is logged as a busy video input.
     SampleBufferPtr videoFrame(const std::function<void(cv::Mat& buffer)>& draw, MediaTime pts, MediaTime dts,
                                MediaTime duration, bool logDrop = true);
+
+    // Whether the recording takes this decoder's picture as it is, with no
+    // frame buffer and no conversion: one of the movie's size, in a stream of
+    // the matrix it is shown with. Append it with makeDecodedVideoSample.
+    bool takesDecoded(const DecodedPicture& picture) const;
 
     // Pictures the source had for the recording but could not hand in (a
     // newer one took their place before the recording got them): counted with the left out.

@@ -77,7 +77,13 @@ MediaTime RecordingTap::shifted(MediaTime t, int64_t shiftUs) {
     return t;
 }
 
-bool RecordingTap::take(const cv::Mat& picture, const PictureTimes& times, bool logDrop) {
+bool RecordingTap::takesDecoded(const DecodedPicture& picture) const {
+    return source_ == Source::FullSize && recorder_.takesDecoded(picture);
+}
+
+bool RecordingTap::take(const cv::Mat& picture, const PictureTimes& times, bool logDrop,
+                        std::shared_ptr<const DecodedPicture> decoded) {
+    const bool asDecoded = decoded && takesDecoded(*decoded);
     std::shared_ptr<const SplitCompositor::Picture> composed;
     if (source_ == Source::Composition) {
         std::optional<SplitCompositor::Inputs> inputs;
@@ -89,7 +95,7 @@ bool RecordingTap::take(const cv::Mat& picture, const PictureTimes& times, bool 
         composed = std::make_shared<const SplitCompositor::Picture>(SplitCompositor::describe(*inputs));
         std::lock_guard l(mutex_);
         composition_ = composed;
-    } else if (picture.empty()) {
+    } else if (picture.empty() && !asDecoded) {
         return false;
     }
     if (!recorder_.isRecording()) return false;
@@ -109,8 +115,10 @@ bool RecordingTap::take(const cv::Mat& picture, const PictureTimes& times, bool 
     PictureTimes placed = times;
     if (times.presentation.isValid()) placed.presentation = clock.last;
     placed.decode = times.decode == times.presentation ? placed.presentation : shifted(times.decode, clock.shiftUs);
-    auto sample = recorder_.videoFrame([&](cv::Mat& buffer) { draw(picture, composed.get(), buffer); },
-                                       placed.presentation, placed.decode, placed.duration, logDrop);
+    const SampleBufferPtr sample =
+        asDecoded ? makeDecodedVideoSample(std::move(decoded), placed.presentation, placed.decode, placed.duration)
+                  : recorder_.videoFrame([&](cv::Mat& buffer) { draw(picture, composed.get(), buffer); },
+                                         placed.presentation, placed.decode, placed.duration, logDrop);
     if (!sample) return false;
     recorder_.appendVideoSampleBuffer(sample);
     // Only a picture handed in moves the clock on: one left out leaves no mark on the movie.

@@ -16,9 +16,10 @@
 //                of odd size, else scaled (the whiteboard's delivery hands in
 //                the newest crop with each captured frame's times)
 //
-// A decoded 4:2:0 picture that nothing is drawn over could go to the
-// encoder as it is; the seam for it is take()'s picture, which today is
-// always BGRA.
+// A FullSize source whose picture is a decoder's picture as it is (nothing
+// drawn over it, turned or zoomed) hands that in too: where the recording
+// takes it (MovieRecorder::takesDecoded) it goes to the encoder without a
+// frame buffer or a conversion, and the BGRA picture is not used.
 //
 // The movie's times keep rising across a source whose clock starts again (a
 // network stream opened anew while recording): a picture at or before the
@@ -41,6 +42,7 @@
 #include "av/MediaTime.h"
 #include "media/SplitCompositor.h"
 
+class DecodedPicture;
 class MovieRecorder;
 
 // The camera's times of a frame (invalid when the source gives none).
@@ -66,8 +68,15 @@ public:
     // (nothing records, no free frame buffer, nothing to draw). A Composition
     // tap takes the described picture and ignores `picture` (it describes the
     // combined picture first, recording or not, see composition()). With
-    // `logDrop` a picture without a free frame buffer is logged.
-    bool take(const cv::Mat& picture, const PictureTimes& times, bool logDrop = true);
+    // `logDrop` a picture without a free frame buffer is logged. `decoded`,
+    // when given, is the decoder's picture that `picture` shows unchanged:
+    // handed in as it is when takesDecoded(), else `picture` is drawn (an
+    // empty one then hands in nothing).
+    bool take(const cv::Mat& picture, const PictureTimes& times, bool logDrop = true,
+              std::shared_ptr<const DecodedPicture> decoded = nullptr);
+    // Whether a FullSize tap's recording takes this decoded picture as it is
+    // (no BGRA picture of it is needed).
+    bool takesDecoded(const DecodedPicture& picture) const;
     // Pictures the source had for the recording but could not hand in: counted as left out.
     void noteLeftOut(int64_t count);
 

@@ -444,6 +444,11 @@ cv::Mat recordingPicture(const cv::Mat& frame, const Params& p, FramePool* pool)
     return turned;
 }
 
+bool recordsFrameAsItIs(const Params& p) {
+    return !(p.zoom > 1.0f) && turnOf(p.rotateIndex) == Resample::Turn::None &&
+           !(p.pipOn && p.merge && !p.pipResized.empty());
+}
+
 void noteFirstRenderChecks(const Params& p, State& s) {
     if (p.rotateIndex != s.rotateBackup) {
         s.rotateBackup = p.rotateIndex;

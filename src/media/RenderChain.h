@@ -181,6 +181,8 @@ enum class Outcome { Rendered, DroppedWrongSize, NothingToShow };
 // renderFrame's combinePIP with fullSize, without the checks or the display:
 // for a frame a recording takes that is never shown. From `pool` when given.
 cv::Mat recordingPicture(const cv::Mat& frame, const Params& params, FramePool* pool = nullptr);
+// Whether that picture is the frame itself: nothing zoomed, turned or merged.
+bool recordsFrameAsItIs(const Params& params);
 
 // The display scale the parameters ask for, for a turned picture of Wr x Hr.
 DisplayGeometry displayGeometryFor(const Params& params, int Wr, int Hr);

@@ -25,38 +25,11 @@ extern "C" {
 #include "av/MovieFile.h"
 #include "av/SwsPicture.h"
 #include "av/VideoEncoder.h"
+#include "support/BarsPicture.h"
 #include "support/MediaProbe.h"
 #include "support/TestUtil.h"
 
 namespace {
-
-// A 4:2:0 picture as a decoder gives it: eight bars of colour over the top
-// half, a grey ramp below, and a block that moves with the index.
-std::shared_ptr<const DecodedPicture> decodedPicture(int w, int h, int index) {
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = w;
-    f->height = h;
-    if (av_frame_get_buffer(f, 0) < 0) return nullptr;
-    static const uint8_t bars[8][3] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},
-                                       {63, 193, 204}, {51, 109, 212}, {28, 212, 120}, {16, 128, 128}};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool top = y < h / 2;
-            const int bar = x * 8 / w;
-            const bool block = x >= (index * 8) % (w - 32) && x < (index * 8) % (w - 32) + 32 && y >= h * 3 / 4 &&
-                               y < h * 3 / 4 + 32;
-            f->data[0][y * f->linesize[0] + x] =
-                uint8_t(block ? 235 : top ? bars[bar][0] : 16 + (219 * x) / std::max(1, w - 1));
-            if (x % 2 == 0 && y % 2 == 0) {
-                f->data[1][(y / 2) * f->linesize[1] + x / 2] = top ? bars[bar][1] : 128;
-                f->data[2][(y / 2) * f->linesize[2] + x / 2] = top ? bars[bar][2] : 128;
-            }
-        }
-    auto picture = DecodedPicture::of(f);
-    av_frame_free(&f);
-    return picture;
-}
 
 MediaTime frameTime(int index, int fps) { return MediaTime::make(index, fps); }
 
@@ -115,13 +88,6 @@ QByteArray encoderSettings(const QString& path) {
     return at < 0 ? QByteArray() : bytes.mid(at, bytes.indexOf('\0', at) - at);
 }
 
-double meanDifference(const cv::Mat& a, const cv::Mat& b) {
-    cv::Mat d;
-    cv::absdiff(a, b, d);
-    const cv::Scalar m = cv::mean(d);
-    return (m[0] + m[1] + m[2]) / 3;
-}
-
 }  // namespace
 
 // The preset follows the pixels to encode each second: the stream's own
@@ -151,11 +117,43 @@ TEST(VideoEncoder, ThePresetFollowsThePixelsToEncodeEachSecond) {
         ASSERT_TRUE(writer->startWriting());
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(input->appendSampleBuffer(
-                makeDecodedVideoSample(decodedPicture(c.w, c.h, i), frameTime(i, int(c.fps)), frameTime(i, int(c.fps)),
+                makeDecodedVideoSample(barsPicture(c.w, c.h, i), frameTime(i, int(c.fps)), frameTime(i, int(c.fps)),
                                        MediaTime::make(1, int(c.fps)))));
         ASSERT_EQ(finish(*writer), AssetWriter::Status::Completed);
         const QByteArray settings = encoderSettings(path);
         EXPECT_TRUE(settings.contains(c.setting)) << settings.toStdString();
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, 3);
+    }
+}
+
+// A real-time stream's encoder holds no pictures for a lookahead at any
+// preset: its rate is known only after a second, and a stream that then has
+// to go faster could not let go of them. A movie of stored pictures keeps the
+// preset's own lookahead.
+TEST(VideoEncoder, ARealTimeStreamHoldsNoPicturesForALookahead) {
+    struct Case {
+        bool realTime;
+        const char* mbTree;
+    } cases[] = {{true, "mbtree=0"}, {false, "mbtree=1"}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.realTime ? "real time" : "stored pictures");
+        const QString path = dir.filePath(c.realTime ? "real.mp4" : "stored.mp4");
+        auto writer = AssetWriter::make(path, AssetFileType::MPEG4);
+        ASSERT_TRUE(writer);
+        auto input = writer->addVideoInput(settingsOf(640, 360, 30));
+        ASSERT_TRUE(input);
+        input->setExpectsMediaDataInRealTime(c.realTime);
+        ASSERT_TRUE(writer->startWriting());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(input->appendSampleBuffer(
+                makeDecodedVideoSample(barsPicture(640, 360, i), frameTime(i, 30), frameTime(i, 30), MediaTime::make(1, 30))));
+        ASSERT_EQ(finish(*writer), AssetWriter::Status::Completed);
+        const QByteArray settings = encoderSettings(path);
+        EXPECT_TRUE(settings.contains("subme=2")) << "veryfast: " << settings.toStdString();
+        // x264 names the lookahead only where it has one.
+        EXPECT_EQ(settings.contains("rc_lookahead=10"), !c.realTime) << settings.toStdString();
+        EXPECT_TRUE(settings.contains(c.mbTree)) << settings.toStdString();
         EXPECT_EQ(probeMedia(path).stream("video")->frames, 3);
     }
 }
@@ -172,7 +170,7 @@ TEST(VideoEncoder, AWriterBehindStepsFasterAndBackInOneStreamEveryReaderPlays) {
     VideoEncoder encoder(settingsOf(kW, kH, kFps));
     QString why;
     ASSERT_TRUE(file.prepare(&why)) << why.toStdString();
-    ASSERT_TRUE(encoder.open(file, &why)) << why.toStdString();
+    ASSERT_TRUE(encoder.open(file, true, &why)) << why.toStdString();
     ASSERT_TRUE(file.open(&why)) << why.toStdString();
     EXPECT_EQ(encoder.fastestStep(), 2) << "veryfast, superfast, superfast without partitions";
 
@@ -182,7 +180,7 @@ TEST(VideoEncoder, AWriterBehindStepsFasterAndBackInOneStreamEveryReaderPlays) {
     auto feed = [&](int count, size_t waiting) {
         for (int i = 0; i < count; ++i) {
             const int index = int(shown.size());
-            auto picture = decodedPicture(kW, kH, index);
+            auto picture = barsPicture(kW, kH, index);
             shown.push_back(shownPicture(*picture));
             encoder.noteBacklog(waiting, 30);
             AVFramePtr frame = encoder.convert(*picture);
@@ -248,9 +246,9 @@ TEST(VideoEncoder, PicturesComingFasterThanTheNominalRateTakeTheirRatesPreset) {
     MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
     VideoEncoder encoder(settingsOf(kW, kH, 30));
     QString why;
-    ASSERT_TRUE(file.prepare(&why) && encoder.open(file, &why) && file.open(&why)) << why.toStdString();
+    ASSERT_TRUE(file.prepare(&why) && encoder.open(file, true, &why) && file.open(&why)) << why.toStdString();
     LogCapture log;
-    auto picture = decodedPicture(kW, kH, 0);
+    auto picture = barsPicture(kW, kH, 0);
     for (int i = 0; i < kFps * 4; ++i) {
         encoder.noteBacklog(0, 30);
         AVFramePtr frame = encoder.convert(*picture);
@@ -274,12 +272,12 @@ TEST(VideoEncoder, PicturesComingFasterThanTheNominalRateTakeTheirRatesPreset) {
 // of the output size.
 TEST(VideoEncoder, ADecodedPictureOfTheOutputSizeIsTakenAsItIs) {
     VideoEncoder encoder(settingsOf(640, 360));
-    auto same = decodedPicture(640, 360, 0);
+    auto same = barsPicture(640, 360, 0);
     AVFramePtr taken = encoder.convert(*same);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->data[0], same->frame()->data[0]) << "no copy";
     EXPECT_EQ(taken->buf[0]->buffer, same->frame()->buf[0]->buffer);
-    auto larger = decodedPicture(1280, 720, 0);
+    auto larger = barsPicture(1280, 720, 0);
     AVFramePtr scaled = encoder.convert(*larger);
     ASSERT_TRUE(scaled);
     EXPECT_NE(scaled->data[0], larger->frame()->data[0]);
@@ -319,15 +317,15 @@ TEST(VideoEncoder, DecodedPicturesAreRecordedInTheColoursTheLiveViewShows) {
         for (size_t i = 0; i < c.kinds.size(); ++i) {
             const int index = int(i);
             const MediaTime t = frameTime(index, 30), d = MediaTime::make(1, 30);
-            auto picture = decodedPicture(kW, kH, index);
+            auto picture = barsPicture(kW, kH, index);
             shown.push_back(shownPicture(*picture));
             SampleBufferPtr sample;
             if (c.kinds[i] == Decoded) sample = makeDecodedVideoSample(picture, t, t, d);
-            if (c.kinds[i] == DecodedLarger) sample = makeDecodedVideoSample(decodedPicture(2 * kW, 2 * kH, index / 2 * 2), t, t, d);
+            if (c.kinds[i] == DecodedLarger) sample = makeDecodedVideoSample(barsPicture(2 * kW, 2 * kH, index / 2 * 2), t, t, d);
             if (c.kinds[i] == Shown) sample = makeVideoSample(shown.back().clone(), t, t, d);
             if (c.kinds[i] == DecodedLarger) {
                 // Its block moves in steps of the larger picture: compare with the larger one, scaled.
-                cv::resize(shownPicture(*decodedPicture(2 * kW, 2 * kH, index / 2 * 2)), shown.back(), cv::Size(kW, kH),
+                cv::resize(shownPicture(*barsPicture(2 * kW, 2 * kH, index / 2 * 2)), shown.back(), cv::Size(kW, kH),
                            0, 0, cv::INTER_AREA);
             }
             ASSERT_TRUE(input->appendSampleBuffer(sample));
@@ -336,15 +334,8 @@ TEST(VideoEncoder, DecodedPicturesAreRecordedInTheColoursTheLiveViewShows) {
         EXPECT_EQ(readersComplaints(path), "");
         size_t i = 0;
         ASSERT_TRUE(forEachMovieFrame(path, cv::Size(kW, kH), [&](const cv::Mat& f) {
-            if (i < shown.size()) {
-                EXPECT_LT(meanDifference(f, shown[i]), 5) << "picture " << i;
-                // The bars themselves: within a few levels of the live view's.
-                for (int bar = 0; bar < 8; ++bar) {
-                    const cv::Rect r(bar * kW / 8 + 8, 20, kW / 8 - 16, kH / 4);
-                    const cv::Scalar a = cv::mean(f(r)), b = cv::mean(shown[i](r));
-                    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(a[ch], b[ch], 6) << "picture " << i << " bar " << bar;
-                }
-            }
+            // Near the live view's picture, and the bars themselves within a few levels of its.
+            if (i < shown.size()) EXPECT_EQ(barsDiffer(f, shown[i]), "") << "picture " << i;
             ++i;
         }));
         EXPECT_EQ(i, shown.size());
@@ -367,7 +358,7 @@ TEST(VideoEncoder, AHeldBackWriterStepsFasterAndKeepsEveryPictureItTook) {
     ASSERT_TRUE(writer->startWriting());
     auto append = [&](int index) {
         const MediaTime t = frameTime(index, 30);
-        return input->appendSampleBuffer(makeDecodedVideoSample(decodedPicture(kW, kH, index), t, t, MediaTime::make(1, 30)));
+        return input->appendSampleBuffer(makeDecodedVideoSample(barsPicture(kW, kH, index), t, t, MediaTime::make(1, 30)));
     };
     ASSERT_TRUE(append(0));
     AssetWriter::holdWritersForTesting(true);

@@ -35,6 +35,7 @@ extern "C" {
 #include "av/CaptureSession.h"
 #include "platform/Dispatch.h"
 #include "av/VideoStream.h"
+#include "support/BarsPicture.h"
 #include "support/MediaProbe.h"
 #include "support/ScopedValue.h"
 #include "support/TapRecording.h"
@@ -722,6 +723,67 @@ TEST(CameraRoadFrames, ADecodedPictureShownSmallerNeedsNoWholePictureYetASnapsho
     road.close();
     EXPECT_TRUE(road.lastFrame().empty());
     for (const auto& p : pictures) EXPECT_EQ(p.use_count(), 1) << "a closed road holds no decoded picture";
+}
+
+// A recording that takes the decoder's pictures as they are (nothing drawn
+// over them) gets each one without a frame buffer: every picture is kept
+// while the recorder's queue is held up longer than its frame buffers last,
+// those a newer one replaced before their render too, and a player shows
+// them in the live view's colours, as it shows the pictures recorded from
+// the shown BGRA.
+TEST(CameraRoadFrames, DecodedPicturesGoIntoTheRecordingAsTheyAreInTheColoursShown) {
+    const cv::Size size(320, 240);
+    struct Case {
+        const char* name;
+        YCbCrMatrix matrix;  // BT.601: the decoder's pictures go in as they are
+        bool renderHeld;     // the pictures arrive while the render queue is held
+        bool recorderHeld;   // the recorder's queue is held while they are handed in
+        int frames;
+    } cases[] = {
+        {"as they are", YCbCrMatrix::BT601, false, true, 12},
+        {"as they are, replaced before their render", YCbCrMatrix::BT601, true, true, 7},
+        {"from the shown BGRA", YCbCrMatrix::BT709, false, false, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingRoad r;
+        TapRecording rec;
+        r.road.setRecordingTap(&rec.tap);
+        r.set([&](CameraRoad::Params& p) {
+            p.chain.formatW = size.width;
+            p.chain.formatH = size.height;
+            p.chain.clipW = size.width;
+            p.chain.clipH = size.height;
+            p.chain.fullSize = true;
+        });
+        ASSERT_TRUE(rec.start(size.width, size.height, c.matrix));
+        std::promise<void> releaseRecorder, releaseRender;
+        if (c.recorderHeld) rec.recorder.queue()->async([held = releaseRecorder.get_future().share()] { held.wait(); });
+        if (c.renderHeld) r.road.renderQueue()->async([held = releaseRender.get_future().share()] { held.wait(); });
+        BGRAConverter shownBy;
+        std::vector<cv::Mat> shown;
+        for (int n = 0; n < c.frames; ++n) {
+            const auto picture = barsPicture(size.width, size.height, n);
+            ASSERT_TRUE(picture);
+            shown.push_back(shownBy.convert(*picture, nullptr).clone());
+            const int64_t displays = r.displays.load();
+            const MediaTime at = MediaTime::make(n, 30);
+            r.road.storeDecoded(picture, {at, at, MediaTime::make(1, 30)});
+            if (!c.renderHeld) pumpUntil([&] { return r.displays.load() > displays; });
+        }
+        if (c.renderHeld) releaseRender.set_value();
+        r.settle();
+        if (c.recorderHeld) releaseRecorder.set_value();
+        const QString movie = rec.finish();
+        EXPECT_EQ(rec.lastOutcome.picturesOffered, c.frames);
+        EXPECT_EQ(rec.lastOutcome.picturesLeftOut, 0);
+        size_t i = 0;
+        ASSERT_TRUE(forEachMovieFrame(movie, size, [&](const cv::Mat& f) {
+            if (i < shown.size()) EXPECT_EQ(barsDiffer(f, shown[i]), "") << "picture " << i;
+            ++i;
+        }));
+        EXPECT_EQ(i, shown.size());
+    }
 }
 
 // Each road renders on a queue of its own; OpenCV's workers would only spin beside it.

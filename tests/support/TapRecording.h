@@ -25,7 +25,7 @@ struct TapRecording {
         e.finished = [this](const MovieRecorder::Outcome& o) { outcome.set_value(o); };
         recorder.setEvents(e);
     }
-    bool start(int w, int h) {
+    bool start(int w, int h, YCbCrMatrix matrix = YCbCrMatrix::BT709) {
         MovieRecorder::Settings s;
         s.outputFolder = out.path();
         s.tempFolder = temp.path();
@@ -35,6 +35,7 @@ struct TapRecording {
         s.width = w;
         s.height = h;
         s.withAudio = false;
+        s.matrix = matrix;
         return recorder.start(s);
     }
     // Waits until what was handed in was written.
