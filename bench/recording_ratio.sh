@@ -22,8 +22,9 @@
 #
 # Environment: CASES (default "1920x1080@60:0,1 3840x2160@30:0,1,2,3", each
 # size@rate:cores), OTHER_CORES (the cameras', default 4-7), DISPLAY_NUM
-# (default 58). Goal: >= 99% kept in both, and at least what ffmpeg keeps;
-# memory within 1.2 x ffmpeg's at 1080p60.
+# (default 58), MOVIES (a folder each round's movie is copied into).
+# Goal: >= 99% kept in both, and at least what ffmpeg keeps; memory within
+# 1.2 x ffmpeg's at 1080p60.
 set -euo pipefail
 
 build=${1:-build}
@@ -95,6 +96,7 @@ app_round() {
     movie=$(find "$HOME" \( -name '*.mp4' -o -name '*.mov' \) -not -path '*/Temp/*' -size +100k 2>/dev/null | head -1)
     grep -o "Recording: [0-9]* of [0-9]* pictures left out.*)" "$work/app.log" | tail -1 >"$work/app.left" || true
     grep -o "the H.264 encoder works at [a-z ]*" "$work/app.log" | sort | uniq -c | tr '\n' ';' >"$work/app.steps" || true
+    [ -n "$movie" ] && [ -n "${MOVIES:-}" ] && cp "$movie" "$MOVIES/app-$(date +%s%N).mp4"
     if [ -n "$movie" ]; then echo "$(kept_offered "$movie") $((peak - before))"; else echo "0 0 $((peak - before))"; fi
 }
 
@@ -112,6 +114,7 @@ ffmpeg_round() {
         sleep 0.25
     done
     wait "$pid" 2>/dev/null || true
+    [ -n "${MOVIES:-}" ] && cp "$out" "$MOVIES/ffmpeg-$(date +%s%N).mp4"
     echo "$(kept_offered "$out") $peak"
 }
 
