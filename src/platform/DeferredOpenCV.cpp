@@ -40,6 +40,31 @@ _ZTIN2cv12MatAllocatorE:
     .quad _ZTVN10__cxxabiv117__class_type_infoE+16
     .quad .Lcv_mat_allocator_name
 
+    # The allocator's and the loop body's base tables, which an unoptimised
+    # build refers to from the bases' inline constructors. Each is in place
+    # only while a base is made or unmade, which calls nothing through it.
+    .globl _ZTVN2cv12MatAllocatorE
+    .hidden _ZTVN2cv12MatAllocatorE
+    .type _ZTVN2cv12MatAllocatorE,@object
+    .size _ZTVN2cv12MatAllocatorE,104
+_ZTVN2cv12MatAllocatorE:
+    .quad 0
+    .quad _ZTIN2cv12MatAllocatorE
+    .rept 11
+    .quad __cxa_pure_virtual
+    .endr
+
+    .globl _ZTVN2cv16ParallelLoopBodyE
+    .hidden _ZTVN2cv16ParallelLoopBodyE
+    .type _ZTVN2cv16ParallelLoopBodyE,@object
+    .size _ZTVN2cv16ParallelLoopBodyE,40
+_ZTVN2cv16ParallelLoopBodyE:
+    .quad 0
+    .quad _ZTIN2cv16ParallelLoopBodyE
+    .rept 3
+    .quad __cxa_pure_virtual
+    .endr
+
     .globl _ZTIN2cv16ParallelLoopBodyE
     .hidden _ZTIN2cv16ParallelLoopBodyE
     .type _ZTIN2cv16ParallelLoopBodyE,@object
