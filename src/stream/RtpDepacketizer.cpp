@@ -300,35 +300,20 @@ std::vector<uint8_t> RtpDepacketizer::reportBlock(uint32_t lastSenderReport, uin
     return block;
 }
 
-RtpTimeline::RtpTimeline(int clockRate, Shared* shared, bool severalTracks)
-    : clockRate_(clockRate > 0 ? clockRate : 90000), shared_(shared), severalTracks_(severalTracks) {}
+RtpTimeline::RtpTimeline(int clockRate, Shared* shared)
+    : clockRate_(clockRate > 0 ? clockRate : 90000), shared_(shared) {}
 
-void RtpTimeline::senderReport(uint64_t ntp, uint32_t rtpTime) {
-    haveReport_ = true;
-    reportNtp_ = ntp;
-    reportRtp_ = rtpTime;
-    if (shared_->have) return;
-    shared_->have = true;
-    shared_->firstNtp = ntp;
+int64_t RtpTimeline::pts(uint32_t rtpTime, Clock::time_point arrival) {
     if (!haveBase_) {
         haveBase_ = true;
-        base_ = last_ = rtpTime;
-    }
-    shared_->offset = static_cast<int32_t>(rtpTime - base_);
-    shared_->offsetClock = clockRate_;
-}
-
-int64_t RtpTimeline::pts(uint32_t rtpTime) {
-    if (haveReport_ && severalTracks_) {
-        // On the wall clock of the first report, where that report fell in its own track.
-        const int64_t offset = av_rescale(shared_->offset, clockRate_, shared_->offsetClock);
-        const int64_t sinceFirst = static_cast<int64_t>(reportNtp_ - shared_->firstNtp);
-        return offset + av_rescale(sinceFirst, clockRate_, int64_t(1) << 32) +
-               static_cast<int32_t>(rtpTime - reportRtp_);
-    }
-    if (!haveBase_) {
-        haveBase_ = true;
-        base_ = last_ = rtpTime;
+        last_ = rtpTime;
+        if (!shared_->started) {
+            shared_->started = true;
+            shared_->firstArrival = arrival;
+        } else {
+            const auto since = std::chrono::duration_cast<std::chrono::microseconds>(arrival - shared_->firstArrival);
+            unwrapped_ = av_rescale(std::max<int64_t>(since.count(), 0), clockRate_, 1000000);
+        }
     }
     unwrapped_ += static_cast<int32_t>(rtpTime - last_);
     last_ = rtpTime;

@@ -4,9 +4,9 @@
 // H.265 pictures in Annex B form (handed out on the packet that carries the
 // marker bit, or when the timestamp moves on without one), AAC frames out of
 // mpeg4-generic packets. Also keeps what a receiver report tells the sender,
-// and the track's presentation times (from its first packet, then on the
-// sender's wall clock once sender reports arrive).
+// and the track's presentation times.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -107,32 +107,29 @@ private:
 };
 
 // Presentation times of one track, in its RTP clock, as the network
-// demultiplexer gives them: from the track's first packet, then, once any
-// track's sender report has come, every track on the senders' wall clock.
+// demultiplexer gives them. They follow the track's RTP times from its first
+// packet, which is placed by when it came after the session's first packet.
+// A sender report never moves them: a track whose times jumped when the
+// sender's wall clock became known would stretch or cut a recording at that
+// moment, and what pairs sound with pictures in a recording is measured where
+// they arrive.
 class RtpTimeline {
 public:
-    // The first sender report of any track, shared by all tracks of a session.
+    using Clock = std::chrono::steady_clock;
+    // When the session's first packet of any track came, shared by its tracks.
     struct Shared {
-        bool have = false;
-        uint64_t firstNtp = 0;
-        // Where that report fell in its own track's times, and that track's clock.
-        int64_t offset = 0;
-        int offsetClock = 1;
+        bool started = false;
+        Clock::time_point firstArrival{};
     };
 
-    RtpTimeline(int clockRate, Shared* shared, bool severalTracks);
-    void senderReport(uint64_t ntp, uint32_t rtpTime);
-    int64_t pts(uint32_t rtpTime);
+    RtpTimeline(int clockRate, Shared* shared);
+    // The time of a unit of RTP time `rtpTime` whose packet came at `arrival`.
+    int64_t pts(uint32_t rtpTime, Clock::time_point arrival);
 
 private:
     int clockRate_;
     Shared* shared_;
-    bool severalTracks_;
     bool haveBase_ = false;
-    uint32_t base_ = 0;
     uint32_t last_ = 0;
     int64_t unwrapped_ = 0;
-    bool haveReport_ = false;
-    uint64_t reportNtp_ = 0;
-    uint32_t reportRtp_ = 0;
 };

@@ -115,7 +115,6 @@ bool RtspInput::build(size_t maxStreams) {
     cname_ = gethostname(host, sizeof host - 1) == 0 && host[0] ? host : "localhost";
 
     const auto& described = session_->tracks();
-    const bool several = described.size() > 1;
     for (size_t i = 0; i < described.size() && i < maxStreams; ++i) {
         const RtspTrack& t = described[i];
         AVStream* st = avformat_new_stream(ctx_, nullptr);
@@ -129,7 +128,7 @@ bool RtspInput::build(size_t maxStreams) {
         st->time_base = AVRational{1, clock};
         Track track;
         track.stream = st;
-        track.timeline = std::make_unique<RtpTimeline>(clock, &sync_, several);
+        track.timeline = std::make_unique<RtpTimeline>(clock, &timelineStart_);
         RtpDepacketizer::Codec codec = RtpDepacketizer::Codec::Other;
         RtpAacLayout aac;
         bool donl = false;
@@ -251,6 +250,7 @@ int RtspInput::pump(Clock::time_point deadline) {
 }
 
 void RtspInput::rtp(Track& track, const std::vector<uint8_t>& packet) {
+    const auto arrival = Clock::now();
     units_.clear();
     if (!track.depacketizer->push(packet.data(), packet.size(), units_)) return;
     for (RtpUnit& unit : units_) {
@@ -261,7 +261,7 @@ void RtspInput::rtp(Track& track, const std::vector<uint8_t>& packet) {
         }
         std::copy(unit.data.begin(), unit.data.end(), pkt->data);
         pkt->stream_index = track.stream->index;
-        pkt->pts = pkt->dts = track.timeline->pts(unit.timestamp);
+        pkt->pts = pkt->dts = track.timeline->pts(unit.timestamp, arrival);
         if (unit.key) pkt->flags |= AV_PKT_FLAG_KEY;
         if (track.depacketizer->codec() == RtpDepacketizer::Codec::Aac) pkt->duration = 1024;
         learn(track, pkt);
@@ -308,7 +308,6 @@ void RtspInput::rtcp(Track& track, const std::vector<uint8_t>& packet) {
         const uint8_t type = p[at + 1];
         if (type == 200 && length >= 28) {  // sender report
             const uint64_t ntp = (uint64_t(be32(p + at + 8)) << 32) | be32(p + at + 12);
-            track.timeline->senderReport(ntp, be32(p + at + 16));
             track.lastReport = static_cast<uint32_t>(ntp >> 16);
             track.reportAt = Clock::now();
         } else if (type == 203) {  // goodbye

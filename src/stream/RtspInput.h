@@ -78,7 +78,7 @@ private:
     std::shared_ptr<RtspSession> session_;
     AVFormatContext* ctx_ = nullptr;
     std::vector<Track> tracks_;
-    RtpTimeline::Shared sync_;
+    RtpTimeline::Shared timelineStart_;
     std::deque<AVPacket*> pending_;
     size_t pendingBytes_ = 0;
     int64_t probeSpan_ = 0;  // the most stream time any stream has sent, in microseconds

@@ -127,8 +127,7 @@ TEST(StreamRtsp, ReadsTheCameraOverTcpAndReportsTheDropOnce) {
         EXPECT_EQ(frames[i].thread, "parse_queue1");
         EXPECT_EQ(frames[i].a, 255);
         // Each picture after the last, whatever the camera's clock does (a
-        // sender report re-syncs the RTP times once, a live encoder under
-        // load drops a picture now and then).
+        // live encoder under load drops a picture now and then).
         if (i > 0) {
             EXPECT_TRUE(frames[i].ptsValid);
             EXPECT_GT(frames[i].ptsUs, frames[i - 1].ptsUs);
@@ -142,8 +141,7 @@ TEST(StreamRtsp, ReadsTheCameraOverTcpAndReportsTheDropOnce) {
     const auto blocks = pane.seen->blocksCopy();
     ASSERT_FALSE(blocks.empty());
     EXPECT_TRUE(blocks.front().first);
-    // The sound's times follow its samples; the one sender report that
-    // aligns them with the picture's clock may move them once.
+    // The sound's times follow its samples, across the sender reports too.
     int offStep = 0;
     for (size_t i = 1; i + 1 < blocks.size(); ++i) {
         SCOPED_TRACE(i);
@@ -151,7 +149,7 @@ TEST(StreamRtsp, ReadsTheCameraOverTcpAndReportsTheDropOnce) {
         EXPECT_EQ(blocks[i].size, 4096);
         if (std::abs(blocks[i].currentTime - blocks[i - 1].currentTime - 1024.0 / 48000) > 1e-3) ++offStep;
     }
-    EXPECT_LE(offStep, 1);
+    EXPECT_EQ(offStep, 0);
 }
 
 TEST(StreamRtsp, SoundOfAnyRateAndLayoutArrivesAs48kStereo) {

@@ -483,3 +483,87 @@ TEST(RtspClient, TheDescriptionGivesEachTrackItsParametersAndUrl) {
     EXPECT_EQ(RtspSession::resolveControl("rtsp://cam/base", "*"), "rtsp://cam/base");
     EXPECT_EQ(RtspSession::resolveControl("rtsp://cam/base", "t=1"), "rtsp://cam/base/t=1");
 }
+
+namespace {
+
+// A sender report: the sender's wall clock (NTP) at an RTP time of its track.
+std::string senderReport(uint64_t ntp, uint32_t rtpTime) {
+    Bytes p{0x80, 200, 0, 6, 0x12, 0x34, 0x56, 0x78};
+    for (int k = 7; k >= 0; --k) p.push_back(uint8_t(ntp >> (8 * k)));
+    for (int k = 3; k >= 0; --k) p.push_back(uint8_t(rtpTime >> (8 * k)));
+    p.insert(p.end(), 8, 0);  // packet and octet counts
+    return std::string(p.begin(), p.end());
+}
+
+// One AAC frame in an mpeg4-generic packet (13-bit size, 3-bit index).
+std::string aacPacket(uint16_t seq, uint32_t ts, size_t frameBytes) {
+    Bytes payload{0, 16, uint8_t(frameBytes >> 5), uint8_t((frameBytes & 0x1f) << 3)};
+    payload.insert(payload.end(), frameBytes, 0x21);
+    return rtp(seq, ts, true, payload, 97);
+}
+
+}  // namespace
+
+// A camera with pictures and sound whose tracks' sender reports come at
+// different moments and tell a wall clock that does not match how the
+// tracks began: each track's times still step as its RTP times do, across
+// both reports. A jump there would stretch or cut a recording of the camera.
+TEST(RtspClient, EachTracksTimesGoOnUnmovedAcrossTheSenderReports) {
+    constexpr int kPictures = 12;
+    const auto pictures = encodePictures("libx264", kPictures, 160, 120);
+    ASSERT_EQ(pictures.size(), size_t(kPictures));
+    const std::string address = "127.0.0.104";
+    ScriptedRtsp peer(address, ScriptedRtsp::description(
+                                   address, {"m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                                             "a=fmtp:96 packetization-mode=1\r\n",
+                                             ScriptedRtsp::aacSection()}));
+    const uint32_t videoBase = 4294900000u, soundBase = 77777;  // the video's RTP times wrap on the way
+    const uint64_t ntpSecond = uint64_t(1) << 32, ntpStart = 3900000000ull * ntpSecond;
+    std::vector<std::string> media;
+    uint16_t videoSeq = 100, soundSeq = 40000;
+    int soundFrames = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        for (const auto& p : packetizeH264(pictures[size_t(i)], videoSeq, videoBase + 3000 * uint32_t(i), true))
+            media.push_back(ScriptedRtsp::frame(0, p));
+        // The sound of that picture's 1/30 s.
+        for (; soundFrames * 1024 * 30 < (i + 1) * 48000; ++soundFrames)
+            media.push_back(ScriptedRtsp::frame(2, aacPacket(soundSeq++, soundBase + 1024 * uint32_t(soundFrames), 30)));
+        // The sound's report first; the pictures' later, a second off.
+        if (i == 3) media.push_back(ScriptedRtsp::frame(3, senderReport(ntpStart, soundBase + 1024 * 3)));
+        if (i == 7)
+            media.push_back(ScriptedRtsp::frame(1, senderReport(ntpStart + ntpSecond, videoBase + 3000 * 7)));
+    }
+    peer.setMedia(media);
+    ASSERT_TRUE(peer.start());
+    auto handler = NetAVParseHandler1::initWithPath(QString::fromStdString(peer.url()));
+    ASSERT_NE(handler->getFormatContext(), nullptr);
+    ASSERT_EQ(handler->getFormatContext()->nb_streams, 2u);
+    struct Times {
+        std::mutex mutex;
+        std::vector<int64_t> of[2];
+    };
+    auto times = std::make_shared<Times>();
+    handler->startParseGetAVPackeWithCompletionHandler([times](bool, bool isFinish, const AVPacket* p) {
+        if (isFinish || p->stream_index < 0 || p->stream_index > 1) return;
+        std::lock_guard lock(times->mutex);
+        times->of[p->stream_index].push_back(p->pts);
+    });
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard lock(times->mutex);
+        return times->of[0].size() >= size_t(kPictures) && times->of[1].size() >= size_t(soundFrames);
+    }, 10000));
+    handler->stopParse();
+    ASSERT_TRUE(pumpUntil([&] { return handler->getFormatContext() == nullptr; }));
+    std::lock_guard lock(times->mutex);
+    const struct {
+        const char* what;
+        const std::vector<int64_t>& pts;
+        size_t count;
+        int64_t step;
+    } tracks[] = {{"pictures", times->of[0], size_t(kPictures), 3000}, {"sound", times->of[1], size_t(soundFrames), 1024}};
+    for (const auto& t : tracks) {
+        SCOPED_TRACE(t.what);
+        ASSERT_EQ(t.pts.size(), t.count);
+        for (size_t i = 1; i < t.pts.size(); ++i) EXPECT_EQ(t.pts[i] - t.pts[i - 1], t.step) << "unit " << i;
+    }
+}
