@@ -153,8 +153,8 @@ QString MainViewController::writeSnapshotPicture(const cv::Mat& still, const cv:
     // The live frame's size places the inset; the still has the stream's own size.
     cv::Size live = still.size();
     if (mainRoad_) {
-        const cv::Mat shown = mainRoad_->lastFrame();
-        if (!shown.empty()) live = shown.size();
+        const cv::Size shown = mainRoad_->lastFrameSize();
+        if (!shown.empty()) live = shown;
     }
     const int64_t rotate = g.indexOfSelectedRotate_LiveView();
     cv::Mat picture = SnapshotPicture::picture(still, g.fZoomValue_LiveView(), rotate);

@@ -437,6 +437,13 @@ cv::Mat CameraRoad::keptPicture(RenderChain::Params* params) const {
 
 cv::Mat CameraRoad::lastFrame() const { return keptPicture(nullptr); }
 
+cv::Size CameraRoad::lastFrameSize() const {
+    std::lock_guard change(keptChange_);
+    std::lock_guard l(mutex_);
+    if (!last_.empty() || !keptDecoded_) return last_.size();
+    return keptDecoded_->size();
+}
+
 cv::Mat CameraRoad::fullSizePicture() const {
     cv::Mat frame;
     RenderChain::Params p;

@@ -161,6 +161,8 @@ public:
 
     // The frame shown last (or kept while frozen), a copy of its own.
     cv::Mat lastFrame() const;
+    // That frame's size, without a copy of it.
+    cv::Size lastFrameSize() const;
     // The full-size turned picture of that frame, made now for a snapshot.
     cv::Mat fullSizePicture() const;
     // Forgets the kept frame (a view that loads starts without a picture).

@@ -665,6 +665,7 @@ TEST(CameraRoadFrames, ADecodedPictureShownSmallerNeedsNoWholePictureYetASnapsho
         EXPECT_TRUE(last.frame.empty()) << "no whole picture was made";
         EXPECT_EQ(last.frameSize, size);
         EXPECT_EQ(cv::norm(road.lastFrame(), wholes[size_t(n)], cv::NORM_INF), 0.0) << "kept for a snapshot";
+        EXPECT_EQ(road.lastFrameSize(), size) << "its size, read without converting it";
         EXPECT_EQ(cv::norm(road.fullSizePicture(), wholes[size_t(n)], cv::NORM_INF), 0.0);
         EXPECT_EQ(pictures[size_t(n)].use_count(), 2) << "the road keeps the newest decoded picture";
         if (n > 0) { EXPECT_EQ(pictures[size_t(n) - 1].use_count(), 1) << "and lets go of the one before"; }
@@ -722,6 +723,7 @@ TEST(CameraRoadFrames, ADecodedPictureShownSmallerNeedsNoWholePictureYetASnapsho
     }
     road.close();
     EXPECT_TRUE(road.lastFrame().empty());
+    EXPECT_TRUE(road.lastFrameSize().empty());
     for (const auto& p : pictures) EXPECT_EQ(p.use_count(), 1) << "a closed road holds no decoded picture";
 }
 
@@ -779,7 +781,9 @@ TEST(CameraRoadFrames, DecodedPicturesGoIntoTheRecordingAsTheyAreInTheColoursSho
         EXPECT_EQ(rec.lastOutcome.picturesLeftOut, 0);
         size_t i = 0;
         ASSERT_TRUE(forEachMovieFrame(movie, size, [&](const cv::Mat& f) {
-            if (i < shown.size()) EXPECT_EQ(barsDiffer(f, shown[i]), "") << "picture " << i;
+            if (i < shown.size()) {
+                EXPECT_EQ(barsDiffer(f, shown[i]), "") << "picture " << i;
+            }
             ++i;
         }));
         EXPECT_EQ(i, shown.size());
