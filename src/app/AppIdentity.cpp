@@ -33,12 +33,13 @@ QString applicationId() { return QStringLiteral(OVERHEAD_APP_ID); }
 
 QIcon applicationIcon() {
     // The PNG sizes installed into the hicolor theme, built into the program.
-    // Read as PNG by name: finding out the format would load every image
-    // plug-in to ask it, which takes longer than the rest of the start.
+    // Read as PNG by name, not found out: every image plug-in would be
+    // loaded to be asked first, even with the format given.
     QIcon icon;
     const QString folder = QStringLiteral(":/icons/app/");
     for (const QString& f : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
         QImageReader reader(folder + f, "png");
+        reader.setAutoDetectImageFormat(false);
         QImage image;
         if (reader.read(&image)) icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }

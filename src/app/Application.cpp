@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppIdentity.h"
+#include "app/AppStyle.h"
 #include "app/CommandLine.h"
 #include "app/ImageProvider.h"
 #include "app/RunningCopy.h"
@@ -18,7 +19,6 @@
 #include "platform/AccessibilityBus.h"
 #include "platform/DeferredLibraries.h"
 #include "platform/Dispatch.h"
-#include "av/ImageFile.h"
 #include "platform/Localized.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleCopy.h"
@@ -97,6 +97,7 @@ int ApplicationMain(int argc, char** argv, const std::function<void()>& register
     QApplication app(argc, argv);
     if (gtkBridgeHeldBack) releaseGtkAccessibilityBridge();
     if (const auto refused = refuseUnknownArguments(QCoreApplication::arguments())) return *refused;
+    QApplication::setStyle(new AppStyle(QApplication::style()->name()));
     prepareApplication(registerWindows);
     // A later start hands over to the running copy and ends here.
     SingleCopy copy(applicationId());
@@ -105,9 +106,6 @@ int ApplicationMain(int argc, char** argv, const std::function<void()>& register
     {
         AppDelegate delegate;
         launchStartupWindow(&delegate);
-        // Beside the main window's making, after the start-up window's, which
-        // would wait for them while its own plug-ins load.
-        loadImageFormatsInBackground();
         result = runApplication(delegate);
     }
     return result;

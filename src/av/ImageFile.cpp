@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "av/ImageFile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -9,7 +8,6 @@
 #include <exception>
 
 #include "platform/Alerts.h"
-#include "platform/Dispatch.h"
 #include "platform/Localized.h"
 #include "platform/SysLog.h"
 
@@ -140,14 +138,4 @@ void reportImageFileError(const QString& path, ImageFileError error, QWidget* pa
 QImage imageFromBGRA(const cv::Mat& bgra) {
     if (bgra.empty() || bgra.type() != CV_8UC4) return {};
     return QImage(bgra.data, bgra.cols, bgra.rows, int(bgra.step), QImage::Format_ARGB32).copy();
-}
-
-void loadImageFormatsInBackground() {
-    startNamedThread("Loading image formats", [] {
-        // A header no plug-in claims: every plug-in is asked, so every one is loaded.
-        QBuffer header;
-        header.setData(QByteArray("\x89PNG\r\n\x1a\n", 8));
-        header.open(QIODevice::ReadOnly);
-        QImageReader(&header).format();
-    });
 }

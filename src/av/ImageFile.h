@@ -40,12 +40,6 @@ QImage readImageFileImage(const QString& path, ImageFileError* error = nullptr, 
 // the picture reads); invalid when the header cannot tell.
 QSize imageFileSize(const QString& path);
 
-// Loads Qt's image-format plug-ins on a worker thread. The first picture any
-// reader opens (even Qt's own, such as a menu bar's icon) loads every plug-in
-// and its libraries while it looks for one that claims the format; begun
-// early, this happens beside the start instead of in the main window.
-void loadImageFormatsInBackground();
-
 // Tells the user the picture cannot be opened, and why (an alert; logged too).
 void reportImageFileError(const QString& path, ImageFileError error, QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/SysLog.h"
 
@@ -67,9 +68,11 @@ int NetCustomQueueProcess::count(NetCustomQueue* list) {
 
 NetAudioQueuePlayer& NetAudioQueuePlayer::getInstance(int pane) {
     if (pane < 1 || pane > 4) pane = 1;
-    // Never freed: the output's callbacks may run until the process ends.
-    static NetAudioQueuePlayer* instances[5] = {nullptr, new NetAudioQueuePlayer(1), new NetAudioQueuePlayer(2),
-                                                new NetAudioQueuePlayer(3), new NetAudioQueuePlayer(4)};
+    // Each made at its pane's first use (its buffers are a third of a megabyte),
+    // never freed: the output's callbacks may run until the process ends.
+    static std::once_flag made[5];
+    static NetAudioQueuePlayer* instances[5] = {};
+    std::call_once(made[pane], [pane] { instances[pane] = new NetAudioQueuePlayer(pane); });
     return *instances[pane];
 }
 
