@@ -6,6 +6,9 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideoFormat2.h"
@@ -14,7 +17,12 @@
 #include "platform/Storyboard.h"
 #include "av/UvcTransport.h"
 #include "av/VideoStream.h"
+#include "control/UVCController.h"
+#include "menus/MenuTarget.h"
+#include "menus/SliderMenus.h"
+#include "support/MainThreadWatch.h"
 #include "support/MediaProbe.h"
+#include "support/MenuOpening.h"
 #include "support/RecordedIndexes.h"
 #include "support/TestSeams.h"
 #include "ui_MainViewController.h"
@@ -52,6 +60,64 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
     const QImage shown = lv.vc->displayedPreview();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(wrongCorners(shown), "");
+    FakeCaptureBackend::setFakesOnly(true);
+}
+
+TEST(UsbLiveView, ACameraThatHasNotAnsweredItsControlsStreamsAndItsMenusWaitForThem) {
+    REQUIRE_USB_CAMERAS();
+    setUvcBackend(nullptr);
+    uvcfx::Camera cam(withBrightness(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}), 17));
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    FakeCaptureBackend::setFakesOnly(false);
+    const auto dev = listed(cam.nodePath());
+    ASSERT_TRUE(dev);
+    auto& g = gv();
+    g.setNConnectionType(ConnectionType_USB);
+    auto record = cameraRecord(dev, "R5N");
+    record->nDeviceType = DeviceType_Supported;
+    record->isSupportEU_Lamp = record->isSupportEU_Rotate = true;
+    selectCamera(record);
+    g.setStrApp_LiveView_Resolution("640 x 480");
+    g.setIndexOfSelectedLamp_LiveView(2);
+    cam.clearRequests();
+    HeldControls held(cam, scaledDeadline(std::chrono::seconds(20)));
+
+    MainThreadWatch watch;
+    lv.vc->hasVideo = true;
+    lv.vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->previewRenderCount() >= 3; }));
+    EXPECT_LT(watch.longest, mainThreadPauseBound().count()) << "the main thread waited for the camera";
+    EXPECT_EQ(wrongCorners(lv.vc->displayedPreview()), "");
+    EXPECT_EQ(requestsStarting(cam, "S_FMT"), std::vector<std::string>{"S_FMT MJPG 640x480"}) << joined(cam.requests());
+    EXPECT_TRUE(requestsStarting(cam, "XU SET_CUR").empty()) << "no control has been answered yet";
+    const auto uvc = g.uvcSelectedVideo_LiveView();
+    ASSERT_TRUE(uvc) << "the controller is there before the camera answers";
+    EXPECT_FALSE(uvc->controlsRead());
+
+    // A menu opened meanwhile waits for the camera's values, disabled.
+    auto* bright = openMenu(new SliderMenu(MenuTarget::liveView(), SliderMenu::Property::Brightness));
+    EXPECT_FALSE(bright->Slider->isEnabled());
+    EXPECT_FALSE(bright->Button_Default->isEnabled());
+    EXPECT_EQ(bright->TextField_CurrentValue->text(), "");
+    pumpFor(100);
+    EXPECT_FALSE(bright->Slider->isEnabled());
+
+    held.release();
+    ASSERT_TRUE(pumpUntil([&] { return bright->Slider->isEnabled(); }));
+    EXPECT_TRUE(uvc->controlsRead());
+    EXPECT_EQ(bright->Slider->value(), 17);
+    EXPECT_EQ(bright->TextField_CurrentValue->text(), "17");
+    EXPECT_TRUE(bright->Button_Default->isEnabled());
+    // The family's start commands came first: the lamp and the camera's own rotation off.
+    EXPECT_EQ(requestsStarting(cam, "XU SET_CUR"),
+              (std::vector<std::string>{"XU SET_CUR unit 4 selector 5 00000900", "XU SET_CUR unit 4 selector 5 09000000",
+                                        "XU SET_CUR unit 4 selector 5 00001a00", "XU SET_CUR unit 4 selector 5 1a000000"}))
+        << joined(cam.requests());
+    EXPECT_EQ(g.indexOfSelectedLamp_LiveView(), 0);
+    EXPECT_GE(lv.vc->previewRenderCount(), 3);
+    bright->close();
+    lv.vc->captureSessionQueue()->sync([&] { lv.vc->m_CaptureSession_LiveView->stopRunning(); });
     FakeCaptureBackend::setFakesOnly(true);
 }
 
