@@ -84,6 +84,7 @@ TEST(UsbLiveView, ACameraThatHasNotAnsweredItsControlsStreamsAndItsMenusWaitForT
     HeldControls held(cam, scaledDeadline(std::chrono::seconds(20)));
 
     MainThreadWatch watch;
+    pumpFor(50);  // the watch's first tick
     lv.vc->hasVideo = true;
     lv.vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
     ASSERT_TRUE(pumpUntil([&] { return lv.vc->previewRenderCount() >= 3; }));
