@@ -5,7 +5,9 @@
 #include "UsbRig.h"
 
 #include <QImage>
+#include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -18,6 +20,9 @@
 #include "av/UvcTransport.h"
 #include "av/VideoStream.h"
 #include "control/UVCController.h"
+#include "menus/CameraToolbar.h"
+#include "menus/DeviceMenu.h"
+#include "menus/FocusMenu.h"
 #include "menus/MenuTarget.h"
 #include "menus/SliderMenus.h"
 #include "support/MainThreadWatch.h"
@@ -96,20 +101,39 @@ TEST(UsbLiveView, ACameraThatHasNotAnsweredItsControlsStreamsAndItsMenusWaitForT
     ASSERT_TRUE(uvc) << "the controller is there before the camera answers";
     EXPECT_FALSE(uvc->controlsRead());
 
-    // A menu opened meanwhile waits for the camera's values, disabled.
+    // The menus opened meanwhile wait for the camera's values, disabled; the
+    // toolbar leaves out the buttons of controls the camera has not told of.
     auto* bright = openMenu(new SliderMenu(MenuTarget::liveView(), SliderMenu::Property::Brightness));
-    EXPECT_FALSE(bright->Slider->isEnabled());
-    EXPECT_FALSE(bright->Button_Default->isEnabled());
+    auto* zoom = openMenu(new ZoomMenu(MenuTarget::liveView()));
+    auto* focus = openMenu(new FocusMenu(MenuTarget::liveView()));
+    auto* device = openMenu(new DeviceMenu(MenuTarget::liveView()));
+    auto* toolbar = openMenu(new CameraToolbar(MenuTarget::liveView()));
+    const std::pair<const char*, QWidget*> waiting[] = {
+        {"brightness", bright->Slider}, {"its default", bright->Button_Default}, {"zoom", zoom->Slider_Zoom},
+        {"auto focus", focus->CheckBox_AutoFocus}, {"power line", device->RadioButton_50Hz}};
+    const auto allEnabled = [&] {
+        return std::all_of(std::begin(waiting), std::end(waiting), [](const auto& w) { return w.second->isEnabled(); });
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [what, control] : waiting) EXPECT_FALSE(control->isEnabled()) << what;
+        EXPECT_TRUE(toolbar->Button_Brightness->isHidden());
+        pumpFor(100);
+    }
     EXPECT_EQ(bright->TextField_CurrentValue->text(), "");
-    pumpFor(100);
-    EXPECT_FALSE(bright->Slider->isEnabled());
+    EXPECT_EQ(zoom->TextField_Zoom->text(), "");
 
     held.release();
-    ASSERT_TRUE(pumpUntil([&] { return bright->Slider->isEnabled(); }));
+    ASSERT_TRUE(pumpUntil(allEnabled));
     EXPECT_TRUE(uvc->controlsRead());
     EXPECT_EQ(bright->Slider->value(), 17);
     EXPECT_EQ(bright->TextField_CurrentValue->text(), "17");
-    EXPECT_TRUE(bright->Button_Default->isEnabled());
+    EXPECT_EQ(zoom->Slider_Zoom->value(), 100);
+    EXPECT_EQ(zoom->TextField_Zoom->text(), "100");
+    EXPECT_TRUE(focus->CheckBox_AutoFocus->isChecked());
+    EXPECT_TRUE(device->RadioButton_50Hz->isChecked());
+    EXPECT_FALSE(toolbar->Button_Brightness->isHidden());
+    EXPECT_FALSE(toolbar->Button_Backlight->isHidden());
+    for (QWidget* menu : std::initializer_list<QWidget*>{zoom, focus, device, toolbar}) menu->close();
     // The family's start commands came first: the lamp and the camera's own rotation off.
     EXPECT_EQ(requestsStarting(cam, "XU SET_CUR"),
               (std::vector<std::string>{"XU SET_CUR unit 4 selector 5 00000900", "XU SET_CUR unit 4 selector 5 09000000",
