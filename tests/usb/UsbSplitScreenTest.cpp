@@ -34,6 +34,26 @@ int64_t menuIndexOf(const uvcfx::Camera& cam) {
     return -1;
 }
 
+SplitWindowSetup usbWindow() {
+    SplitWindowSetup usb;
+    usb.connectionType = ConnectionType_USB;
+    return usb;
+}
+
+// Two panes side by side on the emulated cameras, listed by the search the
+// window's hand-off runs and the panes' lists made from it.
+void listCamerasSideBySide(SplitWindow& w) {
+    setUvcBackend(nullptr);
+    FakeCaptureBackend::setFakesOnly(false);
+    gv().setNSplitMode(SplitMode_2Side);
+    w.window->resize(1280, 600);
+    w.vc->update_UI_components_position();
+    FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
+    const auto choice = SplitScreenViewController::generateSSDevicesList_fromFindMyDevice2();
+    EXPECT_TRUE(choice.isSupportBuiltInUVC) << "the model table knows the camera";
+    w.vc->isSupportBuiltInUVC = choice.isSupportBuiltInUVC;
+}
+
 struct Case {
     const char* what;
     bool twoCameras;
@@ -53,21 +73,10 @@ TEST_P(UsbSplitScreen, EachPaneShowsItsCamerasPictureTheRightWayUp) {
     if (GetParam().twoCameras) b.emplace(second);
     const uvcfx::Camera& paneTwoCamera = b ? *b : a;
 
-    SplitWindowSetup usb;
-    usb.connectionType = ConnectionType_USB;
-    SplitWindow w(usb);
+    SplitWindow w(usbWindow());
     ASSERT_TRUE(w.vc);
-    setUvcBackend(nullptr);
-    FakeCaptureBackend::setFakesOnly(false);
+    listCamerasSideBySide(w);
     auto& g = gv();
-    g.setNSplitMode(SplitMode_2Side);
-    w.window->resize(1280, 600);
-    w.vc->update_UI_components_position();
-    // The search the window's hand-off runs, and the panes' lists made from it.
-    FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
-    const auto choice = SplitScreenViewController::generateSSDevicesList_fromFindMyDevice2();
-    EXPECT_TRUE(choice.isSupportBuiltInUVC) << "the model table knows the camera";
-    w.vc->isSupportBuiltInUVC = choice.isSupportBuiltInUVC;
     const int64_t one = menuIndexOf(a), two = menuIndexOf(paneTwoCamera);
     ASSERT_GT(one, 0);
     ASSERT_GT(two, 0);
@@ -131,19 +140,10 @@ TEST_P(UsbSplitScreen, EachPaneShowsItsCamerasPictureTheRightWayUp) {
 TEST(UsbSplitScreenStart, APaneStreamsBeforeItsCameraAnsweredAControlAndItsMenuWaitsForTheValues) {
     REQUIRE_USB_CAMERAS();
     uvcfx::Camera cam(withBrightness(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}), 23));
-    SplitWindowSetup usb;
-    usb.connectionType = ConnectionType_USB;
-    SplitWindow w(usb);
+    SplitWindow w(usbWindow());
     ASSERT_TRUE(w.vc);
-    setUvcBackend(nullptr);
-    FakeCaptureBackend::setFakesOnly(false);
+    listCamerasSideBySide(w);
     auto& g = gv();
-    g.setNSplitMode(SplitMode_2Side);
-    w.window->resize(1280, 600);
-    w.vc->update_UI_components_position();
-    FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
-    const auto choice = SplitScreenViewController::generateSSDevicesList_fromFindMyDevice2();
-    w.vc->isSupportBuiltInUVC = choice.isSupportBuiltInUVC;
     const int64_t index = menuIndexOf(cam);
     ASSERT_GT(index, 0);
     g.paneVars(2).setNSSLamp(2);
