@@ -118,7 +118,7 @@ void DeviceMenu::tickPowerLine(int64_t value) {
 
 void DeviceMenu::fillPowerLine() {
     const MenuTarget& t = target();
-    auto enableAll = [&](bool on, bool label) {
+    auto enableAll = [this](bool on, bool label) {
         RadioButton_50Hz->setEnabled(on);
         RadioButton_60Hz->setEnabled(on);
         if (label) Label_PowerLineFrequency->setEnabled(on);
