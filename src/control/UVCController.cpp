@@ -50,22 +50,26 @@ const UVCControlInfo* UVCControlTable() { return kTable; }
 
 // ---- creation ---------------------------------------------------------------
 
-std::shared_ptr<UVCController> UVCController::initWithDeviceIDString(const QString& uniqueID) {
+std::shared_ptr<UVCController> UVCController::initWithDeviceIDString(const QString& uniqueID, Reads reads) {
     if (uniqueID.isNull()) return nullptr;
-    return initWithDeviceIDString(uniqueID.toStdString());
+    return initWithDeviceIDString(uniqueID.toStdString(), reads);
 }
 
-std::shared_ptr<UVCController> UVCController::initWithDeviceIDString(const std::string& uniqueID) {
+std::shared_ptr<UVCController> UVCController::initWithDeviceIDString(const std::string& uniqueID, Reads reads) {
     const uint32_t location = uvcLocationIDForUniqueID(uniqueID);
     if (location == 0) return nullptr;
-    return initWithLocationID(location);
+    return initWithLocationID(location, reads);
+}
+
+bool UVCController::canOpenDeviceIDString(const QString& uniqueID) {
+    return initWithDeviceIDString(uniqueID, Reads::Later) != nullptr;
 }
 
 UVCController::UVCController(uint32_t locationID) : deviceLocationID_(locationID) {
     for (int k = 0; k < kUVCControlCount; ++k) params_[k].ctrlInfo = &kTable[k];
 }
 
-std::shared_ptr<UVCController> UVCController::initWithLocationID(uint32_t locationID) {
+std::shared_ptr<UVCController> UVCController::initWithLocationID(uint32_t locationID, Reads reads) {
     std::optional<UvcDevice> device = uvcBackend()->openDevice(locationID);
     if (!device) {
         SysLogf("\t\tERR: couldn't create CameraController with locationID %d, %X", static_cast<int>(locationID),
@@ -79,7 +83,7 @@ std::shared_ptr<UVCController> UVCController::initWithLocationID(uint32_t locati
     c->extensionUnitID_ = units.extensionUnitID;
     c->interface_ = std::move(device->transport);
     if (c->interface_) c->interfaceNumber_ = c->interface_->interfaceNumber();
-    c->_populateAllParams();
+    if (reads == Reads::Now) c->_populateAllParams();
     return c;
 }
 
@@ -140,8 +144,19 @@ bool UVCController::_setBytesSizedToControl(const uint8_t* bytes, int size, cons
 
 // ---- reading --------------------------------------------------------------------
 
-void UVCController::_populateAllParams() {
-    for (auto& p : params_) _populateParam(p);
+void UVCController::_populateAllParams(const std::function<bool()>& goOn) {
+    for (int k = 0; k < kUVCControlCount; ++k) {
+        if (goOn && !goOn()) return;
+        UVCParam read;
+        read.ctrlInfo = &kTable[k];
+        {
+            Lock transfer(transfer_);
+            _populateParam(read);
+        }
+        Lock cache(mutex_);
+        params_[k] = read;
+    }
+    controlsRead_ = true;
 }
 
 void UVCController::_populateParam(UVCParam& p) {

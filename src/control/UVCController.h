@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The standard UVC controls of one USB camera, read once when the controller
-// is made and cached; writes update the cache and send one SET_CUR. Also the
-// vendor extension-unit commands (lamp, one-button auto focus, rotation).
+// is made (or later, on the camera's queue) and cached; writes update the
+// cache and send one SET_CUR. Also the vendor extension-unit commands (lamp,
+// one-button auto focus, rotation).
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,13 +53,20 @@ struct UVCParam {
 
 class UVCController {
 public:
+    // When the controls are read: while the controller is made, or by a
+    // later _populateAllParams (a slow camera answers each in turn; until
+    // then every control counts as unsupported). Opening asks the camera nothing.
+    enum class Reads { Now, Later };
+
     // From a capture device's unique identifier (either form described in
     // av/UvcTransport.h); nullptr when it names no USB camera that can
     // be opened.
-    static std::shared_ptr<UVCController> initWithDeviceIDString(const QString& uniqueID);
-    static std::shared_ptr<UVCController> initWithDeviceIDString(const std::string& uniqueID);
+    static std::shared_ptr<UVCController> initWithDeviceIDString(const QString& uniqueID, Reads reads = Reads::Now);
+    static std::shared_ptr<UVCController> initWithDeviceIDString(const std::string& uniqueID, Reads reads = Reads::Now);
     // nullptr when no USB device with this location could be opened.
-    static std::shared_ptr<UVCController> initWithLocationID(uint32_t locationID);
+    static std::shared_ptr<UVCController> initWithLocationID(uint32_t locationID, Reads reads = Reads::Now);
+    // Whether a controller could be made, without reading a control.
+    static bool canOpenDeviceIDString(const QString& uniqueID);
     ~UVCController();
     UVCController(const UVCController&) = delete;
     UVCController& operator=(const UVCController&) = delete;
@@ -113,6 +123,8 @@ public:
     int32_t processingUnitID() const { return processingUnitID_; }
     int32_t extensionUnitID() const { return extensionUnitID_; }
     bool hasInterface() const { return static_cast<bool>(interface_); }
+    // Every control's values are in the cache.
+    bool controlsRead() const { return controlsRead_.load(); }
     const UVCParam& param(UVCControlIndex index) const { return params_[index]; }
 
     // ---- request layer
@@ -121,7 +133,10 @@ public:
     int _requestValTypeForControlReturnVal(uint8_t requestCode, const UVCControlInfo& control,
                                            std::vector<uint8_t>* returnVal);
     bool _setBytesSizedToControl(const uint8_t* bytes, int size, const UVCControlInfo& control);
-    void _populateAllParams();
+    // Reads every control, one request at a time; each control's values
+    // enter the cache together. A `goOn` that turns false stops the reads
+    // (the controls not read stay unsupported, controlsRead() false).
+    void _populateAllParams(const std::function<bool()>& goOn = {});
     void _populateParam(UVCParam& param);
     bool _pushParamToDevice(UVCParam* param);
     int _resetParamToDefault(UVCParam& param);
@@ -148,4 +163,5 @@ private:
     int32_t processingUnitID_ = 2;
     int32_t extensionUnitID_ = -1;
     UVCParam params_[kUVCControlCount];
+    std::atomic<bool> controlsRead_{false};
 };

@@ -396,7 +396,7 @@ bool FindMyDevice2::probeUVC(const QString& uniqueID) {
         if (probeOverride()) return probeOverride()(uniqueID);
     }
     // A camera counts as reachable over USB when its UVC controller can be made.
-    return UVCController::initWithDeviceIDString(uniqueID) != nullptr;
+    return UVCController::canOpenDeviceIDString(uniqueID);
 }
 
 void FindMyDevice2::setUVCProbeForTesting(std::function<bool(const QString&)> probe) {

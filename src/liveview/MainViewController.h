@@ -124,6 +124,8 @@ public:
                                                               const std::shared_ptr<MyVideoFormat2>& format);
     // The family settings and the format choice of a start (also used on a camera change).
     void applyCameraFamilySettings_LiveView();
+    // The chosen camera's controller, made on its camera queue with the family's commands.
+    void renewUVCController_LiveView();
     // False when the camera offers no format the live view can show.
     bool chooseCaptureFormat_LiveView();
     void tellNoUsableFormat(const MyVideo2& video);

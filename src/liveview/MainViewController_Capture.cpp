@@ -6,6 +6,7 @@
 
 #include "app/GlobalVar.h"
 #include "control/UVCController.h"
+#include "control/UsbControllerStart.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
 #include "devices/MyVideo2.h"
@@ -71,27 +72,55 @@ void MainViewController::setVideoPreviewLayer_LiveViewPIP() {
     pipCapture_.setHiddenPreview(m_CaptureSession_LiveViewPIP);
 }
 
+namespace {
+// The family's commands to the camera itself, on its queue with the new
+// controller: lamp off, the camera's own rotation off. What the main thread
+// shows of their answers comes back.
+std::function<void()> sendFamilyCommands(UVCController* uvc, const QString& family, bool lampCap, bool rotateCap) {
+    // Without a controller the reads count as 0: no command is sent.
+    if (family != "R5N" || !uvc) return nullptr;
+    const bool lampOff = lampCap && uvc->get_R5N_LampControl() != 0 && uvc->set_R5N_LampControl(0) != -1;
+    if (rotateCap && uvc->get_R5N_Rotate() != 0) uvc->set_R5N_Rotate(0);
+    if (!lampOff) return nullptr;
+    return [] { gv().setIndexOfSelectedLamp_LiveView(0); };
+}
+}  // namespace
+
+// What the family settings change in the view: at once, without the camera.
 void MainViewController::applyCameraFamilySettings_LiveView() {
     auto& g = gv();
     const auto video = g.mySelectedVideo_LiveView();
     if (!video) return;
     const QString family = video->strEU_Class;
-    const auto uvc = g.uvcSelectedVideo_LiveView();
-    // Without a controller the reads count as 0: no command is sent.
-    auto lamp = [&] { return uvc ? uvc->get_R5N_LampControl() : 0; };
-    auto rotate = [&] { return uvc ? uvc->get_R5N_Rotate() : 0; };
     if (family == "R5N") {
-        if (video->isSupportEU_Lamp && lamp() != 0 && uvc && uvc->set_R5N_LampControl(0) != -1)
-            g.setIndexOfSelectedLamp_LiveView(0);
-        if (video->isSupportEU_Rotate) {
-            if (rotate() != 0 && uvc) uvc->set_R5N_Rotate(0);
-            g.setIndexOfSelectedRotate_LiveView(RotateIndex_0);
-        }
+        if (video->isSupportEU_Rotate) g.setIndexOfSelectedRotate_LiveView(RotateIndex_0);
         isSupportSWRotate_LiveView = true;
     } else if (family == "R5B" || family == "R3B") {
         g.setIndexOfSelectedRotate_LiveView(RotateIndex_0);
         isSupportSWRotate_LiveView = true;
     }
+}
+
+// A new controller for the chosen camera, made and read on the camera's
+// queue while the stream starts; the menus have none until it is made, so
+// they never drive the camera shown before.
+void MainViewController::renewUVCController_LiveView() {
+    auto& g = gv();
+    const auto video = g.mySelectedVideo_LiveView();
+    if (!video) return;
+    g.setUvcSelectedVideo_LiveView(nullptr);
+    applyCameraFamilySettings_LiveView();
+    const QString family = video->strEU_Class;
+    const bool lampCap = video->isSupportEU_Lamp, rotateCap = video->isSupportEU_Rotate;
+    UsbControllerStart start;
+    start.picture = 0;
+    start.uniqueID = video->strUniqueID;
+    start.commands = [family, lampCap, rotateCap](UVCController* uvc) {
+        return sendFamilyCommands(uvc, family, lampCap, rotateCap);
+    };
+    start.handOver = [](const std::shared_ptr<UVCController>& uvc) { gv().setUvcSelectedVideo_LiveView(uvc); };
+    start.inUse = [](const UVCController* uvc) { return gv().uvcSelectedVideo_LiveView().get() == uvc; };
+    startUsbController(this, std::move(start));
 }
 
 bool MainViewController::chooseCaptureFormat_LiveView() {
@@ -130,8 +159,7 @@ void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
     // Per-camera state starts afresh: a camera outside the families is not turned in software.
     isSupportSWRotate_LiveView = false;
     forgetResolutionHistory();
-    g.setUvcSelectedVideo_LiveView(UVCController::initWithDeviceIDString(video->strUniqueID));
-    applyCameraFamilySettings_LiveView();
+    renewUVCController_LiveView();
     if (!chooseCaptureFormat_LiveView()) {
         tellNoUsableFormat(*video);
         return;
@@ -188,8 +216,7 @@ void MainViewController::initialize_UVC_Device_LiveView() {
     if (!video) return;
     if (video->nDeviceType != DeviceType_Supported && video->nDeviceType != DeviceType_Other) return;
     isSupportSWRotate_LiveView = false;
-    g.setUvcSelectedVideo_LiveView(UVCController::initWithDeviceIDString(video->strUniqueID));
-    applyCameraFamilySettings_LiveView();
+    renewUVCController_LiveView();
 }
 
 

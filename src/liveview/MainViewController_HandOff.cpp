@@ -62,7 +62,7 @@ void MainViewController::detachHandOffLink() {
 bool MainViewController::recheck_DetectedVideoDevices_hasSupportBuiltInDevice() {
     for (const auto& v : listItems(FindMyDevice2::sharedInstance()->arrayDetectVideoDevices())) {
         if (!v || v->nDeviceType != DeviceType_Supported) continue;
-        if (UVCController::initWithDeviceIDString(v->strUniqueID)) return true;
+        if (UVCController::canOpenDeviceIDString(v->strUniqueID)) return true;
     }
     return false;
 }

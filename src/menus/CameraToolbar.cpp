@@ -144,7 +144,8 @@ void CameraToolbar::viewDidLoad() {
 void CameraToolbar::viewWillAppear() {
     auto& g = gv();
     const MenuTarget& t = target();
-    layoutForPicture();
+    // The buttons of the camera's controls come once the camera told which it has.
+    if (whenUsbControlsRead([this] { layoutForPicture(); })) layoutForPicture();
     setupTooltips();
     // The toolbar returns a button to normal when its menu closes.
     const MenuWord words[] = {MenuWord::Device, MenuWord::Resolution, MenuWord::Brightness, MenuWord::Backlight,

@@ -118,7 +118,7 @@ void DeviceMenu::tickPowerLine(int64_t value) {
 
 void DeviceMenu::fillPowerLine() {
     const MenuTarget& t = target();
-    auto enableAll = [&](bool on, bool label) {
+    auto enableAll = [this](bool on, bool label) {
         RadioButton_50Hz->setEnabled(on);
         RadioButton_60Hz->setEnabled(on);
         if (label) Label_PowerLineFrequency->setEnabled(on);
@@ -140,14 +140,21 @@ void DeviceMenu::fillPowerLine() {
         }
         return;
     }
-    const auto uvc = t.uvc();
-    bool usable = uvc && uvc->powerLineSupported();
-    if (t.isLiveView())
-        usable = usable && (nDeviceType == DeviceType_Supported || nDeviceType == DeviceType_Other);
-    else
-        usable = usable && t.usbChoice() != 0;
-    enableAll(usable, t.isLiveView());
-    tickPowerLine(usable ? uvc->powerLine() : 0);
+    const bool waits = whenUsbControlsRead([this, enableAll] {
+        const MenuTarget& t = target();
+        const auto uvc = t.uvc();
+        bool usable = uvc && uvc->powerLineSupported();
+        if (t.isLiveView())
+            usable = usable && (nDeviceType == DeviceType_Supported || nDeviceType == DeviceType_Other);
+        else
+            usable = usable && t.usbChoice() != 0;
+        enableAll(usable, t.isLiveView());
+        tickPowerLine(usable ? uvc->powerLine() : 0);
+    });
+    if (waits) {
+        enableAll(false, t.isLiveView());
+        tickPowerLine(0);
+    }
 }
 
 void DeviceMenu::RadioButton_50Hz_click() { powerLineClicked(RadioButton_50Hz, RadioButton_60Hz, kPowerLine50Hz); }

@@ -135,10 +135,13 @@ void FocusMenu::viewDidLoad() {
         }
     } else {
         Button_Default->show();
-        if (isKT52RM())
+        if (isKT52RM()) {
             askUsb(nullptr, true);
-        else
-            showUsbState();
+        } else if (whenUsbControlsRead([this] { showUsbState(); })) {
+            CheckBox_AutoFocus->setEnabled(false);
+            Button_Default->setEnabled(false);
+            disableSlider();
+        }
     }
     connect(Slider_Focus, &QSlider::valueChanged, this, &FocusMenu::valueChanged_Focus, Qt::UniqueConnection);
 }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QShowEvent>
 
+#include "control/CameraQueue.h"
+#include "control/UVCController.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 
@@ -45,6 +47,17 @@ void MenuViewController::observeWithoutWaiting(const std::string& name, std::fun
             },
             Qt::QueuedConnection);
     });
+}
+
+bool MenuViewController::whenUsbControlsRead(std::function<void()> fill) {
+    const auto uvc = target_.isNetworkConnection() ? nullptr : target_.uvc();
+    if (!uvc || uvc->controlsRead()) {
+        fill();
+        return false;
+    }
+    // The reads run on the camera's queue ahead of this ask.
+    CameraQueue::of(target_.paneNumber()).ask(this, [fill = std::move(fill)] { return fill; });
+    return true;
 }
 
 void MenuViewController::showEvent(QShowEvent* e) {

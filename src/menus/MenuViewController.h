@@ -42,6 +42,10 @@ protected:
     void observe(const std::string& name, std::function<void()> work);
     // As observe(), but the poster does not wait.
     void observeWithoutWaiting(const std::string& name, std::function<void()> work);
+    // Runs `fill` now; or, while the target's USB controller is still reading
+    // the camera's controls, on the main thread once it has (never after the
+    // menu is gone) and answers true, so the caller shows the controls waiting.
+    bool whenUsbControlsRead(std::function<void()> fill);
 
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;

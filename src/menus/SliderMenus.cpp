@@ -83,23 +83,32 @@ void SliderMenu::viewDidLoad() {
                 };
             });
         }
-    } else {
-        const auto uvc = t.uvc();
-        const bool bright = property_ == Property::Brightness;
-        if (uvc && (bright ? uvc->brightSupported() : uvc->backlightSupported())) {
-            Slider->setEnabled(true);
-            if (bright)
-                setSlider(Slider, uvc->minBright(), uvc->maxBright(), uvc->bright());
-            else
-                setSlider(Slider, uvc->minBacklight(), uvc->maxBacklight(), uvc->backlight());
-            showValue(bright ? uvc->bright() : uvc->backlight());
-        } else {
-            Slider->setEnabled(false);
-            TextField_CurrentValue->clear();
-        }
+    } else if (whenUsbControlsRead([this] {
+                   Button_Default->setEnabled(true);
+                   showUsbValue();
+               })) {
+        Slider->setEnabled(false);
+        Button_Default->setEnabled(false);
+        TextField_CurrentValue->clear();
     }
     connect(Slider, &QSlider::valueChanged, this, &SliderMenu::valueChanged, Qt::UniqueConnection);
     Button_Default->setText(Localized("Default"));
+}
+
+void SliderMenu::showUsbValue() {
+    const auto uvc = target().uvc();
+    const bool bright = property_ == Property::Brightness;
+    if (uvc && (bright ? uvc->brightSupported() : uvc->backlightSupported())) {
+        Slider->setEnabled(true);
+        if (bright)
+            setSlider(Slider, uvc->minBright(), uvc->maxBright(), uvc->bright());
+        else
+            setSlider(Slider, uvc->minBacklight(), uvc->maxBacklight(), uvc->backlight());
+        showValue(bright ? uvc->bright() : uvc->backlight());
+    } else {
+        Slider->setEnabled(false);
+        TextField_CurrentValue->clear();
+    }
 }
 
 std::vector<SliderMenu::Matching> SliderMenu::matchingControllers() const {
@@ -200,12 +209,18 @@ ZoomMenu::ZoomMenu(MenuTarget target, QWidget* parent)
 ZoomMenu::~ZoomMenu() = default;
 
 void ZoomMenu::viewDidLoad() {
-    const auto uvc = target().uvc();
-    if (uvc && uvc->zoomSupported()) {
-        Slider_Zoom->setEnabled(true);
-        setSlider(Slider_Zoom, uvc->minZoom(), uvc->maxZoom(), uvc->zoom());
-        TextField_Zoom->setText(QString::number(uvc->zoom()));
-    } else {
+    const bool waits = whenUsbControlsRead([this] {
+        const auto uvc = target().uvc();
+        if (uvc && uvc->zoomSupported()) {
+            Slider_Zoom->setEnabled(true);
+            setSlider(Slider_Zoom, uvc->minZoom(), uvc->maxZoom(), uvc->zoom());
+            TextField_Zoom->setText(QString::number(uvc->zoom()));
+        } else {
+            Slider_Zoom->setEnabled(false);
+            TextField_Zoom->clear();
+        }
+    });
+    if (waits) {
         Slider_Zoom->setEnabled(false);
         TextField_Zoom->clear();
     }

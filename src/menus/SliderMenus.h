@@ -42,6 +42,7 @@ public:
 private:
     bool usesNetwork() const;
     void showValue(int64_t value);
+    void showUsbValue();
     // This picture's controller, then that of every other pane that shows the
     // same camera, in pane order. All are written on this picture's queue, so
     // they follow in that order and one camera gets one request at a time.

@@ -219,6 +219,8 @@ public:
     // The USB pane starter (pane 1 at the hand-off, panes 2 to 4 from their
     // menus); false when no camera could be started.
     bool startRunning_AVFoundation_SS(int pane);
+    // The pane's camera controller, made anew on its camera queue.
+    void renewPaneController(int pane, const MyVideo2& video, bool lampOff, bool logReady);
     void startRunning_AVFoundation1_SS() { startRunning_AVFoundation_SS(1); }
     // Applies a format to the camera inside a configuration of the pane's session.
     void changeDeviceFormat_SS(int pane, const CaptureDevicePtr& device, const std::shared_ptr<MyVideoFormat2>& format);

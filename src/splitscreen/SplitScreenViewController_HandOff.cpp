@@ -169,7 +169,7 @@ void handOff(const std::shared_ptr<Link>& link, uint64_t number) {
 bool SplitScreenViewController::recheck_DetectedVideoDevices_hasSupportBuiltInDevice() {
     for (const auto& v : listItems(FindMyDevice2::sharedInstance()->arrayDetectVideoDevices())) {
         if (!v || v->nDeviceType != DeviceType_Supported) continue;
-        if (UVCController::initWithDeviceIDString(v->strUniqueID)) return true;
+        if (UVCController::canOpenDeviceIDString(v->strUniqueID)) return true;
     }
     return false;
 }

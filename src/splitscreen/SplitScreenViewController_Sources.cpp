@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "control/R5NCOM.h"
 #include "control/UVCController.h"
+#include "control/UsbControllerStart.h"
 #include "devices/DeviceType.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
@@ -132,6 +133,30 @@ void SplitScreenViewController::buildAndQueueStart(int n, const std::shared_ptr<
 
 // ---- the USB pane starter
 
+// A pane's new controller, made and read on the pane's camera queue while the
+// pane's stream starts. Until it is made the pane has none, so its menus drive
+// no other camera; a camera without a controller of its own (an Apple camera
+// too) leaves none. `lampOff`: an R5N camera's lit lamp is turned off first.
+void SplitScreenViewController::renewPaneController(int n, const MyVideo2& video, bool lampOff, bool logReady) {
+    pane(n).vars().setUvcSS(nullptr);
+    if (video.nDeviceType == DeviceType_AppleCamera) return;
+    lampOff = lampOff && video.strEU_Class == "R5N";
+    UsbControllerStart start;
+    start.picture = n;
+    start.uniqueID = video.strUniqueID;
+    start.commands = [n, lampOff](UVCController* uvc) -> std::function<void()> {
+        if (!lampOff || !uvc || uvc->get_R5N_LampControl() == 0) return nullptr;
+        uvc->set_R5N_LampControl(0);
+        return [n] { gv().paneVars(n).setNSSLamp(0); };
+    };
+    start.handOver = [n, logReady](const std::shared_ptr<UVCController>& uvc) {
+        gv().paneVars(n).setUvcSS(uvc);
+        if (uvc && logReady) SysLog("< Built-in UVC device ready. >");
+    };
+    start.inUse = [n](const UVCController* uvc) { return gv().paneVars(n).uvcSS().get() == uvc; };
+    startUsbController(this, std::move(start));
+}
+
 bool SplitScreenViewController::startRunning_AVFoundation_SS(int n) {
     if (!validPane(n)) return false;
     auto& g = gv();
@@ -145,21 +170,13 @@ bool SplitScreenViewController::startRunning_AVFoundation_SS(int n) {
     // No microphone listed: the pane starts without sound.
     const auto mic = listAt(g.arraySSAudioDevices(), g.indexOfSelectedSSAudio());
     if (mic) g.setMySelectedSSAudio(mic);
-    // A camera without a controller of its own leaves none, so its menus drive no other camera.
-    std::shared_ptr<UVCController> uvc;
-    if (video->nDeviceType != DeviceType_AppleCamera) uvc = UVCController::initWithDeviceIDString(video->strUniqueID);
-    v.setUvcSS(uvc);
-    if (uvc) SysLog("< Built-in UVC device ready. >");
     SysLogf("< LiveView resolution: %s >", qPrintable(g.strApp_LiveView_Resolution()));
     const auto formats = FindMyDevice2::sharedInstance()->findDeviceFormats(video->device);
     const int64_t index = chosenFormat(formats, *video, true);
     storeVideoChoice(n, video, formats, index);
-    // A camera with no usable format is not started.
+    // A camera with no usable format is not started, nor its lamp touched.
+    renewPaneController(n, *video, index >= 0, true);
     if (index < 0) return false;
-    if (video->strEU_Class == "R5N" && uvc && uvc->get_R5N_LampControl() != 0) {
-        v.setNSSLamp(0);
-        uvc->set_R5N_LampControl(0);
-    }
     if (n == 1) g.setIsAVCaptureSessionErrorKey(false);
     buildAndQueueStart(n, video, n == 1 ? mic : nullptr);
     p.Button_Cancel->setVisible(p.traits.userClosable);
@@ -176,9 +193,7 @@ void SplitScreenViewController::startUSBPaneOne() {
     const auto video = listAt(registry->arrayDetectVideoDevices(), v.indexOfSelectedSSDevice() - 1);
     if (!video || !video->device) return emptyForNoCamera(1);
     setCaptureSession(1);
-    std::shared_ptr<UVCController> uvc;
-    if (video->nDeviceType != DeviceType_AppleCamera) uvc = UVCController::initWithDeviceIDString(video->strUniqueID);
-    v.setUvcSS(uvc);
+    renewPaneController(1, *video, false, false);
     const auto formats = registry->findDeviceFormats(video->device);
     const int64_t index = chosenFormat(formats, *video, video->nDeviceType == DeviceType_Supported);
     storeVideoChoice(1, video, formats, index);

@@ -18,6 +18,7 @@
 #include "annotation/AnnotationObject.h"
 #include "app/GlobalVar.h"
 #include "app/Settings.h"
+#include "control/CameraQueue.h"
 #include "control/UVCController.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/MyAudio2.h"
@@ -293,6 +294,7 @@ protected:
 };
 
 TEST_F(FamilySettings, EachFamilyOnTheFakeTransport) {
+    const auto cameraQueueIdle = [] { return CameraQueue::of(0).isIdle(); };
     LiveViewWindow lv;
     ASSERT_TRUE(lv.vc);
     const QString uid = QString::fromStdString(usbCameraUniqueID(kLocation, 0x1234, 0x5678));
@@ -326,7 +328,11 @@ TEST_F(FamilySettings, EachFamilyOnTheFakeTransport) {
         lv.vc->isSupportSWRotate_LiveView = true;
         lv.vc->hasVideo = true;
         lv.vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+        // The camera's commands go on its queue; the view turns its picture at once.
+        EXPECT_EQ(gv().indexOfSelectedRotate_LiveView(), c.rotationAfter) << c.family.toStdString();
+        ASSERT_TRUE(pumpUntil(cameraQueueIdle)) << c.family.toStdString();
         ASSERT_TRUE(gv().uvcSelectedVideo_LiveView()) << c.family.toStdString();
+        EXPECT_TRUE(gv().uvcSelectedVideo_LiveView()->controlsRead()) << c.family.toStdString();
         EXPECT_EQ(commandsSent(), c.commands) << c.family.toStdString();
         EXPECT_EQ(gv().indexOfSelectedRotate_LiveView(), c.rotationAfter) << c.family.toStdString();
         EXPECT_EQ(lv.vc->isSupportSWRotate_LiveView.load(), c.softwareRotate) << c.family.toStdString();
@@ -340,6 +346,7 @@ TEST_F(FamilySettings, EachFamilyOnTheFakeTransport) {
     record->isSupportEU_Lamp = record->isSupportEU_Rotate = true;
     selectCamera(record);
     lv.vc->initialize_UVC_Device_LiveView();
+    ASSERT_TRUE(pumpUntil(cameraQueueIdle));
     EXPECT_TRUE(commandsSent().empty());
 }
 

@@ -15,6 +15,7 @@
 
 #include "SplitScreenTestWindow.h"
 #include "app/BarButton.h"
+#include "control/CameraQueue.h"
 #include "control/UVCController.h"
 #include "devices/DeviceType.h"
 #include "devices/MyAudio2.h"
@@ -114,7 +115,7 @@ protected:
     static void settle(SplitScreenViewController* vc, int n) {
         std::atomic<bool> done{false};
         vc->pane(n).m_CaptureSessionQueue->async([&] { done = true; });
-        pumpUntil([&] { return done.load(); }, 5000);
+        pumpUntil([&] { return done.load() && CameraQueue::of(n).isIdle(); }, 5000);
         pumpFor(50);
     }
     // Counts the frames reaching a pane's road, by size.

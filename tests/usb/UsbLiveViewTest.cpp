@@ -5,7 +5,12 @@
 #include "UsbRig.h"
 
 #include <QImage>
+#include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideoFormat2.h"
@@ -14,7 +19,15 @@
 #include "platform/Storyboard.h"
 #include "av/UvcTransport.h"
 #include "av/VideoStream.h"
+#include "control/UVCController.h"
+#include "menus/CameraToolbar.h"
+#include "menus/DeviceMenu.h"
+#include "menus/FocusMenu.h"
+#include "menus/MenuTarget.h"
+#include "menus/SliderMenus.h"
+#include "support/MainThreadWatch.h"
 #include "support/MediaProbe.h"
+#include "support/MenuOpening.h"
 #include "support/RecordedIndexes.h"
 #include "support/TestSeams.h"
 #include "ui_MainViewController.h"
@@ -52,6 +65,84 @@ TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
     const QImage shown = lv.vc->displayedPreview();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(wrongCorners(shown), "");
+    FakeCaptureBackend::setFakesOnly(true);
+}
+
+TEST(UsbLiveView, ACameraThatHasNotAnsweredItsControlsStreamsAndItsMenusWaitForThem) {
+    REQUIRE_USB_CAMERAS();
+    setUvcBackend(nullptr);
+    uvcfx::Camera cam(withBrightness(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}), 17));
+    LiveViewTestWindow lv;
+    ASSERT_TRUE(lv.vc);
+    FakeCaptureBackend::setFakesOnly(false);
+    const auto dev = listed(cam.nodePath());
+    ASSERT_TRUE(dev);
+    auto& g = gv();
+    g.setNConnectionType(ConnectionType_USB);
+    auto record = cameraRecord(dev, "R5N");
+    record->nDeviceType = DeviceType_Supported;
+    record->isSupportEU_Lamp = record->isSupportEU_Rotate = true;
+    selectCamera(record);
+    g.setStrApp_LiveView_Resolution("640 x 480");
+    g.setIndexOfSelectedLamp_LiveView(2);
+    cam.clearRequests();
+    HeldControls held(cam, scaledDeadline(std::chrono::seconds(20)));
+
+    MainThreadWatch watch;
+    pumpFor(50);  // the watch's first tick
+    lv.vc->hasVideo = true;
+    lv.vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    ASSERT_TRUE(pumpUntil([&] { return lv.vc->previewRenderCount() >= 3; }));
+    EXPECT_LT(watch.longest, mainThreadPauseBound().count()) << "the main thread waited for the camera";
+    EXPECT_EQ(wrongCorners(lv.vc->displayedPreview()), "");
+    EXPECT_EQ(requestsStarting(cam, "S_FMT"), std::vector<std::string>{"S_FMT MJPG 640x480"}) << joined(cam.requests());
+    EXPECT_TRUE(requestsStarting(cam, "XU SET_CUR").empty()) << "no control has been answered yet";
+    const auto uvc = g.uvcSelectedVideo_LiveView();
+    ASSERT_TRUE(uvc) << "the controller is there before the camera answers";
+    EXPECT_FALSE(uvc->controlsRead());
+
+    // The menus opened meanwhile wait for the camera's values, disabled; the
+    // toolbar leaves out the buttons of controls the camera has not told of.
+    auto* bright = openMenu(new SliderMenu(MenuTarget::liveView(), SliderMenu::Property::Brightness));
+    auto* zoom = openMenu(new ZoomMenu(MenuTarget::liveView()));
+    auto* focus = openMenu(new FocusMenu(MenuTarget::liveView()));
+    auto* device = openMenu(new DeviceMenu(MenuTarget::liveView()));
+    auto* toolbar = openMenu(new CameraToolbar(MenuTarget::liveView()));
+    const std::pair<const char*, QWidget*> waiting[] = {
+        {"brightness", bright->Slider}, {"its default", bright->Button_Default}, {"zoom", zoom->Slider_Zoom},
+        {"auto focus", focus->CheckBox_AutoFocus}, {"power line", device->RadioButton_50Hz}};
+    const auto allEnabled = [&] {
+        return std::all_of(std::begin(waiting), std::end(waiting), [](const auto& w) { return w.second->isEnabled(); });
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [what, control] : waiting) EXPECT_FALSE(control->isEnabled()) << what;
+        EXPECT_TRUE(toolbar->Button_Brightness->isHidden());
+        pumpFor(100);
+    }
+    EXPECT_EQ(bright->TextField_CurrentValue->text(), "");
+    EXPECT_EQ(zoom->TextField_Zoom->text(), "");
+
+    held.release();
+    ASSERT_TRUE(pumpUntil(allEnabled));
+    EXPECT_TRUE(uvc->controlsRead());
+    EXPECT_EQ(bright->Slider->value(), 17);
+    EXPECT_EQ(bright->TextField_CurrentValue->text(), "17");
+    EXPECT_EQ(zoom->Slider_Zoom->value(), 100);
+    EXPECT_EQ(zoom->TextField_Zoom->text(), "100");
+    EXPECT_TRUE(focus->CheckBox_AutoFocus->isChecked());
+    EXPECT_TRUE(device->RadioButton_50Hz->isChecked());
+    EXPECT_FALSE(toolbar->Button_Brightness->isHidden());
+    EXPECT_FALSE(toolbar->Button_Backlight->isHidden());
+    for (QWidget* menu : std::initializer_list<QWidget*>{zoom, focus, device, toolbar}) menu->close();
+    // The family's start commands came first: the lamp and the camera's own rotation off.
+    EXPECT_EQ(requestsStarting(cam, "XU SET_CUR"),
+              (std::vector<std::string>{"XU SET_CUR unit 4 selector 5 00000900", "XU SET_CUR unit 4 selector 5 09000000",
+                                        "XU SET_CUR unit 4 selector 5 00001a00", "XU SET_CUR unit 4 selector 5 1a000000"}))
+        << joined(cam.requests());
+    EXPECT_EQ(g.indexOfSelectedLamp_LiveView(), 0);
+    EXPECT_GE(lv.vc->previewRenderCount(), 3);
+    bright->close();
+    lv.vc->captureSessionQueue()->sync([&] { lv.vc->m_CaptureSession_LiveView->stopRunning(); });
     FakeCaptureBackend::setFakesOnly(true);
 }
 

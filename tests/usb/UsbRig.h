@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QImage>
@@ -162,6 +163,45 @@ inline std::vector<std::string> requestsStarting(const uvcfx::Camera& cam, const
 inline std::string joined(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+// A camera whose control requests wait until release(): a test sees what
+// happens before the camera answered any. A main thread that waited for one
+// would wait until `atMost` lets them go, so the test fails, it does not hang.
+class HeldControls {
+public:
+    HeldControls(uvcfx::Camera& cam, std::chrono::milliseconds atMost) : cam_(cam) {
+        cam_.holdControls(true);
+        watchdog_ = std::thread([this, atMost] {
+            std::unique_lock l(mutex_);
+            cv_.wait_for(l, atMost, [&] { return released_; });
+            cam_.holdControls(false);
+        });
+    }
+    ~HeldControls() { release(); }
+    void release() {
+        {
+            std::lock_guard l(mutex_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        if (watchdog_.joinable()) watchdog_.join();
+    }
+
+private:
+    uvcfx::Camera& cam_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool released_ = false;
+    std::thread watchdog_;
+};
+
+// A camera whose brightness reads `value`, so a menu shows that it read it.
+inline uvcfx::CameraSetup withBrightness(uvcfx::CameraSetup s, int32_t value) {
+    s.controls = uvcfx::defaultControls();
+    for (auto& c : s.controls)
+        if (c.id == V4L2_CID_BRIGHTNESS) c.defaultValue = value;
     return s;
 }
 

@@ -6,10 +6,18 @@
 #include "UsbRig.h"
 
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideo2.h"
 #include "av/UvcTransport.h"
+#include "control/UVCController.h"
+#include "menus/MenuTarget.h"
+#include "menus/SliderMenus.h"
+#include "support/MainThreadWatch.h"
+#include "support/MenuOpening.h"
 #include "splitscreen/SplitScreenPane.h"
 #include "splitscreen/DropImageView.h"
 #include "splitscreen/SplitScreenTestWindow.h"
@@ -24,6 +32,26 @@ int64_t menuIndexOf(const uvcfx::Camera& cam) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] && list[i]->device && list[i]->device->nodePath.toStdString() == cam.nodePath()) return int64_t(i) + 1;
     return -1;
+}
+
+SplitWindowSetup usbWindow() {
+    SplitWindowSetup usb;
+    usb.connectionType = ConnectionType_USB;
+    return usb;
+}
+
+// Two panes side by side on the emulated cameras, listed by the search the
+// window's hand-off runs and the panes' lists made from it.
+void listCamerasSideBySide(SplitWindow& w) {
+    setUvcBackend(nullptr);
+    FakeCaptureBackend::setFakesOnly(false);
+    gv().setNSplitMode(SplitMode_2Side);
+    w.window->resize(1280, 600);
+    w.vc->update_UI_components_position();
+    FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
+    const auto choice = SplitScreenViewController::generateSSDevicesList_fromFindMyDevice2();
+    EXPECT_TRUE(choice.isSupportBuiltInUVC) << "the model table knows the camera";
+    w.vc->isSupportBuiltInUVC = choice.isSupportBuiltInUVC;
 }
 
 struct Case {
@@ -45,21 +73,10 @@ TEST_P(UsbSplitScreen, EachPaneShowsItsCamerasPictureTheRightWayUp) {
     if (GetParam().twoCameras) b.emplace(second);
     const uvcfx::Camera& paneTwoCamera = b ? *b : a;
 
-    SplitWindowSetup usb;
-    usb.connectionType = ConnectionType_USB;
-    SplitWindow w(usb);
+    SplitWindow w(usbWindow());
     ASSERT_TRUE(w.vc);
-    setUvcBackend(nullptr);
-    FakeCaptureBackend::setFakesOnly(false);
+    listCamerasSideBySide(w);
     auto& g = gv();
-    g.setNSplitMode(SplitMode_2Side);
-    w.window->resize(1280, 600);
-    w.vc->update_UI_components_position();
-    // The search the window's hand-off runs, and the panes' lists made from it.
-    FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
-    const auto choice = SplitScreenViewController::generateSSDevicesList_fromFindMyDevice2();
-    EXPECT_TRUE(choice.isSupportBuiltInUVC) << "the model table knows the camera";
-    w.vc->isSupportBuiltInUVC = choice.isSupportBuiltInUVC;
     const int64_t one = menuIndexOf(a), two = menuIndexOf(paneTwoCamera);
     ASSERT_GT(one, 0);
     ASSERT_GT(two, 0);
@@ -116,6 +133,55 @@ TEST_P(UsbSplitScreen, EachPaneShowsItsCamerasPictureTheRightWayUp) {
     }
 
     for (int n : {1, 2}) w.vc->pane(n).m_CaptureSessionQueue->sync([s = w.vc->pane(n).m_CaptureSession] { s->stopRunning(); });
+    FindMyDevice2::sharedInstance()->clearDetectUSBDevices();
+    FakeCaptureBackend::setFakesOnly(true);
+}
+
+TEST(UsbSplitScreenStart, APaneStreamsBeforeItsCameraAnsweredAControlAndItsMenuWaitsForTheValues) {
+    REQUIRE_USB_CAMERAS();
+    uvcfx::Camera cam(withBrightness(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}), 23));
+    SplitWindow w(usbWindow());
+    ASSERT_TRUE(w.vc);
+    listCamerasSideBySide(w);
+    auto& g = gv();
+    const int64_t index = menuIndexOf(cam);
+    ASSERT_GT(index, 0);
+    g.paneVars(2).setNSSLamp(2);
+    cam.clearRequests();
+    HeldControls held(cam, scaledDeadline(std::chrono::seconds(20)));
+
+    MainThreadWatch watch;
+    pumpFor(50);  // the watch's first tick
+    g.paneVars(2).setIndexOfSelectedSSDevice(index);
+    w.vc->func_ChangeSSDevice(2);
+    SplitScreenPane& p2 = w.vc->pane(2);
+    ASSERT_TRUE(pumpUntil([&] {
+        return g.nStatus_Preview2() == PreviewStatus_Streaming && p2.road->renderCount() >= 3 &&
+               !p2.ImageView_Preview->image().isNull();
+    }, 20000)) << "pane 2 status " << g.nStatus_Preview2();
+    EXPECT_LT(watch.longest, mainThreadPauseBound().count()) << "the main thread waited for the camera";
+    EXPECT_EQ(wrongCorners(p2.ImageView_Preview->image()), "");
+    EXPECT_TRUE(requestsStarting(cam, "XU SET_CUR").empty()) << "no control has been answered yet";
+    const auto uvc = g.paneVars(2).uvcSS();
+    ASSERT_TRUE(uvc) << "the controller is there before the camera answers";
+    EXPECT_FALSE(uvc->controlsRead());
+
+    auto* bright = openMenu(new SliderMenu(MenuTarget::pane(2), SliderMenu::Property::Brightness));
+    EXPECT_FALSE(bright->Slider->isEnabled());
+    EXPECT_EQ(bright->TextField_CurrentValue->text(), "");
+    held.release();
+    ASSERT_TRUE(pumpUntil([&] { return bright->Slider->isEnabled(); }));
+    EXPECT_TRUE(uvc->controlsRead());
+    EXPECT_EQ(bright->Slider->value(), 23);
+    EXPECT_EQ(bright->TextField_CurrentValue->text(), "23");
+    // The lamp was read and turned off before the controls were read.
+    EXPECT_EQ(requestsStarting(cam, "XU SET_CUR"),
+              (std::vector<std::string>{"XU SET_CUR unit 4 selector 5 00000900", "XU SET_CUR unit 4 selector 5 09000000"}))
+        << joined(cam.requests());
+    EXPECT_EQ(g.paneVars(2).nSSLamp(), 0);
+    bright->close();
+
+    p2.m_CaptureSessionQueue->sync([s = p2.m_CaptureSession] { s->stopRunning(); });
     FindMyDevice2::sharedInstance()->clearDetectUSBDevices();
     FakeCaptureBackend::setFakesOnly(true);
 }
