@@ -587,8 +587,10 @@ TEST(CameraRoadFrames, ADecodedPictureTakesTheKeptFramesBufferWithTheSamePixels)
     };
     for (size_t i = 0; i < recorded.size(); ++i)
         for (size_t j = 0; j < expectedPictures.size(); ++j)
-            if (j != i) EXPECT_LT(distance(recorded[i], expectedPictures[i]), distance(recorded[i], expectedPictures[j]))
-                            << "recorded picture " << i << " against frame " << j;
+            if (j != i) {
+                EXPECT_LT(distance(recorded[i], expectedPictures[i]), distance(recorded[i], expectedPictures[j]))
+                    << "recorded picture " << i << " against frame " << j;
+            }
 }
 
 // A decoded picture shown smaller than it is is shown from its rows made a
