@@ -44,11 +44,11 @@ constexpr int kMaxEncoderThreads = 4;
 // back that it soon has to take again doubles the wait, up to the longest.
 constexpr size_t kMinBacklog = 3;
 constexpr double kCalmSeconds = 2.0;
+constexpr double kLongestCalmSeconds = 32.0;
 // The pictures' own rate is measured over their first half second: a camera
 // twice as fast as its nominal rate puts a slower preset that far behind,
 // which the writer's queue must still hold.
 constexpr int64_t kRateSpan = VideoEncoder::kTimeScale / 2;
-constexpr double kLongestCalmSeconds = 32.0;
 
 int even(int v) { return v + (v & 1); }
 
