@@ -37,16 +37,20 @@ namespace {
 
 constexpr AVRational kVideoTimeBase{1, VideoEncoder::kTimeScale};
 // Frames and sound blocks that may wait for the encoder. A real-time input
-// has a second of pictures: in its first second, while it first touches its
-// own buffers, the encoder falls a dozen 4K pictures behind before it catches
-// up. An input that waits for room gains nothing from more than a few, which
-// are still in the cache when the encoder reads them.
+// holds 48 MB of converted pictures, at least 16 and at most 30 of them: in
+// its first second, while it first touches its own buffers, the encoder falls
+// a dozen 4K pictures behind before it catches up. A fast camera is kept up
+// with by the encoder's faster steps, which begin at a quarter of the queue,
+// not by a longer one: each 1080p picture waiting is 3 MB more for the
+// recording, and sixteen of them are a quarter second of 1080p60. An input
+// that waits for room gains nothing from more than a few, which are still in
+// the cache when the encoder reads them.
 constexpr size_t kRealTimeVideoQueueCapacity = 30;
+constexpr size_t kRealTimeVideoQueueMinimum = 16;
+constexpr size_t kRealTimeVideoQueueBytes = size_t(48) << 20;
 constexpr size_t kVideoQueueCapacity = 8;
-// The pictures' queue is also bounded by its bytes: 30 converted 4K pictures
-// are 380 MB, too much beside the rest of a recording's road; this keeps
-// sixteen of them (over half a second), every picture of 1080p's second.
-constexpr size_t kRealTimeVideoQueueBytes = size_t(200) << 20;
+// Never more than this (sixteen 4K pictures), however few that makes it.
+constexpr size_t kRealTimeVideoQueueMostBytes = size_t(200) << 20;
 constexpr size_t kAudioQueueCapacity = 64;
 // Sound is never dropped for pictures: a block costs next to nothing to keep
 // and to encode, and the pictures' queue bounds how far the writer falls
@@ -387,8 +391,11 @@ std::shared_ptr<AssetWriterInput> AssetWriter::addVideoInput(const VideoOutputSe
     std::lock_guard l(shared_->mutex);
     if (shared_->status != Status::Unknown || shared_->video) return nullptr;
     shared_->video = std::make_unique<VideoEncoder>(settings);
-    shared_->realTimeVideoCapacity = std::clamp(kRealTimeVideoQueueBytes / shared_->video->convertedBytes(),
-                                                kVideoQueueCapacity, kRealTimeVideoQueueCapacity);
+    const size_t picture = shared_->video->convertedBytes();
+    shared_->realTimeVideoCapacity =
+        std::clamp(std::min(std::max(kRealTimeVideoQueueBytes / picture, kRealTimeVideoQueueMinimum),
+                            kRealTimeVideoQueueMostBytes / picture),
+                   kVideoQueueCapacity, kRealTimeVideoQueueCapacity);
     return std::shared_ptr<AssetWriterInput>(new AssetWriterInput(shared_, MediaType::Video));
 }
 

@@ -45,6 +45,10 @@ constexpr int kMaxEncoderThreads = 4;
 constexpr size_t kMinBacklog = 3;
 constexpr double kCalmSeconds = 2.0;
 constexpr double kLongestCalmSeconds = 32.0;
+// The pictures' own rate is measured over their first half second: a camera
+// twice as fast as its nominal rate puts a slower preset that far behind,
+// which the writer's queue must still hold.
+constexpr int64_t kRateSpan = VideoEncoder::kTimeScale / 2;
 
 int even(int v) { return v + (v & 1); }
 
@@ -409,9 +413,9 @@ void VideoEncoder::measureRate(int64_t pts) {
     if (firstPts_ < 0) firstPts_ = pts;
     ++ratePictures_;
     const int64_t span = pts - firstPts_;
-    if (span < kTimeScale) return;
-    // A second of pictures: the rate they come at, which the nominal one may
-    // understate, asks for its own preset (or the fastest step there is).
+    if (span < kRateSpan) return;
+    // Half a second of pictures: the rate they come at, which the nominal one
+    // may understate, asks for its own preset (or the fastest step there is).
     rateMeasured_ = true;
     const double rate = double(ratePictures_ - 1) * kTimeScale / double(span);
     const char* preset = presetFor(settings_.width, settings_.height, rate);

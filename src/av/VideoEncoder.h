@@ -82,8 +82,8 @@ public:
     // Where the last written picture ends (-1: none written).
     int64_t end() const { return end_; }
     // 0 at the preset chosen by presetFor at the nominal rate; each step above
-    // it is faster. The rate the first second of pictures comes at may ask
-    // for a faster preset, which is then the slowest step.
+    // it is faster. The rate the first half second of pictures comes at may
+    // ask for a faster preset, which is then the slowest step.
     int speedStep() const { return step_; }
     int fastestStep() const { return int(steps_.size()) - 1; }
     void release();

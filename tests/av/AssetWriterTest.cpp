@@ -283,15 +283,16 @@ TEST(AssetWriter, ARealTimeInputDropsWhatItCannotTakeAndOneThatIsNotWaits) {
     }
 }
 
-// A real-time writer that is behind holds a second of pictures, but no more
-// than about 200 MB of them: a 4K recording's queue must not take a
-// gigabyte's share of memory. Every picture it held is in the movie.
+// A real-time writer that is behind holds about 48 MB of pictures (a second
+// of 720p30, a quarter of 1080p60), at least sixteen, and never more than
+// about 200 MB of them: a recording's queue must not take a gigabyte's share
+// of memory. Every picture it held is in the movie.
 TEST(AssetWriter, ARealTimePictureQueueIsBoundedByItsBytes) {
     QTemporaryDir dir;
     struct Case {
         int w, h;
         int64_t held;  // pictures the held writer's queue takes
-    } cases[] = {{1920, 1080, 30}, {3840, 2160, 16}};
+    } cases[] = {{1280, 720, 30}, {1920, 1080, 16}, {3840, 2160, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
         const QString path = dir.filePath(QString("q%1.mp4").arg(c.w));

@@ -234,7 +234,7 @@ TEST(VideoEncoder, AWriterBehindStepsFasterAndBackInOneStreamEveryReaderPlays) {
     EXPECT_LT(worst, 6) << "each picture in its place, at every step";
 }
 
-// A camera faster than the nominal rate said: its first second of pictures
+// A camera faster than the nominal rate said: its first half second of pictures
 // takes the encoder to the preset of the rate they come at, which stays the
 // slowest it steps back to.
 TEST(VideoEncoder, PicturesComingFasterThanTheNominalRateTakeTheirRatesPreset) {
@@ -255,8 +255,11 @@ TEST(VideoEncoder, PicturesComingFasterThanTheNominalRateTakeTheirRatesPreset) {
         ASSERT_TRUE(frame);
         frame->pts = int64_t(i) * VideoEncoder::kTimeScale / kFps;
         ASSERT_TRUE(encoder.encode(std::move(frame), VideoEncoder::kTimeScale / kFps, &why)) << why.toStdString();
-        if (i == kFps - 1) {
-            EXPECT_EQ(encoder.speedStep(), 0) << "not before a second of pictures";
+        if (i == kFps / 2 - 1) {
+            EXPECT_EQ(encoder.speedStep(), 0) << "not before half a second of pictures";
+        }
+        if (i == kFps / 2 + 1) {
+            EXPECT_EQ(encoder.speedStep(), 1) << "at its rate's preset once half a second has come";
         }
     }
     EXPECT_EQ(encoder.speedStep(), 1) << "three calm seconds later it is still at its rate's preset";

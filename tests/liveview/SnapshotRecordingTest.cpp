@@ -12,11 +12,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -469,6 +472,21 @@ struct NetworkCameraView {
     bool ready() const { return view && view->vc && pumpUntil([&] { return view->vc->previewRenderCount() > 5; }, 20000); }
 };
 
+int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Pictures a camera's index log (SimCameraRtspOptions::indexLog) tells were
+// sent between two wall-clock moments.
+int picturesSentBetween(const QString& log, int64_t from, int64_t to) {
+    std::ifstream in(log.toStdString());
+    int client = 0, sent = 0;
+    long long index = 0, at = 0;
+    while (in >> client >> index >> at) sent += at >= from && at <= to;
+    return sent;
+}
+
 }  // namespace
 
 TEST(LiveViewSnapshot, ANetworkCamerasFrozenPictureIsSavedFrozenWithoutInset) {
@@ -711,12 +729,21 @@ TEST(LiveViewRecording, ARecordingAcrossTheCamerasSizeChangesGoesOnInTheMoviesSi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        NetworkCameraView cam(c.address);
+        // The camera tells each picture it sends: on a busy machine it sends
+        // fewer than its rate, each a picture's time after the one before, so
+        // the movie's length is measured against what it sent.
+        QTemporaryDir sentDir;
+        const QString sentLog = sentDir.filePath("sent");
+        NetworkCameraView cam(c.address, [&](SimCameraRtspOptions& o) {
+            o.indexCode = true;
+            o.indexLog = sentLog.toStdString();
+        });
         ASSERT_TRUE(cam.ready());
         NetworkView& w = *cam.view;
         setRecordingSettings(1, 1);
         w.vc->Button_Record_click();
         ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+        const int64_t recordedAt = wallClockMs();
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 1; }, 60000));
         for (int round = 1; round <= 2; ++round) {
@@ -733,6 +760,7 @@ TEST(LiveViewRecording, ARecordingAcrossTheCamerasSizeChangesGoesOnInTheMoviesSi
         EXPECT_FALSE(w.vc->findChild<QWidget*>("Button_StopRecord")->isHidden());
         const double recorded =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const int64_t stoppedAt = wallClockMs();
         w.vc->Button_StopRecord_click();
         ASSERT_TRUE(waitForMovie(w.vc));
         const ProbedFile f = probeMedia(gv().stringOfPath_Output() + "/Record_0000.mp4");
@@ -741,7 +769,10 @@ TEST(LiveViewRecording, ARecordingAcrossTheCamerasSizeChangesGoesOnInTheMoviesSi
         EXPECT_EQ(v->width, first.width);
         EXPECT_EQ(v->height, first.height);
         // The waits for each new size are in the movie as its last picture held; none of its time is lost.
-        EXPECT_GT(v->duration, recorded * 0.75) << "a movie of " << v->duration << " s for " << recorded << " s recorded";
+        const double sent = picturesSentBetween(sentLog, recordedAt, stoppedAt) / 30.0;
+        ASSERT_GT(sent, 1.0) << "the camera told the pictures it sent while it recorded";
+        EXPECT_GT(v->duration, sent * 0.75) << "a movie of " << v->duration << " s for " << sent
+                                            << " s of pictures sent in " << recorded << " s recorded";
         for (const Alert& a : w.seams.alerts->shown()) {
             EXPECT_NE(a.messageText, Localized("Recording_EndedWithCamera")) << a.informativeText.toStdString();
             EXPECT_NE(a.messageText, Localized("Recording_StoppedByFailure")) << a.informativeText.toStdString();
