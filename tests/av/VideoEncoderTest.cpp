@@ -338,7 +338,9 @@ TEST(VideoEncoder, DecodedPicturesAreRecordedInTheColoursTheLiveViewShows) {
         size_t i = 0;
         ASSERT_TRUE(forEachMovieFrame(path, cv::Size(kW, kH), [&](const cv::Mat& f) {
             // Near the live view's picture, and the bars themselves within a few levels of its.
-            if (i < shown.size()) EXPECT_EQ(barsDiffer(f, shown[i]), "") << "picture " << i;
+            if (i < shown.size()) {
+                EXPECT_EQ(barsDiffer(f, shown[i]), "") << "picture " << i;
+            }
             ++i;
         }));
         EXPECT_EQ(i, shown.size());
