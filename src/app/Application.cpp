@@ -2,6 +2,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPointer>
 #include <QTimer>
 
@@ -103,6 +104,9 @@ int ApplicationMain(int argc, char** argv, const std::function<void()>& register
     SingleCopy copy(applicationId());
     if (const auto handedOver = becomeRunningCopy(copy)) return *handedOver;
     int result = 0;
+    // The list of fonts is read on another core while the start-up window is
+    // made: the main window's first text would wait for it.
+    startNamedThread("Reading fonts", [] { QFontDatabase::families(); });
     {
         AppDelegate delegate;
         launchStartupWindow(&delegate);

@@ -90,7 +90,15 @@ void BarButton::updateButtonApperaceWithState(uint64_t state) {
     update();
 }
 
+void BarButton::makeImagesNow() const {
+    if (!imagesToMake_) return;
+    const std::function<void()> make = std::move(imagesToMake_);
+    imagesToMake_ = nullptr;
+    make();
+}
+
 QSize BarButton::sizeHint() const {
+    makeImagesNow();
     QSize hint = QPushButton::sizeHint();
     if (text().isEmpty() || defaultImage_.isNull()) return hint;
     const QSize image = defaultImage_.deviceIndependentSize().toSize();
@@ -98,12 +106,14 @@ QSize BarButton::sizeHint() const {
 }
 
 QSize BarButton::minimumSizeHint() const {
+    makeImagesNow();
     QSize hint = QPushButton::minimumSizeHint();
     if (text().isEmpty() || defaultImage_.isNull()) return hint;
     return QSize(hint.width() + defaultImage_.deviceIndependentSize().toSize().width() + 2 * kImageTitleMargin, hint.height());
 }
 
 void BarButton::paintEvent(QPaintEvent*) {
+    makeImagesNow();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF r = QRectF(rect()).adjusted(appliedBorderWidth_ / 2, appliedBorderWidth_ / 2, -appliedBorderWidth_ / 2,

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <cstdint>
+#include <functional>
 
 QColor colorWithRGB(uint32_t rgb);
 
@@ -34,10 +35,15 @@ public:
     void setBorderColor(int state, const QColor& c) { borderColor_[idx(state)] = c; }
     void setTitleColor(int state, const QColor& c) { titleColors_[idx(state)] = c; }
     void setBackgroundColor(int state, const QColor& c) { fill_[idx(state)] = c; }
-    void setNormalImage(const QPixmap& p) { images_[0] = p; }
-    void setHoverImage(const QPixmap& p) { images_[1] = p; }
-    void setHighlightImage(const QPixmap& p) { images_[2] = p; }
-    void setSelectedImage(const QPixmap& p) { images_[3] = p; }
+    void setNormalImage(const QPixmap& p) { setImage(0, p); }
+    void setHoverImage(const QPixmap& p) { setImage(1, p); }
+    void setHighlightImage(const QPixmap& p) { setImage(2, p); }
+    void setSelectedImage(const QPixmap& p) { setImage(3, p); }
+    // Images made when they are first needed: `make` runs once, before the
+    // button is painted or measured or its image is asked for, or when
+    // makeImagesNow() is called; an image set meanwhile replaces it.
+    void setImagesWhenNeeded(std::function<void()> make) { imagesToMake_ = std::move(make); }
+    void makeImagesNow() const;
     QColor normalColor() const { return titleColors_[0]; }
 
     // What the button shows now (for its owner and for tests).
@@ -46,7 +52,10 @@ public:
     QColor currentBorderColor() const { return appliedBorderColor_; }
     double currentBorderWidth() const { return appliedBorderWidth_; }
     double currentCornerRadius() const { return appliedCorner_; }
-    QPixmap defaultImage() const { return defaultImage_; }
+    QPixmap defaultImage() const {
+        makeImagesNow();
+        return defaultImage_;
+    }
     int redrawCount() const { return redraws_; }
 
     // What a completed click does (the toggle, then the action on the next
@@ -83,6 +92,10 @@ private:
     static inline const QColor kFocusFrameColor{0x30, 0x60, 0xE0};
     static int idx(int s) { return s < 0 ? 0 : (s > 3 ? 3 : s); }
     void commonInitialize();
+    void setImage(int state, const QPixmap& p) {
+        imagesToMake_ = nullptr;
+        images_[state] = p;
+    }
     bool keyPressed_ = false;
     bool keyboardFocus_ = false;  // the focus came from the keyboard: framed, and its keys click
 
@@ -97,6 +110,7 @@ private:
     QColor titleColors_[4];
     QColor fill_[4];
     QPixmap images_[4];
+    mutable std::function<void()> imagesToMake_;
     QPixmap defaultImage_;
 
     QColor appliedTitle_, appliedFill_, appliedBorderColor_;

@@ -266,9 +266,14 @@ QIcon themeIconOf(const ImageRow& row) {
     installIconTheme();
     for (const char* n : row.theme) {
         const QString name = QString::fromLatin1(n);
-        if (QIcon::hasThemeIcon(name)) {
-            const QString file = themeFileNearest(name, std::min(row.size.width(), row.size.height()));
-            QIcon icon = file.isEmpty() ? QIcon::fromTheme(name) : QIcon(file);
+        // A file of the theme's own folders is the icon; the toolkit's lookup
+        // through the theme's index is asked only where none is found.
+        const QString file = themeFileNearest(name, std::min(row.size.width(), row.size.height()));
+        if (!file.isEmpty()) {
+            QIcon icon(file);
+            if (!icon.isNull()) return icon;
+        } else if (QIcon::hasThemeIcon(name)) {
+            QIcon icon = QIcon::fromTheme(name);
             if (!icon.isNull()) return icon;
         }
     }
@@ -402,6 +407,12 @@ void setBarButtonImages(BarButton* button, const QString& name) {
     button->setSelectedImage(looks[3]);
     button->setProperty("imageName", name);
     button->updateButtonApperaceWithState(button->buttonState());
+}
+
+void setBarButtonImagesWhenNeeded(BarButton* button, const QString& name) {
+    if (!button) return;
+    button->setProperty("imageName", name);
+    button->setImagesWhenNeeded([button, name] { setBarButtonImages(button, name); });
 }
 
 void setNamedImage(QLabel* view, const QString& name) {

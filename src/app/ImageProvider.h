@@ -43,6 +43,9 @@ bool isOwnDrawing(const QString& name);
 // "Mask_Selected" or else "Mask_Pressed"; a name without state variants
 // ("Pen") serves every state. The button repaints at once.
 void setBarButtonImages(BarButton* button, const QString& name);
+// The same looks made when the button first needs them (BarButton::
+// setImagesWhenNeeded); the name is remembered at once.
+void setBarButtonImagesWhenNeeded(BarButton* button, const QString& name);
 // Shows a named image in an image view and remembers the name in its
 // "imageName" property.
 void setNamedImage(QLabel* view, const QString& name);

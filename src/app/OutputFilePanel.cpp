@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -29,6 +30,7 @@
 #include "app/OutputFileName.h"
 #include "app/OutputThumbnail.h"
 #include "app/PushTransition.h"
+#include "app/WindowControllers.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
@@ -215,8 +217,15 @@ void OutputFilePanel::initialize() {
     Button_RSide_ArrowRight->setHasBorder(false);
     Button_Browse->setTitle(Localized("Browse"));
     Button_OpenFolder->setTitle(Localized("Open"));
-    setBarButtonImages(Button_Browse, QStringLiteral("Output"));
-    setBarButtonImages(Button_OpenFolder, QStringLiteral("Open"));
+    // The list's own buttons are hidden with it: their images are made after
+    // the first mode window's paint, or when they are first needed.
+    setBarButtonImagesWhenNeeded(Button_Browse, QStringLiteral("Output"));
+    setBarButtonImagesWhenNeeded(Button_OpenFolder, QStringLiteral("Open"));
+    const QPointer<BarButton> browse = Button_Browse, open = Button_OpenFolder;
+    afterFirstModeWindowPainted([browse, open] {
+        for (BarButton* b : {browse.data(), open.data()})
+            if (b) b->makeImagesNow();
+    });
     setBarButtonImages(Button_RSide_ArrowLeft, QStringLiteral("ArrowLeft"));
     setBarButtonImages(Button_RSide_ArrowRight, QStringLiteral("ArrowRight"));
     View_RSide->hide();

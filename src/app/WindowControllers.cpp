@@ -25,6 +25,25 @@ FirstPaint& firstPaint() {
     static FirstPaint f;
     return f;
 }
+// A call made once the event loop has handled the events posted before it,
+// repaints included: a window's repaints wait as events of low priority.
+class LowPriorityCall : public QObject {
+public:
+    explicit LowPriorityCall(std::function<void()> call) : call_(std::move(call)) {}
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        deleteLater();
+        call_();
+        return true;
+    }
+
+private:
+    std::function<void()> call_;
+};
+void behindPendingRepaints(std::function<void()> call) {
+    QCoreApplication::postEvent(new LowPriorityCall(std::move(call)), new QEvent(QEvent::User), Qt::LowEventPriority);
+}
+
 void firstModeWindowPainted() {
     FirstPaint& f = firstPaint();
     if (f.done) return;
@@ -108,10 +127,13 @@ void ModeWindowController::showEvent(QShowEvent* e) {
 }
 
 bool ModeWindowController::eventFilter(QObject* watched, QEvent* e) {
-    // An exposed window is painted and flushed before the next turn of the event loop.
+    // An exposed window is painted before the next turn of the event loop. The
+    // display's own expose of the new window asks for the whole window again:
+    // the work after the first paint waits behind that repaint too, so that
+    // the window is finished first.
     if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
         watched->removeEventFilter(this);
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { firstModeWindowPainted(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { behindPendingRepaints(firstModeWindowPainted); });
     }
     return QMainWindow::eventFilter(watched, e);
 }

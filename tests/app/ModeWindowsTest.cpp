@@ -15,6 +15,7 @@
 
 #include "app/BarButton.h"
 #include "app/ImageProvider.h"
+#include "app/WindowControllers.h"
 #include "liveview/LiveViewTestWindow.h"
 #include "platform/Localized.h"
 #include "splitscreen/SplitScreenTestWindow.h"
@@ -301,4 +302,44 @@ TEST(ModeWindows, TheCameraMenuOpensFromTheKeyboardAgainAfterEscAndAScreenReader
         EXPECT_NE(button->grab().toImage().pixelColor(2, button->height() / 2),
                   unfocused.pixelColor(2, button->height() / 2));
     }
+}
+
+// The first window of a run makes the images of the buttons not on the screen
+// after its first paint; such a button shown or measured before that shows
+// its image at once, and the rest have theirs once the window is painted.
+TEST(ModeButtonImages, AHiddenButtonShownRightAfterTheStartShowsItsImage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempHome home;
+            FakeCaptureBackend::setFakesOnly(true);
+            prepareLiveViewFolders(home);
+            setupSettingsPlist();
+            registerApplicationStoryboard();
+            QWidget* window = Storyboard::performSegue("Main_Segue", nullptr);
+            auto* vc = window ? window->findChild<MainViewController*>() : nullptr;
+            if (!vc) std::exit(1);
+            // Still in the start: no turn of the event loop yet.
+            auto* line = vc->findChild<BarButton*>("Button_LSide_Shape_Line");
+            auto* stop = vc->findChild<BarButton*>("Button_StopRecord");
+            if (!line || !stop || line->isVisible() || stop->isVisible()) std::exit(2);
+            if (line->property("imageName").toString() != "Shape_Line") std::exit(3);
+            // Shown at once: painted with its image.
+            line->window()->show();
+            for (QWidget* w = line; w && w != vc; w = w->parentWidget()) w->show();
+            const QImage shown = line->grab().toImage();
+            const QImage own = ownDrawingOf("Shape_Line").toImage();
+            if (!hasInk(QPixmap::fromImage(shown)) || own.isNull()) std::exit(4);
+            // Measured before it is shown: the room of its image.
+            if (!hasInk(stop->defaultImage())) std::exit(5);
+            // The rest once the window is painted, without being asked.
+            auto* capture = vc->findChild<BarButton*>("Button_StopMotion_Capture");
+            if (!capture) std::exit(6);
+            const int before = capture->redrawCount();
+            bool painted = false;
+            afterFirstModeWindowPainted([&] { painted = true; });
+            if (!pumpUntil([&] { return painted; }) || capture->redrawCount() == before) std::exit(7);
+            std::exit(hasInk(capture->defaultImage()) ? 0 : 8);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <vector>
@@ -110,6 +111,44 @@ TEST_F(ModeWindowFreshProcess, WorkThatWaitsForTheFirstPaintRunsOnceTheWindowIsO
             second.show();
             pumpFor(50);
             std::exit(ran == 11 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The display's own expose of a new window asks for it again: the work that
+// waits for the first paint waits behind that repaint, so the window is
+// finished before the work takes the main thread.
+TEST_F(ModeWindowFreshProcess, WorkThatWaitsForTheFirstPaintWaitsBehindTheRepaintAskedForBeforeIt) {
+    EXPECT_EXIT(
+        {
+            struct Counted : QLabel {
+                using QLabel::QLabel;
+                int paints = 0;
+                void paintEvent(QPaintEvent* e) override {
+                    ++paints;
+                    QLabel::paintEvent(e);
+                }
+            };
+            auto* content = new Counted("picture");
+            MainWindowController window(content);
+            int paintsSeen = -1;
+            afterFirstModeWindowPainted([&] { paintsSeen = content->paints; });
+            // A repaint asked for once the first expose is painted, as the display's second expose does.
+            struct AskAgain : QObject {
+                QWidget* what;
+                explicit AskAgain(QWidget* w) : what(w) {}
+                bool eventFilter(QObject* o, QEvent* e) override {
+                    if (e->type() == QEvent::Expose) {
+                        o->removeEventFilter(this);
+                        QTimer::singleShot(0, what, [w = what] { w->update(); });
+                    }
+                    return false;
+                }
+            } askAgain(content);
+            window.show();
+            window.windowHandle()->installEventFilter(&askAgain);
+            if (!pumpUntil([&] { return paintsSeen >= 0; })) std::exit(1);
+            std::exit(paintsSeen >= 2 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
