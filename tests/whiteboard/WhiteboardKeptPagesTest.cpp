@@ -267,7 +267,9 @@ TEST(KeptPages, AKilledProgramOffersItsLastCompletePages) {
             waitpid(child, &status, 0);
         }
         ASSERT_TRUE(ready) << readText(log).right(3000).toStdString();
-        if (signo == SIGTERM) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(log).right(3000).toStdString();
+        if (signo == SIGTERM) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(log).right(3000).toStdString();
+        }
         const int last = readText(states + "/last").toInt();
 
         // The next start, in the child's data folder.
@@ -294,7 +296,9 @@ TEST(KeptPages, AKilledProgramOffersItsLastCompletePages) {
             }
         }
         EXPECT_GE(matched, 0) << "restored " << restored.size() << " page(s); the child drew " << last + 1 << " step(s)";
-        if (signo == SIGTERM) EXPECT_EQ(matched, last) << "a quit on a signal keeps the pages as they were last";
+        if (signo == SIGTERM) {
+            EXPECT_EQ(matched, last) << "a quit on a signal keeps the pages as they were last";
+        }
         waitForKeptWBPages();
         gv().setArrayWBPageObjs(makeList<MyWBPageObjs>({}));
         gv().setStringOfPath_SharedPublic(home.sharedPublic());
