@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clock that places a network camera's sound in a recording. A
-// stream's sound and picture times need not share an origin (a camera that
-// sends no sender reports): the first sound block of a recording is placed
+// stream's sound and picture times need not share an origin (each track's
+// times start where its first packet came): the first sound block of a recording is placed
 // beside the picture that arrived last, the rest follow on the sound's own
 // clock. One for every mode; safe from any thread (pictures arrive on a
 // decoder queue, sound on another, a recording starts on the main thread).

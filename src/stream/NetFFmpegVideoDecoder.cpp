@@ -164,9 +164,9 @@ void NetFFmpegVideoDecoder::convertAndDeliver(AVFrame* frame) {
     }
     // Frames without a pts carry the decoder's best-effort time stamp; one
     // without either follows the previous frame by one frame interval.
-    // Times never stand still or run back: a camera's clock that does (an
-    // RTP time re-synced by a sender report, a repeated or guessed stamp)
-    // would give a recording two frames at one time.
+    // Times never stand still or run back: a camera's clock that does (a
+    // stream whose clock steps back, a repeated or guessed stamp) would give
+    // a recording two frames at one time.
     const int64_t step = (m_frameRate.num > 0 && m_frameRate.den > 0)
                              ? std::max<int64_t>(1, static_cast<int64_t>(1000000.0 * m_frameRate.den / m_frameRate.num))
                              : 1;
