@@ -128,7 +128,10 @@ public:
             samples.push_back(sample);
             n = ++frames;
         }
-        if (n % 10 == 5) std::this_thread::sleep_for(std::chrono::milliseconds(150));  // more than the driver's 4 buffers
+        // 13 pictures' time, far more than the driver's 4 buffers: a capture
+        // that held them while the sink waits would leave the camera without
+        // one for 9 pictures of each stall.
+        if (n % 10 == 5) std::this_thread::sleep_for(std::chrono::milliseconds(450));
     }
     void videoStreamDidFail(int code) override { failed = code; }
     size_t count() {
@@ -165,8 +168,8 @@ TEST_F(UsbCapture, LosesNoPictureWhileTheConsumerIsHeldUp) {
     const int withoutBuffer = int(cam.picturesWithoutBuffer());
     EXPECT_LE(gaps, withoutBuffer) << "pictures the camera delivered that never reached the sink";
     // The buffers go back at once: only a machine that does not run the capture thread for
-    // a few frames' time leaves the camera without one.
-    EXPECT_LE(withoutBuffer, 3 * testTimeScale()) << "the camera found no free buffer";
+    // a few frames' time leaves the camera without one, far fewer than the six stalls' 54.
+    EXPECT_LE(withoutBuffer, 15) << "the camera found no free buffer";
     EXPECT_GE(seen.size(), 55u) << "pictures whose index could be read";
     EXPECT_EQ(sink->failed.load(), 0);
 }
