@@ -904,7 +904,7 @@ TEST(LiveViewRecording, ANetworkCamerasMovieHoldsEachPictureOnceInOrder) {
     EXPECT_EQ(r.unreadable, 0);
     ASSERT_GT(r.indexes.size(), 10u);
     EXPECT_EQ(r.repeated(), 0) << "a picture was written twice";
-    EXPECT_EQ(r.backwards(), 0);
+    EXPECT_EQ(r.backwards(), 0) << r.whereBackwards();
     EXPECT_GE(r.skipped(), 3) << "the pictures that came while the render queue was held";
 }
 
@@ -945,7 +945,7 @@ TEST(LiveViewRecording, ANetworkCamerasRecordingKeepsItsSoundWholeAndSaysWhatItL
     EXPECT_EQ(r.unreadable, 0);
     ASSERT_GT(r.indexes.size(), 10u);
     EXPECT_EQ(r.repeated(), 0) << "a picture was written twice";
-    EXPECT_EQ(r.backwards(), 0);
+    EXPECT_EQ(r.backwards(), 0) << r.whereBackwards();
     const SoundSilence sound = soundSilence(movie);
     ASSERT_TRUE(sound.read);
     EXPECT_GE(sound.length, v->duration - 0.1) << "the sound ends before the pictures";

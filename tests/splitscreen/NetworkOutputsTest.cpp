@@ -239,7 +239,7 @@ TEST(NetworkOutputs, TheMovieHoldsEachOfPaneOnesPicturesOnce) {
     EXPECT_EQ(r.unreadable, 0);
     ASSERT_GT(r.indexes.size(), 10u);
     EXPECT_EQ(r.repeated(), 0) << "a picture of pane 1 was written twice";
-    EXPECT_EQ(r.backwards(), 0);
+    EXPECT_EQ(r.backwards(), 0) << r.whereBackwards();
     EXPECT_GE(r.skipped(), 3) << "the pictures that came while the render queue was held";
 }
 
@@ -286,7 +286,7 @@ TEST(NetworkOutputs, PaneTwosPicturesInTheMovieKeepTheirOrder) {
         ASSERT_TRUE(r.read);
         EXPECT_EQ(r.unreadable, 0) << "pane " << n;
         ASSERT_GT(r.indexes.size(), 10u) << "pane " << n;
-        EXPECT_EQ(r.backwards(), 0) << "pane " << n;
+        EXPECT_EQ(r.backwards(), 0) << "pane " << n << ": " << r.whereBackwards();
     }
     EXPECT_EQ(panes[0].repeated(), 0) << "a picture of pane 1 was written twice";
     // Where pane 2 repeats (+0) or skips (+2 and more), by the movie's picture.

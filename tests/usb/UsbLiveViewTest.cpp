@@ -297,7 +297,7 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     EXPECT_EQ(r.unreadable, 0);
     ASSERT_GT(r.indexes.size(), 10u);
     EXPECT_EQ(r.repeated(), 0) << "a picture was written twice";
-    EXPECT_EQ(r.backwards(), 0);
+    EXPECT_EQ(r.backwards(), 0) << r.whereBackwards();
     // The render road leaves out a picture a slow machine could not render in time (a newer
     // one takes its place), so how many depends on the machine: bench/usb_recording.sh
     // counts them beside busy loops. The capture side's own losses are the capture suite's.
@@ -412,7 +412,7 @@ TEST(UsbLiveView, AnUncompressedOnlyCameraShowsAndRecords) {
         const RecordedIndexes r = recordedIndexes(movie, cv::Size(640, 480));
         ASSERT_TRUE(r.read);
         EXPECT_GT(r.indexes.size(), 10u) << "the camera's own pictures";
-        EXPECT_EQ(r.backwards(), 0);
+        EXPECT_EQ(r.backwards(), 0) << r.whereBackwards();
         EXPECT_TRUE(v.seams.alerts->shown().empty());
     }
 }
