@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVariant>
 #include <cmath>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "app/BarButton.h"
 #include "app/ImageDrawings.h"
+#include "app/WindowControllers.h"
 
 namespace {
 
@@ -413,6 +415,9 @@ void setBarButtonImagesWhenNeeded(BarButton* button, const QString& name) {
     if (!button) return;
     button->setProperty("imageName", name);
     button->setImagesWhenNeeded([button, name] { setBarButtonImages(button, name); });
+    afterFirstModeWindowPainted([b = QPointer<BarButton>(button)] {
+        if (b) b->makeImagesNow();
+    });
 }
 
 void setNamedImage(QLabel* view, const QString& name) {

@@ -44,7 +44,8 @@ bool isOwnDrawing(const QString& name);
 // ("Pen") serves every state. The button repaints at once.
 void setBarButtonImages(BarButton* button, const QString& name);
 // The same looks made when the button first needs them (BarButton::
-// setImagesWhenNeeded); the name is remembered at once.
+// setImagesWhenNeeded), or after the first mode window's paint if it is not
+// needed before; the name is remembered at once. Main thread only.
 void setBarButtonImagesWhenNeeded(BarButton* button, const QString& name);
 // Shows a named image in an image view and remembers the name in its
 // "imageName" property.

@@ -30,7 +30,6 @@
 #include "app/OutputFileName.h"
 #include "app/OutputThumbnail.h"
 #include "app/PushTransition.h"
-#include "app/WindowControllers.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogs.h"
@@ -221,11 +220,6 @@ void OutputFilePanel::initialize() {
     // the first mode window's paint, or when they are first needed.
     setBarButtonImagesWhenNeeded(Button_Browse, QStringLiteral("Output"));
     setBarButtonImagesWhenNeeded(Button_OpenFolder, QStringLiteral("Open"));
-    const QPointer<BarButton> browse = Button_Browse, open = Button_OpenFolder;
-    afterFirstModeWindowPainted([browse, open] {
-        for (BarButton* b : {browse.data(), open.data()})
-            if (b) b->makeImagesNow();
-    });
     setBarButtonImages(Button_RSide_ArrowLeft, QStringLiteral("ArrowLeft"));
     setBarButtonImages(Button_RSide_ArrowRight, QStringLiteral("ArrowRight"));
     View_RSide->hide();

@@ -2,14 +2,9 @@
 // The images of the live view's buttons and image views, all by name from
 // the image provider.
 
-#include <QPointer>
-
-#include <vector>
-
 #include "annotation/OverlayBox.h"
 #include "app/GlobalVar.h"
 #include "app/ImageProvider.h"
-#include "app/WindowControllers.h"
 #include "liveview/MainViewController.h"
 #include "ui_MainViewController.h"
 
@@ -82,18 +77,11 @@ void MainViewController::setupButtonImages() {
     // The buttons not on the screen yet (option panels, the stop-motion and
     // recording controls) make their images after the window's first paint,
     // or before it if they are shown or measured first.
-    std::vector<QPointer<BarButton>> later;
     for (const auto& [button, name] : buttons) {
-        if (button->isVisible()) {
+        if (button->isVisible())
             setBarButtonImages(button, QString::fromLatin1(name));
-        } else {
+        else
             setBarButtonImagesWhenNeeded(button, QString::fromLatin1(name));
-            later.emplace_back(button);
-        }
     }
-    afterFirstModeWindowPainted([later] {
-        for (const QPointer<BarButton>& b : later)
-            if (b) b->makeImagesNow();
-    });
     setNamedImage(ui->ImageView_AdjScale_LiveView, QStringLiteral("AdjMaskScale_Normal"));
 }
