@@ -233,8 +233,8 @@ TEST(UsbLiveView, LeftWhileItsCameraHasNotAnsweredNothingMoreReachesThatCameraAn
         std::optional<HeldControls> held(std::in_place, cams.a, scaledDeadline(std::chrono::seconds(20)));
         cams.showA(lv->vc);
         if (c.beforeHandOver) {
-            // The main thread does not turn: the controller is opened behind the queue's first
-            // task, and its hand-over waits for the main thread.
+            // The main thread does not turn meanwhile: once a task queued after the start has
+            // run, the controller is open and its hand-over waits for the main thread.
             auto opened = std::make_shared<std::promise<void>>();
             CameraQueue::of(0).send([opened] { opened->set_value(); });
             ASSERT_EQ(opened->get_future().wait_for(scaledDeadline(std::chrono::seconds(10))), std::future_status::ready);
