@@ -35,26 +35,14 @@ size=${SIZE:-1920x1080}
 cores=${CORES:-0,1}
 other_cores=${OTHER_CORES:-4-7}
 here=$(cd "$(dirname "$0")/.." && pwd)
-app=${APP:-"$here/$build/overhead"}
-sim=${SIM:-"$here/$build/tests/fixtures/sim_camera"}
-for p in "$app" "$sim"; do [ -x "$p" ] || { echo "no $p (build first)" >&2; exit 1; }; done
-command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (scripts/install-deps)" >&2; exit 1; }
-
-. "$here/bench/station_app.sh"
+. "$here/bench/station_round.sh"
+station_programs
+need_gst
 bench_start overhead-live "$display_num" 1600x1000x24
-
-hz=$(getconf CLK_TCK)
-load() { cut -d' ' -f1 /proc/loadavg; }
-# CPU as the share of a core over the window: ticks before and after.
-cpu_pct() { awk -v d="$1" -v hz="$hz" -v s="$seconds" 'BEGIN {printf "%.1f", 100 * d / hz / s}'; }
 
 summary=()
 for fps in $rates; do
-    taskset -c "$other_cores" "$sim" --address "$camera" --http --rtsp --rtsp-size "$size" --rtsp-fps "$fps" \
-        >"$work/sim.log" 2>&1 &
-    sim_pid=$!
-    pids+=($sim_pid)
-    sleep 1
+    start_camera "$other_cores" "$size" "$fps"
     : >"$work/app.cpu"
     : >"$work/app.mb"
     : >"$work/viewer.cpu"
@@ -63,29 +51,17 @@ for fps in $rates; do
         rm -rf "$work/home"
         station_home "$work" "$camera"
         load0=$(load)
-        taskset -c "$cores" "$app" >"$work/app.log" 2>&1 &
-        app_pid=$!
-        pids+=($app_pid)
-        station_connect "$app_pid" "$work/app.log" || exit 1
+        start_station_app "$cores"
         sleep 3
         read -r _ _ win_w win_h < <(largest_window "$app_pid")
-        t0=$(ticks "$app_pid")
-        sleep "$seconds"
-        t1=$(ticks "$app_pid")
-        app_mb=$(hwm_mb "$app_pid")
-        app_cpu=$(cpu_pct $((t1 - t0)))
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
+        sample_window "$app_pid"
+        app_mb=$window_mb
+        app_cpu=$(cpu_pct "$window_ticks")
+        stop_program "$app_pid"
 
-        gst_viewer "$cores" "rtsp://$camera/video1.sdp" "$win_w" "$win_h" "$work/gst.log"
-        sleep 3
-        g0=$(ticks "$gst_pid")
-        sleep "$seconds"
-        g1=$(ticks "$gst_pid")
-        gst_mb=$(hwm_mb "$gst_pid")
-        gst_cpu=$(cpu_pct $((g1 - g0)))
-        kill "$gst_pid" 2>/dev/null || true
-        wait "$gst_pid" 2>/dev/null || true
+        viewer_window "$cores" "rtsp://$camera/video1.sdp" "$win_w" "$win_h" "$work/gst.log"
+        gst_mb=$window_mb
+        gst_cpu=$(cpu_pct "$window_ticks")
 
         echo "$app_cpu" >>"$work/app.cpu"
         echo "$app_mb" >>"$work/app.mb"
@@ -96,8 +72,7 @@ for fps in $rates; do
             'BEGIN {printf "%dfps round %d: live view cpu %.0f%% %d MB, viewer cpu %.0f%% %d MB: cpu %.2f x, memory %.2f x; window %s; load %s -> %s\n",
                     f, r, ac, am, gc, gm, ac / gc, am / gm, w, l0, l1}'
     done
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
+    stop_program "$sim_pid"
     summary+=("$(awk -v f="$fps" -v s="$size" -v ac="$(median "$work/app.cpu")" -v am="$(median "$work/app.mb")" \
         -v gc="$(median "$work/viewer.cpu")" -v gm="$(median "$work/viewer.mb")" -v n="$rounds" \
         'BEGIN {printf "%s at %d/s: live view cpu %.0f%% %d MB beside the GStreamer viewer %.0f%% %d MB: cpu %.2f x (goal: at most 0.9), memory %.2f x (goal: at most 1.1); medians of %d rounds",

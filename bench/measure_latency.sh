@@ -44,25 +44,16 @@ viewer_cores=${VIEWER_CORES:-2,3}
 other_cores=${OTHER_CORES:-4-7}
 viewer_opts=${VIEWER_OPTS:--fflags nobuffer -flags low_delay -framedrop -vf setpts=0}
 here=$(cd "$(dirname "$0")/.." && pwd)
-app=${APP:-"$here/$build/overhead"}
-sim=${SIM:-"$here/$build/tests/fixtures/sim_camera"}
 probe="$here/$build/bench/latency_probe"
-for p in "$app" "$sim" "$probe"; do [ -x "$p" ] || { echo "no $p (build first)" >&2; exit 1; }; done
-
-. "$here/bench/station_app.sh"
+. "$here/bench/station_round.sh"
+station_programs "$probe"
 bench_start overhead-latency "$display_num" 3400x1100x24
 
-taskset -c "$other_cores" "$sim" --address "$camera" --http --rtsp --rtsp-size 1920x1080 --rtsp-fps "$fps" \
-    --rtsp-timecode >"$work/sim.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_camera "$other_cores" 1920x1080 "$fps" --rtsp-timecode
 
 station_home "$work" "$camera"
 
-taskset -c "$app_cores" "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-station_connect "$app_pid" "$work/app.log" || exit 1
+start_station_app "$app_cores"
 sleep 3
 read -r app_x app_y app_w app_h < <(largest_window "$app_pid")
 echo "application window ${app_w}x${app_h} at $app_x,$app_y"
@@ -75,7 +66,7 @@ if [ "$viewer" = ffplay ]; then
         -left "$viewer_x" -top 0 -an "rtsp://$camera/video1.sdp" >"$work/viewer.log" 2>&1 &
     pids+=($!)
 else
-    command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (scripts/install-deps)" >&2; exit 1; }
+    need_gst
     gst_viewer "$viewer_cores" "rtsp://$camera/video1.sdp" "$app_w" "$app_h" "$work/viewer.log"
 fi
 viewer_pid=$!
@@ -100,12 +91,12 @@ echo "viewer $viewer window ${v_w}x${v_h} at $v_x,$v_y"
 
 : >"$work/ratios"
 for round in $(seq "$rounds"); do
-    load0=$(cut -d' ' -f1 /proc/loadavg)
+    load0=$(load)
     taskset -c "$other_cores" "$probe" --seconds "$seconds" --decoded "$camera" "$viewer=$v_x,$v_y,$v_w,$v_h" \
         "overhead=$app_x,$app_y,$app_w,$app_h" | tee "$work/round"
     v_med=$(awk -v n="$viewer" '$1 == n {print $6}' "$work/round")
     a_med=$(awk '$1 == "overhead" {print $6}' "$work/round")
-    awk -v r="$round" -v a="$a_med" -v v="$v_med" -v n="$viewer" -v l0="$load0" -v l1="$(cut -d' ' -f1 /proc/loadavg)" \
+    awk -v r="$round" -v a="$a_med" -v v="$v_med" -v n="$viewer" -v l0="$load0" -v l1="$(load)" \
         'BEGIN {printf "round %d: live view %.1f ms, %s viewer %.1f ms: %.2f x; load %s -> %s\n", r, a, n, v, a / v, l0, l1}'
     awk -v a="$a_med" -v v="$v_med" 'BEGIN {print a / v}' >>"$work/ratios"
 done

@@ -34,21 +34,12 @@ size=${SIZE:-3840x2160}
 cores=${CORES:-0,1,2,3}
 other_cores=${OTHER_CORES:-4-7}
 here=$(cd "$(dirname "$0")/.." && pwd)
-app=${APP:-"$here/$build/overhead"}
-sim=${SIM:-"$here/$build/tests/fixtures/sim_camera"}
-for p in "$app" "$sim"; do [ -x "$p" ] || { echo "no $p (build first)" >&2; exit 1; }; done
-command -v gst-launch-1.0 >/dev/null || { echo "no gst-launch-1.0 (scripts/install-deps)" >&2; exit 1; }
-
-. "$here/bench/station_app.sh"
+. "$here/bench/station_round.sh"
+station_programs
+need_gst
 bench_start overhead-memory "$display_num" 1600x1000x24
 
-taskset -c "$other_cores" "$sim" --address "$camera" --http --rtsp --rtsp-size "$size" --rtsp-fps 30 \
-    >"$work/sim.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-hz=$(getconf CLK_TCK)
-load() { cut -d' ' -f1 /proc/loadavg; }
+start_camera "$other_cores" "$size" 30
 
 # Record: the bottom bar's expand button (right of its middle) opens the
 # choice of Snapshot or Record, Record takes the bar's button, and that
@@ -66,16 +57,12 @@ for round in $(seq "$rounds"); do
     rm -rf "$work/home"
     station_home "$work" "$camera"
     load0=$(load)
-    taskset -c "$cores" "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=($app_pid)
-    station_connect "$app_pid" "$work/app.log" || exit 1
+    start_station_app "$cores"
     dismiss_alert "$app_pid" || echo "no resolution alert" >&2
     sleep 3
-    t0=$(ticks "$app_pid")
-    sleep "$seconds"
-    t1=$(ticks "$app_pid")
-    live=$(hwm_mb "$app_pid")
+    sample_window "$app_pid"
+    ac=$window_ticks
+    live=$window_mb
     read -r _ _ win_w win_h < <(largest_window "$app_pid")
     bottom_bar "$app_pid"
     click_at $((mid_x + 51)) "$bar_y"
@@ -86,25 +73,19 @@ for round in $(seq "$rounds"); do
     recording=$(hwm_mb "$app_pid")
     click_at $((mid_x - 1)) "$bar_y"
     sleep 2
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
+    stop_program "$app_pid"
     movies=$(find "$HOME" \( -name '*.mp4' -o -name '*.mov' \) -size +100k | wc -l)
     # The recorder's own count: a bound on memory must not cost pictures.
     left=$(grep -o "Recording: [0-9]* of [0-9]* pictures left out.*)" "$work/app.log" | tail -1 | sed 's/Recording: //')
     echo "$live" >>"$work/live.mb"
     echo "$recording" >>"$work/record.mb"
 
-    gst_viewer "$cores" "rtsp://$camera/video1.sdp" "$win_w" "$win_h" "$work/gst.log"
-    sleep 3
-    g0=$(ticks "$gst_pid")
-    sleep "$seconds"
-    g1=$(ticks "$gst_pid")
-    viewer=$(hwm_mb "$gst_pid")
-    kill "$gst_pid" 2>/dev/null || true
-    wait "$gst_pid" 2>/dev/null || true
+    viewer_window "$cores" "rtsp://$camera/video1.sdp" "$win_w" "$win_h" "$work/gst.log"
+    gc=$window_ticks
+    viewer=$window_mb
     echo "$viewer" >>"$work/viewer.mb"
     awk -v r="$round" -v l="$live" -v v="$viewer" -v rec="$recording" -v m="$movies" -v left="${left:-no count}" -v w="${win_w}x$win_h" \
-        -v ac="$(( t1 - t0 ))" -v gc="$(( g1 - g0 ))" -v hz="$hz" -v s="$seconds" -v l0="$load0" -v l1="$(load)" \
+        -v ac="$ac" -v gc="$gc" -v hz="$hz" -v s="$seconds" -v l0="$load0" -v l1="$(load)" \
         'BEGIN {printf "round %d: live view %d MB (cpu %.0f%%), viewer %d MB (cpu %.0f%%): %.2f x; recording %d MB (%d movie, %s); window %s; load %s -> %s\n",
                 r, l, 100 * ac / hz / s, v, 100 * gc / hz / s, l / v, rec, m, left, w, l0, l1}'
 done

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
-#include <QWidget>
+#include <QStyleOption>
 
 namespace {
 
@@ -24,12 +24,12 @@ QIcon pngIcon(const QString& stem, std::initializer_list<int> sides) {
 }  // namespace
 
 QIcon AppStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
+    // The direction Qt itself goes by: the option's, else the application's.
+    const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
     QIcon icon;
-    // Right to left, Qt mirrors its own: left to it.
-    const bool rtl = widget ? widget->layoutDirection() == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-    if (which == SP_ToolBarHorizontalExtensionButton && !rtl)
-        icon = pngIcon(QStringLiteral("toolbar-ext-h"), {8, 16, 32});
-    else if (which == SP_ToolBarVerticalExtensionButton && !rtl)
-        icon = pngIcon(QStringLiteral("toolbar-ext-v"), {5, 10, 20});
+    if (which == SP_ToolBarHorizontalExtensionButton)
+        icon = pngIcon(rtl ? QStringLiteral("toolbar-ext-h-rtl") : QStringLiteral("toolbar-ext-h"), {8, 16, 32});
+    else if (which == SP_ToolBarVerticalExtensionButton)
+        icon = pngIcon(QStringLiteral("toolbar-ext-v"), {5, 10, 20});  // one for either direction
     return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
 }

@@ -7,7 +7,8 @@
 // menu bar asks for when it is made: Qt reads those built-in PNGs letting
 // every image plug-in look at them first, which loads them all (and the
 // libraries behind them) into a program that may never open a picture. The
-// same files are read here as PNG by name, so the arrows are the same pixels.
+// same files are read here as PNG by name, so the arrows are the same pixels,
+// in either direction.
 class AppStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control/R5NCOM.h"
 #include "platform/SysLog.h"
 
 namespace {
@@ -99,6 +100,8 @@ uint16_t UVCController::wIndexForUnit(int unitID) const {
 
 bool UVCController::_sendControlRequest(UvcControlRequest& request) {
     request.bytesDone = 0;
+    // A command of a camera queue that was called off sends nothing more.
+    if (R5NWaitScope::stopped()) return false;
     if (!interface_) {
         SysLog("CameraControl Error: No interface to send request");
         return false;
@@ -145,14 +148,17 @@ bool UVCController::_setBytesSizedToControl(const uint8_t* bytes, int size, cons
 // ---- reading --------------------------------------------------------------------
 
 void UVCController::_populateAllParams(const std::function<bool()>& goOn) {
+    // Called off, the reads stop, and one cut short is not kept.
+    const auto stopped = [&] { return R5NWaitScope::stopped() || (goOn && !goOn()); };
     for (int k = 0; k < kUVCControlCount; ++k) {
-        if (goOn && !goOn()) return;
+        if (stopped()) return;
         UVCParam read;
         read.ctrlInfo = &kTable[k];
         {
             Lock transfer(transfer_);
             _populateParam(read);
         }
+        if (stopped()) return;
         Lock cache(mutex_);
         params_[k] = read;
     }

@@ -134,8 +134,9 @@ public:
                                            std::vector<uint8_t>* returnVal);
     bool _setBytesSizedToControl(const uint8_t* bytes, int size, const UVCControlInfo& control);
     // Reads every control, one request at a time; each control's values
-    // enter the cache together. A `goOn` that turns false stops the reads
-    // (the controls not read stay unsupported, controlsRead() false).
+    // enter the cache together. A `goOn` that turns false, or the calling
+    // thread's R5NWaitScope, stops the reads (the controls not read stay
+    // unsupported, controlsRead() false).
     void _populateAllParams(const std::function<bool()>& goOn = {});
     void _populateParam(UVCParam& param);
     bool _pushParamToDevice(UVCParam* param);

@@ -341,7 +341,7 @@ void MainViewController::viewWillDisappear() {
                 if (session && session->isRunning()) session->stopRunning();
             });
         }
-        if (g.uvcSelectedVideo_LiveView()) g.setUvcSelectedVideo_LiveView(nullptr);
+        dropUVCController_LiveView();
     }
     if (uiRegistry().trackingArea_For_View_USide()) {
         // The pointer tracking of the top strip ends with the view (the shared property keeps it).

@@ -126,6 +126,8 @@ public:
     void applyCameraFamilySettings_LiveView();
     // The chosen camera's controller, made on its camera queue with the family's commands.
     void renewUVCController_LiveView();
+    // The controller goes, and with it its start and reads still on the camera's queue.
+    void dropUVCController_LiveView();
     // False when the camera offers no format the live view can show.
     bool chooseCaptureFormat_LiveView();
     void tellNoUsableFormat(const MyVideo2& video);

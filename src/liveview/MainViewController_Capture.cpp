@@ -5,6 +5,7 @@
 #include "liveview/MainViewController.h"
 
 #include "app/GlobalVar.h"
+#include "control/CameraQueue.h"
 #include "control/UVCController.h"
 #include "control/UsbControllerStart.h"
 #include "devices/FindMyDevice2.h"
@@ -108,7 +109,7 @@ void MainViewController::renewUVCController_LiveView() {
     auto& g = gv();
     const auto video = g.mySelectedVideo_LiveView();
     if (!video) return;
-    g.setUvcSelectedVideo_LiveView(nullptr);
+    dropUVCController_LiveView();
     applyCameraFamilySettings_LiveView();
     const QString family = video->strEU_Class;
     const bool lampCap = video->isSupportEU_Lamp, rotateCap = video->isSupportEU_Rotate;
@@ -208,6 +209,13 @@ void MainViewController::startRunning_AVFoundation_AfterFindDevices_LiveView() {
     setCaptureSession_DataOutput_LiveViewPIP();
     setCaptureSession_CapturePhotoOutput_LiveViewPIP();
     setVideoPreviewLayer_LiveViewPIP();
+}
+
+// A start still queued or running for the camera shown before hands nothing
+// over, and what it or a menu still had to send or read is not sent.
+void MainViewController::dropUVCController_LiveView() {
+    CameraQueue::of(0).callOff();
+    gv().setUvcSelectedVideo_LiveView(nullptr);
 }
 
 void MainViewController::initialize_UVC_Device_LiveView() {

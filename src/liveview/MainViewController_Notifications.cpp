@@ -168,6 +168,8 @@ void MainViewController::func_ChangeDevice_LiveView() {
     // A recording of the old camera is finished before the camera changes.
     if (writeState() == WriteState_Recording) finishRecording();
     stopSession(m_CaptureSessionQueue_LiveView.get(), m_CaptureSession_LiveView);
+    // The old camera's controller goes, also where the new one gets none.
+    dropUVCController_LiveView();
     initialize_UVC_Device_LiveView();
     // The menu chose the format with the camera; a camera chosen without one takes the usual choice.
     if (!g.mySelectedVideoFormat_LiveView() && !chooseCaptureFormat_LiveView()) {

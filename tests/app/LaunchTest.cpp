@@ -171,6 +171,20 @@ bool windowsOfAbove(pid_t pid, xcb_window_t window) {
     return windowAt >= 0 && lowestOfPid > windowAt;
 }
 
+// The image plug-ins mapped into a process, each once.
+QStringList imagePlugInsOf(pid_t pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no maps)")};
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int at = line.indexOf("/imageformats/");
+        if (at < 0) continue;
+        const QString name = QString::fromLocal8Bit(line.mid(at + 14));
+        if (!found.contains(name)) found << name;
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST(Launch, VersionAndHelpAreAnsweredWithoutADisplay) {
@@ -230,6 +244,22 @@ TEST(Launch, AnOptionOrArgumentItDoesNotTakeEndsTheStartWithStatusTwo) {
         EXPECT_TRUE(text.contains(QString("overhead: ")) && text.contains(c.named)) << text.toStdString();
         EXPECT_TRUE(text.contains("Try 'overhead --help'")) << text.toStdString();
         EXPECT_FALSE(text.contains(kLoaded)) << "no window was made";
+    }
+}
+
+// Until a picture is opened no image plug-in (nor the libraries behind them) is
+// loaded: the menu bar's arrows are read without them, written either way.
+TEST(Launch, NoImagePlugInIsLoadedBeforeAPictureIsOpenedWhicheverWayTheSessionWrites) {
+    for (const QStringList& args : {QStringList{}, QStringList{"-reverse"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        Session session;
+        QTemporaryDir dir;
+        const QString log = dir.filePath("overhead.log");
+        const pid_t pid = startProgram(args, log, session.env());
+        ASSERT_TRUE(logShows(log, kLoaded)) << readText(log).right(2000).toStdString();
+        EXPECT_EQ(imagePlugInsOf(pid).join(' ').toStdString(), "");
+        const int status = endWithTerm(pid);
+        EXPECT_TRUE(exitedWith(status, 0)) << describe(status);
     }
 }
 

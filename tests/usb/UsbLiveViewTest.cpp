@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <future>
+#include <optional>
+
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/LiveViewTestWindow.h"
@@ -19,6 +22,7 @@
 #include "platform/Storyboard.h"
 #include "av/UvcTransport.h"
 #include "av/VideoStream.h"
+#include "control/CameraQueue.h"
 #include "control/UVCController.h"
 #include "menus/CameraToolbar.h"
 #include "menus/DeviceMenu.h"
@@ -154,6 +158,115 @@ uvcfx::CameraSetup otherCamera(int w, int h, int node = 0, std::vector<uvcfx::Fo
     s.vendorID = 0x1234;
     s.productID = uint16_t(0x5678 + node);
     return s;
+}
+
+// How the live view leaves the camera it started, and where that camera's start stands then:
+// its controller opened on the camera's queue with the hand-over still waiting for the main
+// thread, or the start's first request held at the camera.
+struct LeaveCase {
+    const char* name;
+    bool closeWindow;  // else another camera is chosen in the same window
+    bool beforeHandOver;
+};
+
+// The live view's camera A, of the family whose start turns the lamp off, next to B.
+struct TwoCameras {
+    uvcfx::Camera a{otherCamera(640, 480, 0)}, b{otherCamera(640, 480, 1)};
+    std::shared_ptr<MyVideo2> recordA, recordB;
+    bool listed() {
+        const auto devA = usbtest::listed(a.nodePath()), devB = usbtest::listed(b.nodePath());
+        if (!devA || !devB) return false;
+        recordA = cameraRecord(devA, "R5N");
+        recordB = cameraRecord(devB, "R5N");
+        for (const auto& r : {recordA, recordB}) {
+            r->nDeviceType = DeviceType_Supported;
+            r->isSupportEU_Lamp = r->isSupportEU_Rotate = true;
+        }
+        return true;
+    }
+    void showA(MainViewController* vc) {
+        auto& g = gv();
+        g.setNConnectionType(ConnectionType_USB);
+        g.setArrayVideo_LiveView(makeList<MyVideo2>({recordA, recordB}));
+        g.setIndexOfSelectedVideo_LiveView(0);
+        g.setMySelectedVideo_LiveView(recordA);
+        g.setStrApp_LiveView_Resolution("640 x 480");
+        vc->hasVideo = true;
+        vc->startRunning_AVFoundation_AfterFindDevices_LiveView();
+    }
+    void chooseB(MainViewController* vc) {
+        gv().updateLiveViewSources([&](LiveViewSources& s) {
+            s.video.deviceIndex = 1;
+            s.video.device = recordB;
+            s.video.format = nullptr;
+        });
+        vc->func_ChangeDevice_LiveView();
+    }
+};
+
+// The camera shown starts as a first one does: its picture, its own controller read, its lamp command sent.
+void expectCleanStart(MainViewController* vc, const uvcfx::Camera& cam, const std::shared_ptr<MyVideo2>& record) {
+    const int64_t renders = vc->previewRenderCount();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto uvc = gv().uvcSelectedVideo_LiveView();
+        return uvc && uvc->controlsRead() && CameraQueue::of(0).isIdle() && vc->previewRenderCount() >= renders + 3;
+    }));
+    EXPECT_EQ(gv().uvcSelectedVideo_LiveView()->deviceLocationID(), uvcLocationIDForUniqueID(record->strUniqueID.toStdString()));
+    EXPECT_FALSE(requestsStarting(cam, "XU SET_CUR").empty()) << joined(cam.requests());
+    EXPECT_EQ(wrongCorners(vc->displayedPreview()), "");
+}
+
+TEST(UsbLiveView, LeftWhileItsCameraHasNotAnsweredNothingMoreReachesThatCameraAndTheNextStartIsClean) {
+    REQUIRE_USB_CAMERAS();
+    setUvcBackend(nullptr);
+    const LeaveCase cases[] = {{"window closed, controller not yet handed over", true, true},
+                               {"window closed, first request held", true, false},
+                               {"camera changed, controller not yet handed over", false, true},
+                               {"camera changed, first request held", false, false}};
+    for (const LeaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoCameras cams;
+        std::optional<LiveViewTestWindow> lv(std::in_place);
+        ASSERT_TRUE(lv->vc);
+        FakeCaptureBackend::setFakesOnly(false);
+        ASSERT_TRUE(cams.listed());
+        std::optional<HeldControls> held(std::in_place, cams.a, scaledDeadline(std::chrono::seconds(20)));
+        cams.showA(lv->vc);
+        if (c.beforeHandOver) {
+            // The main thread does not turn meanwhile: once a task queued after the start has
+            // run, the controller is open and its hand-over waits for the main thread.
+            auto opened = std::make_shared<std::promise<void>>();
+            CameraQueue::of(0).send([opened] { opened->set_value(); });
+            ASSERT_EQ(opened->get_future().wait_for(scaledDeadline(std::chrono::seconds(10))), std::future_status::ready);
+            ASSERT_FALSE(gv().uvcSelectedVideo_LiveView());
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return cams.a.controlRequests() >= 1; }));
+            ASSERT_TRUE(gv().uvcSelectedVideo_LiveView());
+        }
+        const uint32_t requestsWhenLeft = cams.a.controlRequests();
+        if (c.closeWindow)
+            lv->window->close();
+        else
+            cams.chooseB(lv->vc);
+        held.reset();
+        ASSERT_TRUE(pumpUntil([] { return CameraQueue::of(0).isIdle(); }));
+        pumpFor(100);
+        EXPECT_EQ(cams.a.controlRequests(), requestsWhenLeft) << "a request reached the camera after the view left it";
+        if (c.closeWindow) {
+            EXPECT_FALSE(gv().uvcSelectedVideo_LiveView()) << "a controller was stored after the view went";
+            lv.reset();
+            lv.emplace();
+            ASSERT_TRUE(lv->vc);
+            FakeCaptureBackend::setFakesOnly(false);
+            cams.a.clearRequests();
+            cams.showA(lv->vc);
+            expectCleanStart(lv->vc, cams.a, cams.recordA);
+        } else {
+            expectCleanStart(lv->vc, cams.b, cams.recordB);
+        }
+        lv->vc->captureSessionQueue()->sync([&] { lv->vc->m_CaptureSession_LiveView->stopRunning(); });
+        FakeCaptureBackend::setFakesOnly(true);
+    }
 }
 
 TEST(UsbLiveView, ASecondCameraShowsAsPictureInPictureTheRightWayUpUntilSwitchedOff) {
