@@ -243,8 +243,22 @@ TEST(UsbLiveView, ASecondCameraShowsAsPictureInPictureTheRightWayUpUntilSwitched
     FakeCaptureBackend::setFakesOnly(true);
 }
 
+// The device registry as a search that found a supported camera on the port
+// leaves it: the window's own discovery is finished as the window loads.
+struct FoundBefore {
+    FoundBefore() {
+        uvcfx::Camera supported(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
+        FakeCaptureBackend::setFakesOnly(false);
+        gv().setNConnectionType(ConnectionType_USB);
+        FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
+        gv().setIsFindDevicesFinish(true);
+        FakeCaptureBackend::setFakesOnly(true);
+    }
+};
+
 // The live view showing an emulated camera in `w` x `h`, ready to record.
 struct UsbLiveView {
+    FoundBefore found;
     uvcfx::Camera camera;
     UsbLiveViewWindow lv;
     SeamScope seams;
