@@ -18,6 +18,7 @@
 #include "devices/FindMyDevice2.h"
 #include "devices/MyVideoFormat2.h"
 #include "liveview/LiveViewTestWindow.h"
+#include "platform/HandOffClock.h"
 #include "platform/Localized.h"
 #include "platform/Storyboard.h"
 #include "av/UvcTransport.h"
@@ -40,12 +41,29 @@ using namespace usbtest;
 
 namespace {
 
+// The window's discovery threads wait from their start until the window is gone.
+struct HeldHandOffWaits {
+    HeldHandOffWaits() { holdHandOffWaits(true); }
+    ~HeldHandOffWaits() { holdHandOffWaits(false); }
+};
+
+// The live view window with the test in the place of its discovery hand-off,
+// which would otherwise start a camera it reads from the device registry (as
+// an earlier test of the process left it) again while the test runs: the
+// stream would go off and on, and the emulated camera count its pictures from
+// 0 again. Its waits are held while the window loads, then cut from the window.
+struct UsbLiveViewWindow : private HeldHandOffWaits, LiveViewTestWindow {
+    UsbLiveViewWindow() {
+        if (vc) vc->detachHandOffLink();
+    }
+};
+
 TEST(UsbLiveView, StartsInTheChosenFormatAndShowsThePictureTheRightWayUp) {
     REQUIRE_USB_CAMERAS();
     setUvcBackend(nullptr);
     // The camera's current format is its first, 1920 x 1080; the live view asks for 640 x 480.
     uvcfx::Camera cam(setup(0, {{V4L2_PIX_FMT_MJPEG, 1920, 1080, {30}}, {V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
-    LiveViewTestWindow lv;
+    UsbLiveViewWindow lv;
     ASSERT_TRUE(lv.vc);
     FakeCaptureBackend::setFakesOnly(false);
     const auto dev = listed(cam.nodePath());
@@ -76,7 +94,7 @@ TEST(UsbLiveView, ACameraThatHasNotAnsweredItsControlsStreamsAndItsMenusWaitForT
     REQUIRE_USB_CAMERAS();
     setUvcBackend(nullptr);
     uvcfx::Camera cam(withBrightness(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}), 17));
-    LiveViewTestWindow lv;
+    UsbLiveViewWindow lv;
     ASSERT_TRUE(lv.vc);
     FakeCaptureBackend::setFakesOnly(false);
     const auto dev = listed(cam.nodePath());
@@ -150,8 +168,7 @@ TEST(UsbLiveView, ACameraThatHasNotAnsweredItsControlsStreamsAndItsMenusWaitForT
     FakeCaptureBackend::setFakesOnly(true);
 }
 
-// A camera outside this build's model table: the live view's own device search, which
-// runs while the test does, leaves it to the test.
+// A camera outside this build's model table.
 uvcfx::CameraSetup otherCamera(int w, int h, int node = 0, std::vector<uvcfx::Format> formats = {}) {
     uvcfx::CameraSetup s = setup(node, formats.empty() ? std::vector<uvcfx::Format>{{V4L2_PIX_FMT_MJPEG, w, h, {30}}} : formats);
     s.name = node == 0 ? "Other Camera" : "Other Camera " + std::to_string(node + 1);
@@ -275,7 +292,7 @@ TEST(UsbLiveView, ASecondCameraShowsAsPictureInPictureTheRightWayUpUntilSwitched
     // A 16:9 main camera and a 4:3 inset camera, so each picture tells its camera.
     uvcfx::Camera mainCam(otherCamera(1280, 720, 0));
     uvcfx::Camera insetCam(otherCamera(640, 480, 1));
-    LiveViewTestWindow lv;
+    UsbLiveViewWindow lv;
     ASSERT_TRUE(lv.vc);
     MainViewController* vc = lv.vc;
     auto* ui = vc->outlets();
@@ -339,10 +356,24 @@ TEST(UsbLiveView, ASecondCameraShowsAsPictureInPictureTheRightWayUpUntilSwitched
     FakeCaptureBackend::setFakesOnly(true);
 }
 
+// The device registry as a search that found a supported camera on the port
+// leaves it: the window's own discovery is finished as the window loads.
+struct FoundBefore {
+    FoundBefore() {
+        uvcfx::Camera supported(setup(0, {{V4L2_PIX_FMT_MJPEG, 640, 480, {30}}}));
+        FakeCaptureBackend::setFakesOnly(false);
+        gv().setNConnectionType(ConnectionType_USB);
+        FindMyDevice2::sharedInstance()->findDevices(ConnectionType_USB);
+        gv().setIsFindDevicesFinish(true);
+        FakeCaptureBackend::setFakesOnly(true);
+    }
+};
+
 // The live view showing an emulated camera in `w` x `h`, ready to record.
 struct UsbLiveView {
+    FoundBefore found;
     uvcfx::Camera camera;
-    LiveViewTestWindow lv;
+    UsbLiveViewWindow lv;
     SeamScope seams;
     UsbLiveView(int w, int h, std::vector<uvcfx::Format> formats = {}) : camera(otherCamera(w, h, 0, std::move(formats))) {
         if (!lv.vc) return;
@@ -411,6 +442,7 @@ TEST(UsbLiveView, ARecordingHoldsEachPictureOfTheCameraOnceInOrder) {
     ASSERT_GT(r.indexes.size(), 10u);
     EXPECT_EQ(r.repeated(), 0) << "a picture was written twice";
     EXPECT_EQ(r.backwards(), 0) << r.whereBackwards();
+    EXPECT_EQ(requestsStarting(v.camera, "STREAMON").size(), 1u) << joined(v.camera.requests());
     // The render road leaves out a picture a slow machine could not render in time (a newer
     // one takes its place), so how many depends on the machine: bench/usb_recording.sh
     // counts them beside busy loops. The capture side's own losses are the capture suite's.
@@ -526,6 +558,7 @@ TEST(UsbLiveView, AnUncompressedOnlyCameraShowsAndRecords) {
         ASSERT_TRUE(r.read);
         EXPECT_GT(r.indexes.size(), 10u) << "the camera's own pictures";
         EXPECT_EQ(r.backwards(), 0) << r.whereBackwards();
+        EXPECT_EQ(requestsStarting(v.camera, "STREAMON").size(), 1u) << joined(v.camera.requests());
         EXPECT_TRUE(v.seams.alerts->shown().empty());
     }
 }
@@ -535,7 +568,7 @@ TEST(UsbLiveView, AnUncompressedOnlyCameraShowsAndRecords) {
 TEST(UsbLiveView, ACameraWithoutAUsableFormatIsToldAndLeavesNoSpinner) {
     REQUIRE_USB_CAMERAS();
     uvcfx::Camera cam(otherCamera(0, 0, 0, {{V4L2_PIX_FMT_H264, 1920, 1080, {30}}}));
-    LiveViewTestWindow lv;
+    UsbLiveViewWindow lv;
     ASSERT_TRUE(lv.vc);
     SeamScope seams;
     setUvcBackend(nullptr);
