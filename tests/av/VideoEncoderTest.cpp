@@ -88,7 +88,64 @@ QByteArray encoderSettings(const QString& path) {
     return at < 0 ? QByteArray() : bytes.mid(at, bytes.indexOf('\0', at) - at);
 }
 
+// A flag of the stream's picture parameter set, as FFmpeg's header trace
+// reads it from the movie; -1 when it is not there.
+int pictureParameterFlag(const QString& path, const QByteArray& name) {
+    QByteArray out;
+    // The trace goes to the log, on standard error.
+    if (!runProgram({"sh", "-c",
+                     "exec ffmpeg -hide_banner -i \"$1\" -frames:v 1 -c copy -bsf:v trace_headers -f null - 2>&1", "sh",
+                     path},
+                    out))
+        return -1;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.simplified().split(' ').contains(name)) return line.trimmed().endsWith("= 1") ? 1 : 0;
+    return -1;
+}
+
 }  // namespace
+
+// A real-time stream at the superfast pixel rate opens without what a running
+// stream cannot leave (CABAC, adaptive quantizers, weighted prediction, scene
+// cuts), so its fastest step keeps up with "ultrafast"; slower streams and
+// movies of stored pictures keep them.
+TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateOpensAsTheFastestPresetCodes) {
+    struct Case {
+        int w, h, fps;
+        bool realTime;
+        int cabac;  // the picture parameter set's entropy coding and weighted prediction
+        const char* settings[4];
+    } cases[] = {
+        {1920, 1080, 60, true, 0, {"subme=1", "aq=0", "weightp=0", "scenecut=0"}},
+        {2560, 1440, 30, true, 0, {"subme=1", "aq=0", "weightp=0", "scenecut=0"}},
+        {1920, 1080, 30, true, 1, {"subme=2", "aq=1", "weightp=1", "scenecut=40"}},
+        {1920, 1080, 60, false, 1, {"subme=1", "aq=1", "weightp=1", "scenecut=40"}},
+        {3840, 2160, 30, true, 0, {"subme=0", "aq=0", "weightp=0", "scenecut=0"}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps << (c.realTime ? " real time" : " stored"));
+        const QString path = dir.filePath(QString("o%1x%2_%3_%4.mp4").arg(c.w).arg(c.h).arg(c.fps).arg(c.realTime));
+        auto writer = AssetWriter::make(path, AssetFileType::MPEG4);
+        ASSERT_TRUE(writer);
+        auto input = writer->addVideoInput(settingsOf(c.w, c.h, c.fps));
+        ASSERT_TRUE(input);
+        input->setExpectsMediaDataInRealTime(c.realTime);
+        ASSERT_TRUE(writer->startWriting());
+        constexpr int kPictures = 4;
+        for (int i = 0; i < kPictures; ++i)
+            ASSERT_TRUE(input->appendSampleBuffer(makeDecodedVideoSample(
+                barsPicture(c.w, c.h, i), frameTime(i, c.fps), frameTime(i, c.fps), MediaTime::make(1, c.fps))));
+        ASSERT_EQ(finish(*writer), AssetWriter::Status::Completed);
+        EXPECT_EQ(pictureParameterFlag(path, "entropy_coding_mode_flag"), c.cabac);
+        EXPECT_EQ(pictureParameterFlag(path, "weighted_pred_flag"), c.cabac);
+        const QByteArray settings = encoderSettings(path);
+        EXPECT_TRUE(settings.contains(c.cabac ? "cabac=1" : "cabac=0")) << settings.toStdString();
+        for (const char* s : c.settings) EXPECT_TRUE(settings.contains(s)) << s << " in " << settings.toStdString();
+        EXPECT_EQ(readersComplaints(path), "");
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, kPictures);
+    }
+}
 
 // The preset follows the pixels to encode each second: the stream's own
 // settings say which one the encoder used.
