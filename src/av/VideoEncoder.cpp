@@ -236,6 +236,7 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
     // and last the fastest of those without its partitions, 8x8 transform
     // and deblocking.
     const bool ultrafast = !std::strcmp(preset, "ultrafast");
+    const bool fastStart = realTime && !ultrafast && std::strcmp(preset, "veryfast");
     steps_.clear();
     bool from = false;
     for (const char* p : kPresets) {
@@ -275,7 +276,7 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
         // lookahead holds: ten more full pictures in the encoder (60 MB at 1080p).
         p.rc.i_lookahead = 0;
         p.rc.b_mb_tree = 0;
-        if (!ultrafast && std::strcmp(preset, "veryfast")) fastestAtOpen(p);
+        if (fastStart) fastestAtOpen(p);
     }
     p.i_threads = v.encoderThreads > 0 ? v.encoderThreads : writerThreads();
     p.vui.i_sar_width = std::max(1, v.pixelAspectHorizontalSpacing);
@@ -338,6 +339,13 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
     }
     file_ = &file;
     stream_ = file.addStream(streamInfo_);
+    // Its first pictures come at once, those that waited for the set-up, while
+    // the encoder first touches its buffers: such a stream starts at its
+    // fastest step and steps back once calm.
+    if (fastStart && !applyStep(fastestStep())) {
+        *why = "the H.264 encoder refused the settings";
+        return false;
+    }
     return true;
 }
 

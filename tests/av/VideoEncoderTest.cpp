@@ -147,6 +147,47 @@ TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateOpensAsTheFastestPresetCodes
     }
 }
 
+// Such a stream's first pictures come in a burst (those that waited for the
+// writer's set-up): it starts at its fastest step and steps back to its
+// preset once nothing has waited for two seconds. A slower one starts at its
+// preset.
+TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateStartsAtItsFastestStep) {
+    struct Case {
+        int w, h, fps;
+        bool fastStart;
+    } cases[] = {{1600, 900, 60, true}, {1600, 900, 30, false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps);
+        const QString path = dir.filePath(QString("start%1.mp4").arg(c.fps));
+        MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
+        VideoEncoder encoder(settingsOf(c.w, c.h, c.fps));
+        QString why;
+        LogCapture log;
+        ASSERT_TRUE(file.prepare(&why) && encoder.open(file, true, &why) && file.open(&why)) << why.toStdString();
+        EXPECT_EQ(encoder.speedStep(), c.fastStart ? encoder.fastestStep() : 0);
+        EXPECT_EQ(log.contains("<* AssetWriter: the H.264 encoder works at superfast without partitions *>"), c.fastStart);
+        auto picture = barsPicture(c.w, c.h, 0);
+        const int pictures = c.fps * 3;
+        for (int i = 0; i < pictures; ++i) {
+            encoder.noteBacklog(0, 16);
+            AVFramePtr frame = encoder.convert(*picture);
+            ASSERT_TRUE(frame);
+            frame->pts = int64_t(i) * VideoEncoder::kTimeScale / c.fps;
+            ASSERT_TRUE(encoder.encode(std::move(frame), VideoEncoder::kTimeScale / c.fps, &why)) << why.toStdString();
+            if (i == c.fps * 2 - 10) {
+                EXPECT_EQ(encoder.speedStep(), c.fastStart ? encoder.fastestStep() : 0) << "before two calm seconds";
+            }
+        }
+        EXPECT_EQ(encoder.speedStep(), 0) << "at its preset after two calm seconds";
+        EXPECT_EQ(log.contains("<* AssetWriter: the H.264 encoder works at superfast *>"), c.fastStart);
+        ASSERT_TRUE(encoder.flush(&why) && file.end(&why)) << why.toStdString();
+        file.releaseLock();
+        EXPECT_EQ(readersComplaints(path), "");
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, pictures);
+    }
+}
+
 // The preset follows the pixels to encode each second: the stream's own
 // settings say which one the encoder used.
 TEST(VideoEncoder, ThePresetFollowsThePixelsToEncodeEachSecond) {
