@@ -102,8 +102,8 @@ void x264Log(void*, int level, const char* format, va_list args) {
 
 // What a running stream cannot change, set at open as the fastest preset has
 // it, for a real-time stream at the superfast pixel rate: its fastest step
-// then keeps up with "ultrafast" on a busy machine, and every step is faster
-// (a quarter on a detailed picture). At the same bit rate the picture holds:
+// then comes near "ultrafast" (sub-pixel motion is the rest), and every step
+// is faster (a quarter on a detailed picture). At the same bit rate the picture holds:
 // CAVLC's larger packets cost it about 0.4 dB, the even quantizer gives back
 // more.
 void fastestAtOpen(x264_param_t& p) {
