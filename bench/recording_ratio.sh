@@ -27,7 +27,9 @@
 #
 # Environment: CASES (default "1920x1080@60:0,1 3840x2160@30:0,1,2,3", each
 # size@rate:cores), OTHER_CORES (the cameras', default 4-7), DISPLAY_NUM
-# (default 58), MOVIES (a folder each round's movie is copied into).
+# (default 58), MOVIES (a folder each round's movie is copied into), BUSY (that
+# many busy loops beside the whole run, on any core, as other programs' work
+# runs; default 0).
 # Goal: >= 99% kept in both, and at least what ffmpeg keeps; memory within
 # 1.2 x ffmpeg's at 1080p60.
 set -euo pipefail
@@ -147,6 +149,11 @@ ffmpeg_round() {
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+for _ in $(seq "${BUSY:-0}"); do
+    sh -c 'while :; do :; done' &
+    pids+=($!)
+done
 
 n=0
 for c in $cases; do

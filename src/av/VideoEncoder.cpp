@@ -100,6 +100,20 @@ void x264Log(void*, int level, const char* format, va_list args) {
     SysLogf("<* x264: %s *>", text);
 }
 
+// What a running stream cannot change, set at open as the fastest preset has
+// it, for a real-time stream at the superfast pixel rate: its fastest step
+// then comes near "ultrafast" (sub-pixel motion is the rest), and every step
+// is faster (a quarter on a detailed picture). At the same bit rate the picture holds:
+// CAVLC's larger packets cost it about 0.4 dB, the even quantizer gives back
+// more.
+void fastestAtOpen(x264_param_t& p) {
+    p.b_cabac = 0;
+    p.rc.i_aq_mode = X264_AQ_NONE;
+    p.analyse.i_weighted_pred = X264_WEIGHTP_NONE;
+    // No key frame at a new scene: the next regular one is near.
+    p.i_scenecut_threshold = 0;
+}
+
 // The presets from slow to fast. A stream that did not start at "ultrafast"
 // never steps to it: a running stream cannot leave CABAC, and x264 cannot
 // come back from its lack of sub-pixel motion.
@@ -222,6 +236,7 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
     // and last the fastest of those without its partitions, 8x8 transform
     // and deblocking.
     const bool ultrafast = !std::strcmp(preset, "ultrafast");
+    const bool fastStart = realTime && !ultrafast && std::strcmp(preset, "veryfast");
     steps_.clear();
     bool from = false;
     for (const char* p : kPresets) {
@@ -261,6 +276,7 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
         // lookahead holds: ten more full pictures in the encoder (60 MB at 1080p).
         p.rc.i_lookahead = 0;
         p.rc.b_mb_tree = 0;
+        if (fastStart) fastestAtOpen(p);
     }
     p.i_threads = v.encoderThreads > 0 ? v.encoderThreads : writerThreads();
     p.vui.i_sar_width = std::max(1, v.pixelAspectHorizontalSpacing);
@@ -323,6 +339,13 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
     }
     file_ = &file;
     stream_ = file.addStream(streamInfo_);
+    // Its first pictures come at once, those that waited for the set-up, while
+    // the encoder first touches its buffers: such a stream starts at its
+    // fastest step and steps back once calm.
+    if (fastStart && !applyStep(fastestStep())) {
+        *why = "the H.264 encoder refused the settings";
+        return false;
+    }
     return true;
 }
 

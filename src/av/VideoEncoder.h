@@ -11,7 +11,9 @@
 // another size or format is converted once.
 //
 // The x264 preset follows the pixels to encode each second: the larger and
-// faster the picture, the faster the preset. While a real-time writer falls
+// faster the picture, the faster the preset; a real-time stream at the
+// superfast rate opens with the coding ultrafast has, which a running stream
+// cannot change, so its fastest step comes near it. While a real-time writer falls
 // behind, the encoder steps to faster settings rather than leave pictures
 // out, and back once it has caught up; the stream's parameter sets never
 // change, so the movie stays one stream every player reads.

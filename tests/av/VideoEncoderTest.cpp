@@ -88,7 +88,105 @@ QByteArray encoderSettings(const QString& path) {
     return at < 0 ? QByteArray() : bytes.mid(at, bytes.indexOf('\0', at) - at);
 }
 
+// A flag of the stream's picture parameter set, as FFmpeg's header trace
+// reads it from the movie; -1 when it is not there.
+int pictureParameterFlag(const QString& path, const QByteArray& name) {
+    QByteArray out;
+    // The trace goes to the log, on standard error.
+    if (!runProgram({"sh", "-c",
+                     "exec ffmpeg -hide_banner -i \"$1\" -frames:v 1 -c copy -bsf:v trace_headers -f null - 2>&1", "sh",
+                     path},
+                    out))
+        return -1;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.simplified().split(' ').contains(name)) return line.trimmed().endsWith("= 1") ? 1 : 0;
+    return -1;
+}
+
 }  // namespace
+
+// A real-time stream at the superfast pixel rate opens without what a running
+// stream cannot leave (CABAC, adaptive quantizers, weighted prediction, scene
+// cuts), so its fastest step keeps up with "ultrafast"; slower streams and
+// movies of stored pictures keep them.
+TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateOpensAsTheFastestPresetCodes) {
+    struct Case {
+        int w, h, fps;
+        bool realTime;
+        int cabac;  // the picture parameter set's entropy coding and weighted prediction
+        const char* settings[4];
+    } cases[] = {
+        {1920, 1080, 60, true, 0, {"subme=1", "aq=0", "weightp=0", "scenecut=0"}},
+        {2560, 1440, 30, true, 0, {"subme=1", "aq=0", "weightp=0", "scenecut=0"}},
+        {1920, 1080, 30, true, 1, {"subme=2", "aq=1", "weightp=1", "scenecut=40"}},
+        {1920, 1080, 60, false, 1, {"subme=1", "aq=1", "weightp=1", "scenecut=40"}},
+        {3840, 2160, 30, true, 0, {"subme=0", "aq=0", "weightp=0", "scenecut=0"}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps << (c.realTime ? " real time" : " stored"));
+        const QString path = dir.filePath(QString("o%1x%2_%3_%4.mp4").arg(c.w).arg(c.h).arg(c.fps).arg(c.realTime));
+        auto writer = AssetWriter::make(path, AssetFileType::MPEG4);
+        ASSERT_TRUE(writer);
+        auto input = writer->addVideoInput(settingsOf(c.w, c.h, c.fps));
+        ASSERT_TRUE(input);
+        input->setExpectsMediaDataInRealTime(c.realTime);
+        ASSERT_TRUE(writer->startWriting());
+        constexpr int kPictures = 4;
+        for (int i = 0; i < kPictures; ++i)
+            ASSERT_TRUE(input->appendSampleBuffer(makeDecodedVideoSample(
+                barsPicture(c.w, c.h, i), frameTime(i, c.fps), frameTime(i, c.fps), MediaTime::make(1, c.fps))));
+        ASSERT_EQ(finish(*writer), AssetWriter::Status::Completed);
+        EXPECT_EQ(pictureParameterFlag(path, "entropy_coding_mode_flag"), c.cabac);
+        EXPECT_EQ(pictureParameterFlag(path, "weighted_pred_flag"), c.cabac);
+        const QByteArray settings = encoderSettings(path);
+        EXPECT_TRUE(settings.contains(c.cabac ? "cabac=1" : "cabac=0")) << settings.toStdString();
+        for (const char* s : c.settings) EXPECT_TRUE(settings.contains(s)) << s << " in " << settings.toStdString();
+        EXPECT_EQ(readersComplaints(path), "");
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, kPictures);
+    }
+}
+
+// Such a stream's first pictures come in a burst (those that waited for the
+// writer's set-up): it starts at its fastest step and steps back to its
+// preset once nothing has waited for two seconds. A slower one starts at its
+// preset.
+TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateStartsAtItsFastestStep) {
+    struct Case {
+        int w, h, fps;
+        bool fastStart;
+    } cases[] = {{1600, 900, 60, true}, {1600, 900, 30, false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps);
+        const QString path = dir.filePath(QString("start%1.mp4").arg(c.fps));
+        MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
+        VideoEncoder encoder(settingsOf(c.w, c.h, c.fps));
+        QString why;
+        LogCapture log;
+        ASSERT_TRUE(file.prepare(&why) && encoder.open(file, true, &why) && file.open(&why)) << why.toStdString();
+        EXPECT_EQ(encoder.speedStep(), c.fastStart ? encoder.fastestStep() : 0);
+        EXPECT_EQ(log.contains("<* AssetWriter: the H.264 encoder works at superfast without partitions *>"), c.fastStart);
+        auto picture = barsPicture(c.w, c.h, 0);
+        const int pictures = c.fps * 3;
+        for (int i = 0; i < pictures; ++i) {
+            encoder.noteBacklog(0, 16);
+            AVFramePtr frame = encoder.convert(*picture);
+            ASSERT_TRUE(frame);
+            frame->pts = int64_t(i) * VideoEncoder::kTimeScale / c.fps;
+            ASSERT_TRUE(encoder.encode(std::move(frame), VideoEncoder::kTimeScale / c.fps, &why)) << why.toStdString();
+            if (i == c.fps * 2 - 10) {
+                EXPECT_EQ(encoder.speedStep(), c.fastStart ? encoder.fastestStep() : 0) << "before two calm seconds";
+            }
+        }
+        EXPECT_EQ(encoder.speedStep(), 0) << "at its preset after two calm seconds";
+        EXPECT_EQ(log.contains("<* AssetWriter: the H.264 encoder works at superfast *>"), c.fastStart);
+        ASSERT_TRUE(encoder.flush(&why) && file.end(&why)) << why.toStdString();
+        file.releaseLock();
+        EXPECT_EQ(readersComplaints(path), "");
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, pictures);
+    }
+}
 
 // The preset follows the pixels to encode each second: the stream's own
 // settings say which one the encoder used.
