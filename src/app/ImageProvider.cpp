@@ -273,10 +273,11 @@ QIcon themeIconOf(const ImageRow& row) {
         const QString file = themeFileNearest(name, std::min(row.size.width(), row.size.height()));
         if (!file.isEmpty()) {
             // The looks of one image share its file: read once, its drawing at
-            // a size kept by the icon for the next look.
-            static QHash<QString, QIcon> byFile;
-            auto it = byFile.constFind(file);
-            if (it == byFile.constEnd()) it = byFile.insert(file, QIcon(file));
+            // a size kept by the icon for the next look. Kept to the end: the
+            // icons' engine comes from a plug-in that may go first.
+            static auto* byFile = new QHash<QString, QIcon>;
+            auto it = byFile->constFind(file);
+            if (it == byFile->constEnd()) it = byFile->insert(file, QIcon(file));
             if (!it->isNull()) return *it;
         } else if (QIcon::hasThemeIcon(name)) {
             QIcon icon = QIcon::fromTheme(name);
