@@ -94,7 +94,7 @@ int ApplicationMain(int argc, char** argv, const std::function<void()>& register
         for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
         if (const auto answered = answerHelpOrVersion(arguments)) return *answered;
     }
-    const bool gtkBridgeHeldBack = holdBackGtkAccessibilityBridge();
+    const bool gtkBridgeHeldBack = holdBackGtkAccessibilityBridge(argc, argv);
     QApplication app(argc, argv);
     if (gtkBridgeHeldBack) releaseGtkAccessibilityBridge();
     if (const auto refused = refuseUnknownArguments(QCoreApplication::arguments())) return *refused;

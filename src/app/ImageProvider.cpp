@@ -272,8 +272,13 @@ QIcon themeIconOf(const ImageRow& row) {
         // through the theme's index is asked only where none is found.
         const QString file = themeFileNearest(name, std::min(row.size.width(), row.size.height()));
         if (!file.isEmpty()) {
-            QIcon icon(file);
-            if (!icon.isNull()) return icon;
+            // The looks of one image share its file: read once, its drawing at
+            // a size kept by the icon for the next look. Kept to the end: the
+            // icons' engine comes from a plug-in that may go first.
+            static auto* byFile = new QHash<QString, QIcon>;
+            auto it = byFile->constFind(file);
+            if (it == byFile->constEnd()) it = byFile->insert(file, QIcon(file));
+            if (!it->isNull()) return *it;
         } else if (QIcon::hasThemeIcon(name)) {
             QIcon icon = QIcon::fromTheme(name);
             if (!icon.isNull()) return icon;

@@ -216,14 +216,16 @@ void OutputFilePanel::initialize() {
     Button_RSide_ArrowRight->setHasBorder(false);
     Button_Browse->setTitle(Localized("Browse"));
     Button_OpenFolder->setTitle(Localized("Open"));
-    // The list's own buttons are hidden with it: their images are made after
-    // the first mode window's paint, or when they are first needed.
+    // The list's own buttons are hidden with it, and so is the arrow that
+    // closes it: their images are made after the first mode window's paint,
+    // or when they are first needed.
     setBarButtonImagesWhenNeeded(Button_Browse, QStringLiteral("Output"));
     setBarButtonImagesWhenNeeded(Button_OpenFolder, QStringLiteral("Open"));
-    setBarButtonImages(Button_RSide_ArrowLeft, QStringLiteral("ArrowLeft"));
-    setBarButtonImages(Button_RSide_ArrowRight, QStringLiteral("ArrowRight"));
     View_RSide->hide();
     syncArrowsWithPanel();
+    for (auto [arrow, name] : {std::pair{Button_RSide_ArrowLeft, "ArrowLeft"}, std::pair{Button_RSide_ArrowRight, "ArrowRight"}})
+        arrow->isHidden() ? setBarButtonImagesWhenNeeded(arrow, QLatin1String(name))
+                          : setBarButtonImages(arrow, QLatin1String(name));
     listOutputs(gv().stringOfPath_Output());
     reloadData();
 }

@@ -8,10 +8,14 @@
 // accessibility bus runs, no screen reader listens: GTK leaves its bridge
 // out for that start. Qt's own bridge still joins a bus that comes later.
 
-// Before the application object: tells GTK to leave its bridge out when the
-// session bus has no accessibility bus (asked of the bus itself, which
-// starts nothing, with a short time limit). True when it did.
-bool holdBackGtkAccessibilityBridge();
+// Whether the application object may start Qt's GTK platform theme: a
+// desktop or a theme is named (the environment, -platformtheme).
+bool gtkThemeMayStart(int argc, char** argv);
+// Before the application object: where GTK's theme may start, tells GTK to
+// leave its bridge out when the session bus has no accessibility bus (asked
+// of the bus itself, which starts nothing, with a short time limit). True
+// when it did.
+bool holdBackGtkAccessibilityBridge(int argc, char** argv);
 // After the application object: programs started from here get the
 // environment the desktop gave.
 void releaseGtkAccessibilityBridge();
