@@ -293,6 +293,7 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
         *why = "the H.264 encoder refused the settings";
         return false;
     }
+    SysLogf("<* AssetWriter: the H.264 encoder opens at %s for %g pictures a second *>", preset, fps);
 
     streamInfo_ = avcodec_alloc_context3(nullptr);
     if (!streamInfo_) {

@@ -267,7 +267,7 @@ public:
     void initializeOutputActions();
     void initializeRecorder();
     void shutDownRecorder();
-    bool startRecorder(const MovieRecorder::Settings& settings);
+    bool startRecorder(MovieRecorder::Settings settings);
     // On the main thread once a recording's movie was placed (or not).
     void recordingDidFinish(const MovieRecorder::Outcome& outcome);
     void Button_Record_click();

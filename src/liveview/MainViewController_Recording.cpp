@@ -195,9 +195,11 @@ bool MainViewController::initWifiAssetWriterInputAndOutput() {
     return startRecorder(s);
 }
 
-bool MainViewController::startRecorder(const MovieRecorder::Settings& settings) {
+bool MainViewController::startRecorder(MovieRecorder::Settings settings) {
     lastRecordingError_.clear();
     netSoundClock_.restart();  // measured anew at the recording's first sound block
+    // The encoder is set up for the rate the camera sends, which its announced one can understate.
+    if (const double rate = mainRoad_ ? mainRoad_->pictureRate() : 0; rate > 0) settings.frameRate = rate;
     if (!recorder_->start(settings, &lastRecordingError_)) return false;
     picturesArrivedAtLastTick_ = mainRoad_ ? mainRoad_->arrivedCount() : 0;
     lastPictureArrival_ = std::chrono::steady_clock::now();

@@ -99,7 +99,11 @@ void CameraRoad::put(Slot slot) {
                 }
             }
         }
-        if (!slot.still) ++arrivedCount_;
+        if (!slot.still) {
+            ++arrivedCount_;
+            const MediaTime& at = slot.times.presentation;
+            rate_.note(at.isValid() ? at.seconds() : hostTimeNow().seconds());
+        }
         replaced = std::move(slot_);
         slot.generation = generation_.load();
         slot_ = std::move(slot);
@@ -108,6 +112,11 @@ void CameraRoad::put(Slot slot) {
     recycle(std::move(replaced.frame));
     // A camera frame the recording never got.
     if (missed) missed->noteLeftOut(1);
+}
+
+double CameraRoad::pictureRate() const {
+    std::lock_guard l(mutex_);
+    return rate_.perSecond();
 }
 
 void CameraRoad::store(cv::Mat copy, const Times& times) {

@@ -47,6 +47,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "media/PictureRate.h"
 #include "media/RecordingTap.h"
 #include "media/RenderChain.h"
 #include "av/FramePool.h"
@@ -177,6 +178,8 @@ public:
     int64_t arrivedCount() const { return arrivedCount_.load(); }
     // Camera frames a newer one replaced in the slot before they were rendered.
     int64_t replacedCount() const { return replacedCount_.load(); }
+    // The camera's pictures a second, by their times; 0 before a few came.
+    double pictureRate() const;
     bool slotIsEmpty() const;
 
     void close();
@@ -217,6 +220,7 @@ private:
     const int pane_;
     mutable std::mutex mutex_;  // the slot, the kept frame, the hooks
     Slot slot_;
+    PictureRate rate_;
     std::deque<Slot> backlog_;  // replaced frames a recording still takes, oldest first
     cv::Mat last_;
     // The kept frame as its decoded picture, in place of last_ (shown without a full-size picture).

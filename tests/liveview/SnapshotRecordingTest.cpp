@@ -837,6 +837,36 @@ TEST(LiveViewRecording, ACameraWithoutSoundGivesAMovieWithoutASoundTrackAndTheSe
     }
 }
 
+// A camera announced at 30 pictures a second that sends another rate: the
+// encoder is set up for the rate it sends (its preset follows from it).
+TEST(LiveViewRecording, TheEncoderIsSetUpForTheRateTheCameraSends) {
+    struct Case {
+        const char* address;
+        int fps;
+    } cases[] = {{"127.0.0.121", 60}, {"127.0.0.122", 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        NetworkCameraView cam(c.address, [&](SimCameraRtspOptions& o) {
+            o.audio = false;
+            o.fps = c.fps;
+        });
+        ASSERT_TRUE(cam.ready());
+        NetworkView& w = *cam.view;
+        setRecordingSettings(1, 1);
+        // A few of its pictures tell its rate.
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->mainRoad()->arrivedCount() >= 10; }, 20000));
+        LogCapture log;
+        w.vc->Button_Record_click();
+        ASSERT_EQ(w.vc->writeState(), WriteState_Recording);
+        ASSERT_TRUE(pumpUntil([&] { return w.vc->recorder()->durationSeconds() >= 0.5; }, 60000));
+        w.vc->Button_StopRecord_click();
+        ASSERT_TRUE(waitForMovie(w.vc));
+        EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder opens at veryfast for " + std::to_string(c.fps) +
+                                 " pictures a second *>"));
+        EXPECT_TRUE(isRegularMovie(gv().stringOfPath_Output() + "/Record_0000.mp4"));
+    }
+}
+
 // The network camera's formats are 1920 x 1080, 1024 x 768 and 3840 x 2160.
 TEST(LiveViewRecording, ANetworkCameraTurnedTo270RecordsTheTurnedPictureWithTheStreamsSound) {
     NetworkCameraView cam("127.0.0.192");

@@ -268,6 +268,59 @@ TEST(CameraRoadFrames, NoFormatOrAnotherSizeIsDroppedAndAStillNeedsNone) {
     EXPECT_FALSE(r.road.offer(cv::Mat()));
 }
 
+// The camera's rate a recording's encoder is set up for, read from the
+// pictures' own times: lost, late and restarted pictures, and stills.
+TEST(CameraRoadFrames, ThePictureRateIsTheCamerasByItsPicturesTimes) {
+    struct Case {
+        const char* what;
+        std::vector<double> times;  // seconds
+        double rate;
+    };
+    auto even = [](int n, double perSecond, double from = 0) {
+        std::vector<double> t;
+        for (int i = 0; i < n; ++i) t.push_back(from + i / perSecond);
+        return t;
+    };
+    std::vector<Case> cases = {
+        {"60 a second", even(40, 60), 60},
+        {"59.94 a second", even(40, 60000.0 / 1001), 60},
+        {"a 30 fps camera", even(40, 30), 30},
+        {"an unusual rate", even(40, 7), 7},
+        {"too few to tell", even(5, 60), 0},
+    };
+    std::vector<double> lost = even(40, 25);
+    for (size_t i = 5; i < lost.size(); i += 10) lost.erase(lost.begin() + long(i));
+    cases.push_back({"25 a second, every tenth lost", lost, 25});
+    std::vector<double> late = even(40, 60);
+    late[30] += 0.010;
+    cases.push_back({"60 a second, one picture late", late, 60});
+    std::vector<double> restarted = even(40, 60, 100);
+    for (double t : even(20, 25)) restarted.push_back(t);
+    cases.push_back({"restarted at 25 a second", restarted, 25});
+
+    const cv::Mat frame = patternOf(1, {64, 48});
+    for (const Case& c : cases) {
+        CountingRoad r;
+        r.set([](CameraRoad::Params& p) {
+            p.chain.formatW = 64;
+            p.chain.formatH = 48;
+            p.chain.previewStatus = PreviewScale_1x1;
+        });
+        for (double t : c.times) {
+            CameraRoad::Times times;
+            times.presentation = MediaTime::make(int64_t(std::llround(t * 90000)), 90000);
+            ASSERT_TRUE(r.road.offer(frame, times)) << c.what;
+        }
+        EXPECT_DOUBLE_EQ(r.road.pictureRate(), c.rate) << c.what;
+        r.settle();
+    }
+    // Stills are no camera's pictures.
+    CountingRoad r;
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(r.road.offerStill(patternOf(2, {40, 30})));
+    EXPECT_EQ(r.road.pictureRate(), 0);
+    r.settle();
+}
+
 // Frames that keep coming in another size than the chosen one (a camera that
 // does not take the format) are reported once the wait is over, with the size
 // that comes; a frame of the chosen size, or another choice, starts anew.
