@@ -67,11 +67,12 @@ AssetWriter::Status finish(AssetWriter& writer) {
 std::string readersComplaints(const QString& path) {
     std::string complaints;
     QByteArray out;
-    if (!runProgram({"ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}, out) || !out.trimmed().isEmpty())
+    if (!runProgramWithErrors({"ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}, out) ||
+        !out.trimmed().isEmpty())
         complaints += "ffmpeg: " + out.toStdString();
     if (!QStandardPaths::findExecutable("gst-launch-1.0").isEmpty()) {
         QByteArray gst;
-        const bool ok = runProgram({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "qtdemux", "!",
+        const bool ok = runProgramWithErrors({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "qtdemux", "!",
                                     "h264parse", "!", "avdec_h264", "!", "fakesink"},
                                    gst);
         if (!ok || gst.contains("ERROR") || gst.contains("WARNING")) complaints += "gstreamer: " + gst.toStdString();
@@ -93,10 +94,9 @@ QByteArray encoderSettings(const QString& path) {
 int pictureParameterFlag(const QString& path, const QByteArray& name) {
     QByteArray out;
     // The trace goes to the log, on standard error.
-    if (!runProgram({"sh", "-c",
-                     "exec ffmpeg -hide_banner -i \"$1\" -frames:v 1 -c copy -bsf:v trace_headers -f null - 2>&1", "sh",
-                     path},
-                    out))
+    if (!runProgramWithErrors({"ffmpeg", "-hide_banner", "-i", path, "-frames:v", "1", "-c", "copy", "-bsf:v",
+                               "trace_headers", "-f", "null", "-"},
+                              out))
         return -1;
     for (const QByteArray& line : out.split('\n'))
         if (line.simplified().split(' ').contains(name)) return line.trimmed().endsWith("= 1") ? 1 : 0;

@@ -156,9 +156,10 @@ QString TempHome::documents() const { return dir_.path() + "/Documents"; }
 namespace {
 // Starts a program with one end of a new pipe as its descriptor `childFd`
 // (the end it writes when `childWrites`, else the one it reads) and its other
-// standard outputs on /dev/null; the parent's end goes to *parentEnd. A
+// standard outputs on /dev/null (its standard error on the pipe too
+// `withErrors`); the parent's end goes to *parentEnd. A
 // plain fork and exec (see runProgram). -1 when it cannot start.
-pid_t startPiped(std::vector<QByteArray> args, int childFd, bool childWrites, int* parentEnd) {
+pid_t startPiped(std::vector<QByteArray> args, int childFd, bool childWrites, int* parentEnd, bool withErrors = false) {
     std::vector<char*> argv;
     for (QByteArray& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -175,7 +176,7 @@ pid_t startPiped(std::vector<QByteArray> args, int childFd, bool childWrites, in
         dup2(childEnd, childFd);
         const int devNull = open("/dev/null", O_WRONLY);
         for (const int fd : {1, 2})
-            if (fd != childFd && devNull >= 0) dup2(devNull, fd);
+            if (fd != childFd) dup2(withErrors && fd == 2 ? childEnd : devNull, fd);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -190,17 +191,12 @@ int waitForExit(pid_t pid) {
     }
     return status;
 }
-}  // namespace
 
-bool runProgram(const QStringList& args, QByteArray& out) {
-    return runProgram(args, [&out](const char* data, size_t size) { out.append(data, qsizetype(size)); });
-}
-
-bool runProgram(const QStringList& args, const std::function<void(const char*, size_t)>& onOutput) {
+bool runPiped(const QStringList& args, bool withErrors, const std::function<void(const char*, size_t)>& onOutput) {
     std::vector<QByteArray> owned;
     for (const QString& a : args) owned.push_back(a.toLocal8Bit());
     int fd = -1;
-    const pid_t pid = startPiped(std::move(owned), 1, true, &fd);
+    const pid_t pid = startPiped(std::move(owned), 1, true, &fd, withErrors);
     if (pid < 0) return false;
     char buf[65536];
     for (;;) {
@@ -212,7 +208,19 @@ bool runProgram(const QStringList& args, const std::function<void(const char*, s
     const int status = waitForExit(pid);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+}  // namespace
 
+bool runProgram(const QStringList& args, const std::function<void(const char*, size_t)>& onOutput) {
+    return runPiped(args, false, onOutput);
+}
+
+bool runProgram(const QStringList& args, QByteArray& out) {
+    return runProgram(args, [&out](const char* data, size_t size) { out.append(data, qsizetype(size)); });
+}
+
+bool runProgramWithErrors(const QStringList& args, QByteArray& out) {
+    return runPiped(args, true, [&out](const char* data, size_t size) { out.append(data, qsizetype(size)); });
+}
 
 PrivateXServer::PrivateXServer(const QStringList& serverArgs) {
     std::vector<QByteArray> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"};

@@ -57,6 +57,8 @@ void pumpFor(int ms);
 int startLoggedProcess(const QString& program, const QStringList& args, const QString& logPath,
                        const std::vector<std::pair<QByteArray, QByteArray>>& env = {});
 bool runProgram(const QStringList& args, QByteArray& out);
+// The same with its standard error after its output, where a reader says what it could not read.
+bool runProgramWithErrors(const QStringList& args, QByteArray& out);
 // The same, handing the output on as it comes, for output too large to keep.
 bool runProgram(const QStringList& args, const std::function<void(const char* data, size_t size)>& onOutput);
 
