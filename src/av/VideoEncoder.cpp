@@ -40,9 +40,12 @@ constexpr double kSuperFastPixelRate = 1920.0 * 1080 * 60;
 constexpr int kMaxEncoderThreads = 4;
 // A writer is behind when a quarter of its queue waits (and at least this
 // many pictures); after a step it waits out the encoder's delay before the
-// next one, and it steps back after this long with nothing waiting. A step
-// back that it soon has to take again doubles the wait, up to the longest.
+// next one, and it steps back after this long with no more waiting than the
+// picture that came while the last was encoded (a busy machine that runs the
+// writer a little late leaves one often). A step back that it soon has to
+// take again doubles the wait, up to the longest.
 constexpr size_t kMinBacklog = 3;
+constexpr size_t kCalmBacklog = 1;
 constexpr double kCalmSeconds = 2.0;
 constexpr double kLongestCalmSeconds = 32.0;
 // The pictures' own rate is measured over their first half second: a camera
@@ -247,7 +250,7 @@ bool VideoEncoder::open(MovieFile& file, bool realTime, QString* why) {
     step_ = floorStep_ = 0;
     rateMeasured_ = false;
     firstPts_ = -1;
-    ratePictures_ = 0;
+    rate_.reset();
     picturesSinceStep_ = std::numeric_limits<int64_t>::max() / 2;  // the first step may come at once
     calmNeeded_ = int64_t(fps * kCalmSeconds);
 
@@ -380,7 +383,7 @@ void VideoEncoder::noteBacklog(size_t waiting, size_t capacity) {
     ++picturesSinceStep_;
     // A step shows after the pictures the encoder already holds.
     const int64_t settle = x264_encoder_maximum_delayed_frames(x264_) + 2;
-    calmPictures_ = waiting == 0 ? calmPictures_ + 1 : 0;
+    calmPictures_ = waiting <= kCalmBacklog ? calmPictures_ + 1 : 0;
     if (waiting >= std::max(kMinBacklog, capacity / 4) && step_ < fastestStep() && picturesSinceStep_ >= settle)
         applyStep(step_ + 1);
     else if (step_ > floorStep_ && calmPictures_ >= calmNeeded_ && picturesSinceStep_ >= settle)
@@ -435,13 +438,15 @@ bool VideoEncoder::encodePicture(const AVFrame* frame, QString* why) {
 void VideoEncoder::measureRate(int64_t pts) {
     if (rateMeasured_ || !x264_) return;
     if (firstPts_ < 0) firstPts_ = pts;
-    ++ratePictures_;
-    const int64_t span = pts - firstPts_;
-    if (span < kRateSpan) return;
+    rate_.note(double(pts) / kTimeScale);
+    if (pts - firstPts_ < kRateSpan) return;
     // Half a second of pictures: the rate they come at, which the nominal one
     // may understate, asks for its own preset (or the fastest step there is).
+    // A usual rate is taken as it is, so that a picture a little early does
+    // not make 60 a second more than 60.
+    const double rate = rate_.perSecond();
+    if (rate <= 0) return;
     rateMeasured_ = true;
-    const double rate = double(ratePictures_ - 1) * kTimeScale / double(span);
     const char* preset = presetFor(settings_.width, settings_.height, rate);
     int wanted = fastestStep();
     for (int i = 0; i < int(steps_.size()); ++i)

@@ -27,6 +27,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "av/PictureRate.h"
 #include "av/AssetWriter.h"  // VideoOutputSettings
 #include "av/FramePool.h"
 
@@ -121,7 +122,8 @@ private:
     std::vector<Step> steps_;
     int step_ = 0, floorStep_ = 0;
     bool rateMeasured_ = false;
-    int64_t firstPts_ = -1, ratePictures_ = 0;
+    int64_t firstPts_ = -1;
+    PictureRate rate_;
     int64_t picturesSinceStep_ = 0, calmPictures_ = 0, calmNeeded_ = 0;
     bool steppedBack_ = false;  // the last step was back to a slower one
     AVPacket* pending_ = nullptr;  // held until the next frame's time gives its duration

@@ -47,7 +47,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "media/PictureRate.h"
+#include "av/PictureRate.h"
 #include "media/RecordingTap.h"
 #include "media/RenderChain.h"
 #include "av/FramePool.h"

@@ -152,14 +152,18 @@ TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateOpensAsTheFastestPresetCodes
 // preset once nothing has waited for two seconds. A slower one starts at its
 // preset.
 TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateStartsAtItsFastestStep) {
+    // Calm is no more waiting than the picture that came while the last was
+    // encoded, as a busy machine that runs the writer late often leaves.
     struct Case {
         int w, h, fps;
         bool fastStart;
-    } cases[] = {{1600, 900, 60, true}, {1600, 900, 30, false}};
+        int waitingEvery;  // one picture waits at every this many (0: none)
+    } cases[] = {{1600, 900, 60, true, 0}, {1600, 900, 60, true, 2}, {1600, 900, 30, false, 0}};
     QTemporaryDir dir;
+    int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps);
-        const QString path = dir.filePath(QString("start%1.mp4").arg(c.fps));
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps << ", one waiting every " << c.waitingEvery);
+        const QString path = dir.filePath(QString("start%1.mp4").arg(++n));
         MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
         VideoEncoder encoder(settingsOf(c.w, c.h, c.fps));
         QString why;
@@ -170,7 +174,7 @@ TEST(VideoEncoder, ARealTimeStreamAtTheSuperfastRateStartsAtItsFastestStep) {
         auto picture = barsPicture(c.w, c.h, 0);
         const int pictures = c.fps * 3;
         for (int i = 0; i < pictures; ++i) {
-            encoder.noteBacklog(0, 16);
+            encoder.noteBacklog(c.waitingEvery && i % c.waitingEvery == 0 ? 1 : 0, 16);
             AVFramePtr frame = encoder.convert(*picture);
             ASSERT_TRUE(frame);
             frame->pts = int64_t(i) * VideoEncoder::kTimeScale / c.fps;
@@ -336,36 +340,44 @@ TEST(VideoEncoder, AWriterBehindStepsFasterAndBackInOneStreamEveryReaderPlays) {
 // takes the encoder to the preset of the rate they come at, which stays the
 // slowest it steps back to.
 TEST(VideoEncoder, PicturesComingFasterThanTheNominalRateTakeTheirRatesPreset) {
-    constexpr int kW = 1280, kH = 720, kFps = 90;
-    ASSERT_STREQ(VideoEncoder::presetFor(kW, kH, 30), "veryfast");
-    ASSERT_STREQ(VideoEncoder::presetFor(kW, kH, kFps), "superfast");
+    // Pictures a little early (a busy sender) make the rate no more than its own.
+    struct Case {
+        int w, h, fps;
+        int early;  // the first of two pictures that come 8 ms early (-1: none)
+    } cases[] = {{1280, 720, 90, -1}, {1920, 1080, 60, 30}};
     QTemporaryDir dir;
-    const QString path = dir.filePath("fast.mp4");
-    MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
-    VideoEncoder encoder(settingsOf(kW, kH, 30));
-    QString why;
-    ASSERT_TRUE(file.prepare(&why) && encoder.open(file, true, &why) && file.open(&why)) << why.toStdString();
-    LogCapture log;
-    auto picture = barsPicture(kW, kH, 0);
-    for (int i = 0; i < kFps * 4; ++i) {
-        encoder.noteBacklog(0, 30);
-        AVFramePtr frame = encoder.convert(*picture);
-        ASSERT_TRUE(frame);
-        frame->pts = int64_t(i) * VideoEncoder::kTimeScale / kFps;
-        ASSERT_TRUE(encoder.encode(std::move(frame), VideoEncoder::kTimeScale / kFps, &why)) << why.toStdString();
-        if (i == kFps / 2 - 1) {
-            EXPECT_EQ(encoder.speedStep(), 0) << "not before half a second of pictures";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.fps);
+        ASSERT_STREQ(VideoEncoder::presetFor(c.w, c.h, 30), "veryfast");
+        ASSERT_STREQ(VideoEncoder::presetFor(c.w, c.h, c.fps), "superfast");
+        const QString path = dir.filePath(QString("fast%1.mp4").arg(c.fps));
+        MovieFile file(path, AssetFileType::MPEG4, lockedNewFile(path));
+        VideoEncoder encoder(settingsOf(c.w, c.h, 30));
+        QString why;
+        ASSERT_TRUE(file.prepare(&why) && encoder.open(file, true, &why) && file.open(&why)) << why.toStdString();
+        LogCapture log;
+        auto picture = barsPicture(c.w, c.h, 0);
+        const int pictures = c.fps * 4;
+        for (int i = 0; i < pictures; ++i) {
+            encoder.noteBacklog(0, 30);
+            AVFramePtr frame = encoder.convert(*picture);
+            ASSERT_TRUE(frame);
+            frame->pts = int64_t(i) * VideoEncoder::kTimeScale / c.fps - (c.early >= 0 && (i == c.early || i == c.early + 1) ? VideoEncoder::kTimeScale / 125 : 0);
+            ASSERT_TRUE(encoder.encode(std::move(frame), VideoEncoder::kTimeScale / c.fps, &why)) << why.toStdString();
+            if (i == c.fps / 2 - 1) {
+                EXPECT_EQ(encoder.speedStep(), 0) << "not before half a second of pictures";
+            }
+            if (i == c.fps / 2 + 1) {
+                EXPECT_EQ(encoder.speedStep(), 1) << "at its rate's preset once half a second has come";
+            }
         }
-        if (i == kFps / 2 + 1) {
-            EXPECT_EQ(encoder.speedStep(), 1) << "at its rate's preset once half a second has come";
-        }
+        EXPECT_EQ(encoder.speedStep(), 1) << "three calm seconds later it is still at its rate's preset";
+        EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at superfast *>"));
+        ASSERT_TRUE(encoder.flush(&why) && file.end(&why)) << why.toStdString();
+        file.releaseLock();
+        EXPECT_EQ(readersComplaints(path), "");
+        EXPECT_EQ(probeMedia(path).stream("video")->frames, pictures);
     }
-    EXPECT_EQ(encoder.speedStep(), 1) << "three calm seconds later it is still at its rate's preset";
-    EXPECT_TRUE(log.contains("<* AssetWriter: the H.264 encoder works at superfast *>"));
-    ASSERT_TRUE(encoder.flush(&why) && file.end(&why)) << why.toStdString();
-    file.releaseLock();
-    EXPECT_EQ(readersComplaints(path), "");
-    EXPECT_EQ(probeMedia(path).stream("video")->frames, kFps * 4);
 }
 
 // A decoder's 4:2:0 picture of the output size goes to the encoder in the

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A camera's pictures a second, measured over its latest pictures' times: the
+// Pictures a second, measured over the latest pictures' times: the
 // rate a recording's encoder is set up for, which a camera's nominal rate
 // (a 60 fps camera announced at 30) can understate.
 
