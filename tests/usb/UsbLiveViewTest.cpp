@@ -243,7 +243,7 @@ TEST(UsbLiveView, LeftWhileItsCameraHasNotAnsweredNothingMoreReachesThatCameraAn
     for (const LeaveCase& c : cases) {
         SCOPED_TRACE(c.name);
         TwoCameras cams;
-        std::optional<LiveViewTestWindow> lv(std::in_place);
+        std::optional<UsbLiveViewWindow> lv(std::in_place);
         ASSERT_TRUE(lv->vc);
         FakeCaptureBackend::setFakesOnly(false);
         ASSERT_TRUE(cams.listed());
