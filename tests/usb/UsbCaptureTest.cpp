@@ -130,8 +130,10 @@ public:
         }
         // 13 pictures' time, far more than the driver's 4 buffers: a capture
         // that held them while the sink waits would leave the camera without
-        // one for 9 pictures of each stall.
-        if (n % 10 == 5) std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        // one for 9 pictures of each stall. Between stalls, 30 pictures apart,
+        // the sink takes pictures faster than the camera sends them, so the
+        // capture's own queue catches up and never reaches its bound.
+        if (n % 30 == 5) std::this_thread::sleep_for(std::chrono::milliseconds(450));
     }
     void videoStreamDidFail(int code) override { failed = code; }
     size_t count() {
@@ -158,7 +160,7 @@ TEST_F(UsbCapture, LosesNoPictureWhileTheConsumerIsHeldUp) {
     auto stream = VideoStream::forDevice(dev);
     auto sink = std::make_shared<StallingSink>();
     stream->addSink(sink);
-    ASSERT_TRUE(waitUntil([&] { return sink->count() >= 60; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return sink->count() >= 120; }, 60000));
     stream->removeSink(sink.get());
     ASSERT_TRUE(waitUntil([&] { return !cam.streaming(); }));
     const auto seen = sink->seen();
@@ -168,9 +170,9 @@ TEST_F(UsbCapture, LosesNoPictureWhileTheConsumerIsHeldUp) {
     const int withoutBuffer = int(cam.picturesWithoutBuffer());
     EXPECT_LE(gaps, withoutBuffer) << "pictures the camera delivered that never reached the sink";
     // The buffers go back at once: only a machine that does not run the capture thread for
-    // a few frames' time leaves the camera without one, far fewer than the six stalls' 54.
+    // a few frames' time leaves the camera without one, far fewer than the four stalls' 36.
     EXPECT_LE(withoutBuffer, 15) << "the camera found no free buffer";
-    EXPECT_GE(seen.size(), 55u) << "pictures whose index could be read";
+    EXPECT_GE(seen.size(), 110u) << "pictures whose index could be read";
     EXPECT_EQ(sink->failed.load(), 0);
 }
 
