@@ -5,6 +5,15 @@
 
 #include "UsbRig.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -66,6 +75,103 @@ TEST_F(UsbFixtureCheck, GStreamerTakesEveryPicture) {
                                 "image/jpeg,width=1280,height=720", "!", "jpegdec", "!", "fakesink", "sync=false"});
     if (!out) GTEST_SKIP() << "SKIPPED: gst-launch-1.0 is not installed (gstreamer1.0-tools)";
     EXPECT_TRUE(out->contains("exit=0")) << out->toStdString();
+}
+
+// One thread stops the stream while the camera is busy drawing, another starts the next
+// stream before the camera looked up: as from the driver, the stop is over when it is made,
+// and only the new stream's pictures come, in order. The camera went on with the old
+// stream beside the new one, and the buffers were not the program's after the stop.
+TEST(UsbFixtureStream, AStopAndAStartFromTwoThreadsLeaveOneStreamInOrder) {
+    REQUIRE_USB_CAMERAS();
+    using namespace std::chrono_literals;
+    uvcfx::Camera cam(usbtest::setup(0, {{V4L2_PIX_FMT_YUYV, 640, 480, {30}}}));
+    const int fd = ::open(cam.nodePath().c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    v4l2_requestbuffers rb{};
+    rb.count = 4;
+    rb.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    rb.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(::ioctl(fd, VIDIOC_REQBUFS, &rb), 0);
+    auto queue = [&](uint32_t index) {
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        b.index = index;
+        return ::ioctl(fd, VIDIOC_QBUF, &b) == 0;
+    };
+    for (uint32_t i = 0; i < rb.count; ++i) ASSERT_TRUE(queue(i));
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    cam.holdPictures(true);
+    ASSERT_EQ(::ioctl(fd, VIDIOC_STREAMON, &type), 0);
+    ASSERT_TRUE(cam.waitForHeldPicture(10s));
+
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        int t = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        EXPECT_EQ(::ioctl(fd, VIDIOC_STREAMOFF, &t), 0);
+        stopped = true;
+    });
+    for (int waited = 0; cam.streaming() && waited < 10000; waited += 5) std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(cam.streaming());
+    for (uint32_t i = 0; i < rb.count; ++i) EXPECT_TRUE(queue(i)) << "buffer " << i << " is not back after the stop";
+    ASSERT_EQ(::ioctl(fd, VIDIOC_STREAMON, &type), 0);
+    cam.holdPictures(false);
+
+    std::vector<uint32_t> sequences;
+    while (sequences.size() < 12) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1) break;
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        if (::ioctl(fd, VIDIOC_DQBUF, &b) != 0) continue;
+        sequences.push_back(b.sequence);
+        EXPECT_TRUE(queue(b.index));
+    }
+    ASSERT_EQ(sequences.size(), 12u);
+    EXPECT_EQ(std::adjacent_find(sequences.begin(), sequences.end(), std::greater_equal<>()), sequences.end())
+        << "not in order: " << ::testing::PrintToString(sequences);
+    EXPECT_LT(sequences.front(), 6u) << "the new stream counts from 0";
+    for (int waited = 0; !stopped && waited < 10000; waited += 5) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(stopped) << "the stop did not end";
+
+    EXPECT_EQ(::ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
+    stopper.join();
+    ::close(fd);
+}
+
+// Buffers queued and then given back by a new request, without a stream between: the new
+// buffers are the program's until it queues them, each picture comes once, in order.
+TEST(UsbFixtureStream, BuffersQueuedBeforeANewRequestAreNotQueuedAfterIt) {
+    REQUIRE_USB_CAMERAS();
+    using namespace std::chrono_literals;
+    uvcfx::Camera cam(usbtest::setup(0, {{V4L2_PIX_FMT_YUYV, 640, 480, {30}}}));
+    const int fd = ::open(cam.nodePath().c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    auto request = [&](uint32_t count) {
+        v4l2_requestbuffers rb{};
+        rb.count = count;
+        rb.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        rb.memory = V4L2_MEMORY_MMAP;
+        return ::ioctl(fd, VIDIOC_REQBUFS, &rb) == 0 ? rb.count : 0u;
+    };
+    v4l2_buffer b{};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(request(4), 4u);
+    for (b.index = 0; b.index < 4; ++b.index) ASSERT_EQ(::ioctl(fd, VIDIOC_QBUF, &b), 0);
+    ASSERT_EQ(request(2), 2u);
+    for (b.index = 0; b.index < 2; ++b.index) ASSERT_EQ(::ioctl(fd, VIDIOC_QBUF, &b), 0);
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    ASSERT_EQ(::ioctl(fd, VIDIOC_STREAMON, &type), 0);
+    // Two buffers, none given back: the camera fills both, then has none for its next pictures.
+    for (int waited = 0; cam.picturesWithoutBuffer() < 3 && waited < 10000; waited += 5) std::this_thread::sleep_for(5ms);
+    std::vector<std::pair<uint32_t, uint32_t>> got;  // buffer, sequence
+    while (::ioctl(fd, VIDIOC_DQBUF, &b) == 0) got.emplace_back(b.index, b.sequence);
+    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 1}}));
+    EXPECT_EQ(cam.picturesSent(), 2u);
+    EXPECT_EQ(::ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
+    ::close(fd);
 }
 
 }  // namespace
