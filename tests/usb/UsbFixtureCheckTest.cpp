@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include <QByteArray>
@@ -77,16 +79,30 @@ TEST_F(UsbFixtureCheck, GStreamerTakesEveryPicture) {
     EXPECT_TRUE(out->contains("exit=0")) << out->toStdString();
 }
 
+// One emulated camera opened in this process, its ioctls made as a V4L2 program makes them.
+class UsbFixtureStream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_USB_CAMERAS();
+        cam = std::make_unique<uvcfx::Camera>(usbtest::setup(0, {{V4L2_PIX_FMT_YUYV, 640, 480, {30}}}));
+        fd = ::open(cam->nodePath().c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override {
+        if (fd >= 0) ::close(fd);
+    }
+    std::unique_ptr<uvcfx::Camera> cam;
+    int fd = -1;
+};
+
+using namespace std::chrono_literals;
+
 // One thread stops the stream while the camera is busy drawing, another starts the next
 // stream before the camera looked up: as from the driver, the stop is over when it is made,
-// and only the new stream's pictures come, in order. The camera went on with the old
-// stream beside the new one, and the buffers were not the program's after the stop.
-TEST(UsbFixtureStream, AStopAndAStartFromTwoThreadsLeaveOneStreamInOrder) {
-    REQUIRE_USB_CAMERAS();
-    using namespace std::chrono_literals;
-    uvcfx::Camera cam(usbtest::setup(0, {{V4L2_PIX_FMT_YUYV, 640, 480, {30}}}));
-    const int fd = ::open(cam.nodePath().c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
+// and only the new stream's pictures come, in order (the camera used to go on with the old
+// stream beside the new one, and to keep the buffers past the stop).
+TEST_F(UsbFixtureStream, AStopAndAStartFromTwoThreadsLeaveOneStreamInOrder) {
+    uvcfx::Camera& cam = *this->cam;
     v4l2_requestbuffers rb{};
     rb.count = 4;
     rb.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -111,6 +127,16 @@ TEST(UsbFixtureStream, AStopAndAStartFromTwoThreadsLeaveOneStreamInOrder) {
         EXPECT_EQ(::ioctl(fd, VIDIOC_STREAMOFF, &t), 0);
         stopped = true;
     });
+    // However the checks end, the camera goes on and both threads' stops are over.
+    struct Ending {
+        std::function<void()> run;
+        ~Ending() { run(); }
+    } ending{[&] {
+        cam.holdPictures(false);
+        int t = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        ::ioctl(fd, VIDIOC_STREAMOFF, &t);
+        stopper.join();
+    }};
     for (int waited = 0; cam.streaming() && waited < 10000; waited += 5) std::this_thread::sleep_for(5ms);
     ASSERT_FALSE(cam.streaming());
     for (uint32_t i = 0; i < rb.count; ++i) EXPECT_TRUE(queue(i)) << "buffer " << i << " is not back after the stop";
@@ -134,20 +160,12 @@ TEST(UsbFixtureStream, AStopAndAStartFromTwoThreadsLeaveOneStreamInOrder) {
     EXPECT_LT(sequences.front(), 6u) << "the new stream counts from 0";
     for (int waited = 0; !stopped && waited < 10000; waited += 5) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(stopped) << "the stop did not end";
-
-    EXPECT_EQ(::ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
-    stopper.join();
-    ::close(fd);
 }
 
 // Buffers queued and then given back by a new request, without a stream between: the new
 // buffers are the program's until it queues them, each picture comes once, in order.
-TEST(UsbFixtureStream, BuffersQueuedBeforeANewRequestAreNotQueuedAfterIt) {
-    REQUIRE_USB_CAMERAS();
-    using namespace std::chrono_literals;
-    uvcfx::Camera cam(usbtest::setup(0, {{V4L2_PIX_FMT_YUYV, 640, 480, {30}}}));
-    const int fd = ::open(cam.nodePath().c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
+TEST_F(UsbFixtureStream, BuffersQueuedBeforeANewRequestAreNotQueuedAfterIt) {
+    uvcfx::Camera& cam = *this->cam;
     auto request = [&](uint32_t count) {
         v4l2_requestbuffers rb{};
         rb.count = count;
@@ -171,7 +189,6 @@ TEST(UsbFixtureStream, BuffersQueuedBeforeANewRequestAreNotQueuedAfterIt) {
     EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 1}}));
     EXPECT_EQ(cam.picturesSent(), 2u);
     EXPECT_EQ(::ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
-    ::close(fd);
 }
 
 }  // namespace
