@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -247,21 +248,22 @@ const std::vector<SizedFolder>& sizedThemeFolders() {
 // 48): the choice by points keeps one look at every scale factor, where the
 // theme's own lookup goes by pixels.
 QString themeFileNearest(const QString& name, int side) {
-    QString best;
-    int bestRank = 0, bestDistance = 0, bestSize = 0;
-    for (const SizedFolder& f : sizedThemeFolders()) {
-        if (!best.isEmpty() && f.themeRank > bestRank) break;
-        const QString file = f.path + QLatin1Char('/') + name + QLatin1String(".svg");
-        if (!QFileInfo::exists(file)) continue;
-        const int distance = std::abs(f.size - side);
-        if (best.isEmpty() || distance < bestDistance || (distance == bestDistance && f.size < bestSize)) {
-            best = file;
-            bestRank = f.themeRank;
-            bestDistance = distance;
-            bestSize = f.size;
-        }
+    // The folders of a theme in the order of preference: nearest size, then the smaller, then as
+    // listed. The first that holds the file is the choice; the fallback theme only where none does.
+    const std::vector<SizedFolder>& folders = sizedThemeFolders();
+    std::vector<size_t> order(folders.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const SizedFolder &x = folders[a], &y = folders[b];
+        if (x.themeRank != y.themeRank) return x.themeRank < y.themeRank;
+        const int dx = std::abs(x.size - side), dy = std::abs(y.size - side);
+        return dx != dy ? dx < dy : x.size < y.size;
+    });
+    for (const size_t i : order) {
+        const QString file = folders[i].path + QLatin1Char('/') + name + QLatin1String(".svg");
+        if (QFileInfo::exists(file)) return file;
     }
-    return best;
+    return {};
 }
 
 QIcon themeIconOf(const ImageRow& row) {

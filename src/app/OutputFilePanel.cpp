@@ -173,14 +173,15 @@ void OutputFilePanel::build() {
     frameLayout->setContentsMargins(0, 0, 0, 0);
     TableView_Output = new QTableWidget(ScrollView_Output);
     TableView_Output->setObjectName("TableView_Output");
+    // Hidden before the column comes, so the table does not measure header text it never shows.
+    TableView_Output->horizontalHeader()->hide();
+    TableView_Output->verticalHeader()->hide();
     TableView_Output->setColumnCount(1);
     TableView_Output->setShowGrid(false);
     TableView_Output->setSelectionBehavior(QAbstractItemView::SelectRows);
     TableView_Output->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TableView_Output->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TableView_Output->horizontalHeader()->hide();
     TableView_Output->horizontalHeader()->setStretchLastSection(true);
-    TableView_Output->verticalHeader()->hide();
     TableView_Output->verticalHeader()->setDefaultSectionSize(kRowHeight);
     TableView_Output->setContextMenuPolicy(Qt::CustomContextMenu);
     frameLayout->addWidget(TableView_Output);

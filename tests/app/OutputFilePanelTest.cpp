@@ -129,6 +129,14 @@ TEST(OutputFilePanel, ListsOldestFirstAndTheArrowsSlideTheListInAndOut) {
 
     p.Button_RSide_ArrowLeft_click();
     EXPECT_TRUE(p.isPanelShown());
+    // No header strips: the rows begin at the list's top left inside its frame, the first row
+    // running the list's width.
+    pumpFor(10);
+    QTableWidget* list = p.TableView_Output;
+    EXPECT_EQ(list->viewport()->geometry().topLeft(), list->contentsRect().topLeft());
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    EXPECT_EQ(first.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(first.width(), list->viewport()->width());
     EXPECT_TRUE(p.Button_RSide_ArrowLeft->isHidden());
     EXPECT_FALSE(p.Button_RSide_ArrowRight->isHidden());
     EXPECT_GT(p.coveredWidth(), 0);
