@@ -150,10 +150,9 @@ ffmpeg_round() {
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-for _ in $(seq "${BUSY:-0}"); do
-    sh -c 'while :; do :; done' &
-    pids+=($!)
-done
+. "$here/bench/busy_loops.sh"
+start_busy_loops "${BUSY:-0}" "" any
+pids+=("${busy_pids[@]}")
 
 n=0
 for c in $cases; do
